@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <QMainWindow>
+
+#include "platform/ui/QtMessageBox.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Local AppWizard-Generated Applications");
+    QApplication::setApplicationName("MRV");
+    platform::InstallQtMessageBoxHandler();
+
+    QMainWindow window;
+    window.setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
+    window.resize(1280, 800);
+    window.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/XmlDoc.h"
+
+// A 3-D point that also names the node it stands for. -1000 is "none" in the
+// four int fields.
+struct DimPoint {
+    static constexpr int kNone = -1000;
+
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    int nodeNumber = kNone;
+    int page1 = kNone;
+    int page2 = kNone;
+    int page3 = kNone;  // the photo page of a single-photo point; only 1..149 is stored
+
+    // Adds a "DimPoint" element under `parent`.
+    void SaveXml(XmlDoc& xml, XmlDoc::Position parent) const;
+    // Reads the first "DimPoint" child of `parent`; defaults where values are missing.
+    static DimPoint LoadXml(const XmlDoc& xml, XmlRange parent);
+
+    friend bool operator==(const DimPoint&, const DimPoint&) = default;
+};

@@ -1,0 +1,284 @@
+#include "model/XmlDoc.h"
+
+#include <QString>
+
+#include "platform/Cp1251.h"
+#include "platform/FileIO.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+bool Contains(std::string_view token, std::string_view part) {
+    return token.find(part) != std::string_view::npos;
+}
+
+bool IsStartTokenOf(std::string_view token, std::string_view name) {
+    return Contains(token, name) && !Contains(token, "</") && Contains(token, "<") &&
+           Contains(token, ">");
+}
+
+bool IsEndTokenOf(std::string_view token, std::string_view name) {
+    return Contains(token, name) && Contains(token, "</") && Contains(token, ">");
+}
+
+bool IsExactStartTagOf(std::string_view token, std::string_view name) {
+    return IsStartTokenOf(token, name) && token.size() >= 2 &&
+           token.substr(1, token.size() - 2) == name;
+}
+
+}  // namespace
+
+std::string XmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string XmlUnescape(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return std::string(text);
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const auto& [entity, c] : kEntities) {
+                if (text.substr(i, entity.size()) == entity) {
+                    out += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return out;
+}
+
+double TextToDouble(std::string_view text) {
+    double value = 0;
+    platform::ParseDoublePrefix(text, value);
+    return value;
+}
+
+double CStringToDouble(const QString& text) { return TextToDouble(text.toStdString()); }
+
+// ---------------------------------------------------------------- writer
+
+XmlDoc::Position XmlDoc::CreateRoot(const std::string& name) {
+    if (!lines_.empty()) throw Err("Root already exist");
+    lines_.push_back("<" + name + ">");
+    lines_.push_back("</" + name + ">");
+    root_ = std::prev(lines_.end());
+    hasRoot_ = true;
+    return root_;
+}
+
+void XmlDoc::ClearLines() {
+    lines_.clear();
+    root_ = Position{};
+    hasRoot_ = false;
+}
+
+XmlDoc::Position XmlDoc::AddElement(Position parent, const std::string& name) {
+    lines_.insert(parent, "<" + name + ">");
+    return lines_.insert(parent, "</" + name + ">");
+}
+
+void XmlDoc::SetAttribute(Position pos, const std::string& name, const std::string& value) {
+    if (pos == lines_.begin()) return;
+    std::string& line = *std::prev(pos);
+    const auto gt = line.find('>');
+    if (gt == std::string::npos) return;
+    line.insert(gt, " " + name + "=\"" + XmlEscape(value) + "\"");
+}
+
+void XmlDoc::InsertValue(Position parent, const std::string& name, std::string_view text) {
+    std::string line;
+    line.reserve(2 * name.size() + text.size() + 5);
+    line.append("<").append(name).append(">").append(text).append("</").append(name).append(">");
+    lines_.insert(parent, std::move(line));
+}
+
+void XmlDoc::AddValueDouble(Position parent, const std::string& name, double value) {
+    InsertValue(parent, name, platform::FormatGeneral(value, 6));
+}
+
+void XmlDoc::AddValueFloat(Position parent, const std::string& name, float value) {
+    AddValueDouble(parent, name, static_cast<double>(value));
+}
+
+void XmlDoc::AddValueFixed(Position parent, const std::string& name, double value,
+                           int decimals) {
+    InsertValue(parent, name, platform::FormatFixedPoint(value, decimals, true));
+}
+
+void XmlDoc::AddValueInt(Position parent, const std::string& name, int value) {
+    InsertValue(parent, name, platform::FormatInteger(value));
+}
+
+void XmlDoc::AddValueUnsigned(Position parent, const std::string& name, std::uint32_t value) {
+    InsertValue(parent, name, platform::FormatUnsigned(value));
+}
+
+void XmlDoc::AddValueSize(Position parent, const std::string& name, std::uint64_t value) {
+    InsertValue(parent, name, platform::FormatUnsigned(value));
+}
+
+void XmlDoc::AddValueBool(Position parent, const std::string& name, bool value) {
+    InsertValue(parent, name, value ? "1" : "0");
+}
+
+void XmlDoc::AddValueString(Position parent, const std::string& name, std::string_view value) {
+    InsertValue(parent, name, XmlEscape(value));
+}
+
+void XmlDoc::AddValueText(Position parent, const std::string& name, const char* value) {
+    AddValueString(parent, name, value ? std::string_view(value) : std::string_view());
+}
+
+std::string XmlDoc::Serialize() const {
+    std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+    std::size_t size = out.size();
+    for (const auto& line : lines_) size += line.size() + 1;
+    out.reserve(size);
+    for (const auto& line : lines_) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string XmlDoc::SerializeCp1251() const { return platform::Utf8ToCp1251(Serialize()); }
+
+// ---------------------------------------------------------------- reader
+
+bool XmlDoc::LoadFile(const std::string& path) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) return false;
+    // Text mode: a carriage return before a line feed is dropped.
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i];
+    }
+    LoadCp1251(text);
+    return true;
+}
+
+void XmlDoc::LoadCp1251(std::string_view bytes) { LoadString(platform::Cp1251ToUtf8(bytes)); }
+
+void XmlDoc::LoadString(std::string_view text) { Tokenize(text); }
+
+void XmlDoc::Tokenize(std::string_view text) {
+    tokens_.clear();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t gt = text.find('>', pos);
+        std::size_t stop = gt == std::string_view::npos ? text.size() : gt;
+        std::string_view raw = text.substr(pos, stop - pos);
+        pos = gt == std::string_view::npos ? text.size() : gt + 1;
+        if (!raw.empty() && raw.front() == '\n') raw.remove_prefix(1);
+        if (!raw.empty() && raw.front() == '\r') raw.remove_prefix(1);
+        if (raw.empty()) continue;  // the token would be ">" alone
+        XmlToken token;
+        token.text.reserve(raw.size() + 1);
+        token.text.append(raw).append(">");
+        tokens_.push_back(std::move(token));
+    }
+    if (!tokens_.empty() && Contains(tokens_.front().text, "version"))
+        tokens_.erase(tokens_.begin());
+
+    int depth = -1;
+    bool previousCloses = false;
+    for (auto& token : tokens_) {
+        const bool closes = Contains(token.text, "</");
+        depth += previousCloses ? 0 : 1;
+        if (closes) depth -= 1;
+        token.depth = depth;
+        previousCloses = closes;
+    }
+}
+
+XmlRange XmlDoc::RootRange() const {
+    if (tokens_.size() < 2) throw Err("Empty loadList");
+    return XmlRange{0, tokens_.size() - 1};
+}
+
+std::vector<XmlRange> XmlDoc::FindChildren(XmlRange range, std::string_view name) const {
+    std::vector<XmlRange> result;
+    if (range.start >= tokens_.size() || name.empty()) return result;
+    const int childDepth = tokens_[range.start].depth + 1;
+    const std::size_t end = std::min(range.end, tokens_.size());
+    bool haveStart = false, haveEnd = false;
+    std::size_t start = 0, stop = 0;
+    for (std::size_t i = range.start; i < end; ++i) {
+        const XmlToken& t = tokens_[i];
+        if (t.depth != childDepth) continue;
+        if (IsStartTokenOf(t.text, name)) {
+            start = i;
+            haveStart = true;
+        } else if (IsEndTokenOf(t.text, name)) {
+            stop = i;
+            haveEnd = true;
+        }
+        if (haveStart && haveEnd) {
+            result.push_back(XmlRange{start, stop});
+            haveStart = haveEnd = false;
+        }
+    }
+    return result;
+}
+
+bool XmlDoc::ChildText(XmlRange range, std::string_view name, std::string& text) const {
+    if (range.start >= tokens_.size() || name.empty()) return false;
+    const int childDepth = tokens_[range.start].depth + 1;
+    const std::size_t end = std::min(range.end, tokens_.size());
+    for (std::size_t i = range.start; i < end; ++i) {
+        if (tokens_[i].depth != childDepth || !IsExactStartTagOf(tokens_[i].text, name))
+            continue;
+        if (i + 1 >= tokens_.size()) {
+            text.clear();
+            return true;
+        }
+        std::string value = tokens_[i + 1].text;
+        const std::string closing = "</" + std::string(name) + ">";
+        const auto at = value.find(closing);
+        if (at != std::string::npos) value.erase(at, closing.size());
+        text = XmlUnescape(value);
+        return true;
+    }
+    return false;
+}
+
+bool XmlDoc::ChildNumber(XmlRange range, std::string_view name, double& value) const {
+    std::string text;
+    if (!ChildText(range, name, text)) return false;
+    value = TextToDouble(text);
+    return true;
+}
+
+bool XmlDoc::AttributeValue(XmlRange range, std::string_view name, std::string& value) const {
+    if (range.start >= tokens_.size() || name.empty()) return false;
+    const std::string& token = tokens_[range.start].text;
+    const auto at = token.find(name);
+    if (at == std::string::npos) return false;
+    const auto open = token.find('"', at + name.size());
+    if (open == std::string::npos) return false;
+    const auto close = token.find('"', open + 1);
+    if (close == std::string::npos || close == open + 1) return false;
+    value = XmlUnescape(std::string_view(token).substr(open + 1, close - open - 1));
+    return true;
+}

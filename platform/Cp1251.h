@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Windows-1251 is the code page of every file the program shares with the
+// Windows version. Inside the program text is UTF-8; these two functions are
+// the only crossing point.
+namespace platform {
+
+// Every byte has a character (0x98, unassigned in the code page, maps to
+// U+0098 as Windows does), so any byte string survives a round trip.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// Characters the code page cannot hold, and malformed UTF-8, become '?'.
+std::string Utf8ToCp1251(std::string_view utf8);
+
+// Decodes UTF-8 into code points; malformed sequences become '?'.
+std::u32string Utf8ToCodePoints(std::string_view utf8);
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace platform

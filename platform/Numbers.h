@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Number text for files and labels, independent of the process locale: Qt sets
+// the locale from the environment at start, and a Russian one would turn every
+// decimal point written by printf into a comma.
+namespace platform {
+
+// As printf "%.*g": at most `precision` significant digits, trailing zeros
+// dropped, exponent form for exponents below -4 or from `precision` up.
+std::string FormatGeneral(double value, int precision);
+
+// As printf "%.*f", or "%#.*f" when `alwaysPoint` is set (a decimal point
+// even with no decimals).
+std::string FormatFixedPoint(double value, int decimals, bool alwaysPoint);
+
+std::string FormatInteger(std::int64_t value);
+std::string FormatUnsigned(std::uint64_t value);
+
+// Reads one number from the start of the text as a C-locale input stream
+// would: leading white space is skipped, then the longest prefix that forms a
+// decimal number (sign, digits, one '.', exponent) is converted. Returns false,
+// leaving `value` alone, when no number starts the text. `used`, when given,
+// receives the count of bytes consumed.
+bool ParseDoublePrefix(std::string_view text, double& value, std::size_t* used = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,6 @@
+#pragma once
+
+// Shows the core's message boxes as real dialogs over the active window.
+namespace platform {
+void InstallQtMessageBoxHandler();
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Desktop.h"
+#include "platform/FileIO.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace platform;
+
+TEST(MessageBox, RecorderRecordsAndAnswersInOrder) {
+    MessageRecorder rec;
+    rec.Answer(MsgResult::No);
+    rec.Answer(MsgResult::Cancel);
+    EXPECT_EQ(ShowMessage("Сохранить изменения в документе?", MsgButtons::YesNoCancel,
+                          MsgIcon::Question, "MRV"),
+              MsgResult::No);
+    EXPECT_EQ(ShowMessage("второй", MsgButtons::OkCancel), MsgResult::Cancel);
+    // The queue is empty: the default button answers.
+    EXPECT_EQ(ShowMessage("третий", MsgButtons::YesNo), MsgResult::Yes);
+    ASSERT_EQ(rec.Messages().size(), 3u);
+    EXPECT_EQ(rec.Messages()[0].caption, "MRV");
+    EXPECT_EQ(rec.Messages()[0].icon, MsgIcon::Question);
+    EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"Сохранить изменения в документе?",
+                                                     "второй", "третий"}));
+}
+
+TEST(MessageBox, RecordersNestAndRestore) {
+    MessageRecorder outer;
+    {
+        MessageRecorder inner;
+        ShowMessage("inner");
+        EXPECT_EQ(inner.Messages().size(), 1u);
+    }
+    ShowMessage("outer");
+    EXPECT_EQ(outer.Texts(), std::vector<std::string>{"outer"});
+}
+
+TEST(Desktop, ReplacedHandlerSeesThePath) {
+    std::vector<std::string> opened;
+    auto previous = SetOpenWithDesktopHandler([&](const std::string& p) {
+        opened.push_back(p);
+        return true;
+    });
+    EXPECT_TRUE(OpenWithDesktop("/tmp/отчёт.htm"));
+    SetOpenWithDesktopHandler(previous);
+    EXPECT_EQ(opened, std::vector<std::string>{"/tmp/отчёт.htm"});
+}
+
+TEST(Desktop, MissingFileIsNotOpened) {
+    EXPECT_FALSE(OpenWithDesktop(testenv::TempHome() + "/no-such-file.htm"));
+}
+
+TEST(Folders, LiveUnderTheTestHome) {
+    const std::string& home = testenv::TempHome();
+    EXPECT_EQ(HomeFolder(), home + "/");
+    EXPECT_EQ(UserDataFolder(), home + "/.local/share/Morvant/");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(UserDataFolder())).isDir());
+    EXPECT_EQ(DocumentsFolder(), home + "/Documents/");
+    EXPECT_EQ(DebugFolder(), "");
+}
+
+TEST(Folders, DataFolderFollowsTheEnvironment) {
+    setenv("MRV_DATA_DIR", "/opt/mrv-data", 1);
+    EXPECT_EQ(DataFolder(), "/opt/mrv-data/");
+    unsetenv("MRV_DATA_DIR");
+    EXPECT_EQ(DataFolder(), std::string(MRV_SOURCE_DATA_DIR) + "/");
+}
+
+TEST(Folders, WindowsPathsMapUnderUserData) {
+    const std::string base = UserDataFolder();
+    struct Case {
+        const char* win;
+        std::string mapped;
+    } cases[] = {
+        {"C:\\TEST\\value.txt", base + "TEST/value.txt"},
+        {"C:\\TEST\\", base + "TEST/"},
+        {"C:\\valuePribl2.txt", base + "valuePribl2.txt"},
+        {"C:\\Tmp\\testPlan.xml", base + "Tmp/testPlan.xml"},
+        {"C:\\..\\..\\etc\\passwd", base + "etc/passwd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MapWindowsPath(c.win), c.mapped) << c.win;
+}
+
+TEST(FileIO, AtomicWriteReplacesWholeFile) {
+    const std::string dir = testenv::NewTempDir("atomic");
+    const std::string path = dir + "/база.xml";
+    ASSERT_TRUE(WriteFileAtomic(path, std::string("first\0bytes", 11)));
+    ASSERT_TRUE(WriteFileAtomic(path, "second"));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "second");
+    // Nothing but the target is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
+    if (geteuid() == 0) {
+        // root ignores folder permissions; a missing folder fails the same way.
+        std::string error;
+        EXPECT_FALSE(WriteFileAtomic(testenv::TempHome() + "/no/such/dir/f.xml", "x", &error));
+        EXPECT_NE(error.find("Не удалось записать файл"), std::string::npos);
+        return;
+    }
+    const std::string dir = testenv::NewTempDir("readonly");
+    const std::string path = dir + "/f.xml";
+    ASSERT_TRUE(WriteFileAtomic(path, "old"));
+    chmod(dir.c_str(), 0555);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
+    chmod(dir.c_str(), 0755);
+    EXPECT_FALSE(error.empty());
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "old");
+}
