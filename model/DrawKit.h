@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QSizeF>
+#include <QtGlobal>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QFont;
+class QPainter;
+
+// Drawing helpers shared by every shape. Shapes paint in drawing space (world
+// with y negated); the painter's transform takes it to device pixels, so pen
+// widths, arrow sizes and text sizes here are all in world units.
+namespace draw {
+
+// 0xAARRGGBB, the program's stored colour form. Not QColor(QRgb), which
+// drops the alpha.
+QColor ArgbColor(quint32 argb);
+
+// Dash patterns as the original drawing library had them, in pen widths.
+enum class DashStyle { Solid, Dash, Dot, DashDot, DashDotDot };
+
+// A non-cosmetic pen `width` world units wide with flat caps and miter joins.
+// Width 0 (or less) still draws, one device pixel wide, as it always did.
+QPen MakePen(quint32 argb, double width, DashStyle dash = DashStyle::Solid);
+QPen MakePen(int r, int g, int b, double width, DashStyle dash = DashStyle::Solid);
+QPen MakePen(int r, int g, int b, int a, double width, DashStyle dash = DashStyle::Solid);
+
+// An arrowhead at the end of a line whose tip is the line end. `width` is the
+// full base width and `height` the tip-to-base length, both in pen widths (in
+// device pixels for a cosmetic pen). Filled: a solid triangle in the pen's
+// colour; open: its two sides stroked with the pen, undashed. Returns the
+// middle of the base, where a caller may end the line so that its flat end
+// does not show beside the tip.
+QPointF DrawArrowCap(QPainter& painter, const QPen& pen, QPointF tip, QPointF from, double width,
+                     double height, bool filled);
+
+// A cardinal spline through `pts` as cubic Beziers: segment i -> i+1 has the
+// controls Pi + t/3 (Pi+1 - Pi-1) and Pi+1 - t/3 (Pi+2 - Pi). An open curve
+// uses the end point itself for a missing neighbour, a closed one wraps round.
+// Empty for fewer than two points.
+inline constexpr double kDefaultTension = 0.5;
+QPainterPath CardinalCurve(const std::vector<QPointF>& pts, double tension = kDefaultTension,
+                           bool closed = false);
+
+// The family installed here for a family name of the original documents
+// (matched ignoring case); any other name comes back unchanged.
+std::string SubstituteFamily(std::string_view family);
+
+// Font style bits, with the original library's values so stored styles map
+// directly.
+enum FontStyle : int {
+    FontRegular = 0,
+    FontBold = 1,
+    FontItalic = 2,
+    FontUnderline = 4,
+};
+
+// A font as the documents describe it: its em size is in world units.
+struct TextFont {
+    std::string family = "Arial";
+    double size = 1;
+    int style = FontRegular;  // FontStyle bits
+};
+
+// Fonts are made at this pixel size and the painter is scaled to the world
+// size: QFont sizes are whole pixels, world sizes may be 0.05 m.
+inline constexpr int kReferencePixelSize = 100;
+
+// The substituted family at the reference pixel size with the style bits.
+QFont MakeFont(std::string_view family, int style);
+
+// Draws `text` (UTF-8, lines split at '\n', '\r' ignored) with `origin` at the
+// top-left of its layout box, as the original drew a string with an empty
+// layout rectangle. The painter's state is left as it was.
+void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QPointF origin,
+              quint32 argb);
+// Width and height of the layout box DrawText fills, in world units.
+QSizeF MeasureText(std::string_view text, const TextFont& font);
+
+// One colour of a shape in its two states: on screen and printed monochrome.
+struct ColorPair {
+    quint32 normal = 0xFF000000;
+    quint32 print = 0xFF000000;
+
+    quint32 Current(bool monochrome) const { return monochrome ? print : normal; }
+};
+
+}  // namespace draw

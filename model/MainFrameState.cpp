@@ -1,0 +1,6 @@
+#include "model/MainFrameState.h"
+
+MainFrameState& FrameState() {
+    static MainFrameState state;
+    return state;
+}
