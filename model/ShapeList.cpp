@@ -6,8 +6,12 @@ ShapeList& ShapeList::operator=(const ShapeList& other) {
     if (this == &other) return *this;
     DeleteAll();
     for (const Shape* s : other.entries_) {
-        // The clone keeps the owner its copy gave it and gets no entry.
-        if (Shape* c = s->Clone()) entries_.push_back(c);
+        // The clone keeps the owner its copy gave it; it gets no entry, and
+        // the one copied from the source (an entry of another list) is dropped.
+        if (Shape* c = s->Clone()) {
+            c->listPos.reset();
+            entries_.push_back(c);
+        }
     }
     return *this;
 }
@@ -26,6 +30,7 @@ std::unique_ptr<ShapeList> ShapeList::CloneAll() const {
     auto copy = std::make_unique<ShapeList>();
     for (const Shape* s : entries_) {
         if (Shape* c = s->Clone()) {
+            c->listPos.reset();
             c->SetOwner(copy.get());
             copy->entries_.push_back(c);
         }
