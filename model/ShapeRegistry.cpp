@@ -1,17 +1,23 @@
 #include "model/ShapeRegistry.h"
 
 #include <map>
-#include <unordered_map>
+#include <vector>
 
 #include "model/Shape.h"
 
 namespace {
 
+struct CopyEntry {
+    ShapeRegistry::Test matches;
+    ShapeRegistry::Copier copier;
+};
+
 struct Tables {
     std::map<int, ShapeRegistry::Creator> creators;
     std::map<std::string, ShapeRegistry::Reader> pageReaders;
     std::map<std::string, ShapeRegistry::Reader> planReaders;
-    std::unordered_map<std::type_index, ShapeRegistry::Copier> copiers;
+    std::map<ShapeKind, std::vector<ShapeRegistry::Test>> kinds;
+    std::map<CopyOrder, CopyEntry> copiers;  // ordered: the first match decides
 };
 
 Tables& T() {
@@ -52,11 +58,35 @@ const ShapeRegistry::Reader* ShapeRegistry::PlanReader(const std::string& typeNa
     return Find(T().planReaders, typeName);
 }
 
-void ShapeRegistry::RegisterCopier(std::type_index type, Copier copier) {
-    T().copiers[type] = std::move(copier);
+void ShapeRegistry::RegisterKindTest(ShapeKind kind, Test test) {
+    T().kinds[kind].push_back(std::move(test));
+}
+
+bool ShapeRegistry::IsKind(const Shape& shape, ShapeKind kind) {
+    auto it = T().kinds.find(kind);
+    if (it == T().kinds.end()) return false;
+    for (const auto& test : it->second)
+        if (test(shape)) return true;
+    return false;
+}
+
+void ShapeRegistry::RegisterCopier(CopyOrder order, Test matches, Copier copier) {
+    T().copiers[order] = CopyEntry{std::move(matches), std::move(copier)};
 }
 
 Shape* ShapeRegistry::CloneByType(const Shape& shape) {
-    auto it = T().copiers.find(typeid(shape));
-    return it == T().copiers.end() ? nullptr : it->second(shape);
+    for (const auto& [order, entry] : T().copiers)
+        if (entry.matches(shape)) return entry.copier(shape);
+    return nullptr;
+}
+
+struct ShapeRegistry::Scope::Saved {
+    Tables tables;
+};
+
+ShapeRegistry::Scope::Scope() : saved_(new Saved{T()}) {}
+
+ShapeRegistry::Scope::~Scope() {
+    T() = std::move(saved_->tables);
+    delete saved_;
 }

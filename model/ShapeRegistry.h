@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 
 #include "model/ShapeType.h"
 #include "model/XmlDoc.h"
@@ -16,12 +16,64 @@ struct XmlReadContext {
     Manag* manager = nullptr;
 };
 
+// Class families the scene model asks about without knowing the classes,
+// which live in later folders. AxialSline is a straight line of line type 3.
+enum class ShapeKind {
+    MapNode,
+    MapNodeMono,
+    MapNodeOrient,
+    TsNode,
+    Orientir,
+    OrientLine,
+    LineView,
+    PointMulti2,
+    BmpRect,
+    BmpRectFrag,
+    Voronka,
+    Arc1,
+    BaseDraw,
+    ModifLine,
+    ChangeParam,
+    DimAngle,
+    Sline,
+    AxialSline,
+    Spline,
+    DimLine,
+    DimPlan,
+    DimSpline,
+    MyText,
+    RectShape,
+    CarFrag,
+};
+
+// Positions in the copy by class: the first matching entry decides.
+enum class CopyOrder {
+    Orientir = 1,
+    MapNodeMono,
+    TsNode,
+    MapNode,
+    DimLine,
+    DimPlan,
+    DimAngle,
+    MyText,
+    Voronka,
+    Arc1,
+    BmpRectFrag,
+    CarFrag,
+    RectShape,
+    Sline,
+    Spline,
+    DimSpline,
+    PointMulti2,
+};
+
 // The classes of the later folders register here at start-up (and in tests),
-// so the scene model can make, read and copy them without including them.
+// so the scene model can make, read, test and copy them without including them.
 class ShapeRegistry {
 public:
     using Creator = std::function<Shape*()>;
     using Reader = std::function<Shape*(const XmlDoc&, XmlRange, const XmlReadContext&)>;
+    using Test = std::function<bool(const Shape&)>;
     using Copier = std::function<Shape*(const Shape&)>;
 
     // The factory: a new shape of the type's class, or null when none is registered.
@@ -35,14 +87,41 @@ public:
     static const Reader* PageReader(const std::string& typeName);
     static const Reader* PlanReader(const std::string& typeName);
 
-    // Copy by class (the copy constructor of the shape's dynamic class).
+    // Family tests: a shape is of a kind when any test registered for it says so.
     template <class T>
-    static void RegisterCopier() {
-        RegisterCopier(typeid(T), [](const Shape& s) -> Shape* {
-            return new T(static_cast<const T&>(s));
-        });
+    static void RegisterKind(ShapeKind kind) {
+        RegisterKindTest(kind, [](const Shape& s) { return dynamic_cast<const T*>(&s) != nullptr; });
     }
-    static void RegisterCopier(std::type_index type, Copier copier);
-    // Null for classes without a registered copier.
+    static void RegisterKindTest(ShapeKind kind, Test test);
+    static bool IsKind(const Shape& shape, ShapeKind kind);
+
+    // Copy by class. A class copied "with its subclasses" also copies them as
+    // itself (a subclass matching its base); "exact" matches only the class.
+    template <class T>
+    static void RegisterCopierWithSubclasses(CopyOrder order) {
+        RegisterCopier(order, [](const Shape& s) { return dynamic_cast<const T*>(&s) != nullptr; },
+                       [](const Shape& s) -> Shape* { return new T(dynamic_cast<const T&>(s)); });
+    }
+    template <class T>
+    static void RegisterCopierExact(CopyOrder order) {
+        RegisterCopier(order, [](const Shape& s) { return typeid(s) == typeid(T); },
+                       [](const Shape& s) -> Shape* { return new T(dynamic_cast<const T&>(s)); });
+    }
+    static void RegisterCopier(CopyOrder order, Test matches, Copier copier);
+    // Null for classes no entry matches.
     static Shape* CloneByType(const Shape& shape);
+
+    // Keeps the registrations made while it lives from outlasting it, so a
+    // test's stand-in classes never leak into other tests.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        struct Saved;
+        Saved* saved_;
+    };
 };

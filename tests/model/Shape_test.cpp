@@ -180,6 +180,7 @@ TEST(Shape, DefaultsAndPointStateCopy) {
 }
 
 TEST(ShapeRegistry, FactoryReadersAndCopiesByClass) {
+    ShapeRegistry::Scope scope;
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Counted(11); });
     std::unique_ptr<Shape> made(ShapeRegistry::Create(1));
     ASSERT_NE(made, nullptr);
@@ -195,12 +196,35 @@ TEST(ShapeRegistry, FactoryReadersAndCopiesByClass) {
     std::unique_ptr<Shape> read((*ShapeRegistry::PlanReader("TestObj"))(xml, XmlRange{}, {}));
     EXPECT_EQ(Tag(read.get()), 5);
 
-    ShapeRegistry::RegisterCopier<Counted>();
+    // A class registered with its subclasses copies them as itself; an exact
+    // entry leaves subclasses out.
+    ShapeRegistry::RegisterCopierWithSubclasses<Counted>(CopyOrder::MapNode);
     Counted c(8);
     NoCopy n(9);
     std::unique_ptr<Shape> byType(ShapeRegistry::CloneByType(c));
     ASSERT_NE(byType, nullptr);
     EXPECT_EQ(typeid(*byType), typeid(Counted));
     EXPECT_EQ(Tag(byType.get()), 8);
-    EXPECT_EQ(ShapeRegistry::CloneByType(n), nullptr) << "the exact class must be registered";
+    std::unique_ptr<Shape> sub(ShapeRegistry::CloneByType(n));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(typeid(*sub), typeid(Counted)) << "copied as its base";
+    // An earlier position wins.
+    ShapeRegistry::RegisterCopierExact<NoCopy>(CopyOrder::Orientir);
+    sub.reset(ShapeRegistry::CloneByType(n));
+    EXPECT_EQ(typeid(*sub), typeid(NoCopy));
+
+    ShapeRegistry::RegisterKind<NoCopy>(ShapeKind::LineView);
+    EXPECT_TRUE(ShapeRegistry::IsKind(n, ShapeKind::LineView));
+    EXPECT_FALSE(ShapeRegistry::IsKind(c, ShapeKind::LineView));
+    EXPECT_FALSE(ShapeRegistry::IsKind(c, ShapeKind::Voronka)) << "nothing registered";
+}
+
+TEST(ShapeRegistry, ScopeForgetsWhatWasRegisteredInside) {
+    {
+        ShapeRegistry::Scope scope;
+        ShapeRegistry::RegisterCreator(ShapeType::PointMulti2, [] { return new Counted(1); });
+        std::unique_ptr<Shape> s(ShapeRegistry::Create(34));
+        EXPECT_NE(s, nullptr);
+    }
+    EXPECT_EQ(ShapeRegistry::Create(34), nullptr);
 }
