@@ -1,0 +1,206 @@
+#include "model/DrawKit.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPolygonF>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace draw {
+
+namespace {
+
+QVector<qreal> DashPattern(DashStyle dash) {
+    switch (dash) {
+        case DashStyle::Dash:
+            return {3, 1};
+        case DashStyle::Dot:
+            return {1, 1};
+        case DashStyle::DashDot:
+            return {3, 1, 1, 1};
+        case DashStyle::DashDotDot:
+            return {3, 1, 1, 1, 1, 1};
+        case DashStyle::Solid:
+            break;
+    }
+    return {};
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Lines of a text as the original laid them out: CR LF and LF both break.
+QStringList TextLines(std::string_view text) {
+    QString all = FromUtf8(text);
+    all.remove(QChar('\r'));
+    return all.split(QChar('\n'));
+}
+
+// The original pads every string by a sixth of an em at each end.
+constexpr double kEndPadding = 1.0 / 6.0;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+}  // namespace
+
+QColor ArgbColor(quint32 argb) {
+    return QColor::fromRgba(argb);
+}
+
+QPen MakePen(quint32 argb, double width, DashStyle dash) {
+    QPen pen(QBrush(ArgbColor(argb)), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);  // the original's default; Qt's own is 2
+    if (width <= 0) {
+        pen.setWidthF(1);
+        pen.setCosmetic(true);
+    } else {
+        pen.setCosmetic(false);
+    }
+    if (dash != DashStyle::Solid)
+        pen.setDashPattern(DashPattern(dash));
+    return pen;
+}
+
+QPen MakePen(int r, int g, int b, double width, DashStyle dash) {
+    return MakePen(r, g, b, 255, width, dash);
+}
+
+QPen MakePen(int r, int g, int b, int a, double width, DashStyle dash) {
+    return MakePen(quint32(qRgba(r, g, b, a)), width, dash);
+}
+
+QPointF DrawArrowCap(QPainter& painter, const QPen& pen, QPointF tip, QPointF from, double width,
+                     double height, bool filled) {
+    const QPointF d = tip - from;
+    const double len = std::hypot(d.x(), d.y());
+    if (len == 0)
+        return tip;
+    const QPointF along = d / len;
+    const QPointF across(-along.y(), along.x());
+
+    double unit = pen.widthF();
+    if (pen.isCosmetic() || unit <= 0) {
+        // One device pixel in drawing units.
+        const double det = std::abs(painter.combinedTransform().determinant());
+        unit = det > 0 ? 1 / std::sqrt(det) : 1;
+    }
+    const QPointF base = tip - along * (height * unit);
+    const QPointF side = across * (width * unit / 2);
+    const QPointF left = base + side;
+    const QPointF right = base - side;
+
+    painter.save();
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pen.brush());
+        const QPointF triangle[3] = {left, tip, right};
+        painter.drawPolygon(triangle, 3);
+    } else {
+        QPen solid = pen;
+        solid.setStyle(Qt::SolidLine);
+        painter.setPen(solid);
+        painter.setBrush(Qt::NoBrush);
+        const QPointF sides[3] = {left, tip, right};
+        painter.drawPolyline(sides, 3);
+    }
+    painter.restore();
+    return base;
+}
+
+QPainterPath CardinalCurve(const std::vector<QPointF>& pts, double tension, bool closed) {
+    QPainterPath path;
+    const long n = static_cast<long>(pts.size());
+    if (n < 2)
+        return path;
+    auto at = [&](long i) -> const QPointF& {
+        if (closed)
+            return pts[static_cast<size_t>(((i % n) + n) % n)];
+        return pts[static_cast<size_t>(std::clamp(i, 0L, n - 1))];
+    };
+    const double k = tension / 3;
+    path.moveTo(pts[0]);
+    const long segments = closed ? n : n - 1;
+    for (long i = 0; i < segments; ++i) {
+        const QPointF& p0 = at(i - 1);
+        const QPointF& p1 = at(i);
+        const QPointF& p2 = at(i + 1);
+        const QPointF& p3 = at(i + 2);
+        path.cubicTo(p1 + k * (p2 - p0), p2 - k * (p3 - p1), p2);
+    }
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
+std::string SubstituteFamily(std::string_view family) {
+    static constexpr std::string_view kTable[][2] = {
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+    };
+    for (const auto& row : kTable) {
+        if (EqualsIgnoringCase(family, row[0]))
+            return std::string(row[1]);
+    }
+    return std::string(family);
+}
+
+QFont MakeFont(std::string_view family, int style) {
+    QFont font(FromUtf8(SubstituteFamily(family)));
+    font.setPixelSize(kReferencePixelSize);
+    font.setBold((style & FontBold) != 0);
+    font.setItalic((style & FontItalic) != 0);
+    font.setUnderline((style & FontUnderline) != 0);
+    // Unhinted, so outlines and advances scale with the painter.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QPointF origin,
+              quint32 argb) {
+    if (text.empty() || !(font.size > 0))
+        return;
+    const QFont qfont = MakeFont(font.family, font.style);
+    const QFontMetricsF metrics(qfont);
+    const double pad = kEndPadding * kReferencePixelSize;
+    const double scale = font.size / kReferencePixelSize;
+
+    painter.save();
+    painter.translate(origin);
+    painter.scale(scale, scale);
+    painter.setFont(qfont);
+    painter.setPen(ArgbColor(argb));
+    const QStringList lines = TextLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter.drawText(QPointF(pad, metrics.ascent() + double(i) * metrics.lineSpacing()),
+                         lines[i]);
+    }
+    painter.restore();
+}
+
+QSizeF MeasureText(std::string_view text, const TextFont& font) {
+    if (text.empty() || !(font.size > 0))
+        return {0, 0};
+    const QFontMetricsF metrics(MakeFont(font.family, font.style));
+    const QStringList lines = TextLines(text);
+    double width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    width += 2 * kEndPadding * kReferencePixelSize;
+    const double height = double(lines.size()) * metrics.lineSpacing();
+    const double scale = font.size / kReferencePixelSize;
+    return {width * scale, height * scale};
+}
+
+}  // namespace draw
