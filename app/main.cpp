@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "model/BmpRect.h"
+#include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 
 int main(int argc, char* argv[]) {
@@ -8,6 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("Local AppWizard-Generated Applications");
     QApplication::setApplicationName("MRV");
     platform::InstallQtMessageBoxHandler();
+    platform::InstallQtFileDialogHandler();
+    RegisterPictureShapes();
 
     QMainWindow window;
     window.setWindowTitle(QString::fromUtf8("Без Имени.mrv"));

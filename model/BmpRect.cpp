@@ -1,0 +1,409 @@
+#include "model/BmpRect.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QString>
+#include <QTransform>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+#include "document/ProjectData.h"
+#include "model/BmpRectFile.h"
+#include "model/BmpRectStream.h"
+#include "model/DrawKit.h"
+#include "model/EncodedPicture.h"
+#include "model/Err.h"
+#include "model/Geometry.h"
+#include "model/NumberFormat.h"
+#include "model/ShapeRegistry.h"
+#include "model/ViewPort.h"
+#include "platform/Cp1251.h"
+#include "platform/FileIO.h"
+#include "platform/Folders.h"
+
+namespace {
+
+// Document stream names hold at most 31 UTF-16 units.
+constexpr std::size_t kMaxStreamNameUnits = 31;
+
+// Length of the UTF-8 sequence starting at s[i], and the UTF-16 units of its
+// character; a malformed byte counts as one character of its own.
+void NextCharacter(const std::string& s, std::size_t i, std::size_t& bytes, std::size_t& units) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (c >= 0xF8)
+        len = 1;
+    if (i + len > s.size())
+        len = 1;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            len = 1;
+            break;
+        }
+    }
+    bytes = len;
+    units = len == 4 ? 2 : 1;
+}
+
+std::size_t Utf16Units(const std::string& s) {
+    std::size_t units = 0;
+    for (std::size_t i = 0, bytes, u; i < s.size(); i += bytes) {
+        NextCharacter(s, i, bytes, u);
+        units += u;
+    }
+    return units;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    for (std::size_t i = 0, bytes, units; i < s.size(); i += bytes) {
+        NextCharacter(s, i, bytes, units);
+        if (bytes == 1 && static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// File name, '*', and the modification time in seconds since 1970; the name
+// loses characters at its front until it fits a stream name.
+std::string StreamNameOfFile(const std::string& path) {
+    std::int64_t seconds = 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        seconds = std::int64_t(st.st_mtime);
+    std::string name = FileNameOfPath(path) + "*" + Int64ToText(seconds);
+    std::size_t units = Utf16Units(name);
+    std::size_t cut = 0;
+    while (units > kMaxStreamNameUnits && cut < name.size()) {
+        std::size_t bytes, u;
+        NextCharacter(name, cut, bytes, u);
+        cut += bytes;
+        units -= u;
+    }
+    return name.substr(cut);
+}
+
+// Old cameras wrote their tags in the Windows code page.
+std::string ExifText(const std::string& raw) {
+    std::string text = raw.substr(0, raw.find('\0'));
+    return IsValidUtf8(text) ? text : platform::Cp1251ToUtf8(text);
+}
+
+}  // namespace
+
+BmpRect::BmpRect() {
+    iPick = -1;
+    iLayer = 75;
+}
+
+BmpRect::BmpRect(const BmpRect& o)
+    : Shape(o),
+      vecBeg(o.vecBeg),
+      vecEnd(o.vecEnd),
+      refPoint1(o.refPoint1),
+      refPoint2(o.refPoint2),
+      corners(o.corners),
+      bCaption(o.bCaption),
+      imageWidth(o.imageWidth),
+      imageHeight(o.imageHeight),
+      refDistance(o.refDistance),
+      captionText(o.captionText),
+      loaded_(o.loaded_),
+      fromFile_(o.fromFile_),
+      filePath_(o.filePath_),
+      title_(o.title_),
+      streamName_(o.streamName_),
+      picture_(o.picture_ ? o.picture_->Copy() : nullptr) {}
+
+BmpRect::~BmpRect() {
+    Release();
+}
+
+void BmpRect::DropPicture() {
+    picture_.reset();
+    mat_.release();
+}
+
+void BmpRect::Release() {
+    DropPicture();
+    loaded_ = false;
+    streamName_.clear();
+    filePath_.clear();
+    fromFile_ = false;
+}
+
+const std::string& BmpRect::GetPictureBytes() const {
+    static const std::string kNone;
+    return picture_ ? picture_->Bytes() : kNone;
+}
+
+bool BmpRect::LoadFromFile(const std::string& path) {
+    // A failed load leaves no trace of the earlier picture either: a stream
+    // name without a picture would tell the document writer there is one.
+    Release();
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes))
+        return false;
+    picture_ = EncodedPicture::FromBytes(std::move(bytes));
+    if (!picture_)
+        return false;
+    fromFile_ = true;
+    filePath_ = path;
+    const int w = picture_->Width(), h = picture_->Height();
+    if (w == 0 || h == 0) {
+        Release();
+        return false;
+    }
+    SetImageSize(w, h);
+    SetReferencePoints({0, 0}, {0, 10});
+    PlaceByPoints({0, 0}, {0, 10});
+    bComplete = true;
+    streamName_ = StreamNameOfFile(path);
+    return true;
+}
+
+void BmpRect::LoadFromStream(std::string bytes, const std::string& streamName,
+                             const std::string& filePath, const std::string& title) {
+    Release();
+    picture_ = EncodedPicture::FromBytes(std::move(bytes));
+    if (!picture_ || picture_->Width() == 0 || picture_->Height() == 0) {
+        Release();
+        throw Err("Failed to load picture.");
+    }
+    SetImageSize(picture_->Width(), picture_->Height());
+    SetReferencePoints({0, 0}, {0, 10});
+    PlaceByPoints({0, 0}, {0, 100});
+    loaded_ = true;
+    filePath_ = filePath;
+    SetCaption(title);
+    streamName_ = streamName;
+}
+
+void BmpRect::SetImageSize(double w, double h) {
+    imageWidth = w;
+    imageHeight = h;
+}
+
+void BmpRect::SetReferencePoints(PointD r1, PointD r2) {
+    refPoint1 = r1;
+    refPoint2 = r2;
+    refDistance = std::hypot(r1.x - r2.x, r1.y - r2.y);
+}
+
+void BmpRect::PlaceByPoints(PointD s1, PointD s2) {
+    vecBeg = s1;
+    vecEnd = s2;
+    const PointD r1 = refPoint1, r2 = refPoint2;
+    const double f = refDistance;
+    const double e = std::hypot(s1.x - s2.x, s1.y - s2.y);
+
+    // G: the point at the reference distance from s1 towards s2.
+    PointD g;
+    if (e / f == 1) {
+        g = s2;
+    } else if (e > f) {
+        const double k = f / (e - f);
+        g = {(s1.x + k * s2.x) / (1 + k), (s1.y + k * s2.y) / (1 + k)};
+    } else if (e > 0) {
+        g = {s1.x + (s2.x - s1.x) * f / e, s1.y + (s2.y - s1.y) * f / e};
+    } else {
+        g = {s1.x + r2.x - r1.x, s1.y + r2.y - r1.y};
+    }
+
+    const double rx = r1.x - r2.x, ry = r1.y - r2.y;
+    const double d = rx * rx + ry * ry;
+    double t = 0;
+    if (d > 0) {
+        const double a = ((s1.y - g.y) * rx - (s1.x - g.x) * ry) / d;
+        t = std::asin(std::clamp(a, -1.0, 1.0));
+    }
+    const double c = std::cos(t), s = std::sin(t);
+    const PointD frame[4] = {{0, 0}, {imageWidth, 0}, {imageWidth, imageHeight}, {0, imageHeight}};
+    for (int i = 0; i < 4; ++i) {
+        const double vx = frame[i].x - r1.x, vy = frame[i].y - r1.y;
+        corners[i] = {s1.x + vx * c - vy * s, s1.y + vx * s + vy * c};
+    }
+}
+
+void BmpRect::ReadExifTags(std::string& make, std::string& model, std::string& date) const {
+    if (!picture_)
+        return;
+    const std::string& bytes = picture_->Bytes();
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                               long(bytes.size()));
+#pragma GCC diagnostic pop
+        if (!image.get())
+            return;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        auto read = [&](const char* key, std::string& out) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            if (it != exif.end())
+                out = ExifText(it->toString());
+        };
+        read("Exif.Image.Make", make);
+        read("Exif.Image.Model", model);
+        read("Exif.Image.DateTime", date);
+    } catch (const std::exception&) {
+        // No readable metadata: the tags are absent.
+    }
+}
+
+void BmpRect::SetCaption(const std::string& title) {
+    std::string make, model, date;
+    ReadExifTags(make, model, date);
+    title_ = title;
+    captionText = AnsiToWide(title + ", " + make + ", " + model + ", " + date);
+    bCaption = true;
+}
+
+BmpRect::Info BmpRect::GetInfo() const {
+    return Info{static_cast<int>(imageHeight), static_cast<int>(imageWidth), title_};
+}
+
+void BmpRect::RotateQuarterTurns(int n) {
+    for (int i = 0; i < n; ++i)
+        TurnRight();
+    for (int i = 0; i < -n; ++i)
+        TurnLeft();
+}
+
+void BmpRect::TurnRight() {
+    Turn(true);
+}
+void BmpRect::TurnLeft() {
+    Turn(false);
+}
+
+void BmpRect::Turn(bool clockwise) {
+    if (!picture_ || imageWidth == 0 || imageHeight == 0)
+        return;
+    SetImageSize(imageHeight, imageWidth);
+    SetReferencePoints({0, 0}, {0, 10});
+    PlaceByPoints({0, 0}, {0, 10});
+    picture_->Turn(clockwise ? 1 : -1);
+    // The kept matrix shows the picture as it was.
+    mat_.release();
+}
+
+cv::Mat BmpRect::GetMat() {
+    if (!picture_)
+        return {};
+    if (mat_.empty()) {
+        const QImage pixels = picture_->FullPixels();
+        if (pixels.isNull())
+            return {};
+        const QImage bgr = pixels.convertToFormat(QImage::Format_BGR888);
+        cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
+                std::size_t(bgr.bytesPerLine()))
+            .copyTo(mat_);
+    }
+    const std::string debug = platform::DebugFolder();
+    if (!debug.empty()) {
+        try {
+            cv::imwrite(debug + "cvMat.jpg", mat_);
+        } catch (const cv::Exception&) {
+            // A debug dump is never worth a failure.
+        }
+    }
+    return mat_;
+}
+
+std::vector<PointD> BmpRect::GetOutlinePoints() {
+    if (!picture_)
+        return {};
+    return {corners[0], corners[1], corners[2], corners[3]};
+}
+
+void BmpRect::OnClick(const ViewPort& vp) {
+    const PointD p = vp.cursorWorld;
+    PlaceByPoints(p, {p.x, p.y + 100});
+    bComplete = true;
+}
+
+void BmpRect::DrawPreview(QPainter& g, const ViewPort& vp) {
+    if (!picture_)
+        return;
+    const PointD p = vp.cursorWorld;
+    PlaceByPoints(p, {p.x, p.y + 100});
+    Draw(g, vp);
+}
+
+void BmpRect::Draw(QPainter& g, const ViewPort& vp) {
+    if (!picture_)
+        return;
+    vp.ApplyTransform(g);
+    // The parallelogram in drawing space (y negated).
+    DrawPicture(g, QPointF(corners[3].x, -corners[3].y), QPointF(corners[2].x, -corners[2].y),
+                QPointF(corners[0].x, -corners[0].y));
+
+    if (bCaption) {
+        // The caption's origin is taken from corner 0 without negating its y:
+        // for a photo corner 0 is the origin, and the caption sits inside the
+        // picture just above its lower-left corner.
+        const double size = 46 * ProjectDataInstance().nodeSize;
+        const draw::TextFont font{"Times New Roman", size, draw::FontRegular};
+        const QPointF origin(float(corners[0].x + 4), float(corners[0].y - 1.3 * size));
+        draw::DrawText(g, QString::fromStdU16String(captionText).toStdString(), font, origin,
+                       0xFFFCFCFC);
+    }
+}
+
+void BmpRect::DrawPicture(QPainter& g, QPointF topLeft, QPointF topRight, QPointF bottomLeft) {
+    if (!picture_)
+        return;
+    // Device pixels per picture pixel along the picture's two axes decide the
+    // size to decode: never less than the device shows.
+    const QTransform device = g.combinedTransform();
+    auto deviceLength = [&](QPointF v) {
+        const QPointF m = device.map(v) - device.map(QPointF(0, 0));
+        return std::hypot(m.x(), m.y());
+    };
+    const double needed = std::max(deviceLength(topRight - topLeft) / picture_->Width(),
+                                   deviceLength(bottomLeft - topLeft) / picture_->Height()) *
+                          (g.device() ? g.device()->devicePixelRatio() : 1.0);
+
+    const QImage pixels = picture_->Pixels(EncodedPicture::DivisorFor(needed));
+    if (pixels.isNull())
+        return;
+    const double w = pixels.width(), h = pixels.height();
+    const QTransform place((topRight.x() - topLeft.x()) / w, (topRight.y() - topLeft.y()) / w,
+                           (bottomLeft.x() - topLeft.x()) / h, (bottomLeft.y() - topLeft.y()) / h,
+                           topLeft.x(), topLeft.y());
+    g.save();
+    g.setTransform(place, true);
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawImage(QPointF(0, 0), pixels);
+    g.restore();
+}
+
+std::optional<XmlDoc::Position> BmpRect::SaveXml(XmlDoc& xml) {
+    if (!xml.HasRoot())
+        return std::nullopt;
+    const auto obj = xml.AddElement(xml.Root(), "Object");
+    xml.SetAttribute(obj, "type", "BmpRect");
+    xml.AddValueString(obj, "name", streamName_);
+    xml.AddValueInt(obj, "orientNumber", orientNumber);
+    auto point = [&](const char* name, PointD p) {
+        const auto el = xml.AddElement(xml.AddElement(obj, name), "PointD");
+        xml.AddValueDouble(el, "x", p.x);
+        xml.AddValueDouble(el, "y", p.y);
+    };
+    point("vecBeg", vecBeg);
+    point("vecEnd", vecEnd);
+    return obj;
+}
+
+void RegisterPictureShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::BmpRectFile, [] { return new BmpRectFile; });
+    ShapeRegistry::RegisterCreator(ShapeType::BmpRectStream, [] { return new BmpRectStream; });
+    ShapeRegistry::RegisterKind<BmpRect>(ShapeKind::BmpRect);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QPointF>
+
+#include <opencv2/core/mat.hpp>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/PointD.h"
+#include "model/Shape.h"
+
+class EncodedPicture;
+
+// A raster picture placed in a y-up plane: the photo of a photo page, a
+// fragment's picture. One picture pixel is one unit; the picture is turned
+// and moved, never scaled. The picture is held as the bytes of its file,
+// which the document stores; pixels are decoded only for drawing (at the
+// size the view needs) and for GetMat.
+class BmpRect : public Shape {
+public:
+    struct Info {
+        int height = 0;
+        int width = 0;
+        std::string title;
+    };
+
+    BmpRect();
+    // Member by member; the copy gets a picture of its own with the same
+    // bytes (for the copies of subclasses: Clone stays null).
+    BmpRect(const BmpRect& other);
+    ~BmpRect() override;
+
+    void Draw(QPainter& g, const ViewPort& vp) override;
+    // Places the picture at the cursor, as a click would, and draws it.
+    void DrawPreview(QPainter& g, const ViewPort& vp) override;
+    void OnClick(const ViewPort& vp) override;
+    // Corners 0..3 while a picture is present.
+    std::vector<PointD> GetOutlinePoints() override;
+    std::optional<XmlDoc::Position> SaveXml(XmlDoc& xml) override;
+
+    // Drops the picture and its pixels and forgets where they came from;
+    // title, caption, points and size stay.
+    void Release();
+    // A picture file: true when it was read and placed at the origin. The
+    // file's bytes are kept, so later changes to the file do not matter.
+    bool LoadFromFile(const std::string& path);
+    // A picture stored in a document, given the stream's bytes. Throws
+    // Err("Failed to load picture.") when they are not a picture.
+    void LoadFromStream(std::string bytes, const std::string& streamName,
+                        const std::string& filePath, const std::string& title);
+
+    void SetImageSize(double w, double h);
+    void SetReferencePoints(PointD r1, PointD r2);
+    // Turns and moves the picture so that reference point 1 lies on s1 and
+    // the reference direction points along s1 -> s2.
+    void PlaceByPoints(PointD s1, PointD s2);
+    // The caption "title, make, model, date" from the title and the EXIF tags.
+    void SetCaption(const std::string& title);
+    // EXIF Make, Model and DateTime (UTF-8); outputs of absent tags, and all
+    // of them without a picture, are left as they are.
+    void ReadExifTags(std::string& make, std::string& model, std::string& date) const;
+
+    // Quarter turns: clockwise for n > 0, counter-clockwise for n < 0. Each
+    // turn places the picture at the origin again.
+    void RotateQuarterTurns(int n);
+    void TurnRight();
+    void TurnLeft();
+
+    // The picture as 8-bit BGR, H rows by W columns, as currently turned; built
+    // on the first call and kept. Empty without a picture or when it cannot be
+    // decoded.
+    cv::Mat GetMat();
+
+    Info GetInfo() const;
+    // The document stream the picture is stored in; empty when none is loaded.
+    const std::string& GetStreamName() const { return streamName_; }
+    bool HasPicture() const { return picture_ != nullptr; }
+    // The bytes of the picture's file as loaded (empty without a picture):
+    // what the document stores.
+    const std::string& GetPictureBytes() const;
+    bool IsFromFile() const { return fromFile_; }
+    bool IsLoaded() const { return loaded_; }
+    const std::string& GetFilePath() const { return filePath_; }
+    const std::string& GetTitle() const { return title_; }
+
+    PointD vecBeg, vecEnd;            // the placing points
+    PointD refPoint1, refPoint2;      // picture pixels, y up from the lower-left corner
+    std::array<PointD, 4> corners{};  // lower-left, lower-right, upper-right, upper-left
+    bool bCaption = false;
+    double imageWidth = 0;   // pixels
+    double imageHeight = 0;  // pixels
+    double refDistance = 0;  // |refPoint1 - refPoint2|
+    std::u16string captionText;
+
+protected:
+    // Draws the picture's pixels onto the parallelogram given in drawing space
+    // under the painter's current transform, decoded at the size the device
+    // needs.
+    void DrawPicture(QPainter& g, QPointF topLeft, QPointF topRight, QPointF bottomLeft);
+
+    bool loaded_ = false;    // came from a document stream
+    bool fromFile_ = false;  // came from a picture file
+    std::string filePath_;
+    std::string title_;
+    std::string streamName_;
+    std::unique_ptr<EncodedPicture> picture_;
+    cv::Mat mat_;
+
+private:
+    void DropPicture();
+    // One quarter turn; clockwise when `clockwise`.
+    void Turn(bool clockwise);
+};
+
+// Registers the factory entries of the picture shapes.
+void RegisterPictureShapes();

@@ -1,0 +1,3 @@
+#include "model/BmpRectStream.h"
+
+BmpRectStream::BmpRectStream() = default;

@@ -1,0 +1,48 @@
+#include "platform/ui/QtFileDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "platform/FileDialog.h"
+
+namespace platform {
+namespace {
+
+// "JPEG (*.JPG *.JPEG *.jpg *.jpeg)": names on Linux keep their case and some
+// native dialogs match patterns case-sensitively, so the lower-case forms are
+// listed too.
+QString NameFilter(const FileFilter& filter) {
+    QStringList patterns;
+    for (const QString& p : QString::fromStdString(filter.patterns).split(';', Qt::SkipEmptyParts))
+        patterns << p.trimmed();
+    const qsizetype given = patterns.size();
+    for (qsizetype i = 0; i < given; ++i) {
+        const QString lower = patterns[i].toLower();
+        if (!patterns.contains(lower))
+            patterns << lower;
+    }
+    return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
+}
+
+std::optional<std::string> AskQt(const OpenFileRequest& r) {
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const auto& f : r.filters)
+        filters << NameFilter(f);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+}  // namespace
+
+void InstallQtFileDialogHandler() {
+    SetOpenFileHandler(AskQt);
+}
+
+}  // namespace platform
