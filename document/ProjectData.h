@@ -9,6 +9,19 @@ public:
     // Kept in memory only: the sight drawn round the cursor.
     float sightRadius = 200.0f;
     float sightStretch = 1.0f;
+
+    // Display of nodes and the measuring object.
+    bool bShowNode = true;     // situation points shown and pickable ("bShowNode")
+    bool bShowOrient = true;   // measuring objects shown and pickable ("bShowOrient")
+    bool bShowTsNode = true;   // camera standpoints shown ("bShowTsNode")
+    double nodeSizeP = 0.01;   // node size on the Plan in metres ("nodeSizeP")
+    int iZnak = 2;             // decimals of coordinate labels, 1..3 ("iZnak")
+    double zMoLeg = 0;         // height of the measuring object, added to shown heights ("zMoLeg")
+    bool bVert = false;        // base side of the measuring object drawn on photos ("bVert")
+    int iMoType = 0;           // measuring object: 0 square, 1 rectangle ("iMoType")
+    bool b3dcoord = false;     // point heights shown in one view ("b3dcoord")
+    int iRadio3d = 1;          // that view: 1 left photo, 2 right photo, 3 Plan ("iRadio3d")
+    double zAngRot = 0;        // Plan rotation about Z in degrees ("zAngRot")
 };
 
 // The settings of the open document. The main window installs its own; until

@@ -18,6 +18,7 @@ struct Tables {
     std::map<std::string, ShapeRegistry::Reader> planReaders;
     std::map<ShapeKind, std::vector<ShapeRegistry::Test>> kinds;
     std::map<CopyOrder, CopyEntry> copiers;  // ordered: the first match decides
+    std::map<RefreshOrder, std::function<void(Shape&)>> refreshers;
 };
 
 Tables& T() {
@@ -78,6 +79,15 @@ Shape* ShapeRegistry::CloneByType(const Shape& shape) {
     for (const auto& [order, entry] : T().copiers)
         if (entry.matches(shape)) return entry.copier(shape);
     return nullptr;
+}
+
+void ShapeRegistry::RegisterRestoreRefresh(RefreshOrder order,
+                                           std::function<void(Shape&)> refresh) {
+    T().refreshers[order] = std::move(refresh);
+}
+
+void ShapeRegistry::RefreshRestored(Shape& shape) {
+    for (const auto& [order, refresh] : T().refreshers) refresh(shape);
 }
 
 struct ShapeRegistry::Scope::Saved {

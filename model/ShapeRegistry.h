@@ -67,6 +67,10 @@ enum class CopyOrder {
     PointMulti2,
 };
 
+// Positions of the refresh that shapes restored by undo or redo get: every
+// entry whose class matches runs, in this order.
+enum class RefreshOrder { DimLine = 1, DimPlan, Sline, MyText, BmpRectFrag };
+
 // The classes of the later folders register here at start-up (and in tests),
 // so the scene model can make, read, test and copy them without including them.
 class ShapeRegistry {
@@ -110,6 +114,11 @@ public:
     static void RegisterCopier(CopyOrder order, Test matches, Copier copier);
     // Null for classes no entry matches.
     static Shape* CloneByType(const Shape& shape);
+
+    // The refresh of a restored shape: each function tests the class itself
+    // and does nothing for others.
+    static void RegisterRestoreRefresh(RefreshOrder order, std::function<void(Shape&)> refresh);
+    static void RefreshRestored(Shape& shape);
 
     // Keeps the registrations made while it lives from outlasting it, so a
     // test's stand-in classes never leak into other tests.

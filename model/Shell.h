@@ -1,6 +1,10 @@
 #pragma once
 
 class Manag;
+class MapNode;
+class MapNodeMono;
+class ShapeList;
+class ViewPort;
 
 // The views, as the core names them.
 enum class ViewId { Other, LeftPhoto, RightPhoto, Plan };
@@ -23,6 +27,46 @@ public:
     virtual void RedrawAllViews() {}
     // Lets pending paint and timer events run, never user input.
     virtual void PumpOneMessage() {}
+
+    // The Plan view shows the general plan; its gathered nodes and shapes.
+    virtual bool IsGeneralPlanShown() const { return false; }
+    virtual ShapeList* GeneralPlanNodes() const { return nullptr; }
+    virtual ShapeList* GeneralPlanShapes() const { return nullptr; }
+    // The open point dialog of that tool mode has "Показать прицел" ticked.
+    virtual bool SightShown(int toolMode) const { return false; }
+
+    // --- what the nodes and the measuring object ask ---
+    // The photo page whose node list this is, or null.
+    virtual Manag* FindPageByOwnerList(const ShapeList* list) const { return nullptr; }
+    // 1-based position of the page among the photos with a measuring object; 0: none.
+    virtual int OrientedIndexOf(const Manag* page) const { return 0; }
+    // Copies the display flags and description of a node to the other nodes of its point.
+    virtual void PropagateNodeFlags(MapNode& node) {}
+    // The plan manager shown in the Plan view, or null.
+    virtual Manag* ShownPlan() const { return nullptr; }
+    // On the shown Plan: the Plan node made from a photo node (a Plan node answers itself).
+    virtual MapNode* FindPlanNode(MapNode& node) const { return nullptr; }
+    // A photo node was dropped at a new place: its pair is solved again and its Plan node moved.
+    virtual void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {}
+    virtual void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {}
+    // The photo page selects the node under the cursor and shows its pair.
+    virtual void SelectNodeAt(Manag& page, const ViewPort& vp) {}
+    // The node discrepancy list.
+    virtual bool IsDeltaNodesDlgOpen() const { return false; }
+    virtual void OpenDeltaNodesDlg() {}
+    virtual void RefreshDeltaNodesDlg() {}
+    // The fit lock of a photo view: while set, fitting the picture to the window does nothing.
+    virtual bool IsPhotoFitLocked(ViewId view) const { return false; }
+    virtual void SetPhotoFitLock(ViewId view, bool locked) {}
+    // Corner D of a measuring object was placed.
+    virtual void OnOrientirSet() {}
+    // Poses (when asked), photo numbers and Plan points are computed again.
+    virtual void RecomputeOrientation(bool newPoses) {}
+    // The measuring object's sides A-B and B-C as entered, metres.
+    virtual double EnteredSideAB() const { return 1.7; }
+    virtual double EnteredSideBC() const { return 1.7; }
+    // The side of the page's measuring object chosen as base: 0 none, 1 A-B, 2 B-C, 3 C-A.
+    virtual int BaseSideOfPage(const ShapeList* pageNodes) const { return 0; }
 };
 
 Shell& ShellInstance();

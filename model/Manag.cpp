@@ -1,0 +1,214 @@
+#include "model/Manag.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <cstdio>
+#include <limits>
+
+#include "model/BmpRect.h"
+#include "model/MainFrameState.h"
+#include "model/NodeRef.h"
+#include "model/Shape.h"
+#include "model/ShapeRegistry.h"
+#include "model/Shell.h"
+#include "model/ToolMode.h"
+#include "model/ViewPort.h"
+#include "platform/MessageBox.h"
+
+Manag::StoredShape::~StoredShape() = default;
+
+Manag::Manag() : pagePicture(std::make_unique<BmpRect>()) {
+    editPlanTool.manager = this;
+    undoHistory.push_back(TakeSnapshot());
+    undoCurrent = std::prev(undoHistory.end());
+}
+
+Manag::~Manag() {
+    undoHistory.clear();
+    storedOf_.clear();
+    drawList.DeleteAll();
+    nodeList.DeleteAll();
+    FreeRetired();
+}
+
+void Manag::Paint(QPainter& g, const ViewPort& vp) {
+    currentTool->PaintPass(g, vp);
+    for (Shape* s : nodeList) s->Draw(g, vp);
+    const int mode = FrameState().iMode;
+    if ((mode == ToolMode::MapNode || mode == ToolMode::MapNodeMono) &&
+        ShellInstance().SightShown(mode)) {
+        g.save();
+        g.resetTransform();
+        DrawCursorMarker(g, QPen(QColor::fromRgba(0xFF00FF00), 2.0), vp.cursorDevice);
+        g.restore();
+    }
+}
+
+Shape* Manag::CreateShape(int shapeType) { return ShapeRegistry::Create(shapeType); }
+
+void Manag::StartNewShape(int shapeType) {
+    bCreating = true;
+    Shape* shape = CreateShape(shapeType);
+    if (!shape) {
+        bCreating = false;
+        return;
+    }
+    // A shape still held by the creation tool is abandoned, not leaked.
+    if (newShapeTool.shape && newShapeTool.shape != shape) delete newShapeTool.shape;
+    placedShape = shape;
+    shape->orientNumber = orientNumber;
+    newShapeTool.shape = shape;
+    currentTool = &newShapeTool;
+    shape->SetOwner(&nodeList);
+}
+
+void Manag::EndCurrentTool() {
+    bCreating = false;
+    currentTool->Leave();
+    currentTool = &idleTool;
+}
+
+RectD Manag::EstimateBounds(Shape* extra) {
+    const Shell& shell = ShellInstance();
+    const ShapeList* lists[2] = {&nodeList, &drawList};
+    if (shell.IsGeneralPlanShown()) {
+        if (ShapeList* n = shell.GeneralPlanNodes()) lists[0] = n;
+        if (ShapeList* s = shell.GeneralPlanShapes()) lists[1] = s;
+    }
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    bool any = false;
+    auto take = [&](Shape* s) {
+        for (const PointD& p : s->GetOutlinePoints()) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+            any = true;
+        }
+    };
+    for (const ShapeList* list : lists)
+        for (Shape* s : *list) take(s);
+    if (extra) take(extra);
+    if (!any) throw Err("EstimateBounds() : bound is empty");
+    return RectD(minX, minY, maxX, maxY);
+}
+
+// ---------------------------------------------------------------- undo
+
+namespace {
+
+// Two states of an object with the same print restore alike: the print is
+// its saved text plus the nodes it hangs on. A class that saves nothing gets
+// no print and is always copied afresh.
+std::string PrintOf(Shape& s) {
+    XmlDoc xml;
+    xml.CreateRoot("s");
+    if (!s.SaveXml(xml)) return {};
+    std::string print = xml.Serialize();
+    print += typeid(s).name();
+    char refs[64];
+    std::snprintf(refs, sizeof refs, "|%p|%p", static_cast<void*>(s.nodeA),
+                  static_cast<void*>(s.nodeB));
+    return print + refs;
+}
+
+}  // namespace
+
+Manag::Snapshot Manag::TakeSnapshot() {
+    Snapshot snapshot;
+    std::unordered_map<const Shape*, std::shared_ptr<StoredShape>> stored;
+    for (Shape* s : drawList) {
+        std::string print = PrintOf(*s);
+        auto it = storedOf_.find(s);
+        std::shared_ptr<StoredShape> entry;
+        if (it != storedOf_.end() && !print.empty() && it->second->print == print) {
+            entry = it->second;
+        } else {
+            std::unique_ptr<Shape> copy(s->Clone());
+            if (!copy) continue;  // classes that are never copied stay out
+            copy->listPos.reset();
+            entry = std::make_shared<StoredShape>();
+            entry->copy = std::move(copy);
+            entry->print = std::move(print);
+        }
+        snapshot.push_back(entry);
+        stored[s] = std::move(entry);
+    }
+    storedOf_ = std::move(stored);
+    return snapshot;
+}
+
+void Manag::SaveUndoPoint() {
+    undoHistory.erase(std::next(undoCurrent), undoHistory.end());
+    undoHistory.push_back(TakeSnapshot());
+    undoCurrent = std::prev(undoHistory.end());
+}
+
+void Manag::RestoreCurrentSnapshot() {
+    drawList.DeleteAll();
+    storedOf_.clear();
+    for (const auto& entry : *undoCurrent) {
+        Shape* s = entry->copy->Clone();
+        s->listPos.reset();
+        drawList.PushBack(s);
+        s->SetOwner(&nodeList);
+        storedOf_[s] = entry;
+    }
+    for (Shape* s : drawList) ShapeRegistry::RefreshRestored(*s);
+}
+
+void Manag::Undo() {
+    if (undoHistory.size() == 1 || undoCurrent == undoHistory.begin()) {
+        platform::ShowMessage("Нет действия для отмены.");
+        return;
+    }
+    --undoCurrent;
+    RestoreCurrentSnapshot();
+}
+
+void Manag::Redo() {
+    if (undoHistory.size() == 1 || undoCurrent == std::prev(undoHistory.end())) {
+        platform::ShowMessage("Нет действия для возврата.");
+        return;
+    }
+    ++undoCurrent;
+    RestoreCurrentSnapshot();
+}
+
+bool Manag::UndoCommand() {
+    const bool idle = currentTool == &idleTool;
+    if (!idle) {
+        ShellInstance().ResetMode(false);
+        // The reset ends the shown plan's tool; make sure this one is ended too.
+        if (currentTool != &idleTool) EndCurrentTool();
+    }
+    Undo();
+    return idle;
+}
+
+bool Manag::RedoCommand() {
+    const bool idle = currentTool == &idleTool;
+    if (!idle) {
+        ShellInstance().ResetMode(false);
+        if (currentTool != &idleTool) EndCurrentTool();
+    }
+    Redo();
+    return idle;
+}
+
+void Manag::ResetUndo() {
+    if (undoHistory.empty()) return;
+    undoHistory.clear();
+    storedOf_.clear();
+    undoHistory.push_back(TakeSnapshot());
+    undoCurrent = std::prev(undoHistory.end());
+}
+
+void Manag::Retire(Shape* shape) {
+    shape->bHover = false;
+    retired.PushBack(shape);
+}
+
+void Manag::FreeRetired() { retired.DeleteAll(); }

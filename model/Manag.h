@@ -1,0 +1,132 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Draw.h"
+#include "model/EditShape.h"
+#include "model/EditShapePlan.h"
+#include "model/EditVoronka.h"
+#include "model/NewShape.h"
+#include "model/PointD.h"
+#include "model/RectD.h"
+#include "model/ShapeList.h"
+#include "model/XmlDoc.h"
+
+class BmpRect;
+class MapNode;
+class MapNodeMono;
+class OrientLine;
+class Orientir;
+class QPainter;
+class Shape;
+class ViewPort;
+
+// The manager of one drawing surface: a photo page (the photo and everything
+// marked on it) or, through ManagPlan, a Plan. It owns its two shape lists,
+// the undo history of the drawing list, the page picture and five tools.
+class Manag {
+public:
+    Manag();
+    virtual ~Manag();
+    Manag(const Manag&) = delete;
+    Manag& operator=(const Manag&) = delete;
+
+    // The current tool's paint pass, then every shape of the node list.
+    virtual void Paint(QPainter& g, const ViewPort& vp);
+
+    // --- shapes and the tool cycle ---
+    static Shape* CreateShape(int shapeType);
+    // Arms the creation tool with a new shape of the type; a type that makes
+    // no shape leaves everything as it is.
+    void StartNewShape(int shapeType);
+    // Leaves the current tool (committing or dropping a shape under
+    // construction) and makes the idle tool current.
+    void EndCurrentTool();
+    RectD EstimateBounds(Shape* extra = nullptr);
+
+    // --- queries over the page's objects ---
+    Orientir* FindOrientir();
+    OrientLine* FindOrientLine();
+    void NumberPlacedNode(int number, ShapeList* partnerList);
+    void NumberPlacedMonoNode(int number);
+    void ClearShapes();
+    int CountMapNodes() const;
+    int CountMonoNodes() const;
+    int CollectPairResiduals(ShapeList* partnerList, std::vector<double>& delts,
+                             std::vector<double>& bases) const;
+    MapNode* FindMapNode(ShapeList* partnerList, int number) const;
+    bool HasMapNode() const;
+    MapNode* FindNode(int number) const;
+    MapNodeMono* FindMapNodeMono(int number) const;
+    MapNode* FindNodeOfPair(int number, int page1, int page2) const;
+    // Every situation point shows (or stops showing) its discrepancy.
+    void SetShowDelta(bool on);
+
+    // --- undo history of the drawing list ---
+    void SaveUndoPoint();
+    void Undo();
+    void Redo();
+    bool UndoCommand();
+    bool RedoCommand();
+    void ResetUndo();
+    std::size_t UndoCount() const { return undoHistory.size(); }
+
+    // Shapes taken out of a list while other shapes, snapshots or the
+    // selection may still point at them (deleted objects, Plan nodes and
+    // their dependants) are never freed on the spot: they are kept here and
+    // freed only when the whole manager is emptied or destroyed, when
+    // nothing of it can refer to them any more.
+    void Retire(Shape* shape);
+    void FreeRetired();
+
+    bool bCreating = false;
+    Orientir* orientir = nullptr;  // not owned
+    XmlDoc xmlDoc;
+    std::string name;
+    std::string filePath;
+    std::string titleName;
+    ShapeList nodeList;
+    ShapeList drawList;
+    // One stored copy of a drawing object. Snapshots share the copies of
+    // objects that did not change between actions: a Plan of thousands of
+    // objects would otherwise be copied whole for every action.
+    struct StoredShape {
+        std::unique_ptr<Shape> copy;
+        std::string print;  // what the copy was taken from; empty: never shared
+        ~StoredShape();
+    };
+    using Snapshot = std::vector<std::shared_ptr<StoredShape>>;
+    std::list<Snapshot> undoHistory;
+    std::list<Snapshot>::iterator undoCurrent;
+    std::unique_ptr<BmpRect> pagePicture;
+    int currVert = 0;
+    struct {
+        double x = 0, y = 0, z = 0;
+    } cameraPosition;  // in the Plan frame, from the pose pass
+    int pageNumber = -1;
+    int orientNumber = 1;
+    bool bOrientChange = false;
+    PointD initPoint, rotPoint, endPoint;  // placement in the general plan
+    double rotAngle = 0;
+    bool placed = false;
+    int rotCount = 0;  // net quarter turns of the picture
+    Draw idleTool{&nodeList};
+    NewShape newShapeTool{&nodeList};
+    EditShape editTool{&nodeList};
+    EditShapePlan editPlanTool{&nodeList};
+    EditVoronka editCraterTool{&nodeList};
+    Draw* currentTool = &idleTool;
+    Shape* placedShape = nullptr;  // the shape last started; the creation tool owns it
+
+protected:
+    // Makes the drawing list a copy of the current snapshot.
+    void RestoreCurrentSnapshot();
+    Snapshot TakeSnapshot();
+    // The stored copy each live drawing object last matched.
+    std::unordered_map<const Shape*, std::shared_ptr<StoredShape>> storedOf_;
+    ShapeList retired;
+};
