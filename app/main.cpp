@@ -2,6 +2,8 @@
 #include <QMainWindow>
 
 #include "model/BmpRect.h"
+#include "model/MapNode.h"
+#include "orientation/Orientir.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 
@@ -12,6 +14,8 @@ int main(int argc, char* argv[]) {
     platform::InstallQtMessageBoxHandler();
     platform::InstallQtFileDialogHandler();
     RegisterPictureShapes();
+    RegisterNodeShapes();
+    RegisterOrientirShapes();
 
     QMainWindow window;
     window.setWindowTitle(QString::fromUtf8("Без Имени.mrv"));

@@ -1,6 +1,8 @@
 #include "model/EditShape.h"
 
+#include "model/Manag.h"
 #include "model/Shape.h"
+#include "model/Shell.h"
 
 void EditShape::PaintPass(QPainter& g, const ViewPort& vp) {
     for (Shape* s : *list) s->HitTest(g, vp);
@@ -12,4 +14,6 @@ void EditShape::OnButtonDown(const ViewPort& vp) {
 
 void EditShape::Leave() {
     for (Shape* s : *list) s->CancelEdit();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (Manag* page = ShellInstance().ShownPage(v)) page->SetShowDelta(false);
 }

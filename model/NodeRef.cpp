@@ -5,10 +5,19 @@
 
 #include "document/ProjectData.h"
 #include "model/MainFrameState.h"
+#include "model/MapNode.h"
 
 void AddSelectedNode(NodeRefList& list, int number, int page1, int page2) {
     if (!FrameState().bCtrlDown) list.clear();
     list.push_back(NodeRef{number, page1, page2, NodeRef::kNone});
+}
+
+void AddSelectedNodeFromNode(NodeRefList& list, const MapNode& node) {
+    AddSelectedNode(list, node.number, node.partnerPage, node.ownPage);
+}
+
+NodeRef* FindSelectedNode(NodeRefList& list, const MapNode& node) {
+    return FindSelectedNode(list, node.number);
 }
 
 NodeRef* FindSelectedNode(NodeRefList& list, int number) {

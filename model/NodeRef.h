@@ -4,6 +4,7 @@
 
 #include "model/PointD.h"
 
+class MapNode;
 class QPainter;
 class QPen;
 
@@ -24,8 +25,12 @@ using NodeRefList = std::list<NodeRef>;
 // Unless Ctrl is held (the main frame's flag) the list is emptied first; then
 // {number, page1, page2, -2} is appended.
 void AddSelectedNode(NodeRefList& list, int number, int page1, int page2);
-// The first entry with that number, or null. Only the number is compared.
+// The same for a clicked photo node: {number, partner page, own page, -2}.
+void AddSelectedNodeFromNode(NodeRefList& list, const MapNode& node);
+// The first entry with that number, or null. Only the number is compared;
+// the caller compares the pages.
 NodeRef* FindSelectedNode(NodeRefList& list, int number);
+NodeRef* FindSelectedNode(NodeRefList& list, const MapNode& node);
 
 // The sight: an ellipse round the point (device pixels, after the world
 // transform was reset) with half-height sightRadius and half-width

@@ -7,6 +7,7 @@
 
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
+#include "model/MapNode.h"
 #include "model/Shape.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
@@ -427,4 +428,23 @@ TEST_F(ManagTest, BoundsOfEverythingTheManagerHolds) {
     r = m.EstimateBounds(&extra);
     EXPECT_EQ(r.maxX, 10);
     EXPECT_EQ(r.minY, -2);
+}
+
+// Leaving an edit tool switches the discrepancy display off on the photos shown.
+TEST_F(ManagTest, LeavingTheEditToolHidesDiscrepanciesOnShownPhotos) {
+    struct PagesShell : Shell {
+        Manag* left = nullptr;
+        Manag* ShownPage(ViewId v) const override { return v == ViewId::LeftPhoto ? left : nullptr; }
+    } shell;
+    Manag page, plan;
+    auto* node = new MapNode;
+    page.nodeList.Add(node);
+    page.SetShowDelta(true);
+    ASSERT_TRUE(node->showDelta);
+    shell.left = &page;
+    Shell* previous = SetShellInstance(&shell);
+    plan.currentTool = &plan.editTool;
+    plan.EndCurrentTool();
+    SetShellInstance(previous);
+    EXPECT_FALSE(node->showDelta);
 }

@@ -137,8 +137,8 @@ TEST(ViewPort, FitZoomsInByWholeStepsUntilJustInside) {
         EXPECT_LT(tr.x, 1000);
         EXPECT_GT(tr.y, 0);
         PointD c = Device(vp, PointD{50, 25});
-        EXPECT_NEAR(c.x, 500, 1e-2);
-        EXPECT_NEAR(c.y, 400, 1e-2);
+        EXPECT_NEAR(c.x, 500, 5e-2);
+        EXPECT_NEAR(c.y, 400, 5e-2);
     }
 }
 

@@ -1,0 +1,133 @@
+#include "model/MapNodeMono.h"
+
+#include <QPainter>
+
+#include "document/ProjectData.h"
+#include "model/MainFrameState.h"
+#include "model/NodeRef.h"
+#include "model/NumberFormat.h"
+#include "model/Shell.h"
+#include "model/ViewPort.h"
+
+MapNodeMono::MapNodeMono() {
+    InitPens();
+}
+
+Shape* MapNodeMono::Clone() const {
+    return new MapNodeMono(*this);
+}
+
+void MapNodeMono::InitPens() {
+    pen = NodePen{{kCyan, pen.color.print}, 1.0};
+    dragPen = NodePen{{kCyan, kCyan}, 2.0};
+    selectedPen = NodePen{{kRed, kRed}, 3.0};
+    brush.normal = kCyan;
+}
+
+void MapNodeMono::SetSize(float w) {
+    const draw::ColorPair keep = otherPairBrush;
+    MapNode::SetSize(w);
+    otherPairBrush = keep;
+    pen.color.normal = kCyan;
+    dragPen->color = draw::ColorPair{kCyan, kCyan};
+    brush.normal = kCyan;
+}
+
+void MapNodeMono::SetMonochrome(bool on) {
+    pen.color.print = kBlack;
+    brush.print = kBlack;
+    monochrome = on;
+}
+
+void MapNodeMono::SetNumber(int n) {
+    number = n;
+    label = FormatInt(n) + "*";
+}
+
+void MapNodeMono::SetNumberAndPage(int n, int page) {
+    number = n;
+    photoPage = page;
+    label = FormatInt(n) + "(" + FormatInt(page) + ")";
+}
+
+void MapNodeMono::UpdateLabel(bool showHeight) {
+    if (!showHeight) {
+        if (sourceNode)
+            label = FormatInt(number) + "(" + FormatInt(photoPage) + ")";
+        else
+            label = FormatInt(number) + "*";
+        return;
+    }
+    const MapNode* shown = this;
+    if (!sourceNode) {
+        shown = ShellInstance().FindPlanNode(*this);
+        // Not on the Plan yet: nothing to show, the label stays.
+        if (!shown)
+            return;
+    }
+    const int d = ProjectDataInstance().iZnak;
+    label = FormatInt(number) + "(" + FormatFixed(shown->X, d) + ", " + FormatFixed(shown->Y, d) +
+            ", " + FormatFixed(shown->Z, d) + ")";
+}
+
+DimPoint MapNodeMono::GetPointRecord() {
+    return DimPoint{position.x, position.y, Z, number, DimPoint::kNone, DimPoint::kNone, photoPage};
+}
+
+void MapNodeMono::Draw(QPainter& g, const ViewPort& vp) {
+    if (!ProjectDataInstance().bShowNode)
+        return;
+    g.save();
+    const QPointF at = PlaceForDrawing(g, vp);
+    // A single-photo point is selected as (number, -2, -2, its photo).
+    const MainFrameState& fs = FrameState();
+    const bool selected = fs.iSelNode == number && fs.iSelPage1 == NodeRef::kNone &&
+                          fs.iSelPage2 == NodeRef::kNone && fs.iSelPage3 == photoPage;
+    DrawCross(g, at, selected && selectedPen ? *selectedPen : pen);
+    DrawTexts(g, at, 16.0 * size, false, brush.Current(monochrome));
+    g.restore();
+}
+
+void MapNodeMono::OnEditClick(const ViewPort& vp) {
+    if (!FrameState().bEditIdle || !ProjectDataInstance().bShowNode)
+        return;
+    if (bHover && iState == 0) {
+        iState = 1;
+    } else if (iState == 1) {
+        iState = 0;
+        position = vp.cursorWorld;
+        X = position.x;
+        Y = position.y;
+        Z = 0;
+        ShellInstance().UpdateMonoNodeOnPlan(*this, owner);
+    }
+}
+
+std::optional<XmlDoc::Position> MapNodeMono::SaveXml(XmlDoc& xml) {
+    if (!xml.HasRoot())
+        return std::nullopt;
+    const auto el = xml.AddElement(xml.Root(), "Object");
+    xml.SetAttribute(el, "type", "MapNodeMono");
+    xml.AddValueInt(el, "orientNumber", orientNumber);
+    xml.AddValueInt(el, "number", number);
+    // The readers have always taken these; writing them keeps a point's
+    // description and display across saving.
+    WriteDisplay(xml, el, *this);
+    const auto pt = xml.AddElement(el, "PointD");
+    xml.AddValueFixed(pt, "x", position.x, 6);
+    xml.AddValueFixed(pt, "y", position.y, 6);
+    return el;
+}
+
+MapNodeMono* MapNodeMono::LoadXml(const XmlDoc& xml, XmlRange el, int pageNumber) {
+    int n = 0;
+    PointD p;
+    if (!ReadStoredNumber(xml, el, "number", n) || !ReadPosition(xml, el, p))
+        return nullptr;
+    auto* node = new MapNodeMono;
+    node->SetNumber(n);
+    node->SetPoint3D(p.x, p.y, 0);
+    node->photoPage = pageNumber;
+    ReadDisplay(xml, el, *node);
+    return node;
+}

@@ -1,0 +1,54 @@
+#include "orientation/MapNodeOrient.h"
+
+#include <QPainter>
+
+#include "document/ProjectData.h"
+#include "model/MainFrameState.h"
+#include "model/Shell.h"
+#include "model/ViewPort.h"
+
+MapNodeOrient::MapNodeOrient(PointD p, const std::string& name) : MapNode(p, name) {
+    if (name == "A")
+        number = -1;
+    else if (name == "B")
+        number = -2;
+    else if (name == "C")
+        number = -3;
+    else if (name == "D")
+        number = -4;
+}
+
+void MapNodeOrient::Draw(QPainter& g, const ViewPort& vp) {
+    if (!ProjectDataInstance().bShowOrient)
+        return;
+    g.save();
+    const QPointF at = PlaceForDrawing(g, vp);
+    const double x = at.x(), y = at.y(), h = halfSize;
+    g.setPen(QtPen(pen));
+    g.drawLine(QPointF(x - h, y), QPointF(x + h, y));
+    g.drawLine(QPointF(x, y - h), QPointF(x, y + h));
+    draw::DrawText(g, label, draw::TextFont{"Arial", 12.0 * size, draw::FontRegular},
+                   QPointF(x + 0.7 * h, y - 1.5 * h), brush.Current(monochrome));
+    g.restore();
+}
+
+void MapNodeOrient::OnEditClick(const ViewPort& vp) {
+    if (!FrameState().bEditIdle || !ProjectDataInstance().bShowOrient)
+        return;
+    if (bHover && iState == 0) {
+        iState = 1;
+    } else if (iState == 1) {
+        iState = 0;
+        position = vp.cursorWorld;
+        X = position.x;
+        Y = position.y;
+        Z = 0;
+        Shell& shell = ShellInstance();
+        shell.RecomputeOrientation(true);
+        shell.RefreshDeltaNodesDlg();
+    }
+}
+
+void MapNodeOrient::SetMonochrome(bool on) {
+    MapNode::SetMonochrome(on);
+}

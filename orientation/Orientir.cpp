@@ -1,0 +1,423 @@
+#include "orientation/Orientir.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "document/ProjectData.h"
+#include "model/Geometry.h"
+#include "model/Manag.h"
+#include "model/NodeRef.h"
+#include "model/ShapeRegistry.h"
+#include "model/Shell.h"
+#include "model/ViewPort.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kCornerNames[4] = {"A", "B", "C", "D"};
+
+// The centre of the circle through three points; none when they lie on a
+// line or the computed centre is not equally far from all three.
+std::optional<PointD> CircleThroughPoints(PointD a, PointD b, PointD c) {
+    const double g = b.x * c.y + a.x * b.y + c.x * a.y - c.y * a.x - a.y * b.x - c.x * b.y;
+    if (std::abs(g) < 1e-4)
+        return std::nullopt;
+    const double a2 = a.x * a.x + a.y * a.y;
+    const double b2 = b.x * b.x + b.y * b.y;
+    const double c2 = c.x * c.x + c.y * c.y;
+    PointD m;
+    m.y = (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / (2 * g);
+    // The perpendicular bisector of A-B, or of B-C when A-B is vertical.
+    if (std::abs(a.x - b.x) < 1e-4)
+        m.x = (c2 - b2 - 2 * m.y * (c.y - b.y)) / (2 * (c.x - b.x));
+    else
+        m.x = (b2 - a2 - 2 * m.y * (b.y - a.y)) / (2 * (b.x - a.x));
+    const double ra = std::hypot(a.x - m.x, a.y - m.y);
+    const double rb = std::hypot(b.x - m.x, b.y - m.y);
+    const double rc = std::hypot(c.x - m.x, c.y - m.y);
+    if (!(std::abs(ra - rb) <= 1e-4 && std::abs(rb - rc) <= 1e-4 && std::abs(ra - rc) <= 1e-4))
+        return std::nullopt;
+    return m;
+}
+
+int AngleQuadrant(double t) {
+    if (0 <= t && t < 1.570796326794895)
+        return 1;
+    if (1.570796326794895 <= t && t < kPi)
+        return 2;
+    if (kPi <= t && t < 4.712388980384685)
+        return 3;
+    return 4;
+}
+
+// The counter-clockwise turn from a to b; equal angles give a full turn.
+double AngleDiffCcw(double a, double b) {
+    const int qa = AngleQuadrant(a), qb = AngleQuadrant(b);
+    if (qa == qb)
+        return a < b ? b - a : kTwoPi - (a - b);
+    if (qa > qb)
+        return kTwoPi - a + b;
+    return b - a;
+}
+
+QPointF Drawn(const MapNode& n) {
+    return QPointF(n.position.x, -n.position.y);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+Orientir::Orientir() {
+    corners.reserve(4);
+    redoCorners.reserve(4);
+    iLayer = 10;
+}
+
+Orientir::Orientir(PointD a, PointD b, PointD c, PointD d) : Orientir() {
+    const PointD p[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        corners.emplace_back(p[i], kCornerNames[i]);
+}
+
+Orientir::Orientir(const Orientir& o)
+    : Shape(o),
+      corners(o.corners),
+      redoCorners(o.redoCorners),
+      minCorners(o.minCorners),
+      sidePen(o.sidePen),
+      sightPen(o.sightPen),
+      baseSidePen(o.baseSidePen),
+      monochrome(o.monochrome) {
+    corners.reserve(4);
+    redoCorners.reserve(4);
+}
+
+Shape* Orientir::Clone() const {
+    return new Orientir(*this);
+}
+
+QPen Orientir::QtPen(const MapNode::NodePen& p) const {
+    return draw::MakePen(p.color.Current(monochrome), p.width);
+}
+
+std::vector<PointD> Orientir::CornerPositions() const {
+    std::vector<PointD> out;
+    for (const MapNodeOrient& c : corners)
+        out.push_back(c.position);
+    return out;
+}
+
+// ---------------------------------------------------------------- placing
+
+bool Orientir::IsCounterClockwise(const std::vector<PointD>& pts) {
+    if (pts.size() < 3)
+        return true;
+    const auto centre = CircleThroughPoints(pts[0], pts[1], pts[2]);
+    if (!centre)
+        return true;
+    const double ta = DirectionAngle(*centre, pts[0]);
+    const double tb = DirectionAngle(*centre, pts[1]);
+    const double tc = DirectionAngle(*centre, pts[2]);
+    return AngleDiffCcw(ta, tb) < AngleDiffCcw(ta, tc);
+}
+
+void Orientir::OnClick(const ViewPort& vp) {
+    if (corners.size() >= 4)
+        return;
+    MapNodeOrient corner(vp.cursorWorld, kCornerNames[corners.size()]);
+    redoCorners.clear();
+    corners.push_back(corner);
+    if (corners.size() == 3 && !IsCounterClockwise(CornerPositions())) {
+        platform::ShowMessage(kClockwiseMessage, platform::MsgButtons::Ok);
+        corners.clear();
+        return;
+    }
+    if (corners.size() == 4)
+        ShellInstance().OnOrientirSet();
+}
+
+bool Orientir::UndoPoint() {
+    if (corners.size() <= minCorners)
+        return false;
+    redoCorners.push_back(corners.back());
+    corners.pop_back();
+    return true;
+}
+
+bool Orientir::RedoPoint() {
+    if (redoCorners.empty())
+        return false;
+    corners.push_back(redoCorners.back());
+    redoCorners.pop_back();
+    return true;
+}
+
+void Orientir::Finish() {
+    if (corners.size() >= 4) {
+        bComplete = true;
+        for (int i = 0; i < 4; ++i)
+            corners[i].Finish();
+    } else {
+        bComplete = false;
+    }
+}
+
+void Orientir::CancelEdit() {
+    Finish();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Orientir::Draw(QPainter& g, const ViewPort& vp) {
+    const ProjectData& pd = ProjectDataInstance();
+    if (!pd.bShowOrient)
+        return;
+    if (corners.size() >= 4) {
+        g.save();
+        vp.ApplyTransform(g);
+        const QPointF p[4] = {Drawn(corners[0]), Drawn(corners[1]), Drawn(corners[2]),
+                              Drawn(corners[3])};
+        g.setPen(QtPen(sidePen));
+        for (int i = 0; i < 4; ++i)
+            g.drawLine(p[i], p[(i + 1) % 4]);
+        const Shell& shell = ShellInstance();
+        const Manag* plan = shell.ShownPlan();
+        const bool onPhoto = !(plan && owner == &plan->nodeList);
+        if (onPhoto && pd.bVert) {
+            const int side = shell.BaseSideOfPage(owner);
+            if (side >= 1 && side <= 3) {
+                static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+                g.setPen(QtPen(baseSidePen));
+                g.drawLine(p[kEnds[side - 1][0]], p[kEnds[side - 1][1]]);
+            }
+        }
+        g.restore();
+    }
+    for (MapNodeOrient& c : corners)
+        c.Draw(g, vp);
+}
+
+void Orientir::DrawPreview(QPainter& g, const ViewPort& vp) {
+    g.save();
+    vp.ApplyTransform(g);
+    const QPointF cursor(vp.cursorWorld.x, -vp.cursorWorld.y);
+    g.setPen(QtPen(sidePen));
+    const std::size_t n = corners.size();
+    if (n == 1) {
+        g.drawLine(Drawn(corners[0]), cursor);
+    } else if (n == 2) {
+        g.drawLine(Drawn(corners[0]), Drawn(corners[1]));
+        g.drawLine(Drawn(corners[0]), cursor);
+        g.drawLine(Drawn(corners[1]), cursor);
+    } else if (n == 3) {
+        g.drawLine(Drawn(corners[0]), Drawn(corners[1]));
+        g.drawLine(Drawn(corners[1]), Drawn(corners[2]));
+        g.drawLine(Drawn(corners[0]), cursor);
+        g.drawLine(Drawn(corners[2]), cursor);
+    }
+    if (n >= 1 && n <= 3)
+        for (MapNodeOrient& c : corners)
+            c.Draw(g, vp);
+    g.resetTransform();
+    DrawCursorMarker(g, QtPen(sightPen), vp.cursorDevice);
+    g.restore();
+}
+
+std::vector<PointD> Orientir::GetOutlinePoints() {
+    return CornerPositions();
+}
+
+void Orientir::SetMonochrome(bool on) {
+    monochrome = on;
+    for (MapNodeOrient& c : corners)
+        c.SetMonochrome(on);
+}
+
+// ---------------------------------------------------------------- hover and drag
+
+bool Orientir::HitTest(QPainter& g, const ViewPort& vp) {
+    if (!ProjectDataInstance().bShowOrient) {
+        bHover = false;
+        return false;
+    }
+    if (bPlan) {
+        // Plan corners show their hover but are never dragged.
+        for (MapNodeOrient& c : corners)
+            c.HitTest(g, vp);
+        bHover = false;
+        return false;
+    }
+    for (MapNodeOrient& c : corners) {
+        if (c.HitTest(g, vp)) {
+            bHover = true;
+            return true;
+        }
+    }
+    bHover = false;
+    return false;
+}
+
+void Orientir::OnEditClick(const ViewPort& vp) {
+    if (!bHover && iState != 1)
+        return;
+    iState = 1;
+    Shell& shell = ShellInstance();
+    if (!shell.IsPhotoFitLocked(ViewId::LeftPhoto) || !shell.IsPhotoFitLocked(ViewId::RightPhoto)) {
+        // From the first drag on the photos stay where they are, and the
+        // discrepancies are listed while the corners move.
+        shell.SetPhotoFitLock(ViewId::LeftPhoto, true);
+        shell.SetPhotoFitLock(ViewId::RightPhoto, true);
+        if (!shell.IsDeltaNodesDlgOpen())
+            shell.OpenDeltaNodesDlg();
+    }
+    if (!ProjectDataInstance().bShowOrient)
+        return;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        if (corners[i].iState != 1)
+            continue;
+        std::vector<PointD> moved = CornerPositions();
+        moved[i] = vp.cursorWorld;
+        if (!IsCounterClockwise(moved)) {
+            platform::ShowMessage(kClockwiseMessage, platform::MsgButtons::Ok);
+            return;
+        }
+        break;
+    }
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        corners[i].OnEditClick(vp);
+    if (!bHover)
+        iState = 0;
+}
+
+bool Orientir::GetHoveredCorner(PointD& position, int& number) const {
+    for (const MapNodeOrient& c : corners) {
+        if (c.bHover) {
+            position = c.position;
+            number = c.number;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- corners
+
+MapNodeOrient* Orientir::CornerById(int id) {
+    if (id > -1 || id < -4)
+        return nullptr;
+    const std::size_t i = static_cast<std::size_t>(-id - 1);
+    return i < corners.size() ? &corners[i] : nullptr;
+}
+
+MapNodeOrient* Orientir::ResolveCorner(const MapNode* node) {
+    if (corners.size() < 4)
+        return nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (node == &corners[i])
+            return &corners[i];
+    return &corners[3];
+}
+
+void Orientir::SetCornerSize(float w) {
+    for (MapNodeOrient& c : corners)
+        c.SetSize(w);
+}
+
+void Orientir::MakePlanCorners() {
+    if (corners.size() != 4)
+        return;
+    for (MapNodeOrient& c : corners)
+        c.MarkAsPlanNode();
+}
+
+void Orientir::Rotate(double angle, PointD centre) {
+    for (MapNodeOrient& c : corners)
+        c.Rotate(angle, centre);
+}
+
+void Orientir::Translate(double dx, double dy, double dz) {
+    for (MapNodeOrient& c : corners)
+        c.Translate(dx, dy, dz);
+}
+
+void Orientir::RotateAboutX(double angle) {
+    for (MapNodeOrient& c : corners)
+        c.RotateAboutXAxis(angle);
+}
+
+void Orientir::RotateAboutY(double angle) {
+    for (MapNodeOrient& c : corners)
+        c.RotateAboutYAxis(angle);
+}
+
+void Orientir::BuildFromSides() {
+    const Shell& shell = ShellInstance();
+    switch (ProjectDataInstance().iMoType) {
+        case 0:
+            BuildSquare(shell.EnteredSideAB() / 2);
+            break;
+        case 1:
+            BuildRectangle(shell.EnteredSideAB() / 2, shell.EnteredSideBC() / 2);
+            break;
+        default:
+            break;
+    }
+}
+
+void Orientir::BuildSquare(double a) {
+    BuildRectangle(a, a);
+}
+
+void Orientir::BuildRectangle(double a, double b) {
+    corners.clear();
+    corners.emplace_back(PointD{-a, -b}, "A");
+    corners.emplace_back(PointD{a, -b}, "B");
+    corners.emplace_back(PointD{a, b}, "C");
+    corners.emplace_back(PointD{-a, b}, "D");
+}
+
+// ---------------------------------------------------------------- XML
+
+std::optional<XmlDoc::Position> Orientir::SaveXml(XmlDoc& xml) {
+    if (corners.size() != 4 || !xml.HasRoot())
+        return std::nullopt;
+    const auto el = xml.AddElement(xml.Root(), "Object");
+    xml.SetAttribute(el, "type", "Orientir");
+    xml.AddValueInt(el, "orientNumber", orientNumber);
+    for (int i = 0; i < 4; ++i) {
+        const auto c = xml.AddElement(el, kCornerNames[i]);
+        xml.AddValueFixed(c, "x", corners[i].position.x, 6);
+        xml.AddValueFixed(c, "y", corners[i].position.y, 6);
+    }
+    return el;
+}
+
+Orientir* Orientir::LoadXml(const XmlDoc& xml, XmlRange element) {
+    PointD p[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto found = xml.FindChildren(element, kCornerNames[i]);
+        if (found.empty())
+            return nullptr;
+        if (!xml.ChildNumber(found.front(), "x", p[i].x) ||
+            !xml.ChildNumber(found.front(), "y", p[i].y))
+            return nullptr;
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y))
+            return nullptr;
+    }
+    return new Orientir(p[0], p[1], p[2], p[3]);
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterOrientirShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::Orientir, [] { return new Orientir; });
+    ShapeRegistry::RegisterKind<Orientir>(ShapeKind::Orientir);
+    ShapeRegistry::RegisterKind<MapNodeOrient>(ShapeKind::MapNodeOrient);
+    ShapeRegistry::RegisterCopierWithSubclasses<Orientir>(CopyOrder::Orientir);
+    ShapeRegistry::RegisterPageReader(
+        "Orientir", [](const XmlDoc& xml, XmlRange element, const XmlReadContext&) -> Shape* {
+            return Orientir::LoadXml(xml, element);
+        });
+}
