@@ -22,6 +22,11 @@ public:
     bool b3dcoord = false;     // point heights shown in one view ("b3dcoord")
     int iRadio3d = 1;          // that view: 1 left photo, 2 right photo, 3 Plan ("iRadio3d")
     double zAngRot = 0;        // Plan rotation about Z in degrees ("zAngRot")
+
+    // Colour of the dimensions on the Plan ("rDimLineP", "gDimLineP", "bDimLineP").
+    int rDimLineP = 0;
+    int gDimLineP = 0;
+    int bDimLineP = 0;
 };
 
 // The settings of the open document. The main window installs its own; until

@@ -449,12 +449,16 @@ bool MapNode::TestHover(const ViewPort& vp) {
 bool MapNode::HitTest(QPainter& g, const ViewPort& vp) {
     if (!ProjectDataInstance().bShowNode)
         return false;
-    g.save();
-    vp.ApplyTransform(g);
     QPointF n, c;
     HoverPoints(*this, vp, n, c);
     const bool hovered = Within(n, c, halfSize);
     bHover = hovered;
+    // The painter is touched only when there is a mark to draw: snapping
+    // tests thousands of nodes on every mouse move.
+    if (!(hovered && iState == 0) && !(iState == 1 && dragPen))
+        return hovered;
+    g.save();
+    vp.ApplyTransform(g);
     if (hovered && iState == 0) {
         if (!bPlan)
             g.resetTransform();

@@ -57,6 +57,16 @@ public:
     // Takes the point state of another shape (snap, points, completion,
     // series, layer), leaving identity, colour, owner and edit state alone.
     void CopyPointState(const Shape& other);
+    // Snapping while drawing or dragging: the next point jumps to the first
+    // node, corner or line end under the cursor, each candidate's own hit
+    // test deciding. The result is kept in the snap fields.
+    bool SnapToNode(QPainter& g, const ViewPort& vp, bool enable, bool usePlanNodes);
+    bool SnapToSlineEnd(QPainter& g, const ViewPort& vp);
+    bool SnapToDimPlanEnd(QPainter& g, const ViewPort& vp);
+    // The object under the cursor for this shape: its own list first, then,
+    // on the shown Plan, the drawing objects by pick priority.
+    Shape* FindShapeAt(QPainter& g, const ViewPort& vp);
+
     // Shared bodies of UndoPoint and RedoPoint for the line-like classes.
     bool UndoLastPoint();
     bool RedoLastPoint();

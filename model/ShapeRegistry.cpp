@@ -19,6 +19,8 @@ struct Tables {
     std::map<ShapeKind, std::vector<ShapeRegistry::Test>> kinds;
     std::map<CopyOrder, CopyEntry> copiers;  // ordered: the first match decides
     std::map<RefreshOrder, std::function<void(Shape&)>> refreshers;
+    std::map<NodeFollowOrder, std::function<void(Shape&, MapNode&)>> followers;
+    std::vector<std::pair<ShapeKind, std::function<std::vector<MapNode**>(Shape&)>>> nodeRefs;
 };
 
 Tables& T() {
@@ -88,6 +90,26 @@ void ShapeRegistry::RegisterRestoreRefresh(RefreshOrder order,
 
 void ShapeRegistry::RefreshRestored(Shape& shape) {
     for (const auto& [order, refresh] : T().refreshers) refresh(shape);
+}
+
+void ShapeRegistry::RegisterNodeFollow(NodeFollowOrder order,
+                                       std::function<void(Shape&, MapNode&)> follow) {
+    T().followers[order] = std::move(follow);
+}
+
+void ShapeRegistry::FollowNode(Shape& shape, MapNode& node) {
+    for (const auto& [order, follow] : T().followers) follow(shape, node);
+}
+
+void ShapeRegistry::RegisterNodeRefs(ShapeKind kind,
+                                     std::function<std::vector<MapNode**>(Shape&)> refs) {
+    T().nodeRefs.emplace_back(kind, std::move(refs));
+}
+
+std::vector<MapNode**> ShapeRegistry::NodeRefs(Shape& shape) {
+    for (const auto& [kind, refs] : T().nodeRefs)
+        if (IsKind(shape, kind)) return refs(shape);
+    return {&shape.nodeA, &shape.nodeB};
 }
 
 struct ShapeRegistry::Scope::Saved {

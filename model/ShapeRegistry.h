@@ -3,11 +3,13 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "model/ShapeType.h"
 #include "model/XmlDoc.h"
 
 class Manag;
+class MapNode;
 class Shape;
 
 // What a reader of a stored object needs besides its element: the manager
@@ -36,6 +38,7 @@ enum class ShapeKind {
     ChangeParam,
     DimAngle,
     Sline,
+    ThinSline,  // a straight line drawn one pixel wide (no band)
     AxialSline,
     Spline,
     DimLine,
@@ -70,6 +73,9 @@ enum class CopyOrder {
 // Positions of the refresh that shapes restored by undo or redo get: every
 // entry whose class matches runs, in this order.
 enum class RefreshOrder { DimLine = 1, DimPlan, Sline, MyText, BmpRectFrag };
+
+// Positions of the follow-up of the shapes attached to a node that moved.
+enum class NodeFollowOrder { DimLine = 1, DimPlan, BmpRectFrag, Sline, MyText };
 
 // The classes of the later folders register here at start-up (and in tests),
 // so the scene model can make, read, test and copy them without including them.
@@ -119,6 +125,18 @@ public:
     // and does nothing for others.
     static void RegisterRestoreRefresh(RefreshOrder order, std::function<void(Shape&)> refresh);
     static void RefreshRestored(Shape& shape);
+
+    // Shapes attached to a node follow it: each function tests the class
+    // and whether the shape hangs on the node, and does nothing otherwise.
+    static void RegisterNodeFollow(NodeFollowOrder order,
+                                   std::function<void(Shape&, MapNode&)> follow);
+    static void FollowNode(Shape& shape, MapNode& node);
+
+    // The node pointers a shape keeps (the Plan copy redirects them, the
+    // deletion of a node tests them): nodeA and nodeB unless its class
+    // registered others.
+    static void RegisterNodeRefs(ShapeKind kind, std::function<std::vector<MapNode**>(Shape&)> refs);
+    static std::vector<MapNode**> NodeRefs(Shape& shape);
 
     // Keeps the registrations made while it lives from outlasting it, so a
     // test's stand-in classes never leak into other tests.

@@ -62,6 +62,16 @@ public:
     virtual void OnOrientirSet() {}
     // Poses (when asked), photo numbers and Plan points are computed again.
     virtual void RecomputeOrientation(bool newPoses) {}
+    // --- what the Plan asks of the photo set ---
+    virtual bool AnyOriented() const { return false; }
+    // The photo views show photo n (the nearer view takes it) / the pair
+    // n, m / the photo at 0-based position index.
+    virtual void ShowPhotoNumber(int n) {}
+    virtual void ShowPair(int n, int m) {}
+    virtual void SelectPhoto(int index) {}
+    // The view becomes the active view.
+    virtual void ActivateView(ViewId view) {}
+
     // The measuring object's sides A-B and B-C as entered, metres.
     virtual double EnteredSideAB() const { return 1.7; }
     virtual double EnteredSideBC() const { return 1.7; }

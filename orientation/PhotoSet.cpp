@@ -24,3 +24,31 @@ PhotoSet::~PhotoSet() {
     pages.clear();
     if (g_instance == this) g_instance = nullptr;
 }
+
+int PhotoSet::OrientedIndexOf(const Manag* page) const {
+    int index = 0;
+    for (Manag* p : pages) {
+        if (!p->FindOrientir()) continue;
+        ++index;
+        if (p == page) return index;
+    }
+    return 0;
+}
+
+bool PhotoSet::AnyOriented() const {
+    for (Manag* p : pages)
+        if (p->FindOrientir()) return true;
+    return false;
+}
+
+Manag* PhotoSet::FindByOwnerList(const ShapeList* list) const {
+    for (Manag* p : pages)
+        if (&p->nodeList == list) return p;
+    return nullptr;
+}
+
+Manag* PhotoSet::FindByNumber(int pageNumber) const {
+    for (Manag* p : pages)
+        if (p->pageNumber == pageNumber) return p;
+    return nullptr;
+}

@@ -6,6 +6,7 @@
 #include "orientation/StitchRecord.h"
 
 class Manag;
+class ShapeList;
 
 // The loaded photographs: one page (a Manag) each, in photo order, never
 // fewer than two; which pages the left and right photo views show; the
@@ -19,6 +20,14 @@ public:
     ~PhotoSet();
     PhotoSet(const PhotoSet&) = delete;
     PhotoSet& operator=(const PhotoSet&) = delete;
+
+    // --- queries ---
+    // 1-based position of the page among the pages with a measuring object; 0: none.
+    int OrientedIndexOf(const Manag* page) const;
+    bool AnyOriented() const;
+    // The page whose node list this is, or null.
+    Manag* FindByOwnerList(const ShapeList* list) const;
+    Manag* FindByNumber(int pageNumber) const;
 
     Pages pages;  // owned
     Pages::iterator leftPos;

@@ -1,0 +1,526 @@
+#include "model/ManagPlan.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/ProjectData.h"
+#include "model/Geometry.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/NodeRef.h"
+#include "model/ShapeRegistry.h"
+#include "model/Shell.h"
+#include "model/TsNode.h"
+#include "model/ViewPort.h"
+#include "orientation/Orientir.h"
+
+namespace {
+
+bool Is(const Shape* s, ShapeKind k) { return ShapeRegistry::IsKind(*s, k); }
+
+MapNode* AsNode(Shape* s) { return dynamic_cast<MapNode*>(s); }
+
+// Painting order: lowest layer first, list order among equals.
+std::vector<Shape*> ByLayer(const ShapeList& list) {
+    std::vector<Shape*> order(list.begin(), list.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Shape* a, const Shape* b) { return a->iLayer < b->iLayer; });
+    return order;
+}
+
+// The shape hangs on the node in the way that makes it a dependant: the ends
+// of lines, XY dimensions, dimension lines and fragments, the nodes of craters.
+bool RefersTo(Shape& s, const MapNode* node) {
+    const bool counted = Is(&s, ShapeKind::DimLine) || Is(&s, ShapeKind::DimPlan) ||
+                         Is(&s, ShapeKind::Sline) || Is(&s, ShapeKind::BmpRectFrag) ||
+                         Is(&s, ShapeKind::Voronka);
+    if (!counted) return false;
+    for (MapNode** ref : ShapeRegistry::NodeRefs(s))
+        if (*ref == node) return true;
+    return false;
+}
+
+double PlanRotation() { return DegToRad(ProjectDataInstance().zAngRot); }
+
+}  // namespace
+
+ManagPlan::ManagPlan(int series) {
+    ArmPlanTools();
+    orientNumber = series;
+}
+
+void ManagPlan::ArmPlanTools() {
+    for (Draw* tool : std::initializer_list<Draw*>{&idleTool, &newShapeTool, &editTool,
+                                                   &editPlanTool, &editCraterTool})
+        tool->list = &drawList;
+    editPlanTool.nodeList = &nodeList;
+    currentTool = &idleTool;
+    bCreating = false;
+    placedShape = nullptr;
+}
+
+ManagPlan::ManagPlan(const ManagPlan& source) : Manag() {
+    orientNumber = source.orientNumber;
+    initPoint = source.initPoint;
+    dragStarted = true;
+    for (Shape* s : source.drawList) {
+        if (Is(s, ShapeKind::PointMulti2) && !s->points.empty())
+            origin = PointD{s->points.back().x, s->points.back().y};
+    }
+    for (Shape* s : source.drawList) {
+        if (Shape* c = ShapeRegistry::CloneByType(*s)) {
+            c->listPos.reset();
+            drawList.PushBack(c);
+            c->SetOwner(&nodeList);
+        }
+    }
+    for (Shape* s : source.nodeList) {
+        Shape* c = ShapeRegistry::CloneByType(*s);
+        if (!c) continue;
+        c->listPos.reset();
+        nodeList.Add(c);
+        if (auto* sourceNode = AsNode(s)) {
+            auto* copyNode = AsNode(c);
+            for (Shape* d : drawList)
+                for (MapNode** ref : ShapeRegistry::NodeRefs(*d))
+                    if (*ref == sourceNode) *ref = copyNode;
+        } else if (auto* so = dynamic_cast<Orientir*>(s); so && !so->corners.empty()) {
+            auto* co = static_cast<Orientir*>(c);
+            for (std::size_t i = 0; i < so->corners.size() && i < co->corners.size(); ++i) {
+                for (Shape* d : drawList) {
+                    if (Is(d, ShapeKind::Voronka)) continue;
+                    if (d->nodeA == &so->corners[i]) d->nodeA = &co->corners[i];
+                    if (d->nodeB == &so->corners[i]) d->nodeB = &co->corners[i];
+                }
+            }
+        }
+    }
+    TranslatePlan(Point3D{-origin.x, -origin.y, 0}, true);
+}
+
+ManagPlan::~ManagPlan() = default;
+
+void ManagPlan::ApplyDimensionColor() {
+    const ProjectData& pd = ProjectDataInstance();
+    for (Shape* s : drawList)
+        if (Is(s, ShapeKind::DimLine) || Is(s, ShapeKind::DimPlan))
+            s->SetColor(pd.rDimLineP, pd.gDimLineP, pd.bDimLineP);
+    ShellInstance().RedrawAllViews();
+}
+
+void ManagPlan::SetNodeSize(float size) {
+    for (Shape* s : nodeList) {
+        if (auto* n = AsNode(s))
+            n->SetSize(size);
+        else if (auto* o = dynamic_cast<Orientir*>(s))
+            o->SetCornerSize(size);
+    }
+}
+
+void ManagPlan::PaintPlan(QPainter& g, const ViewPort& vp) {
+    vp.ApplyTransform(g);
+    currentTool->PaintPass(g, vp);
+    for (Shape* s : ByLayer(drawList)) s->Draw(g, vp);
+    for (Shape* s : ByLayer(nodeList)) s->Draw(g, vp);
+}
+
+void ManagPlan::DragPlan(PointD point) {
+    if (!dragStarted) {
+        dragStarted = true;
+        lastDragPoint = point;
+    }
+    TranslatePlan(Point3D{point.x - lastDragPoint.x, point.y - lastDragPoint.y, 0}, false);
+    lastDragPoint = point;
+}
+
+std::vector<Shape*> ManagPlan::ListBmpRectFrags() const {
+    std::vector<Shape*> out;
+    for (Shape* s : drawList)
+        if (Is(s, ShapeKind::BmpRectFrag)) out.push_back(s);
+    return out;
+}
+
+std::vector<Shape*> ManagPlan::ListCarFrags() const {
+    std::vector<Shape*> out;
+    for (Shape* s : drawList)
+        if (Is(s, ShapeKind::CarFrag)) out.push_back(s);
+    return out;
+}
+
+Shape* ManagPlan::LastShape() const { return drawList.empty() ? nullptr : drawList.back(); }
+
+// ---------------------------------------------------------------- nodes
+
+void ManagPlan::AddNodePair(Point3D p, int number, int page1, int page2, MapNode* first,
+                            MapNode* second) {
+    auto* node = dynamic_cast<MapNode*>(CreateShape(static_cast<int>(ShapeType::MapNode)));
+    if (!node) return;
+    node->SetNumberAndPair(number, page1, page2);
+    node->SetPoint3D(p.x, p.y, p.z);
+    node->initialX = p.x;
+    node->initialY = p.y;
+    node->initialZ = p.z;
+    node->nodeA = first;
+    node->nodeB = second;
+    node->SetOwner(&nodeList);
+    node->MarkAsPlanNode();
+    if (first) {
+        node->bShowNomer = first->bShowNomer;
+        node->bShowInfo = first->bShowInfo;
+        node->SetInfo(first->GetInfo());
+    }
+    nodeList.PushBack(node);
+}
+
+void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
+    auto* node = new MapNodeMono;
+    node->SetPoint3D(p.x, p.y, p.z);
+    node->sourceNode = photoMono;
+    node->SetNumberAndPage(photoMono ? photoMono->number : -1, page);
+    node->SetOwner(&nodeList);
+    node->MarkAsPlanNode();
+    nodeList.PushBack(node);
+}
+
+void ManagPlan::MoveNodePair(MapNode* first, MapNode* second, Point3D p) {
+    for (Shape* s : nodeList) {
+        auto* n = AsNode(s);
+        if (n && n->nodeA == first && n->nodeB == second) {
+            n->SetPoint3D(p.x, p.y, p.z);
+            RefreshShapesOfNode(n);
+            return;
+        }
+    }
+}
+
+void ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
+    for (Shape* s : nodeList) {
+        auto* m = dynamic_cast<MapNodeMono*>(s);
+        if (m && m->sourceNode == photoMono) {
+            m->SetPoint3D(p.x, p.y, p.z);
+            RefreshShapesOfNode(m);
+            return;
+        }
+    }
+}
+
+MapNode* ManagPlan::FindPlanNode(MapNode* node) const {
+    if (!node) return nullptr;
+    if (node->bPlan) return node;
+    for (Shape* s : nodeList) {
+        if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
+            if (m->sourceNode == node) return m;
+        } else if (auto* n = AsNode(s)) {
+            if (n->nodeA == node || n->nodeB == node) return n;
+        }
+    }
+    return nullptr;
+}
+
+MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
+    for (Shape* s : nodeList) {
+        auto* n = AsNode(s);
+        if (n && n->number == number && n->page1 == page1 && n->page2 == page2) return n;
+    }
+    return nullptr;
+}
+
+MapNodeMono* ManagPlan::FindMonoByNumber(int number, int page) const {
+    for (Shape* s : nodeList) {
+        auto* m = dynamic_cast<MapNodeMono*>(s);
+        if (m && m->number == number && m->photoPage == page) return m;
+    }
+    return nullptr;
+}
+
+bool ManagPlan::IsNodeUsed(const MapNode* photoNode) const {
+    for (Shape* s : nodeList) {
+        auto* n = AsNode(s);
+        if (n && !dynamic_cast<TsNode*>(n) && (n->nodeA == photoNode || n->nodeB == photoNode))
+            return true;
+    }
+    return false;
+}
+
+Point3D ManagPlan::GetOrientirCorner(int id) const {
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            if (MapNodeOrient* c = o->CornerById(id)) return Point3D{c->position.x, c->position.y, 0};
+            return Point3D{};
+        }
+    }
+    return Point3D{};
+}
+
+MapNode* ManagPlan::MapOrientirCorner(const MapNode* node) const {
+    for (Shape* s : nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s)) return o->ResolveCorner(node);
+    return nullptr;
+}
+
+void ManagPlan::RefreshShapesOfNode(MapNode* node) {
+    if (!node) return;
+    for (Shape* s : drawList) ShapeRegistry::FollowNode(*s, *node);
+}
+
+void ManagPlan::RemoveDependants(MapNode* node) {
+    for (bool found = true; found;) {
+        found = false;
+        for (auto it = drawList.begin(); it != drawList.end(); ++it) {
+            if (RefersTo(**it, node)) {
+                Shape* s = *it;
+                drawList.Erase(it);
+                Retire(s);
+                found = true;
+                break;
+            }
+        }
+    }
+    for (Snapshot& snapshot : undoHistory) {
+        snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
+                                      [&](const std::shared_ptr<StoredShape>& e) {
+                                          return RefersTo(*e->copy, node);
+                                      }),
+                       snapshot.end());
+    }
+}
+
+void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
+    MapNodeMono* target = nullptr;
+    for (Shape* s : nodeList) {
+        auto* m = dynamic_cast<MapNodeMono*>(s);
+        if (m && m->sourceNode == photoMono) {
+            target = m;
+            break;
+        }
+    }
+    if (!target) return;
+    RemoveDependants(target);
+    nodeList.Erase(*target->listPos);
+    Retire(target);
+    for (Shape* s : nodeList) {
+        auto* m = dynamic_cast<MapNodeMono*>(s);
+        if (m && m->number > target->number) m->SetNumber(m->number - 1);
+    }
+    ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
+    MapNode* target = nullptr;
+    for (Shape* s : nodeList) {
+        auto* n = AsNode(s);
+        if (n && !dynamic_cast<MapNodeMono*>(n) && (n->nodeA == photoNode || n->nodeB == photoNode)) {
+            target = n;
+            break;
+        }
+    }
+    if (!target) return;
+    RemoveDependants(target);
+    nodeList.Erase(*target->listPos);
+    Retire(target);
+    for (Shape* s : nodeList) {
+        auto* n = AsNode(s);
+        if (n && !dynamic_cast<MapNodeMono*>(n) && !dynamic_cast<TsNode*>(n) &&
+            n->page1 == target->page1 && n->page2 == target->page2 && n->number > target->number)
+            n->Renumber(n->number - 1);
+    }
+    ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::UpdateCameraStandpoint(Manag& page) {
+    TsNode* ts = nullptr;
+    for (Shape* s : nodeList) {
+        auto* t = dynamic_cast<TsNode*>(s);
+        if (t && t->photoList == &page.nodeList) {
+            ts = t;
+            break;
+        }
+    }
+    const auto& c = page.cameraPosition;
+    if (!ts) {
+        ts = dynamic_cast<TsNode*>(CreateShape(static_cast<int>(ShapeType::TsNode)));
+        if (!ts) return;
+        ts->SetLabel(std::to_string(ShellInstance().OrientedIndexOf(&page)));
+        ts->SetPoint3D(c.x, c.y, c.z);
+        ts->SetOwner(&nodeList);
+        ts->photoList = &page.nodeList;
+        ts->MarkAsPlanNode();
+        ts->RotateAboutPoint(0, 0, 0, PlanRotation());
+        nodeList.PushBack(ts);
+        return;
+    }
+    ts->SetPoint3D(c.x, c.y, c.z);
+    ts->MarkAsPlanNode();
+    ts->RotateAboutPoint(0, 0, 0, PlanRotation());
+}
+
+void ManagPlan::RemoveCameraStandpoint(const ShapeList* pageList) {
+    for (Shape* s : nodeList) {
+        auto* t = dynamic_cast<TsNode*>(s);
+        if (t && t->photoList == pageList) {
+            nodeList.Erase(*t->listPos);
+            Retire(t);
+            return;
+        }
+    }
+}
+
+void ManagPlan::RenumberCameraStandpoint(Manag& page) {
+    for (Shape* s : nodeList) {
+        auto* t = dynamic_cast<TsNode*>(s);
+        if (t && t->photoList == &page.nodeList) {
+            t->number = page.pageNumber;
+            t->SetLabel(std::to_string(page.pageNumber));
+            return;
+        }
+    }
+}
+
+void ManagPlan::RenumberPlanNodes() {
+    const Shell& shell = ShellInstance();
+    for (Shape* s : nodeList) {
+        if (dynamic_cast<TsNode*>(s)) continue;
+        if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
+            if (m->sourceNode && m->sourceNode->owner)
+                if (Manag* page = shell.FindPageByOwnerList(m->sourceNode->owner))
+                    m->SetNumberAndPage(m->number, page->pageNumber);
+            continue;
+        }
+        auto* n = AsNode(s);
+        if (!n || !n->nodeA || !n->nodeB) continue;
+        Manag* a = shell.FindPageByOwnerList(n->nodeA->owner);
+        Manag* b = shell.FindPageByOwnerList(n->nodeB->owner);
+        n->SetNumberAndPair(n->number, a ? a->pageNumber : n->page1, b ? b->pageNumber : n->page2);
+    }
+}
+
+void ManagPlan::HighlightStandpoints(int left, int right) {
+    for (Shape* s : nodeList)
+        if (auto* t = dynamic_cast<TsNode*>(s))
+            t->highlight = (t->number == left || t->number == right) ? t->number : 0;
+}
+
+ShapeList& ManagPlan::SelectionNodes() {
+    const Shell& shell = ShellInstance();
+    if (shell.IsGeneralPlanShown())
+        if (ShapeList* gathered = shell.GeneralPlanNodes()) return *gathered;
+    return nodeList;
+}
+
+void ManagPlan::HitTestPlanNodes(QPainter& g, const ViewPort& vp) {
+    for (Shape* s : SelectionNodes())
+        if (AsNode(s)) s->HitTest(g, vp);
+}
+
+void ManagPlan::SelectPlanNodeAt(const ViewPort& vp) {
+    Shell& shell = ShellInstance();
+    MainFrameState& frame = FrameState();
+    for (Shape* s : SelectionNodes()) {
+        auto* m = dynamic_cast<MapNodeMono*>(s);
+        if (m && m->TestHover(vp)) {
+            shell.ShowPhotoNumber(m->photoPage);
+            frame.iSelNode = m->number;
+            frame.iSelPage1 = NodeRef::kNone;
+            frame.iSelPage2 = NodeRef::kNone;
+            frame.iSelPage3 = m->photoPage;
+            shell.RedrawAllViews();
+            return;
+        }
+    }
+    for (Shape* s : SelectionNodes()) {
+        auto* n = AsNode(s);
+        if (!n || dynamic_cast<MapNodeMono*>(n) || !n->TestHover(vp)) continue;
+        if (auto* t = dynamic_cast<TsNode*>(n)) {
+            const Manag* left = shell.ShownPage(ViewId::LeftPhoto);
+            const Manag* right = shell.ShownPage(ViewId::RightPhoto);
+            if (left && left->pageNumber == t->number)
+                shell.ActivateView(ViewId::LeftPhoto);
+            else if (right && right->pageNumber == t->number)
+                shell.ActivateView(ViewId::RightPhoto);
+            else
+                shell.SelectPhoto(t->number - 1);
+            return;
+        }
+        shell.ShowPair(n->page1, n->page2);
+        const Manag* left = shell.ShownPage(ViewId::LeftPhoto);
+        const Manag* right = shell.ShownPage(ViewId::RightPhoto);
+        frame.iSelNode = n->number;
+        frame.iSelPage1 = left ? left->pageNumber : NodeRef::kNone;
+        frame.iSelPage2 = right ? right->pageNumber : NodeRef::kNone;
+        frame.iSelPage3 = NodeRef::kNone;
+        AddSelectedNode(frame.listSelNodes, frame.iSelNode, frame.iSelPage1, frame.iSelPage2);
+        shell.RedrawAllViews();
+        return;
+    }
+    frame.iSelNode = NodeRef::kNone;
+    frame.iSelPage1 = NodeRef::kNone;
+    frame.iSelPage3 = NodeRef::kNone;
+    frame.listSelNodes.clear();
+    shell.RedrawAllViews();
+}
+
+void ManagPlan::ApplyPlanNodeSize() {
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            if (o->corners.size() == 4) o->MakePlanCorners();
+        } else if (auto* n = AsNode(s)) {
+            n->MarkAsPlanNode();
+        }
+    }
+}
+
+void ManagPlan::EnsureOrientir() {
+    if (!ShellInstance().AnyOriented()) return;
+    for (Shape* s : nodeList)
+        if (dynamic_cast<Orientir*>(s)) return;
+    auto* o = dynamic_cast<Orientir*>(CreateShape(static_cast<int>(ShapeType::Orientir)));
+    if (!o) return;
+    o->BuildFromSides();
+    o->SetOwner(&nodeList);
+    o->MakePlanCorners();
+    o->Rotate(PlanRotation(), PointD{0, 0});
+    nodeList.PushBack(o);
+}
+
+// ---------------------------------------------------------------- moving
+
+void ManagPlan::TranslatePlan(Point3D v, bool redraw) {
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            o->Translate(v.x, v.y, v.z);
+            for (auto& c : o->corners) RefreshShapesOfNode(&c);
+            break;
+        }
+    }
+    for (Shape* s : nodeList) {
+        if (auto* n = AsNode(s)) {
+            n->Translate(v.x, v.y, v.z);
+            RefreshShapesOfNode(n);
+        }
+    }
+    ShellInstance().RecomputeOrientation(false);
+    for (Shape* s : drawList) s->Translate(v.x, v.y, v.z);
+    if (redraw) ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::RotatePlan(double angle, PointD centre, bool redraw) {
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            o->Rotate(angle, centre);
+            for (auto& c : o->corners) RefreshShapesOfNode(&c);
+            break;
+        }
+    }
+    for (Shape* s : nodeList) {
+        if (auto* n = AsNode(s)) {
+            n->Rotate(angle, centre);
+            RefreshShapesOfNode(n);
+        }
+    }
+    ShellInstance().RecomputeOrientation(false);
+    for (Shape* s : drawList) s->Rotate(angle, centre);
+    if (redraw) ShellInstance().RedrawView(ViewId::Plan);
+}

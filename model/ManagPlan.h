@@ -1,0 +1,80 @@
+#pragma once
+
+#include <vector>
+
+#include "model/Manag.h"
+#include "model/Point3D.h"
+
+class MapNode;
+class MapNodeMono;
+class Orientir;
+class QPainter;
+class Shape;
+class ViewPort;
+
+// The manager of one Plan: the top view, in metres, of what was measured
+// with one measuring object (one series). Its node list holds the Plan's
+// nodes, camera standpoints and measuring object, all derived from the
+// photos; its drawing list what the user draws.
+class ManagPlan : public Manag {
+public:
+    explicit ManagPlan(int series);
+    // A copy of the source's nodes and drawing, moved so that the source's
+    // anchor point lies at (0, 0), for the general plan.
+    explicit ManagPlan(const ManagPlan& source);
+    ~ManagPlan() override;
+
+    void ApplyDimensionColor();
+    void SetNodeSize(float size);
+    virtual void PaintPlan(QPainter& g, const ViewPort& vp);
+    virtual void AddPartialPlan(PointD point, ManagPlan& part) {}
+    virtual void FixAnchor(PointD point) {}
+    virtual void FixAngle(PointD point) {}
+
+    void DragPlan(PointD point);
+    std::vector<Shape*> ListBmpRectFrags() const;
+    std::vector<Shape*> ListCarFrags() const;
+    Shape* LastShape() const;
+
+    // --- the Plan's nodes ---
+    void AddNodePair(Point3D point, int number, int page1, int page2, MapNode* first,
+                     MapNode* second);
+    void AddMonoNode(Point3D point, int page, MapNodeMono* photoMono);
+    void MoveNodePair(MapNode* first, MapNode* second, Point3D point);
+    void MoveMonoNode(MapNodeMono* photoMono, Point3D point);
+    MapNode* FindPlanNode(MapNode* node) const;
+    MapNode* FindNodeByNumber(int number, int page1, int page2) const;
+    MapNodeMono* FindMonoByNumber(int number, int page) const;
+    bool IsNodeUsed(const MapNode* photoNode) const;
+    Point3D GetOrientirCorner(int id) const;
+    MapNode* MapOrientirCorner(const MapNode* node) const;
+    void RefreshShapesOfNode(MapNode* node);
+    void DeletePlanMonoNode(MapNodeMono* photoMono);
+    void DeletePlanNodePair(MapNode* photoNode);
+    void UpdateCameraStandpoint(Manag& page);
+    void RemoveCameraStandpoint(const ShapeList* pageList);
+    void RenumberCameraStandpoint(Manag& page);
+    void RenumberPlanNodes();
+    void HighlightStandpoints(int left, int right);
+    void HitTestPlanNodes(QPainter& g, const ViewPort& vp);
+    void SelectPlanNodeAt(const ViewPort& vp);
+    void ApplyPlanNodeSize();
+    void EnsureOrientir();
+    // Takes the shapes hanging on a node out of the drawing list and every
+    // undo snapshot.
+    void RemoveDependants(MapNode* node);
+
+    // --- moving the whole Plan ---
+    void TranslatePlan(Point3D v, bool redraw);
+    void RotatePlan(double angle, PointD centre, bool redraw);
+
+    PointD origin;  // in a copy: where the source's anchor marker was
+    PointD lastDragPoint;
+    bool dragStarted = false;
+
+private:
+    // The list the node lookups walk: this plan's nodes, or the gathered nodes
+    // while the general plan is shown.
+    ShapeList& SelectionNodes();
+    void ArmPlanTools();
+};

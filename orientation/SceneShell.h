@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/Shell.h"
+
+// The shell's answers that come from the scene itself: the photo set and the
+// seven Plans. The main window derives from it and adds the views and
+// dialogs; tests install it as it is.
+class SceneShell : public Shell {
+public:
+    Manag* ShownPage(ViewId view) const override;
+    Manag* ShownPlan() const override;
+    bool IsGeneralPlanShown() const override;
+    Manag* FindPageByOwnerList(const ShapeList* list) const override;
+    int OrientedIndexOf(const Manag* page) const override;
+    bool AnyOriented() const override;
+    MapNode* FindPlanNode(MapNode& node) const override;
+    double EnteredSideAB() const override;
+    double EnteredSideBC() const override;
+};
