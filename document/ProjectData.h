@@ -23,6 +23,12 @@ public:
     int iRadio3d = 1;          // that view: 1 left photo, 2 right photo, 3 Plan ("iRadio3d")
     double zAngRot = 0;        // Plan rotation about Z in degrees ("zAngRot")
 
+    // Colour of the dimensions on the photos ("rDimLine", "gDimLine", "bDimLine").
+    int rDimLine = 0;
+    int gDimLine = 0;
+    int bDimLine = 0;
+    double dimFontView = 1.0;  // photo dimension font size, follows the photo node size
+
     // Colour of the dimensions on the Plan ("rDimLineP", "gDimLineP", "bDimLineP").
     int rDimLineP = 0;
     int gDimLineP = 0;

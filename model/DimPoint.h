@@ -2,6 +2,8 @@
 
 #include "model/XmlDoc.h"
 
+class MapNode;
+
 // A 3-D point that also names the node it stands for. -1000 is "none" in the
 // four int fields.
 struct DimPoint {
@@ -19,6 +21,11 @@ struct DimPoint {
     void SaveXml(XmlDoc& xml, XmlDoc::Position parent) const;
     // Reads the first "DimPoint" child of `parent`; defaults where values are missing.
     static DimPoint LoadXml(const XmlDoc& xml, XmlRange parent);
+
+    // The node this record names on the plan the Plan view shows: none for
+    // -1000, a corner of its measuring object for -1..-4, a mono point when
+    // page3 is set, else the stereo node of the pair.
+    MapNode* ResolveNode() const;
 
     friend bool operator==(const DimPoint&, const DimPoint&) = default;
 };

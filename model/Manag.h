@@ -37,6 +37,10 @@ public:
 
     // The current tool's paint pass, then every shape of the node list.
     virtual void Paint(QPainter& g, const ViewPort& vp);
+    // Dimension lines take the document's dimension colour.
+    virtual void ApplyDimensionColor();
+    // Nodes and measuring-object corners take the size.
+    virtual void SetNodeSize(float size);
 
     // --- shapes and the tool cycle ---
     static Shape* CreateShape(int shapeType);
@@ -65,6 +69,23 @@ public:
     MapNode* FindNodeOfPair(int number, int page1, int page2) const;
     // Every situation point shows (or stops showing) its discrepancy.
     void SetShowDelta(bool on);
+
+    // --- node upkeep ---
+    // Deletes a point with the page's dimension lines ending at it, renumbers
+    // the higher points of its kind, and answers the removed node (kept alive
+    // for the caller's Plan lookup; see Retire) or null.
+    MapNodeMono* DeleteMonoNode(int number);
+    MapNode* DeleteMapNode(ShapeList* partnerList, int number);
+    void HitTestNodes(QPainter& g, const ViewPort& vp);
+    void SelectNodeAt(const ViewPort& vp);
+    void SetMonochrome(bool on);
+    void UpdateLabels(bool on);
+    void RotatePictureLeft();
+    void RotatePictureRight();
+    // Empties the page or plan: shapes, history, picture, number.
+    void Reset();
+    // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
+    std::string WriteCoordinateList() const;
 
     // --- undo history of the drawing list ---
     void SaveUndoPoint();

@@ -24,8 +24,8 @@ public:
     explicit ManagPlan(const ManagPlan& source);
     ~ManagPlan() override;
 
-    void ApplyDimensionColor();
-    void SetNodeSize(float size);
+    void ApplyDimensionColor() override;
+    void SetNodeSize(float size) override;
     virtual void PaintPlan(QPainter& g, const ViewPort& vp);
     virtual void AddPartialPlan(PointD point, ManagPlan& part) {}
     virtual void FixAnchor(PointD point) {}
