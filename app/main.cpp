@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "calibration/CameraBase.h"
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/Orientir.h"
@@ -16,6 +17,12 @@ int main(int argc, char* argv[]) {
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();
+
+    // Without a camera database nothing can be measured: the message was
+    // shown by the reader.
+    CameraBase::SeedUserDatabase();
+    CameraBase cameras;
+    if (cameras.LoadStatus() == CameraBase::LoadResult::Missing) return 1;
 
     QMainWindow window;
     window.setWindowTitle(QString::fromUtf8("Без Имени.mrv"));

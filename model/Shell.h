@@ -62,6 +62,18 @@ public:
     virtual void OnOrientirSet() {}
     // Poses (when asked), photo numbers and Plan points are computed again.
     virtual void RecomputeOrientation(bool newPoses) {}
+    // --- what the photo set asks of the photo views ---
+    // The view shows the page (its caption, the selection and the shown
+    // plan's photo pair follow).
+    virtual void ShowPage(ViewId view, Manag* page) {}
+    virtual void FitToWindow(ViewId view) {}
+    // The view is redrawn when its page holds a situation point.
+    virtual void RedrawIfHasNodes(ViewId view) {}
+    // The previous/next buttons of the two photo views.
+    virtual void EnablePhotoNavButtons(bool enable) {}
+    // The open measuring-object dialog shows the status of the photos shown.
+    virtual void RefreshOrientDlgStatus() {}
+
     // --- what the Plan asks of the photo set ---
     virtual bool AnyOriented() const { return false; }
     // The photo views show photo n (the nearer view takes it) / the pair
@@ -77,6 +89,11 @@ public:
     virtual double EnteredSideBC() const { return 1.7; }
     // The side of the page's measuring object chosen as base: 0 none, 1 A-B, 2 B-C, 3 C-A.
     virtual int BaseSideOfPage(const ShapeList* pageNodes) const { return 0; }
+
+    // --- the progress bar of the measuring-object dialog (nothing while it is closed) ---
+    // The bar runs from 0 to range.
+    virtual void SetRecognitionProgressRange(int range) {}
+    virtual void SetRecognitionProgressPosition(int position) {}
 };
 
 Shell& ShellInstance();

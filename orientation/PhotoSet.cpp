@@ -1,10 +1,45 @@
 #include "orientation/PhotoSet.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "model/BmpRect.h"
+#include "model/Geometry.h"
+#include "model/MainFrameState.h"
 #include "model/Manag.h"
+#include "model/ManagPlan.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/PlanManagers.h"
+#include "model/ToolMode.h"
+#include "model/TsNode.h"
+#include "orientation/Orientir.h"
 
 namespace {
+
 PhotoSet* g_instance = nullptr;
+
+bool Oriented(Manag* page) { return page->FindOrientir() != nullptr; }
+
+bool HasImage(const Manag* page) { return page->pagePicture->HasPicture(); }
+
+// The shown Plan, through which the photo set keeps standpoints and nodes.
+ManagPlan* ShownPlan() {
+    PlanManagers* plans = PlanManagersInstance();
+    return plans ? &plans->Shown() : nullptr;
 }
+
+// Counter-clockwise angle of the camera's direction from the +Y axis, in
+// [0, 2 pi): the x < 0 half-plane first, then x >= 0. A strict weak order,
+// unlike a pairwise comparison of half-planes, also for cameras on an axis.
+double DirectionKey(const Manag* page) {
+    const double x = page->cameraPosition.x, y = page->cameraPosition.y;
+    if (x == 0 && y == 0) return 0;
+    const double alpha = AngleBetween(PointD{0, 0}, PointD{0, 1}, PointD{x, y});
+    return x < 0 ? alpha : kTwoPi - alpha;
+}
+
+}  // namespace
 
 PhotoSet* PhotoSetInstance() { return g_instance; }
 
@@ -25,10 +60,302 @@ PhotoSet::~PhotoSet() {
     if (g_instance == this) g_instance = nullptr;
 }
 
+// ---------------------------------------------------------------- loading
+
+bool PhotoSet::HasPhotoPath(const std::string& path) const {
+    for (const Manag* p : pages)
+        if (p->pagePicture->GetFilePath() == path) return true;
+    return false;
+}
+
+void PhotoSet::AddPhoto(const std::string& path) {
+    auto* page = new Manag;
+    pages.push_back(page);
+    if (page->pagePicture->LoadFromFile(path)) {
+        page->pagePicture->PlaceByPoints(PointD{0, 0}, PointD{0, 100});
+        page->pagePicture->SetCaption(FileNameOfPath(path));
+    }
+    rightPos = std::prev(pages.end());
+    Shell& shell = ShellInstance();
+    shell.ShowPage(ViewId::RightPhoto, page);
+    shell.FitToWindow(ViewId::RightPhoto);
+    UpdateNavigationButtons();
+}
+
+// ---------------------------------------------------------------- showing
+
+PhotoSet::Pages::iterator PhotoSet::At(int index) {
+    if (index < 0 || index >= static_cast<int>(pages.size())) return pages.end();
+    return std::next(pages.begin(), index);
+}
+
+int PhotoSet::IndexOf(Pages::const_iterator pos) const {
+    return pos == pages.end() ? -1 : static_cast<int>(std::distance(pages.cbegin(), pos));
+}
+
+void PhotoSet::ShowOnLeft(Pages::iterator pos) {
+    Shell& shell = ShellInstance();
+    leftPos = pos;
+    shell.ShowPage(ViewId::LeftPhoto, *pos);
+    shell.FitToWindow(ViewId::LeftPhoto);
+    shell.ActivateView(ViewId::LeftPhoto);
+    shell.RedrawIfHasNodes(ViewId::RightPhoto);
+    UpdateNavigationButtons();
+}
+
+void PhotoSet::ShowOnRight(Pages::iterator pos) {
+    Shell& shell = ShellInstance();
+    rightPos = pos;
+    shell.ShowPage(ViewId::RightPhoto, *pos);
+    shell.FitToWindow(ViewId::RightPhoto);
+    shell.ActivateView(ViewId::RightPhoto);
+    shell.RedrawIfHasNodes(ViewId::LeftPhoto);
+    UpdateNavigationButtons();
+}
+
+PhotoSet::Pages::iterator PhotoSet::Step(Pages::iterator from, bool forward,
+                                         Pages::iterator avoid) {
+    auto next = [&](Pages::iterator it) {
+        if (forward) {
+            ++it;
+            return it == pages.end() ? pages.begin() : it;
+        }
+        return it == pages.begin() ? std::prev(pages.end()) : std::prev(it);
+    };
+    Pages::iterator to = next(from);
+    if (to == avoid) to = next(to);
+    return to;
+}
+
+void PhotoSet::SyncWithViews() {
+    const Shell& shell = ShellInstance();
+    Manag* left = shell.ShownPage(ViewId::LeftPhoto);
+    Manag* right = shell.ShownPage(ViewId::RightPhoto);
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+        if (*it == left) leftPos = it;
+        if (*it == right) rightPos = it;
+    }
+}
+
+void PhotoSet::LeftPrevious() {
+    if (pages.size() <= 2) return;
+    SyncWithViews();
+    Shell& shell = ShellInstance();
+    leftPos = Step(leftPos, false, rightPos);
+    shell.ShowPage(ViewId::LeftPhoto, *leftPos);
+    shell.FitToWindow(ViewId::LeftPhoto);
+    shell.RedrawIfHasNodes(ViewId::RightPhoto);
+    shell.RefreshOrientDlgStatus();
+    UpdateNavigationButtons();
+}
+
+void PhotoSet::LeftNext() {
+    if (pages.size() <= 2) return;
+    SyncWithViews();
+    Shell& shell = ShellInstance();
+    leftPos = Step(leftPos, true, rightPos);
+    shell.ShowPage(ViewId::LeftPhoto, *leftPos);
+    shell.FitToWindow(ViewId::LeftPhoto);
+    shell.RedrawIfHasNodes(ViewId::RightPhoto);
+    shell.RefreshOrientDlgStatus();
+    UpdateNavigationButtons();
+}
+
+void PhotoSet::RightPrevious() {
+    if (pages.size() <= 2) return;
+    SyncWithViews();
+    Shell& shell = ShellInstance();
+    rightPos = Step(rightPos, false, leftPos);
+    shell.ShowPage(ViewId::RightPhoto, *rightPos);
+    shell.FitToWindow(ViewId::RightPhoto);
+    shell.RedrawIfHasNodes(ViewId::LeftPhoto);
+    shell.RefreshOrientDlgStatus();
+    UpdateNavigationButtons();
+}
+
+void PhotoSet::RightNext() {
+    if (pages.size() <= 2) return;
+    SyncWithViews();
+    Shell& shell = ShellInstance();
+    rightPos = Step(rightPos, true, leftPos);
+    shell.ShowPage(ViewId::RightPhoto, *rightPos);
+    shell.FitToWindow(ViewId::RightPhoto);
+    shell.RedrawIfHasNodes(ViewId::LeftPhoto);
+    shell.RefreshOrientDlgStatus();
+    UpdateNavigationButtons();
+}
+
+void PhotoSet::UpdateNavigationButtons() {
+    ShellInstance().EnablePhotoNavButtons(pages.size() > 2);
+}
+
+void PhotoSet::ShowPhoto(int index) {
+    auto pos = At(index);
+    if (pos == pages.end()) return;
+    Shell& shell = ShellInstance();
+    const int l = IndexOf(leftPos), r = IndexOf(rightPos);
+    if (index == l) {
+        shell.ActivateView(ViewId::LeftPhoto);
+        shell.FitToWindow(ViewId::LeftPhoto);
+    } else if (index == r) {
+        shell.ActivateView(ViewId::RightPhoto);
+        shell.FitToWindow(ViewId::RightPhoto);
+    } else if (index < l) {
+        ShowOnLeft(pos);
+    } else {
+        ShowOnRight(pos);
+    }
+}
+
+void PhotoSet::ShowPair(int n, int m) {
+    const int lo = std::min(n, m), hi = std::max(n, m);
+    if (leftPos == pages.end() || (*leftPos)->pageNumber != lo) {
+        auto pos = At(lo - 1);
+        if (pos != pages.end()) ShowOnLeft(pos);
+    }
+    if (rightPos == pages.end() || (*rightPos)->pageNumber != hi) {
+        auto pos = At(hi - 1);
+        if (pos != pages.end()) ShowOnRight(pos);
+    }
+    UpdateNavigationButtons();
+}
+
+ViewId PhotoSet::ShowPhotoNumber(int n) {
+    if (leftPos != pages.end() && (*leftPos)->pageNumber == n) return ViewId::LeftPhoto;
+    if (rightPos != pages.end() && (*rightPos)->pageNumber == n) return ViewId::RightPhoto;
+    auto pos = At(n - 1);
+    if (pos == pages.end()) return ViewId::Other;
+    if (leftPos != pages.end() && n < (*leftPos)->pageNumber) {
+        ShowOnLeft(pos);
+        return ViewId::LeftPhoto;
+    }
+    ShowOnRight(pos);
+    return ViewId::RightPhoto;
+}
+
+// ---------------------------------------------------------------- deleting
+
+void PhotoSet::RemoveNodeReferences(Manag& page) {
+    std::vector<MapNode*> nodes;
+    for (Shape* s : page.nodeList)
+        if (auto* n = dynamic_cast<MapNode*>(s)) nodes.push_back(n);
+    for (Manag* other : pages) {
+        if (other == &page) continue;
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            other->DeleteMapNode(&page.nodeList, (*it)->number);
+    }
+    if (ManagPlan* plan = ShownPlan())
+        for (MapNode* n : nodes) plan->DeletePlanNodePair(n);
+}
+
+void PhotoSet::DeletePhoto(int index) {
+    auto pos = At(index);
+    if (pos == pages.end()) return;
+    Manag* page = *pos;
+    Shell& shell = ShellInstance();
+    if (pages.size() == 2) {
+        if (pos == leftPos) {
+            std::swap(pages.front(), pages.back());
+            leftPos = pages.begin();
+            rightPos = std::next(pages.begin());
+            shell.ShowPage(ViewId::LeftPhoto, *leftPos);
+            shell.ShowPage(ViewId::RightPhoto, *rightPos);
+            shell.RedrawView(ViewId::LeftPhoto);
+        }
+        shell.RedrawView(ViewId::RightPhoto);
+    } else if (pos == leftPos) {
+        auto next = std::next(pos) == pages.end() ? pages.begin() : std::next(pos);
+        leftPos = next;
+        if (leftPos == rightPos) {
+            rightPos = std::next(rightPos) == pages.end() ? pages.begin() : std::next(rightPos);
+            shell.ShowPage(ViewId::RightPhoto, *rightPos);
+        }
+        shell.ShowPage(ViewId::LeftPhoto, *leftPos);
+        shell.RedrawView(ViewId::LeftPhoto);
+        shell.RedrawView(ViewId::RightPhoto);
+    } else if (pos == rightPos) {
+        auto before = pos == pages.begin() ? std::prev(pages.end()) : std::prev(pos);
+        if (before == leftPos) before = std::next(pos) == pages.end() ? pages.begin() : std::next(pos);
+        rightPos = before;
+        shell.ShowPage(ViewId::RightPhoto, *rightPos);
+        shell.RedrawView(ViewId::RightPhoto);
+    }
+    RemoveNodeReferences(*page);
+    if (ManagPlan* plan = ShownPlan()) plan->RemoveCameraStandpoint(&page->nodeList);
+    page->Reset();
+    if (pages.size() > 2) {
+        pages.erase(pos);
+        delete page;
+    }
+    shell.RedrawView(ViewId::Plan);
+}
+
+void PhotoSet::Clear() {
+    for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) DeletePhoto(i);
+    leftPos = pages.begin();
+    rightPos = std::next(pages.begin());
+    // The records describe the cleared document only.
+    stitches.clear();
+}
+
+// ---------------------------------------------------------------- numbering
+
+void PhotoSet::Renumber() {
+    Pages oriented, others;
+    for (Manag* p : pages) (Oriented(p) ? oriented : others).push_back(p);
+    orderBefore = oriented;
+    if (oriented.empty()) return;
+    Manag* const shownLeft = leftPos != pages.end() ? *leftPos : nullptr;
+    Manag* const shownRight = rightPos != pages.end() ? *rightPos : nullptr;
+    std::vector<Manag*> sorted(oriented.begin(), oriented.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Manag* a, const Manag* b) {
+        return DirectionKey(a) < DirectionKey(b);
+    });
+    pages.assign(sorted.begin(), sorted.end());
+    pages.insert(pages.end(), others.begin(), others.end());
+    orderAfter.assign(sorted.begin(), sorted.end());
+    if (orderAfter != orderBefore) bSameOrder = false;
+    int k = 0;
+    ManagPlan* plan = ShownPlan();
+    for (Manag* p : pages) {
+        if (!Oriented(p)) continue;
+        p->pageNumber = ++k;
+        if (plan) plan->RenumberCameraStandpoint(*p);
+    }
+    if (plan) plan->RenumberPlanNodes();
+    Shell& shell = ShellInstance();
+    if (FrameState().iMode != ToolMode::Move) {
+        leftPos = pages.begin();
+        rightPos = std::next(pages.begin());
+        shell.ShowPage(ViewId::LeftPhoto, *leftPos);
+        shell.ShowPage(ViewId::RightPhoto, *rightPos);
+    } else {
+        // The views keep their pages; their entries are new.
+        leftPos = std::find(pages.begin(), pages.end(), shownLeft);
+        rightPos = std::find(pages.begin(), pages.end(), shownRight);
+    }
+    shell.FitToWindow(ViewId::LeftPhoto);
+    shell.FitToWindow(ViewId::RightPhoto);
+}
+
+int PhotoSet::TranslateSavedNumber(int saved) const {
+    if (bSameOrder) return saved;
+    if (saved < 1 || saved > static_cast<int>(orderBefore.size())) return -1;
+    const Manag* page = *std::next(orderBefore.begin(), saved - 1);
+    int position = 0;
+    for (const Manag* p : orderAfter) {
+        ++position;
+        if (p == page) return position;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- queries
+
 int PhotoSet::OrientedIndexOf(const Manag* page) const {
     int index = 0;
     for (Manag* p : pages) {
-        if (!p->FindOrientir()) continue;
+        if (!Oriented(p)) continue;
         ++index;
         if (p == page) return index;
     }
@@ -36,9 +363,7 @@ int PhotoSet::OrientedIndexOf(const Manag* page) const {
 }
 
 bool PhotoSet::AnyOriented() const {
-    for (Manag* p : pages)
-        if (p->FindOrientir()) return true;
-    return false;
+    return std::any_of(pages.begin(), pages.end(), Oriented);
 }
 
 Manag* PhotoSet::FindByOwnerList(const ShapeList* list) const {
@@ -52,3 +377,140 @@ Manag* PhotoSet::FindByNumber(int pageNumber) const {
         if (p->pageNumber == pageNumber) return p;
     return nullptr;
 }
+
+bool PhotoSet::FirstImageSize(double& width, double& height) const {
+    for (const Manag* p : pages) {
+        if (!HasImage(p)) continue;
+        const auto info = p->pagePicture->GetInfo();
+        width = info.width;
+        height = info.height;
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> PhotoSet::ImagePaths() const {
+    std::vector<std::string> out;
+    for (const Manag* p : pages)
+        if (HasImage(p)) out.push_back(p->pagePicture->GetFilePath());
+    return out;
+}
+
+std::vector<std::string> PhotoSet::OrientMarks() const {
+    std::vector<std::string> out;
+    for (Manag* p : pages) out.push_back(Oriented(p) ? "+" : "");
+    return out;
+}
+
+std::vector<std::string> PhotoSet::NodeMarks() const {
+    std::vector<std::string> out;
+    for (const Manag* p : pages)
+        out.push_back(p->CountMapNodes() + p->CountMonoNodes() >= 1 ? "+" : "");
+    return out;
+}
+
+std::vector<PhotoSet::PhotoSize> PhotoSet::PhotoSizes() const {
+    std::vector<PhotoSize> out;
+    for (const Manag* p : pages) {
+        const auto info = p->pagePicture->GetInfo();
+        out.push_back(PhotoSize{info.height, info.width, info.title});
+    }
+    return out;
+}
+
+std::vector<Manag*> PhotoSet::PhotosWithStitchLine() const {
+    std::vector<Manag*> out;
+    for (Manag* p : pages)
+        if (p->FindOrientLine()) out.push_back(p);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Manag* a, const Manag* b) { return a->orientNumber > b->orientNumber; });
+    return out;
+}
+
+// ---------------------------------------------------------------- broadcasts
+
+void PhotoSet::EndToolAll() {
+    for (Manag* p : pages)
+        if (Oriented(p)) p->EndCurrentTool();
+}
+
+void PhotoSet::SelectEditToolAll() {
+    for (Manag* p : pages)
+        if (Oriented(p)) p->currentTool = &p->editPlanTool;
+}
+
+void PhotoSet::StartNewShapeAll(int shapeType) {
+    for (Manag* p : pages)
+        if (Oriented(p)) p->StartNewShape(shapeType);
+}
+
+void PhotoSet::DeleteSelectedAll() {
+    for (Manag* p : pages)
+        if (Oriented(p) && p->currentTool->DeleteSelected()) p->SaveUndoPoint();
+}
+
+void PhotoSet::SetNodeSizeAll(float size) {
+    for (Manag* p : pages)
+        if (Oriented(p)) p->SetNodeSize(size);
+}
+
+std::vector<int> PhotoSet::GetCurrVert() const {
+    std::vector<int> out;
+    for (Manag* p : pages)
+        if (Oriented(p)) out.push_back(p->currVert);
+    return out;
+}
+
+void PhotoSet::SetCurrVert(const std::vector<int>& values) {
+    std::size_t next = 0;
+    for (Manag* p : pages)
+        if (Oriented(p) && next < values.size()) p->currVert = values[next++];
+}
+
+void PhotoSet::PropagateNodeFlags(MapNode& node) {
+    if (dynamic_cast<TsNode*>(&node) || dynamic_cast<MapNodeMono*>(&node)) return;
+    auto take = [&](MapNode& to) {
+        to.bShowNomer = node.bShowNomer;
+        to.bShowInfo = node.bShowInfo;
+        if (node.bShowInfo) to.SetInfo(node.GetInfo());
+    };
+    if (node.bPlan) {
+        Manag* a = FindByNumber(node.page1);
+        Manag* b = FindByNumber(node.page2);
+        if (!a || !b) return;
+        for (Manag* p : {a, b})
+            if (MapNode* n = p->FindNode(node.number)) take(*n);
+        return;
+    }
+    if (!node.partnerList) return;
+    for (Shape* s : *node.partnerList) {
+        auto* partner = dynamic_cast<MapNode*>(s);
+        if (!partner || partner->number != node.number || partner->partnerList != node.owner) continue;
+        take(*partner);
+        Manag* own = FindByOwnerList(node.owner);
+        Manag* other = FindByOwnerList(node.partnerList);
+        ManagPlan* plan = ShownPlan();
+        if (!own || !other || !plan) continue;
+        const int lo = std::min(own->pageNumber, other->pageNumber);
+        const int hi = std::max(own->pageNumber, other->pageNumber);
+        if (MapNode* planNode = plan->FindNodeOfPair(node.number, lo, hi)) take(*planNode);
+    }
+}
+
+std::string PhotoSet::Describe() const {
+    std::vector<std::string> names;
+    for (Manag* p : pages)
+        if (Oriented(p)) names.push_back(p->pagePicture->GetTitle());
+    if (names.empty()) return {};
+    const Manag* first = pages.front();
+    if (HasImage(first)) {
+        std::string make, model, date;
+        first->pagePicture->ReadExifTags(make, model, date);
+        names.front() = make + ", " + model + ", " + date + ";  " + names.front();
+    }
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
+    return out;
+}
+
+std::u16string PhotoSet::DescribeWide() const { return AnsiToWide(Describe()); }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <list>
+#include <string>
 #include <vector>
 
+#include "model/Shell.h"
 #include "orientation/StitchRecord.h"
 
 class Manag;
+class MapNode;
 class ShapeList;
 
 // The loaded photographs: one page (a Manag) each, in photo order, never
@@ -16,10 +19,44 @@ class PhotoSet {
 public:
     using Pages = std::list<Manag*>;
 
+    struct PhotoSize {
+        int height = 0;
+        int width = 0;
+        std::string title;
+    };
+
     PhotoSet();
     ~PhotoSet();
     PhotoSet(const PhotoSet&) = delete;
     PhotoSet& operator=(const PhotoSet&) = delete;
+
+    // --- loading ---
+    bool HasPhotoPath(const std::string& path) const;
+    void AddPhoto(const std::string& path);
+
+    // --- navigation and showing ---
+    void LeftPrevious();
+    void LeftNext();
+    void RightPrevious();
+    void RightNext();
+    void SyncWithViews();
+    void UpdateNavigationButtons();
+    void ShowPhoto(int index);
+    void SelectPhoto(int index) { ShowPhoto(index); }
+    void ShowPair(int n, int m);
+    // The view that shows photo n afterwards, or ViewId::Other when no page has
+    // that position.
+    ViewId ShowPhotoNumber(int n);
+
+    // --- deleting ---
+    void DeletePhoto(int index);
+    void RemoveNodeReferences(Manag& page);
+    void Clear();
+
+    // --- numbering ---
+    void Renumber();
+    // A partner page number saved with a point, in today's numbering.
+    int TranslateSavedNumber(int saved) const;
 
     // --- queries ---
     // 1-based position of the page among the pages with a measuring object; 0: none.
@@ -28,6 +65,29 @@ public:
     // The page whose node list this is, or null.
     Manag* FindByOwnerList(const ShapeList* list) const;
     Manag* FindByNumber(int pageNumber) const;
+    bool FirstImageSize(double& width, double& height) const;
+    std::vector<std::string> ImagePaths() const;
+    std::vector<std::string> OrientMarks() const;
+    std::vector<std::string> NodeMarks() const;
+    std::vector<PhotoSize> PhotoSizes() const;
+    std::vector<Manag*> PhotosWithStitchLine() const;
+
+    // --- handed to every page with a measuring object ---
+    void EndToolAll();
+    void SelectEditToolAll();
+    void StartNewShapeAll(int shapeType);
+    void DeleteSelectedAll();
+    void SetNodeSizeAll(float size);
+    std::vector<int> GetCurrVert() const;
+    void SetCurrVert(const std::vector<int>& values);
+
+    // Display flags and description of a situation point to the other nodes
+    // of the same point (the partner photo and the Plan).
+    void PropagateNodeFlags(MapNode& node);
+    // The titles of the oriented photos, the first with the camera of the
+    // first page: the caption of the printed Plan.
+    std::string Describe() const;
+    std::u16string DescribeWide() const;
 
     Pages pages;  // owned
     Pages::iterator leftPos;
@@ -38,6 +98,13 @@ public:
     Pages orderBefore;
     Pages orderAfter;
     bool bSameOrder = true;
+
+private:
+    Pages::iterator At(int index);
+    int IndexOf(Pages::const_iterator pos) const;
+    void ShowOnLeft(Pages::iterator pos);
+    void ShowOnRight(Pages::iterator pos);
+    Pages::iterator Step(Pages::iterator from, bool forward, Pages::iterator avoid);
 };
 
 // The photo set of the main window; the last one constructed (null before).

@@ -1,9 +1,80 @@
 #include "orientation/SceneShell.h"
 
+#include "model/EditShapePlan.h"
 #include "model/Manag.h"
+#include "model/MapNodeMono.h"
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
 #include "orientation/PhotoSet.h"
+
+namespace {
+
+// Removes a stereo point from the two shown photos and its Plan node from
+// the plan of the photos' series.
+bool RemovePairOnShownPhotos(Shell& shell, int number) {
+    Manag* left = shell.ShownPage(ViewId::LeftPhoto);
+    Manag* right = shell.ShownPage(ViewId::RightPhoto);
+    if (!left || !right) return false;
+    MapNode* a = left->DeleteMapNode(&right->nodeList, number);
+    MapNode* b = right->DeleteMapNode(&left->nodeList, number);
+    if (a && b)
+        if (PlanManagers* plans = PlanManagersInstance()) plans->DeletePlanNodePair(*left, a);
+    shell.RedrawAllViews();
+    return true;
+}
+
+bool RemoveMonoOnView(Shell& shell, ViewId view, int number) {
+    Manag* page = shell.ShownPage(view);
+    if (!page) return false;
+    if (MapNodeMono* removed = page->DeleteMonoNode(number))
+        if (PlanManagers* plans = PlanManagersInstance()) plans->DeletePlanMonoNode(*page, removed);
+    shell.RedrawView(view);
+    return true;
+}
+
+bool RemoveSituationPoint(Shape& shape, bool fromPlanNodes) {
+    Shell& shell = ShellInstance();
+    PhotoSet* set = PhotoSetInstance();
+    auto* node = dynamic_cast<MapNode*>(&shape);
+    if (!set || !node) return false;
+    auto* mono = dynamic_cast<MapNodeMono*>(node);
+    if (fromPlanNodes) {
+        if (mono) {
+            const ViewId view = set->ShowPhotoNumber(mono->photoPage);
+            return view != ViewId::Other && RemoveMonoOnView(shell, view, mono->number);
+        }
+        set->ShowPair(node->page1, node->page2);
+        return RemovePairOnShownPhotos(shell, node->number);
+    }
+    const ViewId active = shell.ActiveView();
+    if (mono) return RemoveMonoOnView(shell, active, mono->number);
+    Manag* page = shell.ShownPage(active);
+    if (!page) return false;
+    set->ShowPair(page->pageNumber, node->partnerPage);
+    return RemovePairOnShownPhotos(shell, node->number);
+}
+
+}  // namespace
+
+SceneShell::SceneShell() { EditShapePlan::SetPointRemoval(RemoveSituationPoint); }
+
+void SceneShell::ShowPhotoNumber(int n) {
+    if (PhotoSet* set = PhotoSetInstance()) set->ShowPhotoNumber(n);
+}
+
+void SceneShell::ShowPair(int n, int m) {
+    if (PhotoSet* set = PhotoSetInstance()) set->ShowPair(n, m);
+}
+
+void SceneShell::SelectPhoto(int index) {
+    if (PhotoSet* set = PhotoSetInstance()) set->SelectPhoto(index);
+}
+
+void SceneShell::PropagateNodeFlags(MapNode& node) {
+    if (PhotoSet* set = PhotoSetInstance()) set->PropagateNodeFlags(node);
+}
+
+void SceneShell::SelectNodeAt(Manag& page, const ViewPort& vp) { page.SelectNodeAt(vp); }
 
 Manag* SceneShell::ShownPage(ViewId view) const {
     PhotoSet* set = PhotoSetInstance();

@@ -7,6 +7,10 @@
 // dialogs; tests install it as it is.
 class SceneShell : public Shell {
 public:
+    // Also lets the Plan's delete tool remove situation points from both
+    // photos and the Plan.
+    SceneShell();
+
     Manag* ShownPage(ViewId view) const override;
     Manag* ShownPlan() const override;
     bool IsGeneralPlanShown() const override;
@@ -14,6 +18,11 @@ public:
     int OrientedIndexOf(const Manag* page) const override;
     bool AnyOriented() const override;
     MapNode* FindPlanNode(MapNode& node) const override;
+    void ShowPhotoNumber(int n) override;
+    void ShowPair(int n, int m) override;
+    void SelectPhoto(int index) override;
+    void PropagateNodeFlags(MapNode& node) override;
+    void SelectNodeAt(Manag& page, const ViewPort& vp) override;
     double EnteredSideAB() const override;
     double EnteredSideBC() const override;
 };
