@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+class CameraModel;
+class Manag;
+
+// Camera pose of a photo from the four corners of its measuring object.
+//
+// The Plan frame is the measuring object's frame: origin at its centre, x
+// along A->B, y along B->C, z towards the cameras. The camera frame is
+// OpenCV's (x right, y down, z forward).
+
+// The corners D, C, B, A of a measuring object with sides dAB (A->B) and dBC
+// (B->C) in the Plan frame, as a 4 x 1 matrix of CV_32FC3 points. Raises
+// cv::Exception (cv::Error::StsAssert, "dBC > 0" or "dAB > 0") when a side,
+// taken as a float, is not greater than 0.
+void GetSingleMarkerObjectPoints2(double dAB, double dBC, cv::OutputArray objPoints);
+
+// One pose per corner set (each four image points in the order D, C, B, A) by
+// cv::solvePnP (iterative, no extrinsic guess). rvecs and tvecs become n x 1
+// CV_64FC3; objPoints, when asked for, the object points used.
+void EstimatePoseSingleMarkers2(cv::InputArrayOfArrays corners, double dAB, double dBC,
+                                cv::InputArray cameraMatrix, cv::InputArray distCoeffs,
+                                cv::OutputArray rvecs, cv::OutputArray tvecs,
+                                cv::OutputArray objPoints = cv::noArray());
+
+// The 4 x 4 CV_64F transform from the Plan frame into the camera frame:
+// [R t; 0 0 0 1] with R = Rodrigues(rvec).
+void MakePoseMatrix(cv::InputArray rvec, cv::InputArray tvec, cv::OutputArray pose);
+
+// The page's picture size in pixels as the picture reports it (0 x 0 without
+// a picture object).
+cv::Size PagePictureSize(const Manag& page);
+
+// A camera has been chosen: a positive focal length and calibration width.
+bool HasCalibration(const CameraModel& camera);
+
+// Texts of the failures ComputePagePose reports.
+inline constexpr const char* kNoCameraMessage =
+    "Камера не выбрана: положение камеры по мерному объекту не вычисляется.";
+inline constexpr const char* kBadSidesMessage =
+    "Неверные размеры мерного объекта: стороны должны быть больше нуля.";
+
+// The pose of one photo from its measuring object (the first Orientir of its
+// node list) and the sides dAB, dBC: the Orientir's rotation (camera frame ->
+// Plan frame, row by row) and cameraPos, and the page's cameraPosition.
+// Rebuilds the camera's two matrices for the page's picture.
+//
+// Returns false and changes no pose when the page has no complete measuring
+// object (error left empty), when no camera has been chosen, when a side is
+// not positive, when the corners are degenerate, or when OpenCV fails; in
+// the last four cases *error (when given) receives a Russian text for the
+// user. Nothing is shown here: the caller decides.
+bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, std::string* error);
