@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class Manag;
 class MapNode;
 class MapNodeMono;
@@ -73,6 +75,11 @@ public:
     virtual void EnablePhotoNavButtons(bool enable) {}
     // The open measuring-object dialog shows the status of the photos shown.
     virtual void RefreshOrientDlgStatus() {}
+    // The cursor readout a photo view shows in place of its caption while a
+    // stereo point waits for its partner.
+    virtual void SetCursorReadout(ViewId view, const std::string& text) {}
+    // The view's point-height display switch (labels with heights or not).
+    virtual void ShowPointHeights(ViewId view, bool on) {}
 
     // --- what the Plan asks of the photo set ---
     virtual bool AnyOriented() const { return false; }
