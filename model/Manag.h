@@ -82,8 +82,21 @@ public:
     void UpdateLabels(bool on);
     void RotatePictureLeft();
     void RotatePictureRight();
+    // Epipolar curve segments of the page, by the number of the node they
+    // belong to. Removing one node's segments turns those of the next number
+    // green: that curve is now the one to follow.
+    void AddLineView(PointD from, PointD to, int number, bool grey);
+    void RemoveLineViews();
+    void RemoveLineView(int number);
+    bool HasLineView() const;
     // Empties the page or plan: shapes, history, picture, number.
     void Reset();
+    // The Plan points of the page's stereo pairs and mono points are solved
+    // again and moved (after a pose pass) or added (after reading).
+    void RecomputePlanPoints();
+    void BuildPlanPoints();
+    // The measuring object, if any, is built again from the sides.
+    Orientir* RebuildOrientir();
     // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
     std::string WriteCoordinateList() const;
 

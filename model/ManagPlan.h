@@ -67,6 +67,9 @@ public:
     // --- moving the whole Plan ---
     void TranslatePlan(Point3D v, bool redraw);
     void RotatePlan(double angle, PointD centre, bool redraw);
+    // After every orientation recompute: fragments and craters follow their
+    // nodes, XY dimensions and dimension lines measure again.
+    void RefreshAllDimensions();
 
     PointD origin;  // in a copy: where the source's anchor marker was
     PointD lastDragPoint;

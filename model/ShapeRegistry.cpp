@@ -21,6 +21,7 @@ struct Tables {
     std::map<RefreshOrder, std::function<void(Shape&)>> refreshers;
     std::map<NodeFollowOrder, std::function<void(Shape&, MapNode&)>> followers;
     std::vector<std::pair<ShapeKind, std::function<std::vector<MapNode**>(Shape&)>>> nodeRefs;
+    std::multimap<ShapeRegistry::Hook, std::function<void(Shape&, Manag&)>> hooks;
 };
 
 Tables& T() {
@@ -110,6 +111,15 @@ std::vector<MapNode**> ShapeRegistry::NodeRefs(Shape& shape) {
     for (const auto& [kind, refs] : T().nodeRefs)
         if (IsKind(shape, kind)) return refs(shape);
     return {&shape.nodeA, &shape.nodeB};
+}
+
+void ShapeRegistry::RegisterHook(Hook hook, std::function<void(Shape&, Manag&)> fn) {
+    T().hooks.emplace(hook, std::move(fn));
+}
+
+void ShapeRegistry::RunHook(Hook hook, Shape& shape, Manag& manager) {
+    auto [from, to] = T().hooks.equal_range(hook);
+    for (auto it = from; it != to; ++it) it->second(shape, manager);
 }
 
 struct ShapeRegistry::Scope::Saved {

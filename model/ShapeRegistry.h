@@ -132,6 +132,17 @@ public:
                                    std::function<void(Shape&, MapNode&)> follow);
     static void FollowNode(Shape& shape, MapNode& node);
 
+    // Class operations the orientation runs over whole lists: each function
+    // tests the class and does nothing for others. The manager is the page
+    // or plan that holds the shape.
+    enum class Hook {
+        MeasureOnPhoto,    // dimension lines on a photo measure again
+        RefreshOnPlan,     // fragments follow, craters rebuild (first pass)
+        MeasureOnPlan,     // XY dimensions and dimension lines measure again
+    };
+    static void RegisterHook(Hook hook, std::function<void(Shape&, Manag&)> fn);
+    static void RunHook(Hook hook, Shape& shape, Manag& manager);
+
     // The node pointers a shape keeps (the Plan copy redirects them, the
     // deletion of a node tests them): nodeA and nodeB unless its class
     // registered others.

@@ -26,6 +26,13 @@ public:
     // turned, so cx and cy change places.
     void UpdateCameraMatrix(int pictureWidth, int pictureHeight);
 
+    // The pose of every photo with a measuring object from its four corners,
+    // then the photo numbering, the Plan points and both photo views.
+    void ComputePoses();
+    // After anything that changes the geometry: the poses (when asked), then
+    // every length that depends on them.
+    void RecomputeOrientation(bool withPoses);
+
     // Takes a database record as the document's camera: its ten values, then
     // both matrices in the landscape form.
     void TakeCalibration(const CalibrationRecord& record);

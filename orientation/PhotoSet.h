@@ -73,6 +73,8 @@ public:
     std::vector<Manag*> PhotosWithStitchLine() const;
 
     // --- handed to every page with a measuring object ---
+    void UpdatePlanPoints();
+    void AddAllPlanPoints();
     void EndToolAll();
     void SelectEditToolAll();
     void StartNewShapeAll(int shapeType);
@@ -109,3 +111,6 @@ private:
 
 // The photo set of the main window; the last one constructed (null before).
 PhotoSet* PhotoSetInstance();
+
+// A mono point just placed on a photo goes onto the Plan of the photo's series.
+void PlaceMonoNodeOnPlan(int number, Manag& page);

@@ -1,0 +1,201 @@
+// The pose pass over all photos and what follows it: photo numbering, Plan
+// points, and the lengths that depend on the poses.
+#include <set>
+#include <string>
+
+#include "document/ProjectData.h"
+#include "model/BmpRect.h"
+#include "model/MainFrameState.h"
+#include "model/Manag.h"
+#include "model/ManagPlan.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/PlanManagers.h"
+#include "model/ShapeRegistry.h"
+#include "model/Shell.h"
+#include "orientation/Calculate.h"
+#include "orientation/CameraModel.h"
+#include "orientation/Orientir.h"
+#include "orientation/PhotoSet.h"
+#include "orientation/Reconstruction.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+void PumpMessages(int count) {
+    for (int i = 0; i < count; ++i) ShellInstance().PumpOneMessage();
+}
+
+// The partners of a photo node: nodes of its partner page with its number
+// that name its page as theirs.
+std::vector<MapNode*> PartnersOf(const Manag& page, const MapNode& node) {
+    std::vector<MapNode*> out;
+    if (!node.partnerList) return out;
+    for (Shape* s : *node.partnerList) {
+        auto* p = dynamic_cast<MapNode*>(s);
+        if (p && !dynamic_cast<MapNodeMono*>(p) && p->number == node.number &&
+            p->partnerList == &page.nodeList)
+            out.push_back(p);
+    }
+    return out;
+}
+
+bool IsStereoPhotoNode(Shape* s) {
+    return dynamic_cast<MapNode*>(s) && !dynamic_cast<MapNodeMono*>(s);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pass
+
+void CameraModel::ComputePoses() {
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    double w = 0, h = 0;
+    if (!photos || !photos->FirstImageSize(w, h)) return;
+    // Without a camera there is nothing to compute with.
+    if (!HasCalibration(*this)) return;
+    PumpMessages(11);
+    if (plans) plans->Shown().RebuildOrientir();
+    photos->dAB = photos->dABi;
+    photos->dBC = photos->dBCi;
+    calibMode = ProjectDataInstance().bCalib;
+
+    std::vector<std::string> errors;
+    std::set<std::string> seen;
+    for (Manag* page : photos->pages) {
+        if (!page->FindOrientir()) continue;
+        std::string error;
+        if (ComputePagePose(*this, *page, photos->dABi, photos->dBCi, &error)) {
+            if (plans) plans->UpdateCameraStandpoint(*page);
+        } else if (!error.empty() && seen.insert(error).second) {
+            errors.push_back(error);
+            // Bad sides fail every photo alike: nothing further can be done.
+            if (error == kBadSidesMessage) break;
+        }
+    }
+    if (!errors.empty()) {
+        std::string text;
+        for (const auto& e : errors) text += (text.empty() ? "" : "\n") + e;
+        platform::ShowMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        if (errors.front() == kBadSidesMessage) return;
+    }
+    photos->Renumber();
+    photos->UpdatePlanPoints();
+    if (FrameState().bRedraw) PumpMessages(1);
+    Shell& shell = ShellInstance();
+    if (photos->leftPos != photos->pages.end()) shell.ShowPage(ViewId::LeftPhoto, *photos->leftPos);
+    if (photos->rightPos != photos->pages.end())
+        shell.ShowPage(ViewId::RightPhoto, *photos->rightPos);
+}
+
+void CameraModel::RecomputeOrientation(bool withPoses) {
+    if (withPoses) ComputePoses();
+    PumpMessages(1);
+    if (PhotoSet* photos = PhotoSetInstance()) {
+        const std::vector<Manag*> pages(photos->pages.begin(), photos->pages.end());
+        for (Manag* page : pages)
+            for (Shape* s : page->nodeList)
+                ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPhoto, *s, *page);
+    }
+    if (PlanManagers* plans = PlanManagersInstance())
+        for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).RefreshAllDimensions();
+    if (FrameState().bRedraw) ShellInstance().RedrawView(ViewId::LeftPhoto);
+}
+
+// ---------------------------------------------------------------- Plan points
+
+void Manag::RecomputePlanPoints() {
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    for (Shape* s : nodeList) {
+        if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
+            if (auto p = ReconstructMonoPoint(*this, mono->position); p && plans)
+                plans->MoveMonoNode(*this, mono, *p);
+            continue;
+        }
+        if (!IsStereoPhotoNode(s)) continue;
+        auto* node = static_cast<MapNode*>(s);
+        for (MapNode* partner : PartnersOf(*this, *node)) {
+            Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
+            if (!partnerPage) continue;
+            node->SetNumberAndPartner(node->number, node->partnerList, pageNumber);
+            partner->SetNumberAndPartner(partner->number, &nodeList, partnerPage->pageNumber);
+            auto stereo = ReconstructStereoPoint(*this, *partnerPage, node->position, partner->position);
+            if (!stereo) continue;  // no point: the Plan node keeps its last place
+            node->delt = partner->delt = stereo->skew;
+            node->base = partner->base = stereo->measure;
+            if (plans) {
+                plans->MoveNodePair(*this, node, partner, stereo->point);
+                plans->UpdateCameraStandpoint(*this);
+                plans->UpdateCameraStandpoint(*partnerPage);
+            }
+        }
+    }
+}
+
+void Manag::BuildPlanPoints() {
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans) return;
+    for (Shape* s : nodeList) {
+        if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
+            if (auto p = ReconstructMonoPoint(*this, mono->position))
+                plans->AddMonoNode(*this, *p, pageNumber, mono);
+            continue;
+        }
+        if (!IsStereoPhotoNode(s)) continue;
+        auto* node = static_cast<MapNode*>(s);
+        if (plans->IsNodeUsed(*this, node)) continue;
+        for (MapNode* partner : PartnersOf(*this, *node)) {
+            Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
+            if (!partnerPage) continue;
+            node->SetNumberAndPartner(node->number, node->partnerList, pageNumber);
+            partner->SetNumberAndPartner(partner->number, &nodeList, partnerPage->pageNumber);
+            auto stereo = ReconstructStereoPoint(*this, *partnerPage, node->position, partner->position);
+            if (!stereo) continue;
+            node->delt = partner->delt = stereo->skew;
+            node->base = partner->base = stereo->measure;
+            plans->AddNodePair(*this, stereo->point, partner->number, pageNumber,
+                               partnerPage->pageNumber, node, partner);
+        }
+    }
+}
+
+Orientir* Manag::RebuildOrientir() {
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            // Corners of a Plan's measuring object stay Plan nodes.
+            const bool planCorners = !o->corners.empty() && o->corners.front().bPlan;
+            o->BuildFromSides();
+            if (planCorners) o->MakePlanCorners();
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+void ManagPlan::RefreshAllDimensions() {
+    for (Shape* s : drawList) ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *s, *this);
+    for (Shape* s : drawList) ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPlan, *s, *this);
+}
+
+void PhotoSet::UpdatePlanPoints() {
+    for (Manag* page : pages)
+        if (page->FindOrientir()) page->RecomputePlanPoints();
+    UpdateNavigationButtons();
+}
+
+void PhotoSet::AddAllPlanPoints() {
+    for (Manag* page : pages)
+        if (page->FindOrientir()) page->BuildPlanPoints();
+}
+
+void PlaceMonoNodeOnPlan(int number, Manag& page) {
+    MapNodeMono* node = page.FindMapNodeMono(number);
+    if (!node) return;
+    auto point = ReconstructMonoPoint(page, node->position);
+    PlanManagers* plans = PlanManagersInstance();
+    if (point && plans) plans->AddMonoNode(page, *point, page.pageNumber, node);
+    ShellInstance().RedrawView(ViewId::Plan);
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <map>
+
+#include "document/ProjectData.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/PlanManagers.h"
+#include "model/ShapeRegistry.h"
+#include "model/TsNode.h"
+#include "orientation/Calculate.h"
+#include "orientation/PhotoSet.h"
+#include "orientation/SceneShell.h"
+#include "platform/MessageBox.h"
+#include "tests/orientation/SyntheticScene.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// A blank picture file of the camera's size, so the pass sees a photo.
+std::string PictureOfSize(int w, int h) {
+    static std::map<std::pair<int, int>, std::string> made;
+    auto& path = made[{w, h}];
+    if (path.empty()) {
+        path = testenv::NewTempDir("pose") + "/blank.png";
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        img.save(QString::fromStdString(path));
+    }
+    return path;
+}
+
+class PosePassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNodeShapes();
+        RegisterOrientirShapes();
+        previous_ = SetShellInstance(&shell);
+        ProjectDataInstance() = ProjectData{};
+        scene::Calibrate(model);
+        photos = std::make_unique<PhotoSet>();
+        for (Manag* p : photos->pages) delete p;
+        photos->pages.clear();
+        cameras = scene::Cameras();
+        cameras.pop_back();  // three cameras from three sides
+        for (const auto& cam : cameras) {
+            auto page = scene::MakePage(model, cam, kSide, kSide);
+            ASSERT_TRUE(page->pagePicture->LoadFromFile(PictureOfSize(cam.width, cam.height)));
+            photos->pages.push_back(page.release());
+        }
+        photos->leftPos = photos->pages.begin();
+        photos->rightPos = std::next(photos->pages.begin());
+        photos->dABi = photos->dBCi = kSide;
+    }
+    void TearDown() override {
+        SetShellInstance(previous_);
+        ProjectDataInstance() = ProjectData{};
+    }
+    Manag* Page(int i) { return *std::next(photos->pages.begin(), i); }
+
+    // Marks every point both photos see as stereo point k on pages a and b.
+    void MarkPairs(int a, int b) {
+        Manag* pa = Page(a);
+        Manag* pb = Page(b);
+        int k = 0;
+        for (const auto& p : scene::Points()) {
+            if (!scene::InPicture(model, cameras[a], p) || !scene::InPicture(model, cameras[b], p))
+                continue;
+            ++k;
+            auto* na = new MapNode(scene::Pixel(model, cameras[a], p), "");
+            na->SetNumberAndPartner(k, &pb->nodeList, 0);
+            pa->nodeList.Add(na);
+            auto* nb = new MapNode(scene::Pixel(model, cameras[b], p), "");
+            nb->SetNumberAndPartner(k, &pa->nodeList, 0);
+            pb->nodeList.Add(nb);
+            truth[{pa, k}] = scene::ToPoint3D(p);
+        }
+    }
+
+    static constexpr double kSide = 1.7;
+    ShapeRegistry::Scope scope;
+    SceneShell shell;
+    Shell* previous_ = nullptr;
+    CameraModel model;
+    std::unique_ptr<PhotoSet> photos;
+    PlanManagers plans;
+    std::vector<scene::TrueCamera> cameras;
+    std::map<std::pair<Manag*, int>, Point3D> truth;
+};
+
+}  // namespace
+
+TEST_F(PosePassTest, PosesPointsStandpointsAndNumbering) {
+    MarkPairs(0, 1);
+    MarkPairs(1, 2);
+    // Mono points on the ground, on the first photo.
+    Manag* first = Page(0);
+    std::vector<std::pair<MapNodeMono*, Point3D>> monos;
+    int m = 0;
+    for (const auto& p : scene::Points()) {
+        if (p.z != 0 || !scene::InPicture(model, cameras[0], p)) continue;
+        auto* mono = new MapNodeMono;
+        mono->SetNumber(++m);
+        mono->position = scene::Pixel(model, cameras[0], p);
+        first->nodeList.Add(mono);
+        monos.emplace_back(mono, scene::ToPoint3D(p));
+    }
+    ASSERT_GT(truth.size(), 6u);
+    ASSERT_GT(monos.size(), 2u);
+
+    // As a document read does: poses, then the Plan points, then a recompute.
+    model.ComputePoses();
+    photos->AddAllPlanPoints();
+    model.RecomputeOrientation(true);
+
+    ManagPlan& plan = plans.Plan(1);
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        Manag* page = nullptr;
+        for (Manag* p : photos->pages)
+            if (p->name == cameras[i].name) page = p;
+        ASSERT_NE(page, nullptr);
+        const auto& c = page->cameraPosition;
+        EXPECT_NEAR(c.x, cameras[i].centre[0], 1e-4) << cameras[i].name;
+        EXPECT_NEAR(c.y, cameras[i].centre[1], 1e-4);
+        EXPECT_NEAR(c.z, cameras[i].centre[2], 1e-4);
+        // Its standpoint on the Plan, numbered like the photo.
+        TsNode* ts = nullptr;
+        for (Shape* s : plan.nodeList)
+            if (auto* t = dynamic_cast<TsNode*>(s); t && t->photoList == &page->nodeList) ts = t;
+        ASSERT_NE(ts, nullptr);
+        EXPECT_NEAR(ts->X, c.x, 1e-9);
+        EXPECT_EQ(ts->number, page->pageNumber);
+    }
+    // Numbered by the cameras' direction, counter-clockwise from +Y: south-west
+    // (139 degrees), east (259) and north, just east of +Y (354).
+    std::vector<std::string> order;
+    for (Manag* p : photos->pages) order.push_back(p->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"south-west", "east, portrait", "north"}));
+
+    int checked = 0;
+    for (const auto& [key, expected] : truth) {
+        Manag* page = key.first;
+        MapNode* photoNode = nullptr;
+        for (Shape* s : page->nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && !dynamic_cast<MapNodeMono*>(n) && n->number == key.second && !photoNode)
+                photoNode = n;
+        ASSERT_NE(photoNode, nullptr);
+        MapNode* planNode = plan.FindPlanNode(photoNode);
+        ASSERT_NE(planNode, nullptr) << key.second;
+        EXPECT_LT(scene::Distance(Point3D{planNode->X, planNode->Y, planNode->Z}, expected), 1e-4);
+        EXPECT_LT(std::abs(photoNode->delt), 1e-3) << "the rays meet";
+        ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<int>(truth.size()));
+    for (const auto& [mono, expected] : monos) {
+        MapNode* planMono = plan.FindPlanNode(mono);
+        ASSERT_NE(planMono, nullptr);
+        EXPECT_LT(scene::Distance(Point3D{planMono->X, planMono->Y, planMono->Z}, expected), 1e-4);
+    }
+}
+
+TEST_F(PosePassTest, BadSidesAreReportedAndChangeNothing) {
+    platform::MessageRecorder messages;
+    photos->dABi = 0;
+    for (Manag* p : photos->pages) p->pageNumber = 7;
+    model.ComputePoses();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], kBadSidesMessage);
+    for (Manag* p : photos->pages) EXPECT_EQ(p->pageNumber, 7) << "no renumbering";
+}
+
+TEST_F(PosePassTest, NoCameraNoPass) {
+    platform::MessageRecorder messages;
+    model.fpix = 0;
+    model.ComputePoses();
+    EXPECT_TRUE(messages.Texts().empty());
+    for (Manag* p : photos->pages) EXPECT_EQ(p->cameraPosition.z, 0);
+}
