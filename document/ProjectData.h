@@ -22,6 +22,8 @@ public:
     bool b3dcoord = false;     // point heights shown in one view ("b3dcoord")
     int iRadio3d = 1;          // that view: 1 left photo, 2 right photo, 3 Plan ("iRadio3d")
     double zAngRot = 0;        // Plan rotation about Z in degrees ("zAngRot")
+    double xAngRot = 0;        // Plan tilt about X in radians ("xAngRot")
+    double yAngRot = 0;        // Plan tilt about Y in radians ("yAngRot")
     int iMultiOrient = 0;      // above 0: several measuring objects in use ("iMultiOrient")
     bool bCalib = false;       // calibration mode: points without a measuring object ("bCalib")
     float dimWid = 0.0166f;    // dimension and epipolar line width, world units ("dimWid")

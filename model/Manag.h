@@ -100,6 +100,20 @@ public:
     // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
     std::string WriteCoordinateList() const;
 
+    // --- the page's XML text ---
+    // The header and every object that saves itself; empty after an error
+    // (shown in a message box).
+    std::string WritePageXml();
+    // Readers of the text loaded into xmlDoc, run in this order by the
+    // document reader: header and measuring object; points and texts
+    // (partners found through the photo set; `failed` lists the photo streams
+    // that could not be read); dimension, stitch and hidden lines. Each adds
+    // to `skipped` a line for every object it could not take.
+    void ReadPageHeaderXml(std::vector<std::string>* skipped = nullptr);
+    void ReadPageNodesXml(const std::vector<int>& failed,
+                          std::vector<std::string>* skipped = nullptr);
+    void ReadPageLinesXml(std::vector<std::string>* skipped = nullptr);
+
     // --- undo history of the drawing list ---
     void SaveUndoPoint();
     void Undo();

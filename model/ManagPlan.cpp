@@ -524,3 +524,80 @@ void ManagPlan::RotatePlan(double angle, PointD centre, bool redraw) {
     for (Shape* s : drawList) s->Rotate(angle, centre);
     if (redraw) ShellInstance().RedrawView(ViewId::Plan);
 }
+
+void ManagPlan::RotateAboutXAxis(double angle) {
+    for (Shape* s : nodeList)
+        if (auto* n = AsNode(s)) n->RotateAboutXAxis(angle);
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            o->RotateAboutX(angle);
+            break;
+        }
+    }
+    for (Shape* s : nodeList)
+        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+    ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::RotateAboutYAxis(double angle) {
+    for (Shape* s : nodeList)
+        if (auto* n = AsNode(s)) n->RotateAboutYAxis(angle);
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            o->RotateAboutY(angle);
+            break;
+        }
+    }
+    for (Shape* s : nodeList)
+        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+    ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::ApplyStitch(const StitchRecord& r) {
+    const Shell& shell = ShellInstance();
+    auto seriesOfList = [&](const ShapeList* list) {
+        Manag* page = shell.FindPageByOwnerList(list);
+        return page ? page->orientNumber : -1;
+    };
+    for (Shape* s : nodeList) {
+        if (auto* t = dynamic_cast<TsNode*>(s)) {
+            if (seriesOfList(t->photoList) != r.series2) continue;
+            t->Translate(r.dx, r.dy, r.dz);
+            t->RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
+        } else if (auto* n = AsNode(s); n && !dynamic_cast<MapNodeMono*>(n) && n->nodeA) {
+            if (seriesOfList(n->nodeA->owner) != r.series2) continue;
+            double x = n->X + r.dx, y = n->Y + r.dy, z = n->Z + r.dz;
+            RotatePoint3About(x, y, z, r.x, r.y, r.z, r.dAngle);
+            n->SetPoint3D(x, y, z);
+        }
+    }
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            auto* copy = static_cast<Orientir*>(o->Clone());
+            for (auto& c : copy->corners) {
+                c.Translate(r.dx, r.dy, r.dz);
+                c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
+            }
+            if (copy->corners.size() == 4) copy->MakePlanCorners();
+            copy->listPos.reset();
+            nodeList.Add(copy);
+            return;
+        }
+    }
+    for (Shape* s : nodeList)
+        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+    ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::RestoreOriginalPositions() {
+    for (Shape* s : nodeList) {
+        auto* n = AsNode(s);
+        if (n && n->IsStereoPlanNode() && !dynamic_cast<MapNodeMono*>(n))
+            n->SetPoint3D(n->initialX, n->initialY, n->initialZ);
+    }
+    ProjectData& pd = ProjectDataInstance();
+    pd.xAngRot = pd.yAngRot = pd.zAngRot = 0;
+    for (Shape* s : nodeList)
+        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+    ShellInstance().RedrawView(ViewId::Plan);
+}

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/Manag.h"
 #include "model/Point3D.h"
+#include "orientation/StitchRecord.h"
 
 class MapNode;
 class MapNodeMono;
@@ -64,12 +66,28 @@ public:
     // undo snapshot.
     void RemoveDependants(MapNode* node);
 
+    // --- the "Plan" stream ---
+    // Every drawing object writes itself under the root of `xml`.
+    void SaveShapesXml(XmlDoc& xml);
+    // Reads the objects of this plan's series from the stream's text.
+    // Answers a line for every object of this series it could not take.
+    std::vector<std::string> ReadPlanXml(const std::string& text);
+    // One "Object" element of this plan's series: built by its class's
+    // reader, its nodes looked up on this plan. False with the reason when it
+    // cannot be taken.
+    bool ReadPlanObject(const XmlDoc& xml, XmlRange element, const std::string& type,
+                        std::string* whyNot);
+
     // --- moving the whole Plan ---
     void TranslatePlan(Point3D v, bool redraw);
     void RotatePlan(double angle, PointD centre, bool redraw);
     // After every orientation recompute: fragments and craters follow their
     // nodes, XY dimensions and dimension lines measure again.
     void RefreshAllDimensions();
+    void RotateAboutXAxis(double angle);
+    void RotateAboutYAxis(double angle);
+    void ApplyStitch(const StitchRecord& record);
+    void RestoreOriginalPositions();
 
     PointD origin;  // in a copy: where the source's anchor marker was
     PointD lastDragPoint;

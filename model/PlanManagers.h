@@ -41,6 +41,13 @@ public:
     // The Plan node made from a photo node of the page, on the page's plan.
     MapNode* FindPlanNode(const Manag& page, MapNode* photoNode);
 
+    // The "Plan" stream: the objects of the general plan, then of plans 1..6.
+    // Empty after an error (shown in a message box).
+    std::string BuildPlanXml();
+    // Returns every object to the plan of its series; what cannot be read is
+    // listed in one message, so the user knows before saving over it.
+    void ReadPlanXml(const std::string& text);
+
     void EnsureOrientirs();
     void ResetPlans();
 
