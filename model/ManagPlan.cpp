@@ -525,12 +525,15 @@ void ManagPlan::RotatePlan(double angle, PointD centre, bool redraw) {
     if (redraw) ShellInstance().RedrawView(ViewId::Plan);
 }
 
-void ManagPlan::RotateAboutXAxis(double angle) {
+// A tilt of the Plan: nodes and the measuring object's corners turn, what
+// hangs on the nodes follows; drawings are not turned.
+template <class TurnNode, class TurnOrientir>
+void ManagPlan::Tilt(TurnNode&& turnNode, TurnOrientir&& turnOrientir) {
     for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) n->RotateAboutXAxis(angle);
+        if (auto* n = AsNode(s)) turnNode(*n);
     for (Shape* s : nodeList) {
         if (auto* o = dynamic_cast<Orientir*>(s)) {
-            o->RotateAboutX(angle);
+            turnOrientir(*o);
             break;
         }
     }
@@ -539,18 +542,14 @@ void ManagPlan::RotateAboutXAxis(double angle) {
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
+void ManagPlan::RotateAboutXAxis(double angle) {
+    Tilt([&](MapNode& n) { n.RotateAboutXAxis(angle); },
+         [&](Orientir& o) { o.RotateAboutX(angle); });
+}
+
 void ManagPlan::RotateAboutYAxis(double angle) {
-    for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) n->RotateAboutYAxis(angle);
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            o->RotateAboutY(angle);
-            break;
-        }
-    }
-    for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
-    ShellInstance().RedrawView(ViewId::Plan);
+    Tilt([&](MapNode& n) { n.RotateAboutYAxis(angle); },
+         [&](Orientir& o) { o.RotateAboutY(angle); });
 }
 
 void ManagPlan::ApplyStitch(const StitchRecord& r) {

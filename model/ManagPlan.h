@@ -97,5 +97,7 @@ private:
     // The list the node lookups walk: this plan's nodes, or the gathered nodes
     // while the general plan is shown.
     ShapeList& SelectionNodes();
+    template <class TurnNode, class TurnOrientir>
+    void Tilt(TurnNode&& turnNode, TurnOrientir&& turnOrientir);
     void ArmPlanTools();
 };

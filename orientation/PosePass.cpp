@@ -1,5 +1,6 @@
 // The pose pass over all photos and what follows it: photo numbering, Plan
 // points, and the lengths that depend on the poses.
+#include <optional>
 #include <set>
 #include <string>
 
@@ -42,6 +43,20 @@ std::vector<MapNode*> PartnersOf(const Manag& page, const MapNode& node) {
 
 bool IsStereoPhotoNode(Shape* s) {
     return dynamic_cast<MapNode*>(s) && !dynamic_cast<MapNodeMono*>(s);
+}
+
+// Relabels a pair for today's page numbers and solves its point; both nodes
+// keep the skew and the intersection measure.
+std::optional<StereoPoint> SolvePair(Manag& page, MapNode& node, MapNode& partner,
+                                     Manag& partnerPage) {
+    node.SetNumberAndPartner(node.number, node.partnerList, page.pageNumber);
+    partner.SetNumberAndPartner(partner.number, &page.nodeList, partnerPage.pageNumber);
+    auto stereo = ReconstructStereoPoint(page, partnerPage, node.position, partner.position);
+    if (stereo) {
+        node.delt = partner.delt = stereo->skew;
+        node.base = partner.base = stereo->measure;
+    }
+    return stereo;
 }
 
 }  // namespace
@@ -119,12 +134,8 @@ void Manag::RecomputePlanPoints() {
         for (MapNode* partner : PartnersOf(*this, *node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
             if (!partnerPage) continue;
-            node->SetNumberAndPartner(node->number, node->partnerList, pageNumber);
-            partner->SetNumberAndPartner(partner->number, &nodeList, partnerPage->pageNumber);
-            auto stereo = ReconstructStereoPoint(*this, *partnerPage, node->position, partner->position);
+            auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
             if (!stereo) continue;  // no point: the Plan node keeps its last place
-            node->delt = partner->delt = stereo->skew;
-            node->base = partner->base = stereo->measure;
             if (plans) {
                 plans->MoveNodePair(*this, node, partner, stereo->point);
                 plans->UpdateCameraStandpoint(*this);
@@ -150,12 +161,8 @@ void Manag::BuildPlanPoints() {
         for (MapNode* partner : PartnersOf(*this, *node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
             if (!partnerPage) continue;
-            node->SetNumberAndPartner(node->number, node->partnerList, pageNumber);
-            partner->SetNumberAndPartner(partner->number, &nodeList, partnerPage->pageNumber);
-            auto stereo = ReconstructStereoPoint(*this, *partnerPage, node->position, partner->position);
+            auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
             if (!stereo) continue;
-            node->delt = partner->delt = stereo->skew;
-            node->base = partner->base = stereo->measure;
             plans->AddNodePair(*this, stereo->point, partner->number, pageNumber,
                                partnerPage->pageNumber, node, partner);
         }
