@@ -5,6 +5,7 @@
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/Orientir.h"
+#include "orientation/StereoTransfer.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();
+    RegisterStereoShapes();
 
     // Without a camera database nothing can be measured: the message was
     // shown by the reader.

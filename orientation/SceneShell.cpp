@@ -6,6 +6,7 @@
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/StereoTransfer.h"
 
 namespace {
 
@@ -75,6 +76,14 @@ void SceneShell::PropagateNodeFlags(MapNode& node) {
 }
 
 void SceneShell::SelectNodeAt(Manag& page, const ViewPort& vp) { page.SelectNodeAt(vp); }
+
+void SceneShell::UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {
+    ::UpdateStereoNodeOnPlan(node, owner);
+}
+
+void SceneShell::UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {
+    ::UpdateMonoNodeOnPlan(node, owner);
+}
 
 Manag* SceneShell::ShownPage(ViewId view) const {
     PhotoSet* set = PhotoSetInstance();

@@ -23,6 +23,8 @@ public:
     void SelectPhoto(int index) override;
     void PropagateNodeFlags(MapNode& node) override;
     void SelectNodeAt(Manag& page, const ViewPort& vp) override;
+    void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) override;
+    void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) override;
     double EnteredSideAB() const override;
     double EnteredSideBC() const override;
 };

@@ -1,0 +1,43 @@
+// The epipolar curve segments a photo page shows while a point waits for its
+// partner. They hang on nothing and are never copied, so they are freed on
+// the spot.
+#include "model/Manag.h"
+#include "orientation/LineView.h"
+
+void Manag::AddLineView(PointD from, PointD to, int number, bool grey) {
+    nodeList.Add(new LineView(from, to, number, grey));
+}
+
+void Manag::RemoveLineViews() {
+    for (auto it = nodeList.begin(); it != nodeList.end();) {
+        if (auto* segment = dynamic_cast<LineView*>(*it)) {
+            it = nodeList.Erase(it);
+            delete segment;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Manag::RemoveLineView(int number) {
+    for (auto it = nodeList.begin(); it != nodeList.end();) {
+        auto* segment = dynamic_cast<LineView*>(*it);
+        if (segment && segment->nodeNumber == number) {
+            it = nodeList.Erase(it);
+            delete segment;
+        } else {
+            ++it;
+        }
+    }
+    for (Shape* s : nodeList)
+        if (auto* segment = dynamic_cast<LineView*>(s);
+            segment && segment->nodeNumber == number + 1)
+            segment->SetColor(0, 255, 0);
+}
+
+bool Manag::HasLineView() const {
+    for (Shape* s : nodeList)
+        if (dynamic_cast<LineView*>(s))
+            return true;
+    return false;
+}
