@@ -5,7 +5,7 @@
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/Orientir.h"
-#include "orientation/StereoTransfer.h"
+#include "orientation/LineView.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 
