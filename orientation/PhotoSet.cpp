@@ -23,10 +23,11 @@ bool Oriented(Manag* page) { return page->FindOrientir() != nullptr; }
 
 bool HasImage(const Manag* page) { return page->pagePicture->HasPicture(); }
 
-// The shown Plan, through which the photo set keeps standpoints and nodes.
-ManagPlan* ShownPlan() {
+// A page's Plan nodes and standpoint live on the plan of its series,
+// whichever plan is shown.
+ManagPlan* PlanOf(const Manag& page) {
     PlanManagers* plans = PlanManagersInstance();
-    return plans ? &plans->Shown() : nullptr;
+    return plans ? plans->PlanOfPage(page) : nullptr;
 }
 
 // Counter-clockwise angle of the camera's direction from the +Y axis, in
@@ -244,7 +245,7 @@ void PhotoSet::RemoveNodeReferences(Manag& page) {
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
             other->DeleteMapNode(&page.nodeList, (*it)->number);
     }
-    if (ManagPlan* plan = ShownPlan())
+    if (ManagPlan* plan = PlanOf(page))
         for (MapNode* n : nodes) plan->DeletePlanNodePair(n);
 }
 
@@ -281,7 +282,7 @@ void PhotoSet::DeletePhoto(int index) {
         shell.RedrawView(ViewId::RightPhoto);
     }
     RemoveNodeReferences(*page);
-    if (ManagPlan* plan = ShownPlan()) plan->RemoveCameraStandpoint(&page->nodeList);
+    if (ManagPlan* plan = PlanOf(*page)) plan->RemoveCameraStandpoint(&page->nodeList);
     page->Reset();
     if (pages.size() > 2) {
         pages.erase(pos);
@@ -316,13 +317,13 @@ void PhotoSet::Renumber() {
     orderAfter.assign(sorted.begin(), sorted.end());
     if (orderAfter != orderBefore) bSameOrder = false;
     int k = 0;
-    ManagPlan* plan = ShownPlan();
     for (Manag* p : pages) {
         if (!Oriented(p)) continue;
         p->pageNumber = ++k;
-        if (plan) plan->RenumberCameraStandpoint(*p);
+        if (ManagPlan* plan = PlanOf(*p)) plan->RenumberCameraStandpoint(*p);
     }
-    if (plan) plan->RenumberPlanNodes();
+    if (PlanManagers* plans = PlanManagersInstance())
+        for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).RenumberPlanNodes();
     Shell& shell = ShellInstance();
     if (FrameState().iMode != ToolMode::Move) {
         leftPos = pages.begin();
@@ -489,7 +490,7 @@ void PhotoSet::PropagateNodeFlags(MapNode& node) {
         take(*partner);
         Manag* own = FindByOwnerList(node.owner);
         Manag* other = FindByOwnerList(node.partnerList);
-        ManagPlan* plan = ShownPlan();
+        ManagPlan* plan = own ? PlanOf(*own) : nullptr;
         if (!own || !other || !plan) continue;
         const int lo = std::min(own->pageNumber, other->pageNumber);
         const int hi = std::max(own->pageNumber, other->pageNumber);

@@ -287,3 +287,47 @@ TEST_F(PhotoSetTest, FlagsReachThePartnerAndThePlanNodeOfThePair) {
     EXPECT_TRUE(other->bShowNomer);
     EXPECT_EQ(other->GetInfo(), "");
 }
+
+// Renumbering relabels the Plan nodes and standpoints of every series, not
+// only of the plan on show.
+TEST_F(PhotoSetTest, RenumberingReachesThePlansOfEverySeries) {
+    auto p = Pages(4);
+    Orient(*p[0], 1, 0);   // series 1, becomes photo 4
+    Orient(*p[1], -1, 0);  // series 1, photo 1
+    Orient(*p[2], 0, -1);  // series 2, photo 2
+    Orient(*p[3], 0.5, -1);  // series 2, photo 3
+    p[2]->orientNumber = p[3]->orientNumber = 2;
+    auto pair = [](Manag& a, Manag& b) {
+        auto* na = new MapNode(PointD{1, 1}, "");
+        na->SetNumberAndPartner(1, &b.nodeList, 0);
+        a.nodeList.Add(na);
+        auto* nb = new MapNode(PointD{2, 2}, "");
+        nb->SetNumberAndPartner(1, &a.nodeList, 0);
+        b.nodeList.Add(nb);
+        return std::make_pair(na, nb);
+    };
+    auto [a1, b1] = pair(*p[0], *p[1]);
+    auto [a2, b2] = pair(*p[2], *p[3]);
+    plans->Plan(1).AddNodePair(Point3D{}, 1, 9, 9, a1, b1);
+    plans->Plan(2).AddNodePair(Point3D{}, 1, 9, 9, a2, b2);
+    for (Manag* page : p) plans->UpdateCameraStandpoint(*page);
+    plans->Show(1);
+    photos->Renumber();
+    MapNode* n2 = plans->Plan(2).FindPlanNode(a2);
+    ASSERT_NE(n2, nullptr);
+    EXPECT_EQ(n2->page1, 2);
+    EXPECT_EQ(n2->page2, 3);
+    MapNode* n1 = plans->Plan(1).FindPlanNode(a1);
+    EXPECT_EQ(n1->page1, 4);
+    EXPECT_EQ(n1->page2, 1);
+    int standpoints2 = 0;
+    for (Shape* s : plans->Plan(2).nodeList)
+        if (auto* t = dynamic_cast<TsNode*>(s)) {
+            ++standpoints2;
+            EXPECT_TRUE(t->number == 2 || t->number == 3) << t->number;
+        }
+    EXPECT_EQ(standpoints2, 2);
+    // Deleting a photo of series 2 takes its Plan node off plan 2.
+    photos->DeletePhoto(1);
+    EXPECT_EQ(plans->Plan(2).FindPlanNode(a2), nullptr);
+}
