@@ -1,11 +1,6 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "calibration/CameraBase.h"
-#include "model/BmpRect.h"
-#include "model/MapNode.h"
-#include "orientation/Orientir.h"
-#include "orientation/LineView.h"
+#include "app/ZelmarApp.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 
@@ -15,20 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("MRV");
     platform::InstallQtMessageBoxHandler();
     platform::InstallQtFileDialogHandler();
-    RegisterPictureShapes();
-    RegisterNodeShapes();
-    RegisterOrientirShapes();
-    RegisterStereoShapes();
 
-    // Without a camera database nothing can be measured: the message was
-    // shown by the reader.
-    CameraBase::SeedUserDatabase();
-    CameraBase cameras;
-    if (cameras.LoadStatus() == CameraBase::LoadResult::Missing) return 1;
-
-    QMainWindow window;
-    window.setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
-    window.resize(1280, 800);
-    window.showMaximized();
+    StartUp start = StartProgram(QApplication::arguments());
+    if (start.exitCode != 0) return start.exitCode;
     return app.exec();
 }

@@ -1,0 +1,481 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+
+#include "app/ViewWidget.h"
+#include "model/BmpRect.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/Shape.h"
+#include "model/ToolMode.h"
+
+namespace {
+
+CMainFrame* g_frame = nullptr;
+
+// Closing these dialogs through the mode reset marks the document modified.
+constexpr bool kClosingModifies[] = {true,  true,  true,  true, false, false, true,
+                                     true,  true,  true,  true, false, false, true,
+                                     true,  true,  true,  true, false};
+
+struct MenuItem {
+    int id;  // 0: separator
+    const char* text;
+    const char* shortcut;
+};
+
+struct Menu {
+    const char* title;
+    std::vector<MenuItem> items;
+};
+
+const std::vector<Menu>& MenuTable() {
+    static const std::vector<Menu> menus = {
+        {"Файл",
+         {{57600, "Новый", "Ctrl+N"},
+          {57601, "Открыть ", "Ctrl+O"},
+          {32779, "Сохранить", "Ctrl+S"},
+          {32817, "Сохранить как", ""},
+          {0, "", ""},
+          {57607, "Печать", "Ctrl+P"},
+          {57606, "Настройка печати", ""},
+          {0, "", ""},
+          {57616, "Последние файлы", ""},
+          {0, "", ""},
+          {57665, "E&xit", ""}}},
+        {"Вид",
+         {{32803, "1-2-3 Вид", ""},
+          {0, "", ""},
+          {32778, "Под разм.окна", ""},
+          {0, "", ""},
+          {32771, "1 снимок", ""},
+          {32772, "2 снимок", ""},
+          {32773, "План", ""},
+          {0, "", ""},
+          {59392, "Меню", ""}}},
+        {"Обработка снимков",
+         {{32776, "Загрузка снимков", ""},
+          {32775, "Установка ориентира", ""},
+          {32774, "Установка Стерео СТ", ""},
+          {32777, "Установка размеров", ""},
+          {0, "", ""},
+          {32816, "Установка Моно СТ ", ""},
+          {0, "", ""},
+          {32786, "Свойства объектов", ""},
+          {0, "", ""},
+          {32782, "Описание снимков", ""},
+          {0, "", ""},
+          {32788, "Экспорт в DXF", ""},
+          {0, "", ""},
+          {32790, "Коорд.  пикселей", ""}}},
+        {"Рисование",
+         {{32797, "Линия", ""},
+          {32798, "Криволинейная линия", ""},
+          {32799, "Текст", ""},
+          {0, "", ""},
+          {32796, "Фрагмент", ""},
+          {32808, "Параметрич. автомобиль", ""},
+          {32794, "Создание фрагмента", ""},
+          {32824, "Открыть папку с фрагментами", ""},
+          {0, "", ""},
+          {32800, "Размер XY на Плане", ""},
+          {32809, "Угол между линиями", ""},
+          {32810, "Длина криволин. линии", ""}}},
+        {"Редактирование",
+         {{32812, "Удалить объект", ""},
+          {32813, "Изменить положение", ""},
+          {32814, "Изм. толщину, тип линии, назв.узла", ""}}},
+        {"Калибровка",
+         {{32823, "Как калибровать камеру", ""},
+          {0, "", ""},
+          {32825, "Новая камера", ""},
+          {32826, "Уточнение калибровки", ""}}},
+        {"Помощь",
+         {{57664, "Помощь", ""}, {32820, "Видео-уроки", ""}, {0, "", ""}, {32789, "О программе", ""}}},
+    };
+    return menus;
+}
+
+int Index(ViewId v) {
+    switch (v) {
+        case ViewId::LeftPhoto: return 0;
+        case ViewId::RightPhoto: return 1;
+        case ViewId::Plan: return 2;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+CMainFrame* MainFrameInstance() { return g_frame; }
+
+CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
+    g_frame = this;
+    SetProjectDataInstance(&projectData);
+    FrameState() = MainFrameState{};
+    SetShellInstance(this);
+
+    splitMain_ = new QSplitter(Qt::Vertical, this);
+    splitPhotos_ = new QSplitter(Qt::Horizontal, splitMain_);
+    views_[0] = new ViewWidget(ViewId::LeftPhoto, splitPhotos_);
+    views_[1] = new ViewWidget(ViewId::RightPhoto, splitPhotos_);
+    views_[0]->setObjectName("Bmp1View");
+    views_[1]->setObjectName("Bmp2View");
+    views_[2] = new ViewWidget(ViewId::Plan, splitMain_);
+    views_[2]->setObjectName("PlanView");
+    for (QSplitter* s : {splitMain_, splitPhotos_}) s->setChildrenCollapsible(true);
+    setCentralWidget(splitMain_);
+    camera = std::make_unique<CameraModel>();
+
+    // A narrow virtual screen leaves the photo row a little more height.
+    const QRect virtualScreen = QGuiApplication::primaryScreen()
+                                    ? QGuiApplication::primaryScreen()->virtualGeometry()
+                                    : QRect();
+    dTopRowDivisor = virtualScreen.width() > 1024 ? 1.95 : 1.85;
+
+    BuildMenus();
+    BuildToolBar();
+    setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
+}
+
+CMainFrame::~CMainFrame() {
+    for (auto& entry : dialogs_) delete entry.dialog.data();
+    if (g_frame == this) g_frame = nullptr;
+    SetShellInstance(nullptr);
+    SetProjectDataInstance(nullptr);
+}
+
+QAction* CMainFrame::Action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+ViewWidget* CMainFrame::View(ViewId view) const {
+    const int i = Index(view);
+    return i < 0 ? nullptr : views_[i];
+}
+
+void CMainFrame::BuildMenus() {
+    // Commands whose work is not in this program yet are shown disabled.
+    const std::map<int, std::function<void()>> handlers = {
+        {57665, [this] { close(); }},
+        {32803, [this] { OnDefaultLayout(); }},
+        {32778, [this] { OnFitToWindow(); }},
+        {32771, [this] { OnViewPhoto1(); }},
+        {32772, [this] { OnViewPhoto2(); }},
+        {32773, [this] { OnViewPlan(); }},
+        {59392, [this] { toolBar_->setVisible(!toolBar_->isVisible()); }},
+        {32777, [this] { OnDimensions(); }},
+        {32800, [this] { OnDimPlan(); }},
+        {32809, [this] { OnDimAngle(); }},
+        {32810, [this] { OnDimSpline(); }},
+        {32812, [this] { OnDeleteObject(); }},
+        {32813, [this] { OnMoveObject(); }},
+        {32814, [this] { OnChangeParam(); }},
+    };
+    for (const Menu& m : MenuTable()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
+        for (const MenuItem& item : m.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(item.text));
+            if (*item.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            auto h = handlers.find(item.id);
+            if (h != handlers.end())
+                connect(a, &QAction::triggered, this, h->second);
+            else
+                a->setEnabled(false);
+            actions_[item.id] = a;
+        }
+    }
+    // The dimension tool shows its mode as a check mark.
+    Action(32777)->setCheckable(true);
+    connect(menuBar(), &QMenuBar::hovered, this,
+            [this] { Action(32777)->setChecked(FrameState().iMode == ToolMode::DimLine); });
+}
+
+void CMainFrame::BuildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Standard"));
+    toolBar_->setObjectName("Standard");
+    const std::pair<int, const char*> buttons[] = {
+        {57600, "Новый"},     {57601, "Открыть"},     {32779, "Сохран."},  {0, ""},
+        {57607, "Печать"},    {0, ""},                {32776, "Снимки"},   {32775, "Ориентир"},
+        {32774, "Стерео СТ"}, {32777, "Размер(XYZ)"}, {0, ""},             {32786, "Св-ва"},
+        {0, ""},              {32782, "Заметки"},     {0, ""},             {57664, "Помощь"},
+    };
+    for (const auto& [id, label] : buttons) {
+        if (id == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* menuAction = Action(id);
+        QAction* a = toolBar_->addAction(QString::fromUtf8(label));
+        a->setToolTip(QString::fromUtf8(label));
+        a->setEnabled(menuAction && menuAction->isEnabled());
+        if (menuAction) connect(a, &QAction::triggered, menuAction, &QAction::trigger);
+    }
+}
+
+// ---------------------------------------------------------------- shell
+
+ViewId CMainFrame::ActiveView() const {
+    for (ViewWidget* v : views_)
+        if (v->hasFocus()) return v->Id();
+    return lastActive_;
+}
+
+void CMainFrame::RedrawView(ViewId view) {
+    if (!FrameState().bRedraw) return;
+    if (ViewWidget* v = View(view)) v->update();
+}
+
+void CMainFrame::RedrawAllViews() {
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) RedrawView(v);
+}
+
+void CMainFrame::PumpOneMessage() {
+    // Paints and timers run; clicks and keys wait, so no command can start in
+    // the middle of another.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::ShowPage(ViewId view, Manag*) { RedrawView(view); }
+
+void CMainFrame::FitToWindow(ViewId view) {
+    if (ViewWidget* v = View(view)) v->FitToWindow();
+}
+
+void CMainFrame::RedrawIfHasNodes(ViewId view) {
+    Manag* page = ShownPage(view);
+    if (page && page->HasMapNode()) RedrawView(view);
+}
+
+void CMainFrame::ActivateView(ViewId view) {
+    lastActive_ = view;
+    if (ViewWidget* v = View(view)) v->setFocus();
+}
+
+void CMainFrame::EnablePhotoNavButtons(bool enable) { navButtonsEnabled = enable; }
+
+void CMainFrame::RecomputeOrientation(bool newPoses) { camera->RecomputeOrientation(newPoses); }
+
+// ---------------------------------------------------------------- modes
+
+void CMainFrame::EndTools() {
+    projectData.sightStretch = 1.0f;
+    photoSet.EndToolAll();
+    plans.Shown().EndCurrentTool();
+    FrameState().iMode = ToolMode::None;
+    RedrawAllViews();
+}
+
+bool CMainFrame::ResetMode(bool) {
+    MainFrameState& frame = FrameState();
+    views_[0]->fitLocked = views_[1]->fitLocked = false;
+    if (frame.iMode == ToolMode::Delete) frame.bModified = true;
+    EndTools();
+    for (int i = 0; i < static_cast<int>(Dialog::Count); ++i) {
+        OpenDialogEntry& entry = dialogs_[i];
+        if (!entry.dialog) continue;
+        if (entry.finish) entry.finish();
+        // Deleted later: the reset may run inside one of the dialog's own handlers.
+        entry.dialog->hide();
+        entry.dialog->deleteLater();
+        entry.dialog = nullptr;
+        entry.finish = {};
+        frame.iMode = ToolMode::None;
+        if (kClosingModifies[i]) frame.bModified = true;
+    }
+    frame.bEditIdle = true;
+    frame.iMode = ToolMode::None;
+    bPaletteCmd = false;
+    return true;
+}
+
+void CMainFrame::OpenDialog(Dialog which, QDialog* dialog, std::function<void()> finish) {
+    OpenDialogEntry& entry = dialogs_[static_cast<int>(which)];
+    entry.dialog = dialog;
+    entry.finish = std::move(finish);
+}
+
+bool CMainFrame::IsDialogOpen(Dialog which) const {
+    return !dialogs_[static_cast<int>(which)].dialog.isNull();
+}
+
+QDialog* CMainFrame::DialogOf(Dialog which) const {
+    return dialogs_[static_cast<int>(which)].dialog.data();
+}
+
+void CMainFrame::StartPlanShape(int shapeType) {
+    ManagPlan& plan = plans.Shown();
+    plan.StartNewShape(shapeType);
+    if (plan.bCreating && plan.placedShape) plan.placedShape->bPlan = true;
+}
+
+void CMainFrame::EndPlanTool() { plans.Shown().EndCurrentTool(); }
+
+void CMainFrame::ToggleMode(int mode, const std::function<void()>& on,
+                            const std::function<void()>& off) {
+    MainFrameState& frame = FrameState();
+    frame.bModified = true;
+    if (frame.iMode == mode) {
+        off();
+        frame.iMode = ToolMode::None;
+    } else {
+        ResetMode(false);
+        frame.iMode = mode;
+        on();
+    }
+    RedrawAllViews();
+}
+
+void CMainFrame::OnDimensions() {
+    ToggleMode(
+        ToolMode::DimLine,
+        [this] {
+            photoSet.StartNewShapeAll(ToolMode::DimLine);
+            StartPlanShape(ToolMode::DimLine);
+        },
+        [this] {
+            photoSet.EndToolAll();
+            EndPlanTool();
+        });
+}
+
+void CMainFrame::OnDimPlan() {
+    ToggleMode(
+        ToolMode::DimPlan, [this] { StartPlanShape(ToolMode::DimPlan); },
+        [this] {
+            photoSet.EndToolAll();
+            EndPlanTool();
+        });
+}
+
+void CMainFrame::OnDimAngle() {
+    ToggleMode(
+        ToolMode::DimAngle, [this] { StartPlanShape(ToolMode::DimAngle); },
+        [this] {
+            photoSet.EndToolAll();
+            EndPlanTool();
+        });
+}
+
+void CMainFrame::OnDimSpline() {
+    ToggleMode(
+        ToolMode::DimSpline,
+        [this] {
+            StartPlanShape(ToolMode::DimSpline);
+            views_[2]->setFocus();
+        },
+        [this] { EndPlanTool(); });
+}
+
+void CMainFrame::OnChangeParam() {
+    ToggleMode(
+        ToolMode::ChangeParam,
+        [this] {
+            photoSet.StartNewShapeAll(ToolMode::ChangeParam);
+            StartPlanShape(ToolMode::ChangeParam);
+        },
+        [this] {
+            photoSet.EndToolAll();
+            EndPlanTool();
+        });
+}
+
+void CMainFrame::OnMoveObject() {
+    ToggleMode(
+        ToolMode::Move,
+        [this] {
+            for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+                if (Manag* page = ShownPage(v)) page->currentTool = &page->editTool;
+            plans.Shown().currentTool = &plans.Shown().editPlanTool;
+        },
+        [this] {
+            photoSet.EndToolAll();
+            EndPlanTool();
+        });
+}
+
+void CMainFrame::OnDeleteObject() {
+    MainFrameState& frame = FrameState();
+    if (frame.iMode == ToolMode::Delete) {
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    frame.iMode = ToolMode::Delete;
+    photoSet.SelectEditToolAll();
+    plans.Shown().currentTool = &plans.Shown().editPlanTool;
+}
+
+void CMainFrame::OnUndo() {
+    FrameState().bModified = true;
+    plans.Shown().UndoCommand();
+    RedrawView(ViewId::Plan);
+}
+
+void CMainFrame::OnRedo() {
+    FrameState().bModified = true;
+    plans.Shown().RedoCommand();
+    RedrawView(ViewId::Plan);
+}
+
+void CMainFrame::DeleteSelected() {
+    photoSet.DeleteSelectedAll();
+    ManagPlan& plan = plans.Shown();
+    if (plan.currentTool->DeleteSelected()) plan.SaveUndoPoint();
+    RedrawAllViews();
+}
+
+// ---------------------------------------------------------------- layout
+
+void CMainFrame::SetLayout(double rowDivisor, double columnDivisor) {
+    const int height = splitMain_->height();
+    const int width = splitPhotos_->width() > 0 ? splitPhotos_->width() : splitMain_->width();
+    const int h = static_cast<int>(height / rowDivisor);
+    const int w = static_cast<int>(width / columnDivisor);
+    splitMain_->setSizes({h, height - h});
+    splitPhotos_->setSizes({w, width - w});
+}
+
+void CMainFrame::SetDefaultLayout() { SetLayout(dTopRowDivisor, 2.05); }
+
+void CMainFrame::OnDefaultLayout() {
+    SetDefaultLayout();
+    for (ViewWidget* v : views_) v->FitToWindow();
+}
+
+void CMainFrame::OnViewPhoto1() {
+    SetLayout(1.1, 1.1);
+    views_[0]->FitToWindow();
+}
+
+void CMainFrame::OnViewPhoto2() {
+    SetLayout(1.1, 14);
+    views_[1]->FitToWindow();
+}
+
+void CMainFrame::OnViewPlan() {
+    SetLayout(14, 2.05);
+    views_[2]->FitToWindow();
+}
+
+void CMainFrame::OnFitToWindow() {
+    if (ViewWidget* v = View(ActiveView())) v->FitToWindow();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    ResetMode(false);
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "document/ProjectData.h"
+#include "model/PlanManagers.h"
+#include "orientation/CameraModel.h"
+#include "orientation/PhotoSet.h"
+#include "orientation/SceneShell.h"
+
+class CameraBase;
+class QAction;
+class QDialog;
+class QSplitter;
+class QToolBar;
+class ViewWidget;
+
+// The main window: three views in two splitters, the menus and toolbar, and
+// the state the tools and dialogs share (tool mode, modified flag,
+// selection, one pointer per modeless dialog). It is the shell of the core.
+class CMainFrame : public QMainWindow, public SceneShell {
+    Q_OBJECT
+public:
+    // The modeless dialogs, in the order the mode reset closes them.
+    enum class Dialog {
+        MapNode,
+        MapNodeMono,
+        Orient,
+        BmpPath,
+        CalibMrv,
+        ImproveCalib,
+        Calib,
+        FragSet,
+        Prop,
+        Text,
+        NewFocus,
+        FragSheet,
+        MyPrint,
+        Voronka,
+        Parall,
+        Spline,
+        RotAxis,
+        CarSet,
+        DeltaNodes,
+        Count
+    };
+
+    explicit CMainFrame(CameraBase* cameras = nullptr);
+    ~CMainFrame() override;
+
+    // --- the shell of the core ---
+    bool ResetMode(bool hidePalettes) override;
+    ViewId ActiveView() const override;
+    void RedrawView(ViewId view) override;
+    void RedrawAllViews() override;
+    void PumpOneMessage() override;
+    void ShowPage(ViewId view, Manag* page) override;
+    void FitToWindow(ViewId view) override;
+    void RedrawIfHasNodes(ViewId view) override;
+    void ActivateView(ViewId view) override;
+    void EnablePhotoNavButtons(bool enable) override;
+    void RecomputeOrientation(bool newPoses) override;
+
+    // --- modes and dialogs ---
+    void EndTools();
+    // Keeps a modeless dialog that a command opened; only the mode reset
+    // deletes it. `finish` runs first when it is closed that way.
+    void OpenDialog(Dialog which, QDialog* dialog, std::function<void()> finish = {});
+    bool IsDialogOpen(Dialog which) const;
+    QDialog* DialogOf(Dialog which) const;
+
+    // --- layout ---
+    void SetDefaultLayout();
+    void OnDefaultLayout();
+    void OnViewPhoto1();
+    void OnViewPhoto2();
+    void OnViewPlan();
+    void OnFitToWindow();
+
+    // --- tool commands ---
+    void OnDimensions();
+    void OnDimPlan();
+    void OnDimAngle();
+    void OnDimSpline();
+    void OnChangeParam();
+    void OnMoveObject();
+    void OnDeleteObject();
+    void OnUndo();
+    void OnRedo();
+    void DeleteSelected();
+
+    // The menu or toolbar action of a command id, or null.
+    QAction* Action(int id) const;
+    ViewWidget* View(ViewId view) const;
+
+    ProjectData projectData;
+    PhotoSet photoSet;
+    PlanManagers plans;
+    std::unique_ptr<CameraModel> camera;
+    CameraBase* cameras = nullptr;  // owned by the start-up code
+    double dTopRowDivisor = 1.95;
+    bool bPaletteCmd = false;
+    bool bNewChosen = true;
+    bool navButtonsEnabled = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    // A tool command of a mode: a second choice switches it off.
+    void ToggleMode(int mode, const std::function<void()>& on, const std::function<void()>& off);
+    void StartPlanShape(int shapeType);
+    void EndPlanTool();
+    void SetLayout(double rowDivisor, double columnDivisor);
+
+    QSplitter* splitMain_ = nullptr;
+    QSplitter* splitPhotos_ = nullptr;
+    std::array<ViewWidget*, 3> views_{};  // left photo, right photo, Plan
+    ViewId lastActive_ = ViewId::Other;
+    QToolBar* toolBar_ = nullptr;
+    std::map<int, QAction*> actions_;
+    struct OpenDialogEntry {
+        QPointer<QDialog> dialog;
+        std::function<void()> finish;
+    };
+    std::array<OpenDialogEntry, static_cast<int>(Dialog::Count)> dialogs_{};
+};
+
+// The main window, while it exists.
+CMainFrame* MainFrameInstance();

@@ -1,0 +1,36 @@
+#include "app/ZelmarApp.h"
+
+#include <QApplication>
+
+#include "app/MainFrame.h"
+#include "calibration/CameraBase.h"
+#include "model/BmpRect.h"
+#include "model/MapNode.h"
+#include "orientation/LineView.h"
+#include "orientation/Orientir.h"
+
+StartUp::StartUp() = default;
+StartUp::StartUp(StartUp&&) noexcept = default;
+// The window goes before the camera database it points to.
+StartUp::~StartUp() { frame.reset(); }
+
+StartUp StartProgram(const QStringList&) {
+    StartUp start;
+    RegisterPictureShapes();
+    RegisterNodeShapes();
+    RegisterOrientirShapes();
+    RegisterStereoShapes();
+    // Without a camera database nothing can be measured; its reader has
+    // already told the user.
+    CameraBase::SeedUserDatabase();
+    start.cameras = std::make_unique<CameraBase>();
+    if (start.cameras->LoadStatus() == CameraBase::LoadResult::Missing) {
+        start.exitCode = 1;
+        return start;
+    }
+    start.frame = std::make_unique<CMainFrame>(start.cameras.get());
+    start.frame->showMaximized();
+    start.frame->SetDefaultLayout();
+    start.frame->photoSet.UpdateNavigationButtons();
+    return start;
+}

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QSplitter>
+
+#include <cstdlib>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "app/ZelmarApp.h"
+#include "calibration/CameraBase.h"
+#include "model/MainFrameState.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(1200, 800);
+        frame->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { frame.reset(); }
+
+    ShapeRegistry::Scope scope;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, TitleViewsAndDefaultLayout) {
+    EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Без Имени.mrv"));
+    EXPECT_EQ(MainFrameInstance(), frame.get());
+    auto* main = qobject_cast<QSplitter*>(frame->centralWidget());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->orientation(), Qt::Vertical);
+    auto* photos = qobject_cast<QSplitter*>(main->widget(0));
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->widget(0)->objectName(), "Bmp1View");
+    EXPECT_EQ(photos->widget(1)->objectName(), "Bmp2View");
+    EXPECT_EQ(main->widget(1)->objectName(), "PlanView");
+
+    frame->SetDefaultLayout();
+    QApplication::processEvents();
+    const auto rows = main->sizes();
+    const double height = main->height();
+    EXPECT_NEAR(rows[0], height / frame->dTopRowDivisor, 3);
+    const auto columns = photos->sizes();
+    EXPECT_NEAR(columns[0], photos->width() / 2.05, 3);
+    // "План" leaves the photo row a fourteenth of the height.
+    frame->OnViewPlan();
+    QApplication::processEvents();
+    EXPECT_NEAR(main->sizes()[0], height / 14, 3);
+}
+
+TEST_F(MainFrameTest, MenusCarryTheirTextsAndLaterCommandsAreDisabled) {
+    ASSERT_NE(frame->Action(32812), nullptr);
+    EXPECT_EQ(frame->Action(32812)->text(), QString::fromUtf8("Удалить объект"));
+    EXPECT_TRUE(frame->Action(32812)->isEnabled());
+    EXPECT_EQ(frame->Action(32776)->text(), QString::fromUtf8("Загрузка снимков"));
+    EXPECT_FALSE(frame->Action(32776)->isEnabled()) << "its dialog is not in the program yet";
+    EXPECT_EQ(frame->Action(57600)->shortcut(), QKeySequence("Ctrl+N"));
+}
+
+TEST_F(MainFrameTest, AModeSwitchClosesEveryDialogAndResetsTheTool) {
+    QPointer<QDialog> a = new QDialog(frame.get());
+    QPointer<QDialog> b = new QDialog(frame.get());
+    int finished = 0;
+    frame->OpenDialog(CMainFrame::Dialog::Prop, a, [&] { ++finished; });
+    frame->OpenDialog(CMainFrame::Dialog::DeltaNodes, b);
+    ASSERT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::Prop));
+
+    frame->OnMoveObject();
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::Prop));
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::DeltaNodes));
+    EXPECT_EQ(finished, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull() && b.isNull()) << "both dialogs are deleted";
+    EXPECT_EQ(FrameState().iMode, ToolMode::Move);
+    ManagPlan& plan = frame->plans.Shown();
+    EXPECT_EQ(plan.currentTool, &plan.editPlanTool);
+
+    // Another tool command ends the move mode first.
+    frame->OnDeleteObject();
+    EXPECT_EQ(FrameState().iMode, ToolMode::Delete);
+    EXPECT_EQ(plan.currentTool, &plan.editPlanTool);
+}
+
+TEST_F(MainFrameTest, ChoosingTheActiveCommandAgainSwitchesItOff) {
+    struct Case {
+        void (CMainFrame::*command)();
+        int mode;
+    } cases[] = {
+        {&CMainFrame::OnMoveObject, ToolMode::Move},
+        {&CMainFrame::OnDeleteObject, ToolMode::Delete},
+        {&CMainFrame::OnDimPlan, ToolMode::DimPlan},
+        {&CMainFrame::OnDimensions, ToolMode::DimLine},
+    };
+    for (const auto& c : cases) {
+        FrameState().bModified = false;
+        (frame.get()->*c.command)();
+        EXPECT_EQ(FrameState().iMode, c.mode);
+        (frame.get()->*c.command)();
+        EXPECT_EQ(FrameState().iMode, ToolMode::None) << c.mode;
+        ManagPlan& plan = frame->plans.Shown();
+        EXPECT_EQ(plan.currentTool, &plan.idleTool);
+        // Tool commands count as changes, the delete mode when it is left.
+        EXPECT_TRUE(FrameState().bModified) << c.mode;
+    }
+}
+
+TEST_F(MainFrameTest, ClosingDialogsMarksTheDocumentAsTheTableSays) {
+    using D = CMainFrame::Dialog;
+    struct Case {
+        D dialog;
+        bool modifies;
+    } cases[] = {
+        {D::MapNode, true},   {D::BmpPath, true},     {D::CalibMrv, false}, {D::ImproveCalib, false},
+        {D::Calib, true},     {D::FragSheet, false},  {D::MyPrint, false},  {D::RotAxis, true},
+        {D::DeltaNodes, false}, {D::CarSet, true},
+    };
+    for (const auto& c : cases) {
+        FrameState().bModified = false;
+        frame->OpenDialog(c.dialog, new QDialog(frame.get()));
+        frame->ResetMode(false);
+        EXPECT_EQ(FrameState().bModified, c.modifies) << static_cast<int>(c.dialog);
+    }
+    // A reset with nothing open changes nothing.
+    FrameState().bModified = false;
+    frame->ResetMode(false);
+    EXPECT_FALSE(FrameState().bModified);
+}
+
+TEST(StartUp, MissingCameraDatabaseEndsWithAnErrorCode) {
+    ShapeRegistry::Scope scope;
+    const std::string empty = testenv::NewTempDir("no-data");
+    setenv("MRV_DATA_DIR", empty.c_str(), 1);
+    setenv("XDG_DATA_HOME", empty.c_str(), 1);
+    platform::MessageRecorder messages;
+    StartUp start = StartProgram({});
+    unsetenv("MRV_DATA_DIR");
+    setenv("XDG_DATA_HOME", (testenv::TempHome() + "/.local/share").c_str(), 1);
+    EXPECT_NE(start.exitCode, 0);
+    EXPECT_EQ(start.frame, nullptr);
+    ASSERT_FALSE(messages.Texts().empty());
+    EXPECT_NE(messages.Texts()[0].find("Не найдена база данных"), std::string::npos)
+        << messages.Texts()[0];
+}
+
+TEST(StartUp, SeededDatabaseOpensTheMainWindow) {
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    StartUp start = StartProgram({});
+    ASSERT_EQ(start.exitCode, 0);
+    ASSERT_NE(start.frame, nullptr);
+    EXPECT_EQ(start.frame->windowTitle(), QString::fromUtf8("Без Имени.mrv"));
+    EXPECT_EQ(start.cameras->LoadStatus(), CameraBase::LoadResult::Loaded);
+    start.frame.reset();
+}
