@@ -185,7 +185,30 @@ void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
     nodeList.PushBack(node);
 }
 
+void ManagPlan::IndexMoves(bool on) {
+    indexed_ = on;
+    pairIndex_.clear();
+    monoIndex_.clear();
+    if (!on) return;
+    // The first node of each pair or source answers, as the list walk would.
+    for (Shape* s : nodeList) {
+        if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
+            monoIndex_.emplace(m->sourceNode, m);
+        } else if (auto* n = AsNode(s)) {
+            pairIndex_.emplace(std::make_pair(n->nodeA, n->nodeB), n);
+        }
+    }
+}
+
 void ManagPlan::MoveNodePair(MapNode* first, MapNode* second, Point3D p) {
+    if (indexed_) {
+        auto it = pairIndex_.find({first, second});
+        if (it != pairIndex_.end()) {
+            it->second->SetPoint3D(p.x, p.y, p.z);
+            RefreshShapesOfNode(it->second);
+        }
+        return;
+    }
     for (Shape* s : nodeList) {
         auto* n = AsNode(s);
         if (n && n->nodeA == first && n->nodeB == second) {
@@ -197,6 +220,14 @@ void ManagPlan::MoveNodePair(MapNode* first, MapNode* second, Point3D p) {
 }
 
 void ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
+    if (indexed_) {
+        auto it = monoIndex_.find(photoMono);
+        if (it != monoIndex_.end()) {
+            it->second->SetPoint3D(p.x, p.y, p.z);
+            RefreshShapesOfNode(it->second);
+        }
+        return;
+    }
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
         if (m && m->sourceNode == photoMono) {

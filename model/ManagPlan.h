@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/Manag.h"
@@ -43,6 +45,10 @@ public:
                      MapNode* second);
     void AddMonoNode(Point3D point, int page, MapNodeMono* photoMono);
     void MoveNodePair(MapNode* first, MapNode* second, Point3D point);
+    // While set, the moves find their Plan nodes through an index built once:
+    // a pose pass moves every Plan node, and a search per move would make it
+    // quadratic. Nodes must not be added or removed meanwhile.
+    void IndexMoves(bool on);
     void MoveMonoNode(MapNodeMono* photoMono, Point3D point);
     MapNode* FindPlanNode(MapNode* node) const;
     MapNode* FindNodeByNumber(int number, int page1, int page2) const;
@@ -94,6 +100,15 @@ public:
     bool dragStarted = false;
 
 private:
+    struct PairHash {
+        std::size_t operator()(const std::pair<const MapNode*, const MapNode*>& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    bool indexed_ = false;
+    std::unordered_map<std::pair<const MapNode*, const MapNode*>, MapNode*, PairHash> pairIndex_;
+    std::unordered_map<const MapNodeMono*, MapNodeMono*> monoIndex_;
+
     // The list the node lookups walk: this plan's nodes, or the gathered nodes
     // while the general plan is shown.
     ShapeList& SelectionNodes();

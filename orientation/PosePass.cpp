@@ -1,6 +1,9 @@
 // The pose pass over all photos and what follows it: photo numbering, Plan
 // points, and the lengths that depend on the poses.
+#include <algorithm>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <set>
 #include <string>
 
@@ -27,19 +30,34 @@ void PumpMessages(int count) {
     for (int i = 0; i < count; ++i) ShellInstance().PumpOneMessage();
 }
 
-// The partners of a photo node: nodes of its partner page with its number
-// that name its page as theirs.
-std::vector<MapNode*> PartnersOf(const Manag& page, const MapNode& node) {
-    std::vector<MapNode*> out;
-    if (!node.partnerList) return out;
-    for (Shape* s : *node.partnerList) {
-        auto* p = dynamic_cast<MapNode*>(s);
-        if (p && !dynamic_cast<MapNodeMono*>(p) && p->number == node.number &&
-            p->partnerList == &page.nodeList)
-            out.push_back(p);
+// The partners of a page's photo nodes: on each partner page, its stereo
+// nodes that name this page as theirs, by number and in list order. Built
+// once per page and partner, so finding a partner does not walk a list.
+class PartnerIndex {
+public:
+    explicit PartnerIndex(const Manag& page) : page_(page) {}
+    const std::vector<MapNode*>& PartnersOf(const MapNode& node) {
+        static const std::vector<MapNode*> kNone;
+        if (!node.partnerList) return kNone;
+        auto& byNumber = index_[node.partnerList];
+        if (byNumber.empty()) {
+            for (Shape* s : *node.partnerList) {
+                auto* p = dynamic_cast<MapNode*>(s);
+                if (p && !dynamic_cast<MapNodeMono*>(p) && p->partnerList == &page_.nodeList)
+                    byNumber[p->number].push_back(p);
+            }
+            byNumber.emplace(kBuilt, std::vector<MapNode*>{});
+        }
+        auto it = byNumber.find(node.number);
+        return it == byNumber.end() ? kNone : it->second;
     }
-    return out;
-}
+
+private:
+    // Marks a partner list as indexed even when it holds no partner.
+    static constexpr int kBuilt = std::numeric_limits<int>::min();
+    const Manag& page_;
+    std::unordered_map<const ShapeList*, std::unordered_map<int, std::vector<MapNode*>>> index_;
+};
 
 bool IsStereoPhotoNode(Shape* s) {
     return dynamic_cast<MapNode*>(s) && !dynamic_cast<MapNodeMono*>(s);
@@ -123,6 +141,10 @@ void CameraModel::RecomputeOrientation(bool withPoses) {
 void Manag::RecomputePlanPoints() {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
+    // The standpoints depend on the pages' camera positions only, so each is
+    // updated once, after the pairs, not again for every pair.
+    std::vector<Manag*> standpoints;
+    PartnerIndex partners(*this);
     for (Shape* s : nodeList) {
         if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
             if (auto p = ReconstructMonoPoint(*this, mono->position); p && plans)
@@ -131,24 +153,28 @@ void Manag::RecomputePlanPoints() {
         }
         if (!IsStereoPhotoNode(s)) continue;
         auto* node = static_cast<MapNode*>(s);
-        for (MapNode* partner : PartnersOf(*this, *node)) {
+        for (MapNode* partner : partners.PartnersOf(*node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
             if (!partnerPage) continue;
             auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
             if (!stereo) continue;  // no point: the Plan node keeps its last place
             if (plans) {
                 plans->MoveNodePair(*this, node, partner, stereo->point);
-                plans->UpdateCameraStandpoint(*this);
-                plans->UpdateCameraStandpoint(*partnerPage);
+                for (Manag* p : {static_cast<Manag*>(this), partnerPage})
+                    if (std::find(standpoints.begin(), standpoints.end(), p) == standpoints.end())
+                        standpoints.push_back(p);
             }
         }
     }
+    if (plans)
+        for (Manag* p : standpoints) plans->UpdateCameraStandpoint(*p);
 }
 
 void Manag::BuildPlanPoints() {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     if (!plans) return;
+    PartnerIndex partners(*this);
     for (Shape* s : nodeList) {
         if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
             if (auto p = ReconstructMonoPoint(*this, mono->position))
@@ -158,7 +184,7 @@ void Manag::BuildPlanPoints() {
         if (!IsStereoPhotoNode(s)) continue;
         auto* node = static_cast<MapNode*>(s);
         if (plans->IsNodeUsed(*this, node)) continue;
-        for (MapNode* partner : PartnersOf(*this, *node)) {
+        for (MapNode* partner : partners.PartnersOf(*node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
             if (!partnerPage) continue;
             auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
@@ -188,8 +214,15 @@ void ManagPlan::RefreshAllDimensions() {
 }
 
 void PhotoSet::UpdatePlanPoints() {
+    PlanManagers* plans = PlanManagersInstance();
+    auto index = [&](bool on) {
+        if (plans)
+            for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).IndexMoves(on);
+    };
+    index(true);
     for (Manag* page : pages)
         if (page->FindOrientir()) page->RecomputePlanPoints();
+    index(false);
     UpdateNavigationButtons();
 }
 
