@@ -76,6 +76,8 @@ public:
     // for the caller's Plan lookup; see Retire) or null.
     MapNodeMono* DeleteMonoNode(int number);
     MapNode* DeleteMapNode(ShapeList* partnerList, int number);
+    // What hangs on a node of the page follows it after the node moved.
+    void RefreshNodeDependants(MapNode* node);
     void HitTestNodes(QPainter& g, const ViewPort& vp);
     void SelectNodeAt(const ViewPort& vp);
     void SetMonochrome(bool on);

@@ -74,6 +74,11 @@ MapNode* Manag::DeleteMapNode(ShapeList* partnerList, int number) {
     return node;
 }
 
+void Manag::RefreshNodeDependants(MapNode* node) {
+    if (!node) return;
+    for (Shape* s : nodeList) ShapeRegistry::FollowNodeOnPhoto(*s, *node);
+}
+
 void Manag::HitTestNodes(QPainter& g, const ViewPort& vp) {
     for (Shape* s : nodeList)
         if (dynamic_cast<MapNode*>(s)) s->HitTest(g, vp);

@@ -20,6 +20,7 @@ struct Tables {
     std::map<CopyOrder, CopyEntry> copiers;  // ordered: the first match decides
     std::map<RefreshOrder, std::function<void(Shape&)>> refreshers;
     std::map<NodeFollowOrder, std::function<void(Shape&, MapNode&)>> followers;
+    std::vector<std::function<void(Shape&, MapNode&)>> photoFollowers;
     std::vector<std::pair<ShapeKind, std::function<std::vector<MapNode**>(Shape&)>>> nodeRefs;
     std::multimap<ShapeRegistry::Hook, std::function<void(Shape&, Manag&)>> hooks;
 };
@@ -100,6 +101,14 @@ void ShapeRegistry::RegisterNodeFollow(NodeFollowOrder order,
 
 void ShapeRegistry::FollowNode(Shape& shape, MapNode& node) {
     for (const auto& [order, follow] : T().followers) follow(shape, node);
+}
+
+void ShapeRegistry::RegisterPhotoNodeFollow(std::function<void(Shape&, MapNode&)> follow) {
+    T().photoFollowers.push_back(std::move(follow));
+}
+
+void ShapeRegistry::FollowNodeOnPhoto(Shape& shape, MapNode& node) {
+    for (const auto& follow : T().photoFollowers) follow(shape, node);
 }
 
 void ShapeRegistry::RegisterNodeRefs(ShapeKind kind,

@@ -131,6 +131,10 @@ public:
     static void RegisterNodeFollow(NodeFollowOrder order,
                                    std::function<void(Shape&, MapNode&)> follow);
     static void FollowNode(Shape& shape, MapNode& node);
+    // The same on a photo page (dimension lines re-lay and re-measure, texts
+    // follow), in registration order.
+    static void RegisterPhotoNodeFollow(std::function<void(Shape&, MapNode&)> follow);
+    static void FollowNodeOnPhoto(Shape& shape, MapNode& node);
 
     // Class operations the orientation runs over whole lists: each function
     // tests the class and does nothing for others. The manager is the page

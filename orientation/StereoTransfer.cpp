@@ -244,6 +244,8 @@ void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* ownerList) {
         // photo order, which the views may show the other way round.
         plans->MoveNodePair(left, &rightNode, &leftNode, r->point);
     }
+    page->RefreshNodeDependants(&node);
+    (onLeft ? right : left).RefreshNodeDependants(partner);
     shell.RedrawView(onLeft ? ViewId::RightPhoto : ViewId::LeftPhoto);
     shell.RedrawView(ViewId::Plan);
 }
@@ -259,6 +261,8 @@ void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* ownerList) {
     if (PlanManagers* plans = PlanManagersInstance())
         plans->MoveMonoNode(*page, &node, *p);
     shell.RedrawView(ViewId::Plan);
+    if (page == shell.ShownPage(ViewId::LeftPhoto) || page == shell.ShownPage(ViewId::RightPhoto))
+        page->RefreshNodeDependants(&node);
 }
 
 std::string CursorReadoutText(int pageNumber, double skew) {

@@ -177,3 +177,21 @@ TEST_F(UpkeepTest, ClickSelectsTheNodeAndItsPair) {
     EXPECT_TRUE(FrameState().listSelNodes.empty());
     FrameState() = MainFrameState{};
 }
+
+// What hangs on a moved node is asked to follow it, on the node's own page.
+TEST_F(UpkeepTest, DependantsOfAMovedNodeFollowIt) {
+    Manag page;
+    auto* node = new MapNode(PointD{1, 1}, "");
+    page.nodeList.Add(node);
+    auto* dim = new Dim;
+    dim->nodeA = node;
+    page.nodeList.Add(dim);
+    std::vector<Shape*> followed;
+    ShapeRegistry::RegisterPhotoNodeFollow([&](Shape& s, MapNode& n) {
+        if (s.nodeA == &n) followed.push_back(&s);
+    });
+    page.RefreshNodeDependants(node);
+    EXPECT_EQ(followed, std::vector<Shape*>{dim});
+    page.RefreshNodeDependants(nullptr);
+    EXPECT_EQ(followed.size(), 1u);
+}
