@@ -1,12 +1,408 @@
 #include "document/ProjectData.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "calibration/CameraBase.h"
+#include "model/BmpRect.h"
+#include "model/Manag.h"
+#include "model/Shell.h"
+#include "model/XmlDoc.h"
+#include "orientation/CameraModel.h"
+#include "orientation/PhotoSet.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
 namespace {
+
 ProjectData* g_installed = nullptr;
+
+constexpr const char* kCommonDataStream = "commonData";
+constexpr int kFormatVersion = 2;
+constexpr int kMaxPlacings = 6;
+
+// Numbers of a document from elsewhere may be anything; an int field takes
+// the value truncated toward zero, held within the range of int.
+int ToInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
+
+float ToFloat(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (v > kMax)
+        return std::numeric_limits<float>::infinity();
+    if (v < -kMax)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+// Reads the values of one element into fields: each present value replaces
+// its field, each absent one leaves it.
+class Reader {
+public:
+    Reader(const XmlDoc& xml, XmlRange range) : xml_(xml), range_(range) {}
+
+    bool Number(const char* name, double& out) const { return xml_.ChildNumber(range_, name, out); }
+    bool Double(const char* name, double& field) const { return Number(name, field); }
+    bool Float(const char* name, float& field) const {
+        double v;
+        if (!Number(name, v))
+            return false;
+        field = ToFloat(v);
+        return true;
+    }
+    bool Int(const char* name, int& field) const {
+        double v;
+        if (!Number(name, v))
+            return false;
+        field = ToInt(v);
+        return true;
+    }
+    bool Bool(const char* name, bool& field) const {
+        double v;
+        if (!Number(name, v))
+            return false;
+        field = v != 0;
+        return true;
+    }
+    bool Text(const char* name, std::string& field) const {
+        return xml_.ChildText(range_, name, field);
+    }
+    // Written in decimal; read exactly when it is a plain count, else as the
+    // number the text starts with.
+    bool Unsigned64(const char* name, std::uint64_t& field) const {
+        std::string text;
+        if (!xml_.ChildText(range_, name, text))
+            return false;
+        std::uint64_t exact = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
+        if (ec == std::errc() && end == text.data() + text.size()) {
+            field = exact;
+            return true;
+        }
+        const double v = TextToDouble(text);
+        if (std::isnan(v) || v <= 0)
+            field = 0;
+        else if (v >= 18446744073709551615.0)
+            field = std::numeric_limits<std::uint64_t>::max();
+        else
+            field = static_cast<std::uint64_t>(v);
+        return true;
+    }
+
+private:
+    const XmlDoc& xml_;
+    XmlRange range_;
+};
+
+// Pages announced by the document: a set of two pages counts its second
+// page only when it holds a picture.
+int CountPages(const PhotoSet& photos) {
+    const int pages = static_cast<int>(photos.pages.size());
+    if (pages != 2)
+        return pages;
+    const Manag* last = photos.pages.back();
+    return last->pagePicture && last->pagePicture->HasPicture() ? 2 : 1;
+}
+
+}  // namespace
 
 ProjectData& ProjectDataInstance() {
     static ProjectData fallback;
     return g_installed ? *g_installed : fallback;
 }
 
-void SetProjectDataInstance(ProjectData* data) { g_installed = data; }
+void SetProjectDataInstance(ProjectData* data) {
+    g_installed = data;
+}
+
+void ProjectData::Clear() {
+    if (PhotoSet* photos = PhotoSetInstance()) {
+        photos->dAB = photos->dABi;
+        photos->dBC = photos->dBCi;
+        photos->dCA = photos->dCAi;
+    }
+    docStorage.Release();
+    marka.clear();
+    model.clear();
+    nomer.clear();
+    path1.clear();
+    path2.clear();
+    // The notes belong to the document they were written for.
+    notes.clear();
+    vecInfo.clear();
+    docPath.clear();
+    currVert.clear();
+    multiObjects.clear();
+    SetDefaults();
+}
+
+// ---------------------------------------------------------------- writing
+
+std::string ProjectData::WriteCommonData() {
+    XmlDoc xml;
+    const XmlDoc::Position root = xml.CreateRoot("name");
+    const XmlDoc::Position data = xml.AddElement(root, "Xml3Data");
+    PhotoSet* photos = PhotoSetInstance();
+
+    xml.AddValueInt(data, "ManagCount", photos ? CountPages(*photos) : 0);
+    if (photos) {
+        xml.AddValueDouble(data, "dABi", photos->dABi);
+        xml.AddValueDouble(data, "dBCi", photos->dBCi);
+        xml.AddValueDouble(data, "dCAi", photos->dCAi);
+    }
+    xml.AddValueBool(data, "b2dPlan", b2dPlan);
+    xml.AddValueInt(data, "iZnak", iZnak);
+    xml.AddValueString(data, "marka", marka);
+    xml.AddValueString(data, "model", model);
+    xml.AddValueString(data, "nomer", nomer);
+    xml.AddValueString(data, "path1", path1);
+    xml.AddValueString(data, "path2", path2);
+    xml.AddValueBool(data, "bShowOrient", bShowOrient);
+    xml.AddValueBool(data, "bShowNode", bShowNode);
+    xml.AddValueBool(data, "bShowTsNode", bShowTsNode);
+    xml.AddValueBool(data, "bShowDimLine", bShowDimLine);
+    xml.AddValueBool(data, "bShowText", bShowText);
+    xml.AddValueBool(data, "bShowLine", bShowLine);
+    xml.AddValueInt(data, "iPageTab1", iPageTab1);
+    xml.AddValueInt(data, "iBaseLine", iBaseLine);
+    xml.AddValueDouble(data, "dxfText", dxfText);
+    xml.AddValueBool(data, "b3dcoord", b3dcoord);
+    xml.AddValueInt(data, "iRadio3d", iRadio3d);
+    xml.AddValueInt(data, "rDimLine", rDimLine);
+    xml.AddValueInt(data, "gDimLine", gDimLine);
+    xml.AddValueInt(data, "bDimLine", bDimLine);
+    xml.AddValueInt(data, "rDimLineP", rDimLineP);
+    xml.AddValueInt(data, "gDimLineP", gDimLineP);
+    xml.AddValueInt(data, "bDimLineP", bDimLineP);
+    xml.AddValueBool(data, "bCalib", bCalib);
+    xml.AddValueBool(data, "bLine1Pic", bLine1Pic);
+    xml.AddValueBool(data, "bVert", bVert);
+    xml.AddValueDouble(data, "nodeSize", nodeSize);
+    xml.AddValueDouble(data, "nodeSizeP", nodeSizeP);
+    xml.AddValueDouble(data, "dimFontPlan", dimFontPlan);
+    xml.AddValueDouble(data, "dimFontView", dimFontView);
+    xml.AddValueFloat(data, "dimWid", dimWid);
+    xml.AddValueInt(data, "progVersion", kFormatVersion);
+    xml.AddValueInt(data, "iMultiOrient", iMultiOrient);
+    xml.AddValueBool(data, "bDeltaNode", bDeltaNode);
+    xml.AddValueDouble(data, "xAngRot", xAngRot);
+    xml.AddValueDouble(data, "yAngRot", yAngRot);
+    xml.AddValueDouble(data, "zAngRot", zAngRot);
+    xml.AddValueDouble(data, "zMoLeg", zMoLeg);
+    if (bfmod) {
+        xml.AddValueBool(data, "bfmod", bfmod);
+        xml.AddValueDouble(data, "fmod", fmod);
+    }
+    xml.AddValueInt(data, "iMoType", iMoType);
+    xml.AddValueSize(data, "ivtoch", ivtoch);
+
+    for (const std::string& info : vecInfo)
+        xml.AddValueString(xml.AddElement(data, "vecInfo"), "str", info);
+
+    if (photos)
+        currVert = photos->GetCurrVert();
+    for (int value : currVert)
+        xml.AddValueInt(xml.AddElement(data, "currVert"), "value", value);
+
+    if (iMultiOrient > 1) {
+        int k = 1;
+        for (const MultiObjectRecord& rec : multiObjects) {
+            const XmlDoc::Position mo = xml.AddElement(data, "multiMo" + std::to_string(k++));
+            xml.AddValueDouble(mo, "initPointx", rec.initPoint.x);
+            xml.AddValueDouble(mo, "initPointy", rec.initPoint.y);
+            xml.AddValueDouble(mo, "rotPointx", rec.rotPoint.x);
+            xml.AddValueDouble(mo, "rotPointy", rec.rotPoint.y);
+            xml.AddValueDouble(mo, "endPointx", rec.endPoint.x);
+            xml.AddValueDouble(mo, "endPointy", rec.endPoint.y);
+            xml.AddValueDouble(mo, "rotAngle", rec.rotAngle);
+            // The position alone names the wrong plan when the parts were
+            // joined out of order; older readers skip this element.
+            xml.AddValueInt(mo, "planNumber", rec.planNumber);
+        }
+    }
+    return xml.SerializeCp1251();
+}
+
+// ---------------------------------------------------------------- reading
+
+void ProjectData::ReadCommonData() {
+    ApplyCommonData(docStorage.ReadStringStream(kCommonDataStream));
+}
+
+void ProjectData::ApplyCommonData(std::string_view bytes) {
+    XmlDoc xml;
+    xml.LoadCp1251(bytes);
+    const XmlRange root = xml.RootRange();
+    const std::vector<XmlRange> blocks = xml.FindChildren(root, "Xml3Data");
+    if (blocks.empty())
+        return;
+    const Reader in(xml, blocks.front());
+
+    in.Int("ManagCount", ManagCount);
+    if (PhotoSet* photos = PhotoSetInstance()) {
+        // Older documents name the sides without the "i"; the newer names win.
+        struct Side {
+            const char* oldName;
+            const char* name;
+            double& entered;
+            double& working;
+        };
+        const Side sides[] = {{"dAB", "dABi", photos->dABi, photos->dAB},
+                              {"dBC", "dBCi", photos->dBCi, photos->dBC},
+                              {"dCA", "dCAi", photos->dCAi, photos->dCA}};
+        for (bool newer : {false, true})
+            for (const Side& s : sides) {
+                double v;
+                if (in.Number(newer ? s.name : s.oldName, v))
+                    s.entered = s.working = v;
+            }
+    }
+    in.Bool("b2dPlan", b2dPlan);
+    in.Bool("b3dcoord", b3dcoord);
+    in.Int("iRadio3d", iRadio3d);
+    // The count of decimals of every label: a wild value would ask for
+    // labels of any length.
+    if (in.Int("iZnak", iZnak))
+        iZnak = std::clamp(iZnak, 1, 3);
+    in.Int("iPageTab1", iPageTab1);
+    in.Int("iBaseLine", iBaseLine);
+    in.Double("dxfText", dxfText);
+    in.Text("marka", marka);
+    in.Text("model", model);
+    in.Text("nomer", nomer);
+    in.Text("path1", path1);
+    in.Text("path2", path2);
+    in.Bool("bShowOrient", bShowOrient);
+    in.Bool("bShowNode", bShowNode);
+    in.Bool("bShowTsNode", bShowTsNode);
+    in.Bool("bShowDimLine", bShowDimLine);
+    in.Bool("bShowText", bShowText);
+    in.Bool("bShowLine", bShowLine);
+    in.Int("rDimLine", rDimLine);
+    in.Int("gDimLine", gDimLine);
+    in.Int("bDimLine", bDimLine);
+    in.Int("rDimLineP", rDimLineP);
+    in.Int("gDimLineP", gDimLineP);
+    in.Int("bDimLineP", bDimLineP);
+    in.Bool("bCalib", bCalib);
+    in.Bool("bLine1Pic", bLine1Pic);
+    in.Bool("bVert", bVert);
+    in.Double("nodeSize", nodeSize);
+    in.Double("nodeSizeP", nodeSizeP);
+    in.Double("dimFontPlan", dimFontPlan);
+    in.Double("dimFontView", dimFontView);
+    in.Float("dimWid", dimWid);
+    in.Int("progVersion", progVersion);
+    in.Int("iMultiOrient", iMultiOrient);
+    in.Bool("bDeltaNode", bDeltaNode);
+    in.Double("xAngRot", xAngRot);
+    in.Double("yAngRot", yAngRot);
+    in.Double("zAngRot", zAngRot);
+    in.Double("zMoLeg", zMoLeg);
+    if (in.Bool("bfmod", bfmod))
+        in.Double("fmod", fmod);
+    in.Int("iMoType", iMoType);
+    in.Unsigned64("ivtoch", ivtoch);
+
+    // The camera: the older description supplies a name the document lacks.
+    if (marka.empty() || model.empty() || nomer.empty())
+        ReadPhotoCameraFile();
+    if (!marka.empty() && !model.empty() && !nomer.empty()) {
+        CalibrationRecord record;
+        bool hasMain = false;
+        if (cameraBase_ && cameraBase_->GetCalibration(marka, model, nomer, record, hasMain)) {
+            if (CameraModel* camera = CameraModelInstance())
+                camera->TakeCalibration(record);
+        } else {
+            platform::ShowMessage("Фотоаппарат с данными параметрами в базе не обнаружен.");
+        }
+    }
+
+    for (const XmlRange& r : xml.FindChildren(blocks.front(), "vecInfo")) {
+        std::string text;
+        if (xml.ChildText(r, "str", text))
+            vecInfo.push_back(text);
+    }
+    for (const XmlRange& r : xml.FindChildren(blocks.front(), "currVert")) {
+        double v;
+        if (xml.ChildNumber(r, "value", v))
+            currVert.push_back(ToInt(v));
+    }
+
+    for (int k = 1; k <= kMaxPlacings; ++k) {
+        const auto found = xml.FindChildren(blocks.front(), "multiMo" + std::to_string(k));
+        if (found.empty())
+            continue;
+        const Reader mo(xml, found.front());
+        MultiObjectRecord rec;
+        rec.planNumber = k;
+        if (!(mo.Double("initPointx", rec.initPoint.x) &&
+              mo.Double("initPointy", rec.initPoint.y) && mo.Double("rotPointx", rec.rotPoint.x) &&
+              mo.Double("rotPointy", rec.rotPoint.y) && mo.Double("endPointx", rec.endPoint.x) &&
+              mo.Double("endPointy", rec.endPoint.y) && mo.Double("rotAngle", rec.rotAngle)))
+            continue;
+        int plan = 0;
+        if (mo.Int("planNumber", plan) && plan >= 1 && plan <= kMaxPlacings)
+            rec.planNumber = plan;
+        multiObjects.push_back(rec);
+    }
+}
+
+bool ProjectData::ReadPhotoCameraFile() {
+    // Only the copy installed with the program: a document never names a
+    // file to be read.
+    XmlDoc xml;
+    if (!xml.LoadFile(platform::DataFolder() + "PhotoCamera.xml"))
+        return false;
+    if (xml.Tokens().size() < 2)
+        return true;
+    const std::vector<XmlRange> calibs = xml.FindChildren(xml.RootRange(), "Calib");
+    if (calibs.empty())
+        return true;
+    const Reader in(xml, calibs.front());
+    in.Text("marka", marka);
+    in.Text("model", model);
+    in.Text("nomer", nomer);
+    if (CameraModel* camera = CameraModelInstance()) {
+        in.Double("diag", camera->diag);
+        in.Double("focus", camera->focus);
+        in.Double("xf", camera->xf);
+        in.Double("yf", camera->yf);
+        in.Double("distor", camera->distor);
+        in.Double("xm", camera->xm);
+        in.Double("ym", camera->ym);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- small operations
+
+void ProjectData::SetDefaultNodeSize() {
+    if (bNodeSizeSet)
+        return;
+    const PhotoSet* photos = PhotoSetInstance();
+    if (!photos)
+        return;
+    // 3 cm for the usual 1.7 m square, rounded as printed to 3 decimals.
+    nodeSizeP = TextToDouble(platform::FormatFixedPoint(photos->dABi * 0.03 / 1.7, 3, false));
+    bNodeSizeSet = true;
+}
+
+void ProjectData::ApplyRadio3d() {
+    if (!b3dcoord || iRadio3d < 1 || iRadio3d > 3)
+        return;
+    Shell& shell = ShellInstance();
+    shell.ShowPointHeights(ViewId::LeftPhoto, iRadio3d == 1);
+    shell.ShowPointHeights(ViewId::RightPhoto, iRadio3d == 2);
+    shell.ShowPointHeights(ViewId::Plan, iRadio3d == 3);
+}

@@ -1,0 +1,692 @@
+// libgsf first: its GLib headers must not meet Qt's macros.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output.h>
+#include <gsf/gsf-utils.h>
+
+#include "document/DocStorage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <utility>
+
+#include "model/Err.h"
+#include "platform/Cp1251.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+constexpr std::size_t kMaxNameUnits = 31;
+// A document holds a few streams per photo; more directory entries than
+// this only come from a damaged or hostile file, and libgsf walks the
+// directory recursively.
+constexpr std::uint64_t kMaxDirectoryEntries = 4096;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
+
+void InitGsf() {
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+// The compound format compares names by their upper-case UTF-16 units.
+std::u32string UpperKey(std::string_view name) {
+    std::u32string key;
+    for (char32_t cp : platform::Utf8ToCodePoints(name))
+        key += QChar::toUpper(cp);
+    return key;
+}
+
+std::size_t Utf16Units(std::string_view name) {
+    return static_cast<std::size_t>(
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).size());
+}
+
+std::string Quoted(std::string_view name) {
+    return "«" + std::string(name) + "»";
+}
+
+std::string SystemReason() {
+    return std::strerror(errno);
+}
+
+bool ReadAt(int fd, std::uint64_t offset, void* dest, std::size_t count) {
+    auto* out = static_cast<char*>(dest);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint32_t Le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+// Checks what libgsf trusts before it reads a file: the header's sizes, the
+// allocation table's extent and the directory chain. A file that passes has
+// an allocation table and a directory of sane size inside the file, so the
+// reader's stack and memory use stay small whatever the bytes.
+bool CheckCompoundLayout(int fd, std::uint64_t fileSize) {
+    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char header[512];
+    if (fileSize < sizeof header || !ReadAt(fd, 0, header, sizeof header))
+        return false;
+    if (std::memcmp(header, kSignature, sizeof kSignature) != 0)
+        return false;
+    if (Le16(header + 0x1C) != 0xFFFE)
+        return false;
+    const unsigned shift = Le16(header + 0x1E);
+    if ((shift != 9 && shift != 12) || Le16(header + 0x20) != 6)
+        return false;
+    if (Le32(header + 0x38) != 4096)
+        return false;
+
+    const std::uint64_t sectorSize = std::uint64_t(1) << shift;
+    const std::uint64_t headerBytes = std::max<std::uint64_t>(512, sectorSize);
+    if (fileSize <= headerBytes)
+        return false;
+    const std::uint64_t sectors = (fileSize - headerBytes + sectorSize - 1) / sectorSize;
+    const std::uint64_t perSector = sectorSize / 4;
+
+    const std::uint32_t numFat = Le32(header + 0x2C);
+    const std::uint32_t firstDir = Le32(header + 0x30);
+    const std::uint32_t numMiniFat = Le32(header + 0x40);
+    std::uint32_t difat = Le32(header + 0x44);
+    const std::uint32_t numDifat = Le32(header + 0x48);
+    if (numFat == 0 || numFat > (sectors + perSector - 1) / perSector + 16)
+        return false;
+    if (numMiniFat > sectors || numDifat > sectors)
+        return false;
+
+    auto sectorOffset = [&](std::uint32_t s) { return headerBytes + s * sectorSize; };
+
+    std::vector<std::uint32_t> fatSectors;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(numFat, 109); ++i)
+        fatSectors.push_back(Le32(header + 0x4C + 4 * i));
+    std::vector<unsigned char> buf(sectorSize);
+    for (std::uint32_t k = 0; k < numDifat && fatSectors.size() < numFat; ++k) {
+        if (difat >= sectors || !ReadAt(fd, sectorOffset(difat), buf.data(), buf.size()))
+            return false;
+        for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < numFat; ++i)
+            fatSectors.push_back(Le32(buf.data() + 4 * i));
+        difat = Le32(buf.data() + 4 * (perSector - 1));
+    }
+    if (fatSectors.size() < numFat)
+        return false;
+
+    std::vector<std::uint32_t> fat;
+    fat.reserve(numFat * perSector);
+    for (std::uint32_t s : fatSectors) {
+        if (s >= sectors || !ReadAt(fd, sectorOffset(s), buf.data(), buf.size()))
+            return false;
+        for (std::uint64_t i = 0; i < perSector; ++i)
+            fat.push_back(Le32(buf.data() + 4 * i));
+    }
+
+    std::vector<bool> seen(sectors, false);
+    std::uint64_t dirSectors = 0;
+    for (std::uint32_t s = firstDir; s != kEndOfChain; s = fat[s]) {
+        if (s >= sectors || s >= fat.size() || seen[s])
+            return false;
+        seen[s] = true;
+        if (++dirSectors * (sectorSize / 128) > kMaxDirectoryEntries)
+            return false;
+    }
+    return dirSectors > 0;
+}
+
+// An open file descriptor closed on scope exit unless released.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() { return std::exchange(fd, -1); }
+};
+
+// True when the file is free or was locked by us; false when another opener
+// holds it. File systems without flock support are used unlocked.
+bool LockExclusive(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+std::string TempNameIn(const std::filesystem::path& folder) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += kChars[rng() % (sizeof kChars - 1)];
+    return (folder / (".mrv-save-" + suffix)).string();
+}
+
+}  // namespace
+
+struct DocStorage::Impl {
+    XmlDoc xml;
+    std::string path;
+    std::string lastError;
+
+    // Writing: a temporary file beside the target.
+    std::string tempPath;
+    int tempFd = -1;        // holds the lock of the new file, also once it has replaced the target
+    int targetLockFd = -1;  // holds the lock of the file being replaced
+    FILE* outFile = nullptr;
+    GsfOutput* sink = nullptr;
+    GsfOutfile* outfile = nullptr;
+    bool writing = false;
+    bool failed = false;
+    bool committed = false;
+    std::vector<std::string> written;
+
+    // Reading.
+    int readFd = -1;
+    std::uint64_t fileSize = 0;
+    GsfInput* input = nullptr;
+    GsfInfile* infile = nullptr;
+    std::map<std::string, std::shared_ptr<const std::string>> streams;
+
+    ~Impl() { Close(); }
+
+    bool SinkFailed() {
+        return (outFile && (std::fflush(outFile) != 0 || std::ferror(outFile))) ||
+               (sink && gsf_output_error(sink) != nullptr);
+    }
+
+    void CloseWriter() {
+        if (outfile) {
+            // An unfinished file is closed by libgsf too; it is removed below.
+            g_object_unref(outfile);
+            outfile = nullptr;
+        }
+        if (sink) {
+            g_object_unref(sink);
+            sink = nullptr;
+        }
+        if (outFile) {
+            std::fclose(outFile);
+            outFile = nullptr;
+        }
+        if (!committed && !tempPath.empty())
+            ::unlink(tempPath.c_str());
+        tempPath.clear();
+        writing = false;
+    }
+
+    void Close() {
+        CloseWriter();
+        if (tempFd >= 0)
+            ::close(tempFd);
+        if (targetLockFd >= 0)
+            ::close(targetLockFd);
+        tempFd = targetLockFd = -1;
+        if (infile)
+            g_object_unref(infile);
+        if (input)
+            g_object_unref(input);
+        infile = nullptr;
+        input = nullptr;
+        if (readFd >= 0)
+            ::close(readFd);
+        readFd = -1;
+        fileSize = 0;
+        failed = committed = false;
+        written.clear();
+        streams.clear();
+        xml.ClearLines();
+        path.clear();
+    }
+
+    // One whole stream: created, written and closed, so the streams lie one
+    // after the other in the file as libgsf needs.
+    void WriteStream(const std::string& name, std::string_view bytes, const char* createFail,
+                     const char* writeFail, const char* commitFail) {
+        if (!writing || failed || !outfile)
+            throw Err(createFail);
+        const std::string refusal = CheckStreamName(name, written);
+        if (!refusal.empty())
+            throw Err(refusal);
+        if (bytes.size() > 0xFFFFFFFFull)
+            throw Err(writeFail);
+        GsfOutput* child = gsf_outfile_new_child(outfile, name.c_str(), FALSE);
+        if (!child) {
+            failed = true;
+            throw Err(createFail);
+        }
+        written.push_back(name);
+        const bool wrote =
+            bytes.empty() ||
+            gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
+        if (!wrote || SinkFailed()) {
+            failed = true;
+            g_object_unref(child);
+            throw Err(writeFail);
+        }
+        const bool closed = gsf_output_close(child);
+        g_object_unref(child);
+        if (!closed || SinkFailed()) {
+            failed = true;
+            throw Err(commitFail);
+        }
+    }
+
+    // The child of the root of that name (exactly, else ignoring case, as
+    // the format compares names); null when there is none or it is a
+    // storage.
+    GsfInput* OpenChild(const std::string& name) {
+        if (!infile)
+            return nullptr;
+        const int n = gsf_infile_num_children(infile);
+        int index = -1;
+        for (int i = 0; i < n && index < 0; ++i) {
+            const char* child = gsf_infile_name_by_index(infile, i);
+            if (child && name == child)
+                index = i;
+        }
+        if (index < 0) {
+            const std::u32string key = UpperKey(name);
+            for (int i = 0; i < n && index < 0; ++i) {
+                const char* child = gsf_infile_name_by_index(infile, i);
+                if (child && UpperKey(child) == key)
+                    index = i;
+            }
+        }
+        if (index < 0)
+            return nullptr;
+        GsfInput* child = gsf_infile_child_by_index(infile, index);
+        if (child && GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+            g_object_unref(child);
+            return nullptr;
+        }
+        return child;
+    }
+
+    // Reads the child whole and releases it.
+    std::string ReadChild(GsfInput* child, const char* readFail) {
+        const gsf_off_t size = gsf_input_size(child);
+        if (size < 0 || static_cast<std::uint64_t>(size) > fileSize) {
+            g_object_unref(child);
+            throw Err(readFail);
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        const bool ok = size == 0 || gsf_input_read(child, static_cast<std::size_t>(size),
+                                                    reinterpret_cast<guint8*>(bytes.data()));
+        g_object_unref(child);
+        if (!ok)
+            throw Err(readFail);
+        return bytes;
+    }
+
+    std::string ReadNamed(const std::string& name, const char* openFail, const char* readFail) {
+        GsfInput* child = OpenChild(name);
+        if (!child)
+            throw Err(openFail);
+        return ReadChild(child, readFail);
+    }
+
+    // Opens the file read-only, locked and checked; Err(failText) otherwise.
+    void OpenForReading(const std::string& file, const char* failText) {
+        InitGsf();
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            throw Err(failText);
+        if (!LockExclusive(fd.fd))
+            throw Err(failText);
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (!CheckCompoundLayout(fd.fd, size))
+            throw Err(failText);
+        const int copy = ::dup(fd.fd);
+        FILE* f = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+        if (!f) {
+            if (copy >= 0)
+                ::close(copy);
+            throw Err(failText);
+        }
+        GsfInput* in = gsf_input_stdio_new_FILE(file.c_str(), f, FALSE);
+        if (!in) {
+            std::fclose(f);
+            throw Err(failText);
+        }
+        GError* error = nullptr;
+        GsfInfile* ole = gsf_infile_msole_new(in, &error);
+        if (error)
+            g_error_free(error);
+        if (!ole) {
+            g_object_unref(in);
+            throw Err(failText);
+        }
+        readFd = fd.release();
+        fileSize = size;
+        input = in;
+        infile = ole;
+        path = file;
+    }
+};
+
+DocStorage::DocStorage() : d_(std::make_unique<Impl>()) {}
+DocStorage::~DocStorage() = default;
+DocStorage::DocStorage(DocStorage&& other) noexcept : d_(std::move(other.d_)) {}
+DocStorage& DocStorage::operator=(DocStorage&& other) noexcept {
+    if (this != &other)
+        d_ = std::move(other.d_);
+    return *this;
+}
+
+std::string DocStorage::CheckStreamName(std::string_view name,
+                                        const std::vector<std::string>& taken) {
+    if (name.empty())
+        return "Пустое имя потока.";
+    const QByteArray raw(name.data(), static_cast<qsizetype>(name.size()));
+    if (QString::fromUtf8(raw).toUtf8() != raw)
+        return "Имя потока " + Quoted(name) + " не является текстом UTF-8.";
+    if (Utf16Units(name) > kMaxNameUnits)
+        return "Имя потока " + Quoted(name) + " длиннее 31 символа.";
+    for (char c : {'/', '\\', ':', '!'})
+        if (name.find(c) != std::string_view::npos)
+            return "Имя потока " + Quoted(name) + " содержит недопустимый символ " +
+                   Quoted(std::string(1, c)) + ".";
+    const std::u32string key = UpperKey(name);
+    for (const std::string& t : taken)
+        if (UpperKey(t) == key)
+            return "Поток с именем " + Quoted(name) + " уже есть в файле.";
+    return {};
+}
+
+// ---------------------------------------------------------------- writing
+
+void DocStorage::CreateStorage(const std::string& path) {
+    Release();
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    Impl& d = *d_;
+    InitGsf();
+    constexpr const char* kFail = "Failed StgCreateStorageEx";
+    d.path = path;
+
+    const std::filesystem::path target(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    // The file being replaced: refused while another opener holds it.
+    Fd old(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat oldStat {};
+    if (old.fd >= 0) {
+        if (::fstat(old.fd, &oldStat) != 0 || !S_ISREG(oldStat.st_mode) || !LockExclusive(old.fd)) {
+            d.path.clear();
+            throw Err(kFail);
+        }
+    }
+
+    Fd temp;
+    std::string tempPath;
+    for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
+        tempPath = TempNameIn(folder);
+        temp.fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (temp.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (temp.fd < 0) {
+        d.path.clear();
+        throw Err(kFail);
+    }
+    LockExclusive(temp.fd);
+    if (old.fd >= 0)
+        ::fchmod(temp.fd, oldStat.st_mode & 07777);
+
+    const int copy = ::dup(temp.fd);
+    FILE* f = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+    GsfOutput* sink = f ? gsf_output_stdio_new_FILE(tempPath.c_str(), f, TRUE) : nullptr;
+    GsfOutfile* ole = sink ? gsf_outfile_msole_new(sink) : nullptr;
+    if (!ole) {
+        if (sink)
+            g_object_unref(sink);
+        if (f)
+            std::fclose(f);
+        else if (copy >= 0)
+            ::close(copy);
+        ::unlink(tempPath.c_str());
+        d.path.clear();
+        throw Err(kFail);
+    }
+    d.tempPath = tempPath;
+    d.tempFd = temp.release();
+    d.targetLockFd = old.release();
+    d.outFile = f;
+    d.sink = sink;
+    d.outfile = ole;
+    d.writing = true;
+    if (d.SinkFailed()) {
+        Release();
+        throw Err(kFail);
+    }
+}
+
+bool DocStorage::CreateStream(const std::string& name, std::string_view bytes) {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    try {
+        d_->WriteStream(name, bytes, "Failed CreateStream", "Failed WriteStream", "Failed Commit");
+        d_->lastError.clear();
+        return true;
+    } catch (const Err& e) {
+        d_->lastError = e.Message();
+        return false;
+    }
+}
+
+void DocStorage::WriteStringStream(std::string_view bytes, const std::string& name) {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    d_->WriteStream(name, bytes, "Failed CreateStream", "Failed WriteStream", "Failed Commit");
+}
+
+void DocStorage::WriteCStringStream(std::string_view text, const std::string& name) {
+    WriteStringStream(platform::Utf8ToCp1251(text), name);
+}
+
+void DocStorage::CopyFileToStream(const std::string& filePath, const std::string& streamName) {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    Impl& d = *d_;
+    if (!d.writing)
+        throw Err("failed IStorage::Enum");
+    // A picture already stored under that name is shared, not stored again.
+    if (std::find(d.written.begin(), d.written.end(), streamName) != d.written.end())
+        return;
+    std::string bytes;
+    if (!platform::ReadFileBytes(filePath, bytes))
+        throw Err("Не удалось прочитать файл " + Quoted(filePath) + ".");
+    d.WriteStream(streamName, bytes, "Failed CreateStream", "Failed Write to StreamF",
+                  "Failed Commit");
+}
+
+void DocStorage::WriteXmlStream() {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    d_->WriteStream("xml", d_->xml.SerializeCp1251(), "Failed CreateStream", "Failed WriteStream",
+                    "Failed Commit");
+}
+
+void DocStorage::Commit() {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    Impl& d = *d_;
+    if (d.committed)
+        return;
+    const std::string fail = "Не удалось сохранить файл " + Quoted(d.path);
+    if (!d.writing)
+        throw Err(fail + ": файл не создан.");
+    if (d.failed) {
+        d.CloseWriter();
+        throw Err(fail + ": запись не удалась.");
+    }
+    // Closing the root writes the directory and allocation tables.
+    bool ok = gsf_output_close(GSF_OUTPUT(d.outfile));
+    ok = ok && !d.SinkFailed();
+    std::string reason;
+    if (ok && ::fsync(fileno(d.outFile)) != 0) {
+        ok = false;
+        reason = SystemReason();
+    }
+    const int closeResult = std::fclose(d.outFile);
+    d.outFile = nullptr;
+    if (ok && closeResult != 0) {
+        ok = false;
+        reason = SystemReason();
+    }
+    if (ok && std::rename(d.tempPath.c_str(), d.path.c_str()) != 0) {
+        ok = false;
+        reason = SystemReason();
+    }
+    if (!ok) {
+        d.failed = true;
+        d.CloseWriter();
+        throw Err(fail + (reason.empty() ? ": запись не удалась." : ": " + reason + "."));
+    }
+    d.committed = true;
+    // The new name must reach the disk too, or a crash could bring back the old file.
+    std::filesystem::path folder = std::filesystem::path(d.path).parent_path();
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+    d.CloseWriter();
+}
+
+// ---------------------------------------------------------------- reading
+
+void DocStorage::OpenStorage(const std::string& path) {
+    Release();
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    d_->OpenForReading(path, "Failed StgOpenStorage");
+}
+
+void DocStorage::OpenXmlFile(const std::string& path) {
+    Release();
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    Impl& d = *d_;
+    d.OpenForReading(path, "Failed StgOpenStorage");
+    d.xml.LoadCp1251(d.ReadNamed("xml", "Failed OpenXmlStream", "Failed Read Xml"));
+}
+
+std::string DocStorage::ReadStringStream(const std::string& name) {
+    if (!d_)
+        throw Err("Failed OpenWXmlStream");
+    return d_->ReadNamed(name, "Failed OpenWXmlStream", "Failed Read Xml");
+}
+
+std::string DocStorage::ReadCStringStream(const std::string& name) {
+    if (!d_)
+        throw Err("Failed OpenWCStringStream");
+    return platform::Cp1251ToUtf8(
+        d_->ReadNamed(name, "Failed OpenWCStringStream", "Failed Read CString"));
+}
+
+DocStream DocStorage::OpenStream(const std::string& name) {
+    if (!d_)
+        throw Err("Failed OpenStream");
+    Impl& d = *d_;
+    const auto found = d.streams.find(name);
+    if (found != d.streams.end())
+        return CloneStream(DocStream(found->second));
+    auto bytes = std::make_shared<const std::string>(
+        d.ReadNamed(name, "Failed OpenStream", "Failed OpenStream"));
+    d.streams.emplace(name, bytes);
+    return DocStream(std::move(bytes));
+}
+
+DocStream DocStorage::CloneStream(const DocStream& stream) const {
+    if (stream.IsNull())
+        throw Err("Failed CloneStream");
+    return stream.Clone();
+}
+
+std::vector<std::string> DocStorage::StreamNames() const {
+    if (!d_)
+        return {};
+    if (!d_->infile)
+        return d_->written;
+    std::vector<std::string> names;
+    const int n = gsf_infile_num_children(d_->infile);
+    for (int i = 0; i < n; ++i)
+        if (const char* name = gsf_infile_name_by_index(d_->infile, i))
+            names.emplace_back(name);
+    return names;
+}
+
+bool DocStorage::HasStream(const std::string& name) const {
+    const auto names = StreamNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// ---------------------------------------------------------------- state
+
+void DocStorage::Release() {
+    if (d_)
+        d_->Close();
+}
+
+bool DocStorage::IsOpen() const {
+    return d_ && (d_->writing || d_->committed || d_->infile != nullptr);
+}
+
+bool DocStorage::IsWriting() const {
+    return d_ && d_->writing;
+}
+
+const std::string& DocStorage::GetPath() const {
+    static const std::string kEmpty;
+    return d_ ? d_->path : kEmpty;
+}
+
+const std::string& DocStorage::LastError() const {
+    static const std::string kEmpty;
+    return d_ ? d_->lastError : kEmpty;
+}
+
+XmlDoc& DocStorage::Xml() {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    return d_->xml;
+}
