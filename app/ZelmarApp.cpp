@@ -8,6 +8,7 @@
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
 #include "orientation/Orientir.h"
+#include "shapes/ShapesRegistration.h"
 
 StartUp::StartUp() = default;
 StartUp::StartUp(StartUp&&) noexcept = default;
@@ -20,6 +21,7 @@ StartUp StartProgram(const QStringList&) {
     RegisterNodeShapes();
     RegisterOrientirShapes();
     RegisterStereoShapes();
+    RegisterLineShapes();
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();

@@ -28,7 +28,8 @@ public:
     // A world-unit pen of the colour and width drawn with the line type.
     static QPen LinePen(quint32 argb, double width, int dashType) {
         QPen pen = draw::MakePen(argb, width, DashStyleOf(dashType));
-        if (dashType >= kDashCustomFrom) pen.setDashPattern({kCustomDash[0], kCustomDash[1]});
+        if (dashType >= kDashCustomFrom)
+            pen.setDashPattern({kCustomDash[0], kCustomDash[1]});
         return pen;
     }
 

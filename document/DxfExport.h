@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class ManagPlan;
+
+// The plan's points (with their labels), its measuring object and its
+// straight lines as an AutoCAD release 10 DXF file (Windows-1251 texts,
+// CR LF line ends; label height dxfText) at `path`, which the caller chose. An empty path writes
+// nothing; a file that cannot be written is reported in a message box.
+// True when the file was written.
+bool ExportPlanToDxf(ManagPlan& plan, const std::string& path);
+
+// The same for the plan the Plan view shows.
+bool ExportPlanToDxf(const std::string& path);
+
+// The file's text (UTF-8, CR LF) without writing it.
+std::string BuildPlanDxf(ManagPlan& plan);

@@ -1,0 +1,45 @@
+#include "shapes/ShapesRegistration.h"
+
+#include "model/BaseDraw.h"
+#include "model/MapNode.h"
+#include "model/ShapeRegistry.h"
+#include "shapes/Sline.h"
+#include "shapes/SlineHide.h"
+
+void RegisterLineShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
+    ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
+
+    ShapeRegistry::RegisterKind<BaseDraw>(ShapeKind::BaseDraw);
+    ShapeRegistry::RegisterKind<Sline>(ShapeKind::Sline);
+    ShapeRegistry::RegisterKindTest(ShapeKind::ThinSline, [](const Shape& s) {
+        auto* line = dynamic_cast<const Sline*>(&s);
+        return line && line->wdt == Sline::kThin;
+    });
+    ShapeRegistry::RegisterKindTest(ShapeKind::AxialSline, [](const Shape& s) {
+        auto* line = dynamic_cast<const Sline*>(&s);
+        return line && line->dashType == BaseDraw::kDashDashDot;
+    });
+
+    // Hidden lines are never copied by class.
+    ShapeRegistry::RegisterCopierExact<Sline>(CopyOrder::Sline);
+
+    ShapeRegistry::RegisterPlanReader(
+        "Sline", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
+            return LoadSlineXml(xml, el, ctx.manager);
+        });
+    ShapeRegistry::RegisterPageReader(
+        "SlineHide", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
+            return LoadSlineHideXml(xml, el, ctx.manager);
+        });
+
+    ShapeRegistry::RegisterRestoreRefresh(RefreshOrder::Sline, [](Shape& s) {
+        if (auto* line = dynamic_cast<Sline*>(&s))
+            line->FollowNodes();
+    });
+    ShapeRegistry::RegisterNodeFollow(NodeFollowOrder::Sline, [](Shape& s, MapNode& node) {
+        auto* line = dynamic_cast<Sline*>(&s);
+        if (line && (line->nodeA == &node || line->nodeB == &node))
+            line->FollowNodes();
+    });
+}
