@@ -19,6 +19,19 @@ std::optional<std::string> AskOpenFileName(const std::string& title,
     return Handler()(OpenFileRequest{title, filters});
 }
 
+std::optional<std::string> AskSaveFileName(const std::string& title,
+                                           const std::vector<FileFilter>& filters,
+                                           const std::string& folder,
+                                           const std::string& defaultSuffix) {
+    if (!Handler())
+        return std::nullopt;
+    OpenFileRequest request{title, filters};
+    request.save = true;
+    request.folder = folder;
+    request.defaultSuffix = defaultSuffix;
+    return Handler()(request);
+}
+
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler) {
     return std::exchange(Handler(), std::move(handler));
 }

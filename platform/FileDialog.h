@@ -21,6 +21,11 @@ struct FileFilter {
 struct OpenFileRequest {
     std::string title;  // UTF-8
     std::vector<FileFilter> filters;
+    // A file to write: it need not exist, the suffix is added when missing,
+    // and overwriting an existing file is confirmed by the dialog.
+    bool save = false;
+    std::string folder;         // initial folder; empty: the dialog's own
+    std::string defaultSuffix;  // without the dot, e.g. "mrv"
 };
 
 // The chosen path (UTF-8; it names an existing file), or nothing when the
@@ -29,6 +34,11 @@ using OpenFileHandler = std::function<std::optional<std::string>(const OpenFileR
 
 std::optional<std::string> AskOpenFileName(const std::string& title,
                                            const std::vector<FileFilter>& filters);
+
+std::optional<std::string> AskSaveFileName(const std::string& title,
+                                           const std::vector<FileFilter>& filters,
+                                           const std::string& folder,
+                                           const std::string& defaultSuffix);
 
 // Installs a handler and returns the one it replaces. With no handler there
 // is nobody to ask and the answer is a cancel.

@@ -27,8 +27,16 @@ QString NameFilter(const FileFilter& filter) {
 
 std::optional<std::string> AskQt(const OpenFileRequest& r) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (r.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QString::fromStdString(r.defaultSuffix));
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!r.folder.empty())
+        dialog.setDirectory(QString::fromStdString(r.folder));
     QStringList filters;
     for (const auto& f : r.filters)
         filters << NameFilter(f);
