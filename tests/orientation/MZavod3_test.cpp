@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/aruco.hpp>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "model/BmpRect.h"
+#include "model/Manag.h"
+#include "model/Shell.h"
+#include "orientation/CameraModel.h"
+#include "orientation/MZavod3.h"
+#include "orientation/Orientir.h"
+#include "orientation/PhotoSet.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// The test camera: 800 x 600 pictures, no distortion, so that a marker on
+// the ground maps into the photo by a plain homography.
+constexpr int kWidth = 800, kHeight = 600;
+constexpr double kFocal = 900, kCx = 400, kCy = 300;
+const cv::Matx33d kK(kFocal, 0, kCx, 0, kFocal, kCy, 0, 0, 1);
+
+void Calibrate(CameraModel& camera) {
+    camera.width = kWidth;
+    camera.height = kHeight;
+    camera.fpix = kFocal;
+    camera.cx = kCx;
+    camera.cy = kCy;
+}
+
+// A camera standing at eye (Plan frame) and looking at target, the image's
+// up direction towards `up`.
+struct View {
+    const char* name;
+    cv::Vec3d eye, target, up;
+
+    cv::Matx33d PlanToCamera() const {  // rows: camera x (right), y (down), z (forward)
+        const cv::Vec3d z = cv::normalize(target - eye);
+        const cv::Vec3d x = cv::normalize(z.cross(up));
+        const cv::Vec3d y = z.cross(x);
+        return {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+    }
+};
+
+// A marker lying on the ground (z = 0) of the Plan frame, its edges along x
+// and y, its top edge (corners 0 and 1) towards +y.
+struct Marker {
+    int id;
+    double x, y;  // centre
+    double side;
+};
+
+// Marker corners 0..3 as OpenCV numbers them, in the Plan frame.
+std::vector<cv::Point3d> MarkerCorners(const Marker& m, double scale = 1.0) {
+    const double h = m.side / 2 * scale;
+    return {
+        {m.x - h, m.y + h, 0}, {m.x + h, m.y + h, 0}, {m.x + h, m.y - h, 0}, {m.x - h, m.y - h, 0}};
+}
+
+std::vector<cv::Point2d> Project(const View& v, const cv::Matx33d& k,
+                                 const std::vector<cv::Point3d>& points) {
+    const cv::Matx33d r = v.PlanToCamera();
+    cv::Vec3d rvec;
+    cv::Rodrigues(cv::Mat(r), rvec);
+    const cv::Vec3d tvec = -(r * v.eye);
+    std::vector<cv::Point2d> image;
+    cv::projectPoints(points, rvec, tvec, k, cv::noArray(), image);
+    return image;
+}
+
+struct RenderedPhoto {
+    cv::Mat image;                                // BGR, y down
+    std::vector<std::vector<cv::Point2d>> truth;  // per marker: corners 0..3, image frame
+};
+
+// The photo the test camera takes of the markers: OpenCV's marker pictures
+// with a white margin, warped by the projection's homography onto a
+// textured ground at four times the size, averaged down (so edges are
+// anti-aliased as a lens and sensor would make them), with light noise.
+RenderedPhoto Render(const View& view, const std::vector<Marker>& markers, int seed) {
+    constexpr int kSuper = 4;
+    const cv::Size big(kWidth * kSuper, kHeight * kSuper);
+    // Pixel centres at integers in both images: x_big = (x + 0.5) * 4 - 0.5.
+    const cv::Matx33d kBig(kFocal * kSuper, 0, (kCx + 0.5) * kSuper - 0.5, 0, kFocal * kSuper,
+                           (kCy + 0.5) * kSuper - 0.5, 0, 0, 1);
+    cv::RNG rng(static_cast<std::uint64_t>(seed) * 7919 + 17);
+    cv::Mat coarse(kHeight / 12, kWidth / 12, CV_32F);
+    rng.fill(coarse, cv::RNG::UNIFORM, 40, 200);
+    cv::Mat canvas;
+    cv::resize(coarse, canvas, big, 0, 0, cv::INTER_CUBIC);
+
+    RenderedPhoto photo;
+    const cv::Ptr<cv::aruco::Dictionary> dictionary =
+        cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50);
+    constexpr int kMarkerPixels = 480, kMargin = 120;  // margin: a quarter of the side
+    for (const Marker& m : markers) {
+        cv::Mat bits;
+        cv::aruco::drawMarker(dictionary, m.id, kMarkerPixels, bits, 1);
+        const int n = kMarkerPixels + 2 * kMargin;
+        cv::Mat sheet(n, n, CV_32F, cv::Scalar(235));
+        cv::Mat ink;
+        bits.convertTo(ink, CV_32F, (235.0 - 25.0) / 255.0, 25.0);
+        ink.copyTo(sheet(cv::Rect(kMargin, kMargin, kMarkerPixels, kMarkerPixels)));
+        // The sheet's outer edges (pixel edges at -0.5 and n - 0.5) lie at 1.5
+        // times the marker's side.
+        const std::vector<cv::Point2d> outer = Project(view, kBig, MarkerCorners(m, 1.5));
+        const std::vector<cv::Point2f> from = {
+            {-0.5f, -0.5f}, {n - 0.5f, -0.5f}, {n - 0.5f, n - 0.5f}, {-0.5f, n - 0.5f}};
+        const std::vector<cv::Point2f> to(outer.begin(), outer.end());
+        // Only the sheet's bounding box is warped: the whole picture is large.
+        const cv::Rect box =
+            (cv::boundingRect(to) + cv::Size(4, 4) - cv::Point(2, 2)) & cv::Rect(cv::Point(), big);
+        const cv::Matx33d shift(1, 0, -box.x, 0, 1, -box.y, 0, 0, 1);
+        const cv::Mat h = cv::Mat(shift) * cv::getPerspectiveTransform(from, to);
+        cv::Mat warped, cover;
+        cv::warpPerspective(sheet, warped, h, box.size(), cv::INTER_LINEAR);
+        cv::warpPerspective(cv::Mat(n, n, CV_32F, cv::Scalar(1)), cover, h, box.size(),
+                            cv::INTER_LINEAR);
+        cv::Mat ground = canvas(box);
+        const cv::Mat blended = warped.mul(cover) + ground.mul(1 - cover);
+        blended.copyTo(ground);
+        const std::vector<cv::Point2d> truth = Project(view, kK, MarkerCorners(m));
+        photo.truth.push_back(truth);
+    }
+    cv::Mat small;
+    cv::resize(canvas, small, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
+    cv::Mat noise(small.size(), CV_32F);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
+    small += noise;
+    cv::Mat grey;
+    small.convertTo(grey, CV_8U);
+    cv::cvtColor(grey, photo.image, cv::COLOR_GRAY2BGR);
+    return photo;
+}
+
+// The photo becomes the page's picture, as if read from a document.
+void LoadPicture(Manag& page, const cv::Mat& image, const std::string& name) {
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".bmp", image, bytes));
+    page.pagePicture->LoadFromStream(std::string(bytes.begin(), bytes.end()), name, name, name);
+    page.name = name;
+}
+
+std::vector<Orientir*> OrientirsOf(Manag& page) {
+    std::vector<Orientir*> found;
+    for (Shape* s : page.nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            found.push_back(o);
+    return found;
+}
+
+// Root mean square distance of stored (y-up) corners A, B, C, D from the
+// true image corners 3, 2, 1, 0.
+double CornerRms(const Orientir& o, const std::vector<cv::Point2d>& truth) {
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d t = truth[3 - k];
+        const PointD p = o.corners[k].position;
+        sum += std::pow(p.x - t.x, 2) + std::pow(p.y - (kHeight - t.y), 2);
+    }
+    return std::sqrt(sum / 4);
+}
+
+// Twice the signed area of A, B, C, D: positive when they run counter-clockwise.
+double SignedArea2(const std::vector<PointD>& p) {
+    double a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const PointD& u = p[i];
+        const PointD& v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a;
+}
+
+// The shell and the message boxes write into one log, so that the order of
+// messages, progress and redraws can be compared as a whole.
+struct LoggingShell : Shell {
+    std::vector<std::string>* log = nullptr;
+    void RedrawAllViews() override { log->push_back("redraw"); }
+    void PumpOneMessage() override { log->push_back("pump"); }
+    void SetRecognitionProgressRange(int range) override {
+        log->push_back("range " + std::to_string(range));
+    }
+    void SetRecognitionProgressPosition(int position) override {
+        log->push_back("position " + std::to_string(position));
+    }
+};
+
+class MarkerRecognition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Calibrate(camera);
+        shell.log = &log;
+        previousShell = SetShellInstance(&shell);
+        previousHandler = platform::SetMessageBoxHandler([this](const platform::MessageRequest& r) {
+            EXPECT_EQ(r.buttons, platform::MsgButtons::Ok);
+            log.push_back("message " + r.text);
+            return platform::MsgResult::Ok;
+        });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHandler(previousHandler);
+        SetShellInstance(previousShell);
+    }
+
+    CameraModel camera;
+    std::vector<std::string> log;
+    LoggingShell shell;
+    Shell* previousShell = nullptr;
+    platform::MessageBoxHandler previousHandler;
+};
+
+const View kFront{"front", {0, 0, 3}, {0, 0, 0}, {0, 1, 0}};
+
+// Views of a 0.5 m marker from 1.8 m to 6 m, straight on and up to about 60
+// degrees off, turned about the line of sight.
+const View kViews[] = {
+    kFront,
+    {"oblique", {0.2, -2.2, 2.8}, {0, 0, 0}, {0, 1, 0}},
+    {"far and turned", {2.2, -3.0, 4.6}, {0.1, 0.1, 0}, {-1, 1, 0}},
+    {"steep", {-0.4, -3.6, 2.0}, {0, 0.1, 0}, {0.3, 1, 0}},
+    {"near", {0.3, -0.6, 1.8}, {0.05, 0, 0}, {1, 0.2, 0}},
+    {"upside down", {-1.5, 1.8, 3.2}, {0, 0, 0}, {0, -1, 0}},
+};
+constexpr double kSide = 0.5;
+
+}  // namespace
+
+// Rendered photos at several distances and angles: the pass finds marker 0
+// on each, with corners within 0.25 px RMS of the truth, A, B, C, D
+// counter-clockwise on the y-up photo, and a pose that puts the camera where
+// it stood.
+TEST_F(MarkerRecognition, FindsTheMarkerAccuratelyOnRenderedPhotos) {
+    PhotoSet photoSet;
+    photoSet.dABi = kSide;
+    while (photoSet.pages.size() < std::size(kViews))
+        photoSet.pages.push_back(new Manag);
+    std::vector<RenderedPhoto> photos;
+    auto page = photoSet.pages.begin();
+    for (const View& v : kViews) {
+        photos.push_back(Render(v, {{0, 0, 0, kSide}}, int(photos.size())));
+        LoadPicture(**page++, photos.back().image, v.name);
+    }
+
+    RecognizeArucoMarkers(photoSet.pages);
+
+    page = photoSet.pages.begin();
+    for (std::size_t i = 0; i < std::size(kViews); ++i, ++page) {
+        const View& v = kViews[i];
+        SCOPED_TRACE(v.name);
+        const std::vector<Orientir*> found = OrientirsOf(**page);
+        ASSERT_EQ(found.size(), 1u);
+        const Orientir& o = *found[0];
+        ASSERT_EQ(o.corners.size(), 4u);
+        EXPECT_LT(CornerRms(o, photos[i].truth[0]), 0.25);
+
+        const std::vector<PointD> abcd = o.CornerPositions();
+        EXPECT_TRUE(Orientir::IsCounterClockwise(abcd));
+        EXPECT_GT(SignedArea2(abcd), 0);
+
+        // The pose: camera position and orientation as the camera stood.
+        const double distance = cv::norm(v.eye);
+        EXPECT_NEAR(o.cameraPos[0], v.eye[0], 0.01 * distance);
+        EXPECT_NEAR(o.cameraPos[1], v.eye[1], 0.01 * distance);
+        EXPECT_NEAR(o.cameraPos[2], v.eye[2], 0.01 * distance);
+        EXPECT_EQ((*page)->cameraPosition.x, o.cameraPos[0]);
+        EXPECT_EQ((*page)->cameraPosition.y, o.cameraPos[1]);
+        EXPECT_EQ((*page)->cameraPosition.z, o.cameraPos[2]);
+        const cv::Matx33d cameraToPlan = v.PlanToCamera().t();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(o.rotation[r][c], cameraToPlan(r, c), 0.01) << r << ", " << c;
+    }
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& s) { return s.rfind("message", 0) == 0; }),
+              0);
+
+    // Seen upright from the front: A bottom-left, B bottom-right, C top-right,
+    // D top-left on the y-up photo.
+    const std::vector<PointD> p = OrientirsOf(*photoSet.pages.front())[0]->CornerPositions();
+    EXPECT_LT(p[0].x, p[1].x);
+    EXPECT_LT(p[1].y, p[2].y);
+    EXPECT_GT(p[2].x, p[3].x);
+    EXPECT_GT(p[3].y, p[0].y);
+}
+
+// Each refinement, measured on its own over the rendered views: without bias
+// (OpenCV 4.6's AprilTag corners come half a pixel off) and close to the
+// truth.
+TEST_F(MarkerRecognition, RefinementsAreUnbiased) {
+    struct Case {
+        MarkerRefinement refinement;
+        const char* name;
+        double maxRms;
+    };
+    const Case cases[] = {{MarkerRefinement::AprilTag, "AprilTag", 0.25},
+                          {MarkerRefinement::Subpix, "subpixel", 0.3}};
+    std::vector<RenderedPhoto> photos;
+    for (const View& v : kViews)
+        photos.push_back(Render(v, {{0, 0, 0, kSide}}, int(photos.size())));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double sum = 0, dx = 0, dy = 0;
+        int n = 0;
+        for (const RenderedPhoto& photo : photos) {
+            std::vector<std::vector<cv::Point2f>> corners;
+            std::vector<int> ids;
+            ASSERT_EQ(DetectMarkers(photo.image, c.refinement, corners, ids), "");
+            ASSERT_EQ(ids, std::vector<int>{0});
+            for (int k = 0; k < 4; ++k) {
+                const cv::Point2d d = cv::Point2d(corners[0][k]) - photo.truth[0][k];
+                sum += d.dot(d);
+                dx += d.x;
+                dy += d.y;
+                ++n;
+            }
+        }
+        EXPECT_LT(std::sqrt(sum / n), c.maxRms);
+        EXPECT_LT(std::abs(dx / n), 0.15);
+        EXPECT_LT(std::abs(dy / n), 0.15);
+    }
+}
+
+// Messages, progress, pumps and redraws, photo by photo, whatever the number
+// of photos searched at the same time.
+TEST_F(MarkerRecognition, ReportsEachPhotoInOrder) {
+    const RenderedPhoto zero = Render(kFront, {{0, 0, 0, kSide}}, 1);
+    const RenderedPhoto seven = Render(kFront, {{7, 0, 0, kSide}}, 2);
+    const RenderedPhoto sevenAndZero =
+        Render(kFront, {{7, -0.45, 0.1, 0.4}, {0, 0.45, -0.1, 0.4}}, 3);
+
+    enum class Kind { Zero, Seven, SevenAndZero, NoPicture, AlreadyMeasured };
+    struct Scenario {
+        const char* name;
+        std::vector<Kind> photos;
+        std::vector<std::string> log;
+    };
+    const std::string notFound = std::string("message IMG_3.JPG") + kMarkerNotFoundSuffix;
+    const Scenario scenarios[] = {
+        {"second photo without a picture",
+         {Kind::Zero, Kind::NoPicture, Kind::Zero},
+         {"range 2", "position 0",                 //
+          "redraw", "pump", "position 1", "pump",  //
+          "redraw", "pump", "position 3", "pump"}},
+        {"every case",
+         {Kind::SevenAndZero, Kind::NoPicture, Kind::Seven, Kind::AlreadyMeasured, Kind::Zero},
+         {"range 4", "position 0",                 //
+          "redraw", "pump", "position 1", "pump",  // 7 and 0: 0 used
+          notFound, "pump", "position 3", "pump",  // 7 alone
+          "pump", "position 4", "pump",            // measured before: skipped
+          "redraw", "pump", "position 5", "pump"}},
+    };
+    for (const Scenario& s : scenarios) {
+        for (int workers : {1, 2, 8}) {
+            SCOPED_TRACE(std::string(s.name) + ", workers " + std::to_string(workers));
+            log.clear();
+            std::vector<std::unique_ptr<Manag>> pages;
+            std::list<Manag*> list;
+            Orientir* before = nullptr;
+            for (Kind k : s.photos) {
+                pages.push_back(std::make_unique<Manag>());
+                Manag& page = *pages.back();
+                const std::string name = "IMG_" + std::to_string(pages.size()) + ".JPG";
+                page.name = name;
+                if (k == Kind::Seven)
+                    LoadPicture(page, seven.image, name);
+                else if (k == Kind::SevenAndZero)
+                    LoadPicture(page, sevenAndZero.image, name);
+                else if (k != Kind::NoPicture)
+                    LoadPicture(page, zero.image, name);
+                if (k == Kind::AlreadyMeasured) {
+                    before = new Orientir({1, 1}, {2, 1}, {2, 2}, {1, 2});
+                    page.nodeList.Add(before);
+                }
+                list.push_back(&page);
+            }
+
+            RecognizeArucoMarkers(list, kSide, workers);
+
+            EXPECT_EQ(log, s.log);
+            for (std::size_t i = 0; i < s.photos.size(); ++i) {
+                const std::vector<Orientir*> found = OrientirsOf(*pages[i]);
+                switch (s.photos[i]) {
+                    case Kind::Zero:
+                        ASSERT_EQ(found.size(), 1u);
+                        EXPECT_LT(CornerRms(*found[0], zero.truth[0]), 0.25);
+                        break;
+                    case Kind::SevenAndZero:
+                        ASSERT_EQ(found.size(), 1u);
+                        EXPECT_LT(CornerRms(*found[0], sevenAndZero.truth[1]), 0.25);
+                        break;
+                    case Kind::Seven:
+                    case Kind::NoPicture:
+                        EXPECT_TRUE(found.empty());
+                        break;
+                    case Kind::AlreadyMeasured:
+                        ASSERT_EQ(found.size(), 1u);
+                        EXPECT_EQ(found[0], before);
+                        EXPECT_EQ(found[0]->corners[0].position.x, 1);
+                        break;
+                }
+            }
+        }
+    }
+}
+
+// A side that is not a positive length is refused before anything is
+// detected: one message, no progress, no measuring object.
+TEST_F(MarkerRecognition, RefusesASideThatIsNotPositive) {
+    const RenderedPhoto zero = Render(kFront, {{0, 0, 0, kSide}}, 1);
+    Manag page;
+    LoadPicture(page, zero.image, "IMG_1.JPG");
+    const double sides[] = {0.0, -1.7, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(), 1e-60 /* 0 as a float */};
+    for (double side : sides) {
+        SCOPED_TRACE(side);
+        log.clear();
+        RecognizeArucoMarkers({&page}, side, 0);
+        EXPECT_EQ(log, std::vector<std::string>{std::string("message ") + kBadMarkerSideMessage});
+        EXPECT_TRUE(OrientirsOf(page).empty());
+    }
+}
+
+// An OpenCV error in a detection is reported and the search goes on with
+// the retry; no marker follows from it.
+TEST(FindMarkerZero, ReportsTheErrorsOfBothDetections) {
+    const MarkerSearch search = FindMarkerZero(cv::Mat());
+    EXPECT_FALSE(search.found);
+    ASSERT_EQ(search.errors.size(), 2u);
+    for (const std::string& e : search.errors)
+        EXPECT_NE(e.find("empty"), std::string::npos) << e;
+}
+
+TEST(KeepMarkerZero, KeepsOnlyTheFirstMarkerZeroAmongSeveral) {
+    using Corners = std::vector<std::vector<cv::Point2f>>;
+    auto cornersFor = [](const std::vector<int>& ids) {
+        Corners c;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            c.push_back(std::vector<cv::Point2f>(4, cv::Point2f(float(i), float(ids[i]))));
+        return c;
+    };
+    struct Case {
+        std::vector<int> ids;
+        std::vector<int> keptIds;
+        std::vector<int> keptPositions;  // which input entries remain
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{0}, {0}, {0}},
+        {{7}, {7}, {0}},  // one marker of another id stays: the caller refuses it
+        {{7, 0}, {0}, {1}},
+        {{0, 7}, {0}, {0}},
+        {{3, 0, 5, 0}, {0}, {1}},
+        {{3, 5}, {3, 5}, {0, 1}},  // none is 0: both stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ids));
+        std::vector<int> ids = c.ids;
+        Corners corners = cornersFor(ids);
+        KeepMarkerZero(ids, corners);
+        EXPECT_EQ(ids, c.keptIds);
+        ASSERT_EQ(corners.size(), c.keptPositions.size());
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            EXPECT_EQ(corners[i][0].x, float(c.keptPositions[i]));
+    }
+}
+
+TEST(MarkerObjectPoints, AreTheCornersOfTheSquareAndRefuseANonPositiveSide) {
+    cv::Mat points;
+    GetSingleMarkerObjectPoints1(0.5f, points);
+    ASSERT_EQ(points.type(), CV_32FC3);
+    ASSERT_EQ(points.size(), cv::Size(1, 4));
+    const cv::Vec3f expected[] = {
+        {-0.25f, 0.25f, 0}, {0.25f, 0.25f, 0}, {0.25f, -0.25f, 0}, {-0.25f, -0.25f, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(points.at<cv::Vec3f>(i), expected[i]) << i;
+
+    const std::vector<std::vector<cv::Point2f>> corners = {
+        {{100, 100}, {200, 100}, {200, 200}, {100, 200}}};
+    for (float side : {0.f, -1.f}) {
+        SCOPED_TRACE(side);
+        try {
+            GetSingleMarkerObjectPoints1(side, points);
+            ADD_FAILURE() << "no error";
+        } catch (const cv::Exception& e) {
+            EXPECT_EQ(e.err, "markerLength > 0");
+            EXPECT_EQ(e.code, cv::Error::StsAssert);
+        }
+        cv::Mat rvecs, tvecs;
+        EXPECT_THROW(
+            EstimatePoseSingleMarkers1(corners, side, cv::Mat(kK), cv::noArray(), rvecs, tvecs),
+            cv::Exception);
+    }
+}
