@@ -137,6 +137,17 @@ public:
     // camera model. False when the file cannot be read.
     bool ReadPhotoCameraFile();
 
+    // Writes the whole document to the path: settings, Plan, notes, photo
+    // pages and the bytes of every picture held. The file at the path is
+    // replaced only when everything was written; a failure is shown, leaves
+    // it and docPath as they were, and answers false.
+    bool SaveDocument(const std::string& path);
+    // Reads a document into the cleared photo set and plans and rebuilds the
+    // orientation and the views. Pages and streams that could not be read are
+    // named in one message; false (with a message) when nothing usable could
+    // be read.
+    bool LoadDocument(const std::string& path);
+
     // Once per document: the Plan node size from side A-B as entered.
     void SetDefaultNodeSize();
     // Shows point heights in the view iRadio3d names and hides them in the

@@ -101,6 +101,12 @@ public:
     // The bar runs from 0 to range.
     virtual void SetRecognitionProgressRange(int range) {}
     virtual void SetRecognitionProgressPosition(int position) {}
+
+    // --- the save progress window (nothing without a main window) ---
+    // Opens the window with its bar running from 0 to range.
+    virtual void ShowSaveProgress(int range) {}
+    virtual void SetSaveProgress(int position) {}
+    virtual void CloseSaveProgress() {}
 };
 
 Shell& ShellInstance();

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Shell.h"
@@ -33,6 +34,19 @@ public:
     // --- loading ---
     bool HasPhotoPath(const std::string& path) const;
     void AddPhoto(const std::string& path);
+
+    // --- reading a document ---
+    // The page of a document's photo stream `slot` (1, 2, ...): slot 1 is the
+    // first page, slot 2 the last one, a higher slot a new page at the end.
+    // Loads the text (the stream's Windows-1251 bytes), reads the header and
+    // the measuring object and gives the picture stream's name. Err when the
+    // text holds no page.
+    Manag* LoadPhotoXml(std::string_view bytes, int slot, std::string& pictureName,
+                        std::vector<std::string>* skipped = nullptr);
+    // Once every page exists, each page with a measuring object reads its
+    // points and texts, then (after the Plan points) its lines.
+    void LoadAllNodes(const std::vector<int>& failed, std::vector<std::string>* skipped = nullptr);
+    void LoadAllDimensions(std::vector<std::string>* skipped = nullptr);
 
     // --- navigation and showing ---
     void LeftPrevious();

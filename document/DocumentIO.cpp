@@ -1,0 +1,378 @@
+// Writing a whole document to its compound file and reading it back.
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <iterator>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/ProjectData.h"
+#include "model/BmpRect.h"
+#include "model/Err.h"
+#include "model/Manag.h"
+#include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
+#include "model/Shell.h"
+#include "orientation/CameraModel.h"
+#include "orientation/Orientir.h"
+#include "orientation/PhotoSet.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kPlanStream = "Plan";
+constexpr const char* kInfoStream = "info";
+constexpr const char* kOpenFailed = "Файл открыт другим приложением или поврежден.";
+
+std::string PageStreamName(int n) {
+    return "xml" + std::to_string(n);
+}
+
+// n of a stream named "xml" + n (decimal, no sign or leading zero); 0 otherwise.
+int PageStreamNumber(const std::string& name) {
+    if (name.size() < 4 || name.compare(0, 3, "xml") != 0 || name[3] == '0')
+        return 0;
+    int n = 0;
+    const char* end = name.data() + name.size();
+    const auto [p, ec] = std::from_chars(name.data() + 3, end, n);
+    return ec == std::errc{} && p == end && n > 0 ? n : 0;
+}
+
+void Pump(Shell& shell, int times) {
+    for (int i = 0; i < times; ++i)
+        shell.PumpOneMessage();
+}
+
+// The progress window stays open exactly as long as the save runs.
+class SaveProgress {
+public:
+    SaveProgress(Shell& shell, int range) : shell_(shell) { shell_.ShowSaveProgress(range); }
+    ~SaveProgress() { shell_.CloseSaveProgress(); }
+    SaveProgress(const SaveProgress&) = delete;
+    SaveProgress& operator=(const SaveProgress&) = delete;
+
+private:
+    Shell& shell_;
+};
+
+// A picture goes into the file once, under its own name, from the bytes the
+// program holds: the file it was loaded from may be gone or changed by now.
+void StorePicture(DocStorage& storage, const BmpRect& picture, const std::string& what) {
+    const std::string& name = picture.GetStreamName();
+    const std::string& bytes = picture.GetPictureBytes();
+    if (name.empty() || bytes.empty())
+        throw Err("Нет данных рисунка: " + what + ".");
+    if (storage.HasStream(name))
+        return;
+    if (!storage.CreateStream(name, bytes))
+        throw Err("Не удалось записать рисунок \"" + name + "\" (" + what +
+                  "): " + storage.LastError());
+}
+
+// One line per kind of loss, repeated ones counted, in order of first
+// appearance: a lost page may take dozens of points with it.
+std::string Joined(const std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, int>> counted;
+    for (const std::string& line : lines) {
+        auto it = std::find_if(counted.begin(), counted.end(),
+                               [&](const auto& c) { return c.first == line; });
+        if (it == counted.end())
+            counted.emplace_back(line, 1);
+        else
+            ++it->second;
+    }
+    std::string out;
+    for (const auto& [line, n] : counted)
+        out += "\n" + line + (n > 1 ? " (" + std::to_string(n) + ")" : std::string());
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+bool ProjectData::SaveDocument(const std::string& path) {
+    Shell& shell = ShellInstance();
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    const int pageCount = photos ? static_cast<int>(photos->pages.size()) : 0;
+
+    SaveProgress progress(shell, pageCount + 1);
+    Pump(shell, 11);
+    std::string failure;
+    try {
+        // The target is replaced only by Commit, after every stream is in.
+        docStorage.CreateStorage(path);
+        docStorage.WriteStringStream(WriteCommonData(), "commonData");
+
+        std::string planText;
+        if (plans) {
+            planText = plans->BuildPlanXml();
+            // An empty text means the Plan could not be written (already
+            // shown): a document without its Plan must not replace the old one.
+            if (planText.empty())
+                throw Err("Не удалось записать план.");
+        }
+        docStorage.WriteCStringStream(planText, kPlanStream);
+        docStorage.WriteCStringStream(notes, kInfoStream);
+
+        shell.SetSaveProgress(0);
+        int g = 1;
+        if (photos) {
+            for (Manag* page : photos->pages) {
+                if (!page->pagePicture || !page->pagePicture->HasPicture())
+                    continue;
+                const std::string text = page->WritePageXml();
+                if (text.empty())
+                    throw Err("Не удалось записать снимок " + std::to_string(g) + ".");
+                docStorage.WriteCStringStream(text, PageStreamName(g));
+                StorePicture(docStorage, *page->pagePicture, "снимок " + std::to_string(g));
+                Pump(shell, 1);
+                shell.SetSaveProgress(g - 1);
+                Pump(shell, 1);
+                ++g;
+            }
+        }
+
+        // The "Plan" stream holds the objects of all seven plans, so the
+        // pictures of all seven are stored, not only those of the plan shown.
+        if (plans) {
+            for (int i = 0; i < PlanManagers::kCount; ++i) {
+                for (Shape* s : plans->Plan(i).ListBmpRectFrags()) {
+                    const auto* picture = dynamic_cast<const BmpRect*>(s);
+                    if (picture && picture->HasPicture())
+                        StorePicture(docStorage, *picture, "фрагмент плана");
+                }
+                // Car outlines store their three pieces (front, centre, rear)
+                // here in the same way once the car class exists.
+            }
+        }
+        shell.SetSaveProgress(pageCount + 1);
+        docStorage.Commit();
+    } catch (const Err& e) {
+        failure = e.Message();
+    } catch (const std::bad_alloc&) {
+        failure = "Недостаточно памяти.";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    // Without Commit, Release throws the temporary file away.
+    docStorage.Release();
+    if (!failure.empty()) {
+        platform::ShowMessage("Документ не сохранен: " + failure + "\n" + path +
+                              "\nПрежний файл не изменен.");
+        return false;
+    }
+    docPath = path;
+    return true;
+}
+
+// ---------------------------------------------------------------- reading
+
+Manag* PhotoSet::LoadPhotoXml(std::string_view bytes, int slot, std::string& pictureName,
+                              std::vector<std::string>* skipped) {
+    Manag* page = nullptr;
+    if (slot == 1)
+        page = pages.front();
+    else if (slot == 2)
+        page = pages.back();
+    else {
+        page = new Manag;
+        pages.push_back(page);
+    }
+    page->xmlDoc.LoadCp1251(bytes);
+    if (page->xmlDoc.FindChildren(page->xmlDoc.RootRange(), "BmpRect").empty())
+        throw Err("Failed Read Xml");
+    page->ReadPageHeaderXml(skipped);
+    pictureName = page->name;
+    return page;
+}
+
+void PhotoSet::LoadAllNodes(const std::vector<int>& failed, std::vector<std::string>* skipped) {
+    for (Manag* page : pages)
+        if (page->FindOrientir())
+            page->ReadPageNodesXml(failed, skipped);
+}
+
+void PhotoSet::LoadAllDimensions(std::vector<std::string>* skipped) {
+    for (Manag* page : pages)
+        if (page->FindOrientir())
+            page->ReadPageLinesXml(skipped);
+}
+
+bool ProjectData::LoadDocument(const std::string& path) {
+    Shell& shell = ShellInstance();
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    CameraModel* camera = CameraModelInstance();
+
+    docStorage.Release();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (Manag* page = shell.ShownPage(v))
+            page->ClearShapes();
+
+    try {
+        docStorage.OpenStorage(path);
+    } catch (const Err&) {
+        platform::ShowMessage(kOpenFailed);
+        return false;
+    }
+
+    // What could not be read, told to the user in one message at the end.
+    std::vector<std::string> lost;
+    try {
+        ReadCommonData();
+
+        // The count comes from the file: only the page streams present are
+        // tried, however many pages it announces.
+        int lastPresent = 0;
+        for (const std::string& name : docStorage.StreamNames())
+            lastPresent = std::max(lastPresent, PageStreamNumber(name));
+        const int announced = std::max(ManagCount, 0);
+        const int tried = std::min(announced, lastPresent);
+
+        std::vector<int> failed;
+        for (int i = 1; i <= tried; ++i) {
+            const std::size_t before = photos ? photos->pages.size() : 0;
+            std::vector<std::string> skipped;
+            try {
+                if (!photos)
+                    throw Err("no photo set");
+                std::string pictureName;
+                Manag* page = photos->LoadPhotoXml(docStorage.ReadStringStream(PageStreamName(i)),
+                                                   i, pictureName, &skipped);
+                if (!pictureName.empty()) {
+                    const DocStream stream = docStorage.OpenStream(pictureName);
+                    // The stored path is only a label: the picture comes from
+                    // the document, never from that path.
+                    page->pagePicture->LoadFromStream(stream.Bytes(), pictureName, page->filePath,
+                                                      page->titleName);
+                    page->pagePicture->RotateQuarterTurns(page->rotCount);
+                }
+                if (iMultiOrient > 0) {
+                    for (const MultiObjectRecord& rec : multiObjects) {
+                        if (rec.planNumber != page->orientNumber)
+                            continue;
+                        page->initPoint = rec.initPoint;
+                        page->rotPoint = rec.rotPoint;
+                        page->endPoint = rec.endPoint;
+                        page->rotAngle = rec.rotAngle;
+                    }
+                }
+                for (const std::string& s : skipped)
+                    lost.push_back("снимок " + std::to_string(i) + ": " + s);
+            } catch (const Err&) {
+                failed.push_back(i);
+                lost.push_back("снимок " + std::to_string(i) + " (поток " + PageStreamName(i) +
+                               ")");
+                // A half-read page is not kept: an appended one goes, the
+                // first or second one is emptied.
+                if (photos && photos->pages.size() > before) {
+                    Manag* page = photos->pages.back();
+                    photos->pages.pop_back();
+                    delete page;
+                } else if (photos && i <= 2) {
+                    (i == 1 ? photos->pages.front() : photos->pages.back())->Reset();
+                }
+            }
+        }
+        if (announced > tried)
+            lost.push_back(announced - tried == 1
+                               ? "снимок " + std::to_string(announced) + " (нет потока " +
+                                     PageStreamName(announced) + ")"
+                               : "снимки " + std::to_string(tried + 1) + ".." +
+                                     std::to_string(announced) + " (нет потоков " +
+                                     PageStreamName(tried + 1) + ".." + PageStreamName(announced) +
+                                     ")");
+        // Pages past the last stream are failed too; their partner numbers
+        // find no page anyway, so they need not be listed for the nodes.
+        ManagCount = tried - static_cast<int>(failed.size());
+
+        if (photos && !currVert.empty())
+            photos->SetCurrVert(currVert);
+        if (camera)
+            camera->ComputePoses();
+        if (photos) {
+            std::vector<std::string> skipped;
+            photos->LoadAllNodes(failed, &skipped);
+            photos->AddAllPlanPoints();
+            photos->LoadAllDimensions(&skipped);
+            for (const std::string& s : skipped)
+                lost.push_back(s);
+        }
+        if (plans)
+            plans->EnsureOrientirs();
+        if (camera)
+            camera->RecomputeOrientation(false);
+        if (photos)
+            photos->UpdateNavigationButtons();
+
+        if (bDeltaNode)
+            for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+                if (Manag* page = shell.ShownPage(v))
+                    page->SetShowDelta(true);
+
+        // The notes and the Plan are optional; a stream present but unreadable
+        // is named.
+        if (docStorage.HasStream(kInfoStream)) {
+            try {
+                notes = docStorage.ReadCStringStream(kInfoStream);
+            } catch (const Err&) {
+                lost.push_back("заметки (поток info)");
+            }
+        }
+        if (plans && docStorage.HasStream(kPlanStream)) {
+            try {
+                const std::string text = docStorage.ReadCStringStream(kPlanStream);
+                plans->Shown().ApplyPlanNodeSize();
+                // Reports the objects it could not take itself.
+                plans->ReadPlanXml(text);
+                if (camera)
+                    camera->RecomputeOrientation(false);
+                plans->Shown().ResetUndo();
+            } catch (const Err&) {
+                lost.push_back("план (поток Plan)");
+            }
+        }
+
+        ApplyRadio3d();
+        if (plans) {
+            plans->Shown().SetNodeSize(static_cast<float>(nodeSizeP));
+            plans->Shown().ApplyDimensionColor();
+        }
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+            shell.FitToWindow(v);
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+            shell.RedrawView(v);
+
+        docStorage.Release();
+        docPath = path;
+        bNodeSizeSet = true;
+
+        if (plans && iMultiOrient > 1 && !multiObjects.empty()) {
+            ManagPlan& general = plans->Plan(0);
+            for (const MultiObjectRecord& rec : multiObjects) {
+                if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
+                    continue;
+                general.AddPartialPlan(rec.initPoint, plans->Plan(rec.planNumber));
+                general.FixAnchor(rec.rotPoint);
+                general.FixAngle(rec.endPoint);
+            }
+            plans->Show(0);
+        }
+    } catch (const Err& e) {
+        docStorage.Release();
+        platform::ShowMessage(e.Message());
+        return false;
+    } catch (const std::bad_alloc&) {
+        docStorage.Release();
+        platform::ShowMessage(kOpenFailed);
+        return false;
+    }
+
+    if (!lost.empty())
+        platform::ShowMessage("Не удалось прочитать из документа:" + Joined(lost));
+    return true;
+}

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "document/DocStorage.h"
+#include "document/ProjectData.h"
+#include "model/BmpRect.h"
+#include "model/Manag.h"
+#include "model/ManagPlan.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/PlanManagers.h"
+#include "model/ShapeRegistry.h"
+#include "orientation/CameraModel.h"
+#include "orientation/LineView.h"
+#include "orientation/Orientir.h"
+#include "orientation/PhotoSet.h"
+#include "orientation/SceneShell.h"
+#include "platform/MessageBox.h"
+#include "shapes/ShapesRegistration.h"
+#include "shapes/Sline.h"
+#include "tests/orientation/SyntheticScene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Streams = std::map<std::string, std::string>;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Streams ReadStreams(const std::string& path) {
+    DocStorage s;
+    s.OpenStorage(path);
+    Streams out;
+    for (const std::string& name : s.StreamNames())
+        out[name] = s.ReadStringStream(name);
+    return out;
+}
+
+void WriteStreams(const std::string& path, const Streams& streams) {
+    DocStorage s;
+    s.CreateStorage(path);
+    for (const auto& [name, bytes] : streams)
+        s.WriteStringStream(bytes, name);
+    s.Commit();
+}
+
+std::vector<std::string> FolderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& t : texts)
+        if (t.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A photo-like picture: smooth colours and a few shapes.
+void WritePhoto(const std::string& path, int seed) {
+    cv::RNG rng(seed);
+    cv::Mat coarse(60, 80, CV_8UC3);
+    rng.fill(coarse, cv::RNG::UNIFORM, 0, 255);
+    cv::Mat photo;
+    cv::resize(coarse, photo, cv::Size(800, 600), 0, 0, cv::INTER_CUBIC);
+    for (int k = 0; k < 20; ++k)
+        cv::circle(photo, {rng.uniform(0, 800), rng.uniform(0, 600)}, rng.uniform(5, 80),
+                   cv::Scalar(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255)), 3);
+    ASSERT_TRUE(cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 90}));
+}
+
+// The objects of an open document: the photo set, the seven plans, the
+// camera and the settings, all installed as the program's instances.
+class DocumentIOTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNodeShapes();
+        RegisterOrientirShapes();
+        RegisterPictureShapes();
+        RegisterStereoShapes();
+        RegisterLineShapes();
+        previous_ = SetShellInstance(&shell);
+        SetProjectDataInstance(&data);
+        dir = (fs::temp_directory_path() / ("mrv-docio-" + std::to_string(getpid()))).string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        SetShellInstance(previous_);
+        SetProjectDataInstance(nullptr);
+        fs::remove_all(dir);
+    }
+
+    // Two oriented photos of a synthetic scene, three stereo points, a mono
+    // point, their Plan points, a line on the Plan and notes.
+    void BuildDocument() {
+        CalibrationRecord rec;
+        rec.width = 800;
+        rec.height = 600;
+        rec.fpix = 700;
+        rec.cx = 401.5;
+        rec.cy = 298.25;
+        rec.k1 = -0.02;
+        camera.TakeCalibration(rec);
+        const std::vector<scene::TrueCamera> cams{
+            scene::LookAt("a", {-6.0, -7.0, 4.5}, {0.3, 0.2, 0.5}, {0, 0, 1}, 800, 600),
+            scene::LookAt("b", {1.0, 9.0, 6.5}, {0.0, 0.0, 0.0}, {0, 0, 1}, 800, 600)};
+        Manag* pages[2] = {photos.pages.front(), photos.pages.back()};
+        for (int k = 0; k < 2; ++k) {
+            photoPaths[k] = dir + "/IMG_00" + std::to_string(k + 1) + ".JPG";
+            WritePhoto(photoPaths[k], k + 7);
+            ASSERT_TRUE(pages[k]->pagePicture->LoadFromFile(photoPaths[k]));
+            pages[k]->pagePicture->PlaceByPoints(PointD{0, 0}, PointD{0, 100});
+            pages[k]->pagePicture->SetCaption(fs::path(photoPaths[k]).filename().string());
+            const std::vector<cv::Point3d> corners{
+                {-0.85, -0.85, 0}, {0.85, -0.85, 0}, {0.85, 0.85, 0}, {-0.85, 0.85, 0}};
+            PointD px[4];
+            for (int i = 0; i < 4; ++i)
+                px[i] = scene::Pixel(camera, cams[k], corners[i]);
+            pages[k]->nodeList.Add(new Orientir(px[0], px[1], px[2], px[3]));
+        }
+        camera.ComputePoses();
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const int own[2] = {pages[0]->pageNumber, pages[1]->pageNumber};
+        ASSERT_GT(own[0], 0);
+        const auto points = scene::Points();
+        for (int n = 1; n <= 3; ++n) {
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_TRUE(scene::InPicture(camera, cams[k], points[n]));
+                auto* node = new MapNode(scene::Pixel(camera, cams[k], points[n]), "");
+                node->SetNumberAndPartner(n, &pages[1 - k]->nodeList, own[k]);
+                pages[k]->nodeList.Add(node);
+            }
+        }
+        auto* mono = new MapNodeMono;
+        mono->SetNumber(1);
+        mono->position = scene::Pixel(camera, cams[0], points[0]);
+        pages[0]->nodeList.Add(mono);
+        photos.AddAllPlanPoints();
+        plans.EnsureOrientirs();
+
+        auto* line = new Sline;
+        DimPoint a, b;
+        a.x = -1.5;
+        a.y = 0.25;
+        b.x = 2.75;
+        b.y = -1.125;
+        line->SetEnds(a, b);
+        line->orientNumber = 1;
+        line->bPlan = true;
+        plans.Plan(1).drawList.Add(line);
+        line->SetOwner(&plans.Plan(1).nodeList);
+        data.notes = "Заметки к месту: «перекрёсток»";
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+
+    // What the New command leaves.
+    void ClearDocument() {
+        photos.Clear();
+        plans.ResetPlans();
+        data.Clear();
+    }
+
+    int PagesWithPicture() const {
+        int n = 0;
+        for (Manag* p : photos.pages)
+            n += p->pagePicture->HasPicture() ? 1 : 0;
+        return n;
+    }
+
+    ShapeRegistry::Scope scope;
+    SceneShell shell;
+    Shell* previous_ = nullptr;
+    ProjectData data;
+    CameraModel camera;
+    PlanManagers plans;
+    PhotoSet photos;
+    platform::MessageRecorder messages;
+    std::string dir;
+    std::string photoPaths[2];
+};
+
+}  // namespace
+
+TEST_F(DocumentIOTest, RoundTripRebuildsTheDocumentAndSavesTheSameStreams) {
+    BuildDocument();
+    const std::string first = dir + "/место.mrv";
+    ASSERT_TRUE(data.SaveDocument(first));
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(data.docPath, first);
+    EXPECT_EQ(FolderEntries(dir).size(), 3u) << "two photos and the document, no temporary file";
+
+    const Streams saved = ReadStreams(first);
+    const std::string pic1 = photos.pages.front()->pagePicture->GetStreamName();
+    const std::string pic2 = photos.pages.back()->pagePicture->GetStreamName();
+    for (const std::string& name :
+         {std::string("commonData"), std::string("Plan"), std::string("info"), std::string("xml1"),
+          std::string("xml2"), pic1, pic2})
+        EXPECT_EQ(saved.count(name), 1u) << name;
+    EXPECT_EQ(saved.size(), 7u);
+    EXPECT_EQ(saved.at(pic1), ReadAll(photoPaths[0])) << "the photo's own bytes";
+    EXPECT_NE(saved.at("Plan").find("Sline"), std::string::npos);
+
+    const int nodesA = photos.pages.front()->CountMapNodes();
+    const int monosA = photos.pages.front()->CountMonoNodes();
+    const int nodesB = photos.pages.back()->CountMapNodes();
+    ASSERT_GT(nodesB, 0);
+    const int planObjects = static_cast<int>(plans.Plan(1).drawList.size());
+    const int planNodes = static_cast<int>(plans.Plan(1).nodeList.size());
+    ClearDocument();
+    ASSERT_EQ(PagesWithPicture(), 0);
+    ASSERT_TRUE(data.LoadDocument(first));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(data.docPath, first);
+    EXPECT_EQ(data.ManagCount, 2);
+    EXPECT_EQ(data.notes, "Заметки к месту: «перекрёсток»");
+    ASSERT_EQ(photos.pages.size(), 2u);
+    EXPECT_EQ(PagesWithPicture(), 2);
+    Manag* a = photos.pages.front();
+    Manag* b = photos.pages.back();
+    EXPECT_EQ(a->pagePicture->GetPictureBytes(), ReadAll(photoPaths[0]));
+    EXPECT_EQ(a->CountMapNodes(), nodesA);
+    EXPECT_EQ(a->CountMonoNodes(), monosA);
+    EXPECT_EQ(b->CountMapNodes(), nodesB);
+    EXPECT_NE(a->FindMapNode(&b->nodeList, 2), nullptr) << "pairs linked again";
+    EXPECT_EQ(static_cast<int>(plans.Plan(1).drawList.size()), planObjects);
+    EXPECT_EQ(static_cast<int>(plans.Plan(1).nodeList.size()), planNodes);
+
+    const std::string second = dir + "/копия.mrv";
+    ASSERT_TRUE(data.SaveDocument(second));
+    EXPECT_EQ(ReadStreams(second), saved);
+    // Saving onto the document's own path works as well.
+    ASSERT_TRUE(data.SaveDocument(first));
+    EXPECT_EQ(ReadStreams(first), saved);
+}
+
+// The photo files are not needed any more once loaded: the document is
+// written from the bytes held.
+TEST_F(DocumentIOTest, PhotosDeletedFromDiskAreStillSaved) {
+    BuildDocument();
+    const std::string original = ReadAll(photoPaths[1]);
+    for (const std::string& p : photoPaths)
+        fs::remove(p);
+    const std::string path = dir + "/doc.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    EXPECT_TRUE(messages.Texts().empty());
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(path));
+    EXPECT_EQ(photos.pages.back()->pagePicture->GetPictureBytes(), original);
+    // The stored path names a file that is gone: only a label.
+    EXPECT_EQ(photos.pages.back()->pagePicture->GetFilePath(), photoPaths[1]);
+}
+
+TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
+    BuildDocument();
+    const std::string path = dir + "/doc.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    const std::string before = ReadAll(path);
+    data.notes = "changed";
+
+    // Where the file cannot be written at all.
+    fs::create_directories(dir + "/folder.mrv");
+    WriteAll(dir + "/notAFolder", "x");
+    for (const std::string& target :
+         {dir + "/missing/doc.mrv", dir + "/notAFolder/doc.mrv", dir + "/folder.mrv"}) {
+        SCOPED_TRACE(target);
+        messages.Clear();
+        EXPECT_FALSE(data.SaveDocument(target));
+        EXPECT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(data.docPath, path);
+    }
+    EXPECT_TRUE(fs::is_directory(dir + "/folder.mrv"));
+    EXPECT_EQ(ReadAll(dir + "/notAFolder"), "x");
+
+    // A full disk, as a file size limit: the pictures do not fit.
+    messages.Clear();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = data.SaveDocument(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts().front().find("doc.mrv"), std::string::npos);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(data.docPath, path);
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"IMG_001.JPG", "IMG_002.JPG", "doc.mrv",
+                                                            "folder.mrv", "notAFolder"}));
+}
+
+TEST_F(DocumentIOTest, DamagedFilesGiveAMessageAndNeverCrash) {
+    BuildDocument();
+    const std::string good = dir + "/good.mrv";
+    ASSERT_TRUE(data.SaveDocument(good));
+    const std::string bytes = ReadAll(good);
+    const std::string bad = dir + "/bad.mrv";
+
+    std::vector<std::string> damaged;
+    for (std::size_t cut : {std::size_t(0), std::size_t(100), std::size_t(512), std::size_t(4096),
+                            bytes.size() / 2, bytes.size() - 1})
+        damaged.push_back(bytes.substr(0, cut));
+    cv::RNG rng(5);
+    std::string noise(bytes.size(), '\0');
+    for (char& c : noise)
+        c = static_cast<char>(rng.uniform(0, 256));
+    damaged.push_back(noise);
+    std::string header = bytes.substr(0, 512) + noise.substr(512);  // a sound header over noise
+    damaged.push_back(header);
+
+    for (std::size_t k = 0; k < damaged.size(); ++k) {
+        SCOPED_TRACE(k);
+        WriteAll(bad, damaged[k]);
+        ClearDocument();
+        messages.Clear();
+        if (!data.LoadDocument(bad))
+            EXPECT_TRUE(data.docPath.empty());
+        EXPECT_FALSE(messages.Texts().empty());
+    }
+}
+
+// Missing or odd streams: what can be read is read, and the user is told
+// what could not.
+TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
+    BuildDocument();
+    const std::string good = dir + "/good.mrv";
+    ASSERT_TRUE(data.SaveDocument(good));
+    const Streams all = ReadStreams(good);
+    const std::string pic1 = photos.pages.front()->pagePicture->GetStreamName();
+
+    struct Case {
+        std::string name;
+        std::function<void(Streams&)> change;
+        bool opens;
+        int pages;              // pages with a picture afterwards
+        std::string mentioned;  // in the message; empty: no message
+    };
+    const std::string count = "<ManagCount>2</ManagCount>";
+    const std::vector<Case> cases{
+        {"no commonData", [](Streams& s) { s.erase("commonData"); }, false, 0, "Failed"},
+        {"no second page", [](Streams& s) { s.erase("xml2"); }, true, 1, "xml2"},
+        {"no picture of the first page", [&](Streams& s) { s.erase(pic1); }, true, 1, "xml1"},
+        {"page text not a page", [](Streams& s) { s["xml1"] = "garbage"; }, true, 1, "xml1"},
+        {"no Plan and no notes",
+         [](Streams& s) {
+             s.erase("Plan");
+             s.erase("info");
+         },
+         true, 2, ""},
+        {"a huge page count",
+         [&](Streams& s) {
+             std::string& c = s["commonData"];
+             c.replace(c.find(count), count.size(), "<ManagCount>100000</ManagCount>");
+         },
+         true, 2, "100000"},
+        {"a negative page count",
+         [&](Streams& s) {
+             std::string& c = s["commonData"];
+             c.replace(c.find(count), count.size(), "<ManagCount>-7</ManagCount>");
+         },
+         true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Streams streams = all;
+        c.change(streams);
+        const std::string path = dir + "/changed.mrv";
+        WriteStreams(path, streams);
+        ClearDocument();
+        messages.Clear();
+        EXPECT_EQ(data.LoadDocument(path), c.opens);
+        EXPECT_EQ(PagesWithPicture(), c.pages);
+        if (c.mentioned.empty()) {
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        } else {
+            ASSERT_EQ(messages.Texts().size(), 1u);
+            EXPECT_NE(messages.Texts().front().find(c.mentioned), std::string::npos)
+                << messages.Texts().front();
+        }
+        if (c.opens)
+            EXPECT_EQ(data.ManagCount, c.pages);
+    }
+}
