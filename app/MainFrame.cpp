@@ -166,6 +166,10 @@ ViewWidget* CMainFrame::View(ViewId view) const {
 void CMainFrame::BuildMenus() {
     // Commands whose work is not in this program yet are shown disabled.
     const std::map<int, std::function<void()>> handlers = {
+        {57600, [this] { OnFileNew(); }},
+        {57601, [this] { OnFileOpen(); }},
+        {32779, [this] { OnFileSave(); }},
+        {32817, [this] { OnFileSaveAs(); }},
         {57665, [this] { close(); }},
         {32803, [this] { OnDefaultLayout(); }},
         {32778, [this] { OnFitToWindow(); }},
@@ -186,6 +190,11 @@ void CMainFrame::BuildMenus() {
         for (const MenuItem& item : m.items) {
             if (item.id == 0) {
                 menu->addSeparator();
+                continue;
+            }
+            if (item.id == 57616) {
+                recentMenu_ = menu->addMenu(QString::fromUtf8(item.text));
+                connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
                 continue;
             }
             QAction* a = menu->addAction(QString::fromUtf8(item.text));
@@ -477,5 +486,11 @@ void CMainFrame::OnFitToWindow() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     ResetMode(false);
+    // Only work with a photo is worth a question.
+    if (PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified) &&
+        !SaveOrDiscard()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }

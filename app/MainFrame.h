@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/ProjectData.h"
 #include "model/PlanManagers.h"
@@ -95,6 +97,22 @@ public:
     void OnRedo();
     void DeleteSelected();
 
+    // --- the document ---
+    // A photo counts as loaded when a photo view's page has a picture.
+    bool PhotoLoaded() const;
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OpenDocumentPath(const std::string& path);
+    void OpenDocumentFile(const std::string& path);
+    void ClearDocument();
+    // The document named on the command line; the title shows its path.
+    bool OpenStartupDocument(const std::string& path);
+    // The entries of the recent-file list, newest first (at most 4).
+    static std::vector<std::string> RecentFiles();
+    static void AddRecentFile(const std::string& path);
+
     // The menu or toolbar action of a command id, or null.
     QAction* Action(int id) const;
     ViewWidget* View(ViewId view) const;
@@ -113,7 +131,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The save question; true when the work may be discarded or was saved,
+    // false when the user cancelled or the save failed.
+    bool SaveOrDiscard();
+    // Asks for a path and saves there; false when cancelled or failed.
+    bool SaveWithDialog(const char* title);
     void BuildMenus();
+    void FillRecentMenu();
     void BuildToolBar();
     // A tool command of a mode: a second choice switches it off.
     void ToggleMode(int mode, const std::function<void()>& on, const std::function<void()>& off);
@@ -127,6 +151,7 @@ private:
     ViewId lastActive_ = ViewId::Other;
     QToolBar* toolBar_ = nullptr;
     std::map<int, QAction*> actions_;
+    QMenu* recentMenu_ = nullptr;
     struct OpenDialogEntry {
         QPointer<QDialog> dialog;
         std::function<void()> finish;

@@ -21,10 +21,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // A left click on the Plan, by tool mode.
+    void PlanClick();
+
     ViewId id_;
+    bool panning_ = false;
+    PointD lastCursor_;
     ViewPort port_;
 };

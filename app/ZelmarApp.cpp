@@ -15,7 +15,7 @@ StartUp::StartUp(StartUp&&) noexcept = default;
 // The window goes before the camera database it points to.
 StartUp::~StartUp() { frame.reset(); }
 
-StartUp StartProgram(const QStringList&) {
+StartUp StartProgram(const QStringList& arguments) {
     StartUp start;
     RegisterPictureShapes();
     RegisterNodeShapes();
@@ -33,6 +33,11 @@ StartUp StartProgram(const QStringList&) {
     start.frame = std::make_unique<CMainFrame>(start.cameras.get());
     start.frame->showMaximized();
     start.frame->SetDefaultLayout();
-    start.frame->photoSet.UpdateNavigationButtons();
+    // The document named on the command line; one that cannot be read leaves
+    // an empty document and the window open.
+    if (arguments.size() > 1 && !arguments[1].isEmpty())
+        start.frame->OpenStartupDocument(arguments[1].toStdString());
+    else
+        start.frame->photoSet.UpdateNavigationButtons();
     return start;
 }

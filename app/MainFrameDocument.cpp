@@ -1,0 +1,180 @@
+// The document commands of the main window: New, Open, Save, Save As, the
+// recent files and the question before work is discarded.
+#include <QFileInfo>
+
+#include <algorithm>
+#include <QMenu>
+#include <QSettings>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "model/BmpRect.h"
+#include "model/MainFrameState.h"
+#include "model/ToolMode.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+const std::vector<platform::FileFilter> kDocumentFilter = {{"*.mrv", "*.mrv"}};
+constexpr int kRecentCount = 4;
+
+std::string FileNameOnly(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+}
+
+QSettings RecentSettings() {
+    return QSettings("Local AppWizard-Generated Applications", "MRV");
+}
+
+}  // namespace
+
+bool CMainFrame::PhotoLoaded() const {
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        const Manag* page = ShownPage(v);
+        if (page && !page->pagePicture->GetStreamName().empty()) return true;
+    }
+    return false;
+}
+
+bool CMainFrame::SaveWithDialog(const char* title) {
+    const auto path = platform::AskSaveFileName(title, kDocumentFilter, projectData.lastFolder, "mrv");
+    if (!path) return false;
+    if (!projectData.SaveDocument(*path)) return false;
+    setWindowTitle(QString::fromStdString(FileNameOnly(*path)));
+    FrameState().bModified = false;
+    return true;
+}
+
+bool CMainFrame::SaveOrDiscard() {
+    const auto answer =
+        platform::ShowMessage("Сохранить изменения в документе?", platform::MsgButtons::YesNoCancel,
+                              platform::MsgIcon::Question, "MRV");
+    if (answer == platform::MsgResult::Cancel) return false;
+    if (answer == platform::MsgResult::No) return true;
+    if (projectData.docPath.empty()) return SaveWithDialog("Сохранение файла");
+    if (!projectData.SaveDocument(projectData.docPath)) return false;
+    FrameState().bModified = false;
+    return true;
+}
+
+void CMainFrame::ClearDocument() {
+    FrameState().bModified = false;
+    photoSet.Clear();
+    plans.ResetPlans();
+    projectData.Clear();
+    RedrawAllViews();
+    setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
+}
+
+void CMainFrame::OnFileNew() {
+    bNewChosen = true;
+    ResetMode(false);
+    FrameState().iMode = ToolMode::None;
+    const bool needsQuestion =
+        PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified);
+    if (!needsQuestion || SaveOrDiscard()) ClearDocument();
+    RedrawAllViews();
+}
+
+void CMainFrame::OnFileOpen() {
+    bNewChosen = false;
+    OpenDocumentPath({});
+}
+
+void CMainFrame::OpenDocumentPath(const std::string& path) {
+    ResetMode(false);
+    const bool needsQuestion =
+        PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified);
+    // A cancelled question or save dialog keeps the unsaved work.
+    if (needsQuestion && !SaveOrDiscard()) return;
+    OpenDocumentFile(path);
+    SetDefaultLayout();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) FitToWindow(v);
+}
+
+void CMainFrame::OpenDocumentFile(const std::string& path) {
+    std::string chosen = path;
+    if (chosen.empty()) {
+        const auto asked = platform::AskOpenFileName("Укажите файл", kDocumentFilter);
+        if (!asked) return;
+        chosen = *asked;
+    }
+    ClearDocument();
+    PumpOneMessage();
+    if (projectData.LoadDocument(chosen)) {
+        setWindowTitle(QString::fromStdString(path.empty() ? FileNameOnly(chosen) : chosen));
+    } else {
+        ClearDocument();
+    }
+}
+
+void CMainFrame::OnFileSave() {
+    ResetMode(false);
+    if (!PhotoLoaded()) {
+        platform::ShowMessage("Файл пуст");
+        return;
+    }
+    if (projectData.docPath.empty()) {
+        SaveWithDialog("Сохранение файла");
+        return;
+    }
+    // An unchanged saved document is not written again.
+    if (FrameState().bModified && projectData.SaveDocument(projectData.docPath))
+        FrameState().bModified = false;
+}
+
+void CMainFrame::OnFileSaveAs() {
+    ResetMode(false);
+    if (!PhotoLoaded()) {
+        platform::ShowMessage("Файл пуст");
+        return;
+    }
+    SaveWithDialog("Сохраненить файл как");
+}
+
+bool CMainFrame::OpenStartupDocument(const std::string& path) {
+    AddRecentFile(path);
+    const bool ok = projectData.LoadDocument(path);
+    if (ok)
+        setWindowTitle(QString::fromStdString(path));
+    else
+        ClearDocument();
+    photoSet.UpdateNavigationButtons();
+    return ok;
+}
+
+std::vector<std::string> CMainFrame::RecentFiles() {
+    QSettings settings = RecentSettings();
+    std::vector<std::string> files;
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const QString f = settings.value(QString("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty()) files.push_back(f.toStdString());
+    }
+    return files;
+}
+
+void CMainFrame::AddRecentFile(const std::string& path) {
+    std::vector<std::string> files = RecentFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    files.insert(files.begin(), path);
+    if (files.size() > kRecentCount) files.resize(kRecentCount);
+    QSettings settings = RecentSettings();
+    for (int i = 0; i < kRecentCount; ++i)
+        settings.setValue(QString("Recent File List/File%1").arg(i + 1),
+                          i < static_cast<int>(files.size()) ? QString::fromStdString(files[i])
+                                                             : QString());
+}
+
+void CMainFrame::FillRecentMenu() {
+    recentMenu_->clear();
+    int index = 0;
+    for (const std::string& file : RecentFiles()) {
+        QAction* a = recentMenu_->addAction(QString("%1 %2").arg(++index).arg(QString::fromStdString(file)));
+        connect(a, &QAction::triggered, this, [this, file] {
+            bNewChosen = false;
+            OpenDocumentPath(file);
+        });
+    }
+    recentMenu_->setEnabled(index > 0);
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+
+#include <filesystem>
+
+#include "app/MainFrame.h"
+#include "app/ZelmarApp.h"
+#include "model/BmpRect.h"
+#include "model/MainFrameState.h"
+#include "model/ShapeRegistry.h"
+#include "platform/FileDialog.h"
+#include "platform/FileIO.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// File dialogs that answer from a queue and count how often they were asked.
+struct Dialogs {
+    std::vector<std::optional<std::string>> answers;
+    int opens = 0, saves = 0;
+    platform::OpenFileHandler previous;
+    Dialogs() {
+        previous = platform::SetOpenFileHandler([this](const platform::OpenFileRequest& r) {
+            (r.save ? saves : opens) += 1;
+            if (answers.empty()) return std::optional<std::string>();
+            auto a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        });
+    }
+    ~Dialogs() { platform::SetOpenFileHandler(previous); }
+};
+
+class DocumentCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterPictureShapes();
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(900, 700);
+        frame->show();
+        dir = testenv::NewTempDir("commands");
+        photo = dir + "/photo.png";
+        QImage img(320, 240, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        img.save(QString::fromStdString(photo));
+    }
+    void TearDown() override { frame.reset(); }
+    void LoadPhoto() {
+        ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
+        ASSERT_TRUE(frame->PhotoLoaded());
+    }
+    std::string Title() const { return frame->windowTitle().toStdString(); }
+
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::unique_ptr<CMainFrame> frame;
+    std::string dir, photo;
+};
+
+}  // namespace
+
+TEST_F(DocumentCommandsTest, SaveNewAndOpenThroughTheCommands) {
+    LoadPhoto();
+    const std::string doc = dir + "/site.mrv";
+    Dialogs dialogs;
+    dialogs.answers = {doc};
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(doc)) << ::testing::PrintToString(messages.Texts());
+    EXPECT_EQ(Title(), "site.mrv");
+    EXPECT_FALSE(FrameState().bModified);
+
+    // Saving an unchanged saved document writes nothing.
+    const auto written = std::filesystem::last_write_time(doc);
+    std::string before;
+    platform::ReadFileBytes(doc, before);
+    frame->OnFileSave();
+    EXPECT_EQ(std::filesystem::last_write_time(doc), written);
+    EXPECT_EQ(dialogs.saves, 1);
+
+    frame->OnFileNew();
+    EXPECT_FALSE(frame->PhotoLoaded());
+    EXPECT_EQ(Title(), "Без Имени.mrv");
+
+    dialogs.answers = {doc};
+    frame->OnFileOpen();
+    EXPECT_EQ(Title(), "site.mrv");
+    EXPECT_TRUE(frame->PhotoLoaded());
+    EXPECT_FALSE(FrameState().bModified);
+}
+
+TEST_F(DocumentCommandsTest, ACancelledSaveKeepsTheWork) {
+    LoadPhoto();
+    Dialogs dialogs;  // every dialog is cancelled
+    messages.Answer(platform::MsgResult::Yes);
+    frame->OnFileNew();
+    EXPECT_TRUE(frame->PhotoLoaded()) << "New: Yes, then the save dialog cancelled";
+
+    messages.Answer(platform::MsgResult::Yes);
+    frame->OnFileOpen();
+    EXPECT_TRUE(frame->PhotoLoaded()) << "Open: Yes, then the save dialog cancelled";
+    EXPECT_EQ(dialogs.opens, 0) << "nothing is opened over unsaved work";
+
+    messages.Answer(platform::MsgResult::Cancel);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    const auto texts = messages.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Сохранить изменения в документе?");
+    EXPECT_EQ(messages.Messages().back().caption, "MRV");
+
+    messages.Answer(platform::MsgResult::No);
+    EXPECT_TRUE(frame->close());
+}
+
+TEST_F(DocumentCommandsTest, SaveWithoutPhotosSaysTheFileIsEmpty) {
+    Dialogs dialogs;
+    frame->OnFileSave();
+    frame->OnFileSaveAs();
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Файл пуст", "Файл пуст"}));
+    EXPECT_EQ(dialogs.saves, 0);
+}
+
+TEST(StartUpDocument, AnUnreadableDocumentLeavesAnEmptyWindow) {
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    const std::string bad = testenv::NewTempDir("bad") + "/broken.mrv";
+    platform::WriteFileAtomic(bad, "not a compound file at all");
+    StartUp start = StartProgram({"mrv", QString::fromStdString(bad)});
+    ASSERT_EQ(start.exitCode, 0);
+    ASSERT_NE(start.frame, nullptr);
+    EXPECT_EQ(start.frame->windowTitle(), QString::fromUtf8("Без Имени.mrv"));
+    EXPECT_FALSE(messages.Texts().empty());
+    EXPECT_EQ(CMainFrame::RecentFiles().front(), bad);
+}
