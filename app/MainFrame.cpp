@@ -171,6 +171,7 @@ void CMainFrame::BuildMenus() {
         {32779, [this] { OnFileSave(); }},
         {32817, [this] { OnFileSaveAs(); }},
         {57665, [this] { close(); }},
+        {32788, [this] { OnExportDxf(); }},
         {32803, [this] { OnDefaultLayout(); }},
         {32778, [this] { OnFitToWindow(); }},
         {32771, [this] { OnViewPhoto1(); }},

@@ -104,6 +104,8 @@ public:
     void OnFileOpen();
     void OnFileSave();
     void OnFileSaveAs();
+    // The shown plan to a DXF file the user names.
+    void OnExportDxf();
     void OpenDocumentPath(const std::string& path);
     void OpenDocumentFile(const std::string& path);
     void ClearDocument();

@@ -8,6 +8,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
+#include "document/DxfExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/ToolMode.h"
@@ -131,6 +132,13 @@ void CMainFrame::OnFileSaveAs() {
         return;
     }
     SaveWithDialog("Сохраненить файл как");
+}
+
+void CMainFrame::OnExportDxf() {
+    ResetMode(false);
+    const auto path = platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}},
+                                                projectData.lastFolder, "dxf");
+    if (path) ExportPlanToDxf(plans.Shown(), *path);
 }
 
 bool CMainFrame::OpenStartupDocument(const std::string& path) {

@@ -136,3 +136,19 @@ TEST(StartUpDocument, AnUnreadableDocumentLeavesAnEmptyWindow) {
     EXPECT_FALSE(messages.Texts().empty());
     EXPECT_EQ(CMainFrame::RecentFiles().front(), bad);
 }
+
+TEST_F(DocumentCommandsTest, DxfExportWritesTheShownPlan) {
+    Dialogs dialogs;
+    const std::string path = dir + "/plan.dxf";
+    dialogs.answers = {path};
+    ASSERT_TRUE(frame->Action(32788)->isEnabled());
+    frame->Action(32788)->trigger();
+    EXPECT_EQ(dialogs.saves, 1);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes.rfind("    0\r\nSECTION\r\n", 0), 0u) << bytes.substr(0, 40);
+    EXPECT_EQ(bytes.substr(bytes.size() - 5), "EOF\r\n");
+    // Cancelling the dialog writes nothing.
+    frame->Action(32788)->trigger();
+    EXPECT_EQ(dialogs.saves, 2);
+}
