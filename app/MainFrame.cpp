@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
@@ -146,6 +149,26 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
 }
 
+QString CMainFrame::VersionText() {
+    return QStringLiteral("MRV, версия %1, сборка %2").arg(PROJECT_VERSION, __DATE__);
+}
+
+void CMainFrame::OnAppAbout() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("About MRV.exe"), VersionText(),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CMainFrame::OnFilePrintSetup() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>();
+        // Plans and photos are wider than tall: landscape is the default.
+        printer_->setPageOrientation(QPageLayout::Landscape);
+    }
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.exec();
+}
+
 CMainFrame::~CMainFrame() {
     for (auto& entry : dialogs_) delete entry.dialog.data();
     if (g_frame == this) g_frame = nullptr;
@@ -172,6 +195,8 @@ void CMainFrame::BuildMenus() {
         {32817, [this] { OnFileSaveAs(); }},
         {57665, [this] { close(); }},
         {32788, [this] { OnExportDxf(); }},
+        {32789, [this] { OnAppAbout(); }},
+        {57606, [this] { OnFilePrintSetup(); }},
         {32803, [this] { OnDefaultLayout(); }},
         {32778, [this] { OnFitToWindow(); }},
         {32771, [this] { OnViewPhoto1(); }},

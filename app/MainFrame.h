@@ -18,6 +18,7 @@
 
 class CameraBase;
 class QAction;
+class QPrinter;
 class QDialog;
 class QSplitter;
 class QToolBar;
@@ -106,6 +107,11 @@ public:
     void OnFileSaveAs();
     // The shown plan to a DXF file the user names.
     void OnExportDxf();
+    // The About box and the printer set-up (landscape by default).
+    void OnAppAbout();
+    void OnFilePrintSetup();
+    // The version text of the About box.
+    static QString VersionText();
     void OpenDocumentPath(const std::string& path);
     void OpenDocumentFile(const std::string& path);
     void ClearDocument();
@@ -154,6 +160,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     std::map<int, QAction*> actions_;
     QMenu* recentMenu_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
     struct OpenDialogEntry {
         QPointer<QDialog> dialog;
         std::function<void()> finish;

@@ -67,6 +67,8 @@ TEST_F(MainFrameTest, MenusCarryTheirTextsAndLaterCommandsAreDisabled) {
     EXPECT_EQ(frame->Action(32776)->text(), QString::fromUtf8("Загрузка снимков"));
     EXPECT_FALSE(frame->Action(32776)->isEnabled()) << "its dialog is not in the program yet";
     EXPECT_EQ(frame->Action(57600)->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_TRUE(frame->Action(32789)->isEnabled());
+    EXPECT_TRUE(CMainFrame::VersionText().startsWith("MRV, версия "));
 }
 
 TEST_F(MainFrameTest, AModeSwitchClosesEveryDialogAndResetsTheTool) {
