@@ -64,15 +64,23 @@ void EstimatePoseSingleMarkers2(cv::InputArrayOfArrays corners, double dAB, doub
                                 cv::OutputArray objPoints) {
     cv::Mat markerObjPoints;
     GetSingleMarkerObjectPoints2(dAB, dBC, markerObjPoints);
+    SolvePosesOfCornerSets(markerObjPoints, corners, cameraMatrix, distCoeffs, rvecs, tvecs,
+                           objPoints);
+}
+
+void SolvePosesOfCornerSets(const cv::Mat& objectPoints, cv::InputArrayOfArrays corners,
+                            cv::InputArray cameraMatrix, cv::InputArray distCoeffs,
+                            cv::OutputArray rvecs, cv::OutputArray tvecs,
+                            cv::OutputArray objPoints) {
     const int n = static_cast<int>(corners.total());
     rvecs.create(n, 1, CV_64FC3);
     tvecs.create(n, 1, CV_64FC3);
     cv::Mat r = rvecs.getMat(), t = tvecs.getMat();
     for (int i = 0; i < n; ++i)
-        cv::solvePnP(markerObjPoints, corners.getMat(i), cameraMatrix, distCoeffs,
+        cv::solvePnP(objectPoints, corners.getMat(i), cameraMatrix, distCoeffs,
                      r.at<cv::Vec3d>(i), t.at<cv::Vec3d>(i), false, cv::SOLVEPNP_ITERATIVE);
     if (objPoints.needed())
-        markerObjPoints.convertTo(objPoints, -1);
+        objectPoints.convertTo(objPoints, -1);
 }
 
 void MakePoseMatrix(cv::InputArray rvec, cv::InputArray tvec, cv::OutputArray pose) {

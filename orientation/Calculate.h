@@ -29,6 +29,14 @@ void EstimatePoseSingleMarkers2(cv::InputArrayOfArrays corners, double dAB, doub
 
 // The 4 x 4 CV_64F transform from the Plan frame into the camera frame:
 // [R t; 0 0 0 1] with R = Rodrigues(rvec).
+// The pose of every corner set (a 4 x 1 Mat of points each) against the
+// object points, one solvePnP each; the object points are handed back when
+// asked for.
+void SolvePosesOfCornerSets(const cv::Mat& objectPoints, cv::InputArrayOfArrays corners,
+                            cv::InputArray cameraMatrix, cv::InputArray distCoeffs,
+                            cv::OutputArray rvecs, cv::OutputArray tvecs,
+                            cv::OutputArray objPoints);
+
 void MakePoseMatrix(cv::InputArray rvec, cv::InputArray tvec, cv::OutputArray pose);
 
 // The page's picture size in pixels as the picture reports it (0 x 0 without

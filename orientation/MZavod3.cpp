@@ -1,5 +1,7 @@
 #include "orientation/MZavod3.h"
 
+#include "orientation/Calculate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -110,15 +112,8 @@ void EstimatePoseSingleMarkers1(cv::InputArrayOfArrays corners, float markerLeng
                   __LINE__);
     cv::Mat markerObjPoints;
     GetSingleMarkerObjectPoints1(markerLength, markerObjPoints);
-    const int n = static_cast<int>(corners.total());
-    rvecs.create(n, 1, CV_64FC3);
-    tvecs.create(n, 1, CV_64FC3);
-    cv::Mat r = rvecs.getMat(), t = tvecs.getMat();
-    for (int i = 0; i < n; ++i)
-        cv::solvePnP(markerObjPoints, corners.getMat(i), cameraMatrix, distCoeffs,
-                     r.at<cv::Vec3d>(i), t.at<cv::Vec3d>(i), false, cv::SOLVEPNP_ITERATIVE);
-    if (objPoints.needed())
-        markerObjPoints.convertTo(objPoints, -1);
+    SolvePosesOfCornerSets(markerObjPoints, corners, cameraMatrix, distCoeffs, rvecs, tvecs,
+                           objPoints);
 }
 
 namespace {
