@@ -475,6 +475,9 @@ void DocStorage::CreateStorage(const std::string& path) {
 
     const int copy = ::dup(temp.fd);
     FILE* f = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+    // Photos run to megabytes: large writes through a large buffer.
+    if (f)
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
     GsfOutput* sink = f ? gsf_output_stdio_new_FILE(tempPath.c_str(), f, TRUE) : nullptr;
     GsfOutfile* ole = sink ? gsf_outfile_msole_new(sink) : nullptr;
     if (!ole) {
