@@ -327,7 +327,11 @@ TEST_F(PhotoSetTest, RenumberingReachesThePlansOfEverySeries) {
             EXPECT_TRUE(t->number == 2 || t->number == 3) << t->number;
         }
     EXPECT_EQ(standpoints2, 2);
-    // Deleting a photo of series 2 takes its Plan node off plan 2.
+    // Deleting a photo of series 2 takes its Plan node off plan 2 (the
+    // photo's nodes are gone with it, so count what is left on the plan).
     photos->DeletePhoto(1);
-    EXPECT_EQ(plans->Plan(2).FindPlanNode(a2), nullptr);
+    int pairs2 = 0;
+    for (Shape* s : plans->Plan(2).nodeList)
+        if (dynamic_cast<MapNode*>(s) && !dynamic_cast<TsNode*>(s)) ++pairs2;
+    EXPECT_EQ(pairs2, 0);
 }
