@@ -146,6 +146,15 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
 
     BuildMenus();
     BuildToolBar();
+    // Undo and redo of the Plan, from anywhere in the window.
+    for (auto [keys, slot] : {std::pair{QKeySequence("Ctrl+Z"), &CMainFrame::OnUndo},
+                              std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo}}) {
+        auto* a = new QAction(this);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+    }
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
 }
 
@@ -303,6 +312,10 @@ void CMainFrame::ActivateView(ViewId view) {
 void CMainFrame::EnablePhotoNavButtons(bool enable) { navButtonsEnabled = enable; }
 
 void CMainFrame::RecomputeOrientation(bool newPoses) { camera->RecomputeOrientation(newPoses); }
+
+void CMainFrame::SetCursorReadout(ViewId view, const std::string& text) {
+    if (ViewWidget* v = View(view)) v->readout = text;
+}
 
 // ---------------------------------------------------------------- modes
 

@@ -69,6 +69,7 @@ public:
     void ActivateView(ViewId view) override;
     void EnablePhotoNavButtons(bool enable) override;
     void RecomputeOrientation(bool newPoses) override;
+    void SetCursorReadout(ViewId view, const std::string& text) override;
 
     // --- modes and dialogs ---
     void EndTools();

@@ -12,7 +12,15 @@
 #include "model/PlanManagers.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
+#include "app/MainFrame.h"
+#include "document/ProjectData.h"
+#include "model/MapNode.h"
+#include "orientation/CameraModel.h"
+#include "orientation/PhotoSet.h"
+#include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
+
+#include <QKeyEvent>
 
 ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -28,6 +36,8 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void ViewWidget::focusInEvent(QFocusEvent* event) {
+    // The click that brought the focus back to a photo is not a click on it.
+    if (id_ != ViewId::Plan) ignoreFirstClick_ = true;
     update();
     QWidget::focusInEvent(event);
 }
@@ -58,6 +68,15 @@ void ViewWidget::paintEvent(QPaintEvent*) {
         page->Paint(g, port_);
     }
     g.resetTransform();
+    if (id_ != ViewId::Plan && !readout.empty() && FrameState().iMode == ToolMode::MapNode &&
+        FrameState().stereoPending) {
+        QFont font("Liberation Sans");
+        font.setPixelSize(25);
+        font.setBold(true);
+        g.setFont(font);
+        g.setPen(QColor(255, 165, 0));
+        g.drawText(QPointF(2, 2 + 25), QString::fromStdString(readout));
+    }
     if (hasFocus()) {
         // The focused view is framed in the active-view colour.
         g.setPen(QPen(QColor(255, 0, 128), 2));
@@ -70,18 +89,125 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
     const PointD device{event->position().x(), event->position().y()};
     if (event->button() == Qt::MiddleButton) {
         panning_ = true;
+        ignoreFirstClick_ = false;
         port_.dragRef = device;
         return;
     }
     if (event->button() != Qt::LeftButton) return;
     setFocus();
+    if (ignoreFirstClick_) {
+        ignoreFirstClick_ = false;
+        return;
+    }
     port_.SetCursorDevice(device);
-    if (id_ == ViewId::Plan) PlanClick();
+    if (id_ == ViewId::Plan)
+        PlanClick();
+    else
+        PhotoClick();
     update();
+}
+
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && FrameState().iMode == ToolMode::Delete) {
+        if (CMainFrame* frame = MainFrameInstance()) frame->DeleteSelected();
+        update();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void ViewWidget::keyPressEvent(QKeyEvent* event) {
+    // D on the left photo recomputes the orientation with new poses.
+    if (id_ == ViewId::LeftPhoto && event->key() == Qt::Key_D) {
+        ShellInstance().RecomputeOrientation(true);
+        ShellInstance().RedrawAllViews();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+int ViewWidget::NextNodeNumber() const {
+    Manag* page = ShellInstance().ShownPage(id_);
+    Manag* other = ShellInstance().ShownPage(id_ == ViewId::LeftPhoto ? ViewId::RightPhoto
+                                                                       : ViewId::LeftPhoto);
+    if (!page || !other) return 1;
+    std::vector<double> delts, bases;
+    return 1 + page->CollectPairResiduals(&other->nodeList, delts, bases);
+}
+
+void ViewWidget::PhotoClick() {
+    Shell& shell = ShellInstance();
+    Manag* page = shell.ShownPage(id_);
+    if (!page) return;
+    const ViewId otherView = id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+    Manag* other = shell.ShownPage(otherView);
+    const int mode = FrameState().iMode;
+    const bool oriented = page->FindOrientir() != nullptr;
+    switch (mode) {
+        case ToolMode::MapNode: {
+            if (!oriented && !ProjectDataInstance().bCalib) {
+                platform::ShowMessage("Установите мерный объект на снимок");
+                break;
+            }
+            if (!other) break;
+            page->StartNewShape(ToolMode::MapNode);
+            if (!page->bCreating) break;
+            const int n = NextNodeNumber();
+            lastStereoNumber_ = n;
+            page->NumberPlacedNode(n, &other->nodeList);
+            page->RemoveLineView(n);
+            page->currentTool->OnButtonDown(port_);
+            page->EndCurrentTool();
+            ProcessStereoNode(n);
+            break;
+        }
+        case ToolMode::MapNodeMono: {
+            if (!oriented) {
+                platform::ShowMessage("Установите мерный объект на снимок");
+                break;
+            }
+            page->StartNewShape(ToolMode::MapNodeMono);
+            if (!page->bCreating) break;
+            const int n = page->CountMonoNodes() + 1;
+            page->NumberPlacedMonoNode(n);
+            page->currentTool->OnButtonDown(port_);
+            page->EndCurrentTool();
+            PlaceMonoNodeOnPlan(n, *page);
+            break;
+        }
+        case ToolMode::Orientir:
+            if (page->pagePicture->HasPicture())
+                page->currentTool->OnButtonDown(port_);
+            else
+                platform::ShowMessage("Для установки мерного объекта загрузите снимок.");
+            break;
+        case ToolMode::DimLine:
+        case ToolMode::ChangeParam:
+            if (!page->bCreating || page->currentTool != &page->newShapeTool) break;
+            page->currentTool->OnButtonDown(port_);
+            if (page->placedShape && page->placedShape->IsComplete()) {
+                page->EndCurrentTool();
+                if (mode == ToolMode::DimLine)
+                    shell.RecomputeOrientation(false);
+                else
+                    page->SaveUndoPoint();
+                page->StartNewShape(mode);
+            }
+            break;
+        case ToolMode::Move:
+            page->currentTool->OnButtonDown(port_);
+            break;
+        case ToolMode::None:
+            page->SelectNodeAt(port_);
+            break;
+        default:
+            break;
+    }
+    shell.RedrawAllViews();
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) panning_ = false;
+    if (event->button() == Qt::RightButton) ignoreFirstClick_ = false;
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -89,11 +215,27 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     lastCursor_ = device;
     if (panning_) port_.DragTo(device);
     port_.SetCursorDevice(device);
+    // While a stereo point waits for its partner, the readout shows the
+    // skew of the rays through the cursor and the point on the other photo.
+    if (id_ != ViewId::Plan && FrameState().iMode == ToolMode::MapNode) {
+        Manag* page = ShellInstance().ShownPage(id_);
+        CMainFrame* frame = MainFrameInstance();
+        if (page && frame && (page->FindOrientir() || ProjectDataInstance().bCalib)) {
+            const ViewId otherId = id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+            const int waiting = frame->View(otherId) ? frame->View(otherId)->LastStereoNumber() : 0;
+            if (id_ == ViewId::LeftPhoto)
+                ShowLeftCursorReadout(port_.cursorWorld, waiting);
+            else
+                ShowRightCursorReadout(port_.cursorWorld, waiting);
+        }
+    }
     update();
 }
 
 void ViewWidget::wheelEvent(QWheelEvent* event) {
     port_.ZoomAt(event->angleDelta().y(), lastCursor_);
+    // The right photo view zooms two steps a notch, as it always did.
+    if (id_ == ViewId::RightPhoto) port_.ZoomAt(event->angleDelta().y(), lastCursor_);
     port_.SetCursorDevice(lastCursor_);
     update();
 }

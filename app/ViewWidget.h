@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 #include "model/Shell.h"
 #include "model/ViewPort.h"
 
@@ -15,9 +17,14 @@ public:
 
     ViewId Id() const { return id_; }
     ViewPort& Port() { return port_; }
+    int LastStereoNumber() const { return lastStereoNumber_; }
+    // A photo view swallows the first click after it gained the focus.
+    bool WillIgnoreNextClick() const { return ignoreFirstClick_; }
     // Fits what the view shows into its window, unless locked.
     void FitToWindow();
     bool fitLocked = false;
+    // Shown in place of the caption while a stereo point waits for its partner.
+    std::string readout;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,15 +32,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    // A left click on the Plan, by tool mode.
+    // A left click on the Plan or on a photo, by tool mode.
     void PlanClick();
+    void PhotoClick();
+    // The number the next stereo point of this view's photo takes.
+    int NextNodeNumber() const;
 
     ViewId id_;
     bool panning_ = false;
+    int lastStereoNumber_ = 0;  // the stereo point this view placed last
+    bool ignoreFirstClick_ = false;
     PointD lastCursor_;
     ViewPort port_;
 };

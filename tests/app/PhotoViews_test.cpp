@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
+#include "orientation/LineView.h"
+#include "orientation/MapNodeOrient.h"
+#include "orientation/Orientir.h"
+#include "platform/MessageBox.h"
+#include "tests/orientation/SyntheticScene.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// Two photos of the synthetic scene in the two photo views, posed, and real
+// clicks on the pixels where the cameras see a point.
+class PhotoViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNodeShapes();
+        RegisterOrientirShapes();
+        RegisterStereoShapes();
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(1400, 900);
+        frame->show();
+        scene::Calibrate(*frame->camera);
+        cameras = scene::Cameras();
+        const std::string picture = testenv::NewTempDir("views") + "/blank.png";
+        QImage img(4000, 3000, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        img.save(QString::fromStdString(picture));
+        auto& pages = frame->photoSet.pages;
+        for (Manag* p : pages) delete p;
+        pages.clear();
+        for (int i : {0, 2}) {  // two landscape photos from two sides
+            auto page = scene::MakePage(*frame->camera, cameras[i], 1.7, 1.7);
+            ASSERT_TRUE(page->pagePicture->LoadFromFile(picture));
+            pages.push_back(page.release());
+            used.push_back(cameras[i]);
+        }
+        frame->photoSet.leftPos = pages.begin();
+        frame->photoSet.rightPos = std::next(pages.begin());
+        frame->camera->ComputePoses();
+        frame->photoSet.leftPos = pages.begin();
+        frame->photoSet.rightPos = std::next(pages.begin());
+        frame->SetDefaultLayout();
+        QApplication::processEvents();
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) frame->FitToWindow(v);
+    }
+    void TearDown() override {
+        FrameState() = MainFrameState{};
+        frame.reset();
+    }
+    Manag* Page(ViewId v) { return frame->ShownPage(v); }
+    const scene::TrueCamera& CameraOf(ViewId v) {
+        return used[v == ViewId::LeftPhoto ? 0 : 1];
+    }
+    // The device pixel of a scene point on a photo view (clicks are whole pixels).
+    QPoint At(ViewId v, const cv::Point3d& p) {
+        PointD px = scene::Pixel(*frame->camera, CameraOf(v), p);
+        PointD d{px.x, -px.y};
+        frame->View(v)->Port().WorldToDevice(d);
+        return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+    }
+    // Clicks the scene point on a photo view; the first click on a view only
+    // gives it the focus, as in the program.
+    void Click(ViewId v, const cv::Point3d& p) {
+        ViewWidget* view = frame->View(v);
+        if (!view->hasFocus()) view->setFocus();
+        if (view->WillIgnoreNextClick()) QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_FALSE(view->WillIgnoreNextClick());
+        const QPoint at = At(v, p);
+        QTest::mouseMove(view, at);
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    }
+
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<scene::TrueCamera> cameras, used;
+};
+
+}  // namespace
+
+TEST_F(PhotoViewsTest, StereoPointClickedOnBothPhotosGoesOnThePlan) {
+    const cv::Point3d p{0.4, 0.3, 1.8};
+    FrameState().iMode = ToolMode::MapNode;
+    Click(ViewId::LeftPhoto, p);
+    EXPECT_TRUE(FrameState().stereoPending);
+    EXPECT_TRUE(Page(ViewId::RightPhoto)->HasLineView()) << "the epipolar curve is traced";
+    QTest::mouseMove(frame->View(ViewId::RightPhoto), At(ViewId::RightPhoto, p));
+    EXPECT_FALSE(frame->View(ViewId::RightPhoto)->readout.empty());
+    Click(ViewId::RightPhoto, p);
+    EXPECT_FALSE(FrameState().stereoPending);
+
+    MapNode* planNode = frame->plans.Plan(1).FindNodeByNumber(1, Page(ViewId::LeftPhoto)->pageNumber,
+                                                               Page(ViewId::RightPhoto)->pageNumber);
+    ASSERT_NE(planNode, nullptr);
+    // A click is a whole device pixel; a device pixel is several photo pixels here.
+    const double tolerance = 0.05;
+    EXPECT_NEAR(planNode->X, p.x, tolerance);
+    EXPECT_NEAR(planNode->Y, p.y, tolerance);
+    EXPECT_NEAR(planNode->Z, p.z, tolerance);
+}
+
+TEST_F(PhotoViewsTest, MonoPointAndRefusals) {
+    const cv::Point3d ground{0.85, -0.85, 0};
+    FrameState().iMode = ToolMode::MapNodeMono;
+    Click(ViewId::LeftPhoto, ground);
+    ASSERT_EQ(Page(ViewId::LeftPhoto)->CountMonoNodes(), 1);
+    MapNode* mono = frame->plans.Plan(1).FindMonoByNumber(1, Page(ViewId::LeftPhoto)->pageNumber);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_NEAR(mono->X, ground.x, 0.05);
+    EXPECT_NEAR(mono->Y, ground.y, 0.05);
+
+    // A photo without a measuring object refuses points.
+    Manag* left = Page(ViewId::LeftPhoto);
+    left->nodeList.DeleteAll();
+    Click(ViewId::LeftPhoto, ground);
+    EXPECT_EQ(messages.Texts().back(), "Установите мерный объект на снимок");
+}
+
+TEST_F(PhotoViewsTest, UndoAndRedoKeysMarkTheDocumentModified) {
+    FrameState().bModified = false;
+    QTest::keyClick(frame.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(FrameState().bModified);
+    FrameState().bModified = false;
+    QTest::keyClick(frame.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(FrameState().bModified);
+}
