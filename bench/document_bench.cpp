@@ -42,7 +42,7 @@ constexpr int kPhotos = 20;
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kViewWidth = 1920, kViewHeight = 1080;
 constexpr int kWriters = 6;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 std::string PhotoPath(const std::string& dir, int i) {
     return dir + "/IMG_" + std::to_string(2000 + i) + ".JPG";

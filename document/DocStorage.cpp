@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "model/Err.h"
@@ -255,8 +256,17 @@ struct DocStorage::Impl {
         CloseWriter();
         if (tempFd >= 0)
             ::close(tempFd);
-        if (targetLockFd >= 0)
-            ::close(targetLockFd);
+        if (targetLockFd >= 0) {
+            // After a commit this is the last handle of the replaced file:
+            // closing it frees all its blocks, which for a document of many
+            // photos takes a while and need not hold up the user.
+            if (committed) {
+                const int fd = targetLockFd;
+                std::thread([fd] { ::close(fd); }).detach();
+            } else {
+                ::close(targetLockFd);
+            }
+        }
         tempFd = targetLockFd = -1;
         if (infile)
             g_object_unref(infile);
