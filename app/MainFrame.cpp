@@ -9,10 +9,12 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 
+#include "app/SaveProcDlg.h"
 #include "app/ViewWidget.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -291,6 +293,27 @@ void CMainFrame::PumpOneMessage() {
     // Paints and timers run; clicks and keys wait, so no command can start in
     // the middle of another.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::ShowSaveProgress(int range) {
+    CloseSaveProgress();
+    saveProgress_ = new SaveProcDlg(this);
+    saveProgress_->Bar()->setRange(0, range);
+    saveProgress_->Bar()->setValue(0);
+    // Centred across, just below the middle of the main window, as before.
+    const int w = saveProgress_->width(), h = saveProgress_->height();
+    saveProgress_->move(mapToGlobal(QPoint(width() / 2 - w / 2, height() / 2 + h / 2)));
+    saveProgress_->show();
+    saveProgress_->raise();
+}
+
+void CMainFrame::SetSaveProgress(int position) {
+    if (saveProgress_) saveProgress_->Bar()->setValue(position);
+}
+
+void CMainFrame::CloseSaveProgress() {
+    delete saveProgress_;
+    saveProgress_ = nullptr;
 }
 
 void CMainFrame::ShowPage(ViewId view, Manag*) { RedrawView(view); }

@@ -27,6 +27,8 @@ class ViewWidget;
 // The main window: three views in two splitters, the menus and toolbar, and
 // the state the tools and dialogs share (tool mode, modified flag,
 // selection, one pointer per modeless dialog). It is the shell of the core.
+class SaveProcDlg;
+
 class CMainFrame : public QMainWindow, public SceneShell {
     Q_OBJECT
 public:
@@ -63,6 +65,9 @@ public:
     void RedrawView(ViewId view) override;
     void RedrawAllViews() override;
     void PumpOneMessage() override;
+    void ShowSaveProgress(int range) override;
+    void SetSaveProgress(int position) override;
+    void CloseSaveProgress() override;
     void ShowPage(ViewId view, Manag* page) override;
     void FitToWindow(ViewId view) override;
     void RedrawIfHasNodes(ViewId view) override;
@@ -162,6 +167,7 @@ private:
     std::map<int, QAction*> actions_;
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
+    SaveProcDlg* saveProgress_ = nullptr;
     struct OpenDialogEntry {
         QPointer<QDialog> dialog;
         std::function<void()> finish;

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
 #include "app/MainFrame.h"
+#include "app/SaveProcDlg.h"
 #include "app/ZelmarApp.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -151,4 +155,31 @@ TEST_F(DocumentCommandsTest, DxfExportWritesTheShownPlan) {
     // Cancelling the dialog writes nothing.
     frame->Action(32788)->trigger();
     EXPECT_EQ(dialogs.saves, 2);
+}
+
+// The progress window is up, with its range set, while the save runs, and
+// gone afterwards; a key pressed in it neither closes it nor stops the save.
+TEST_F(DocumentCommandsTest, SaveShowsItsProgressWindowOnlyWhileSaving) {
+    LoadPhoto();
+    const std::string doc = dir + "/progress.mrv";
+    Dialogs dialogs;
+    dialogs.answers = {doc};
+    bool seen = false;
+    int maximum = -1;
+    QTimer::singleShot(0, frame.get(), [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<SaveProcDlg*>(w);
+            if (!dlg || !dlg->isVisible()) continue;
+            seen = dlg->windowTitle() == QStringLiteral("Сохранение файла");
+            maximum = dlg->Bar()->maximum();
+            QTest::keyClick(dlg, Qt::Key_Escape);
+            EXPECT_TRUE(dlg->isVisible());
+        }
+    });
+    frame->OnFileSave();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(maximum, 3);  // the two photo slots and the Plan
+    EXPECT_TRUE(std::filesystem::exists(doc));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<SaveProcDlg*>(w), nullptr);
 }
