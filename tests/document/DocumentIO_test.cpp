@@ -7,7 +7,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -316,6 +318,40 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
     EXPECT_EQ(data.docPath, path);
     EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"IMG_001.JPG", "IMG_002.JPG", "doc.mrv",
                                                             "folder.mrv", "notAFolder"}));
+}
+
+// A folder the user may not write to: the document in it stays as it was.
+// Root ignores permission bits, so then the save runs with the file-system
+// identity of an unprivileged user (this thread only).
+TEST_F(DocumentIOTest, AReadOnlyFolderLeavesTheDocumentAsItWas) {
+    BuildDocument();
+    char tmpl[] = "/tmp/mrv-readonly-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string top = tmpl;
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    const std::string folder = top + "/site";
+    fs::create_directories(folder);
+    const std::string path = folder + "/doc.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    const std::string before = ReadAll(path);
+    data.notes = "changed";
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+    messages.Clear();
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+        setfsuid(65534);
+    const bool ok = data.SaveDocument(path);
+    if (asRoot)
+        setfsuid(0);
+    chmod(folder.c_str(), 0755);
+
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts().front().find("Прежний файл не изменен"), std::string::npos);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.mrv"});
+    fs::remove_all(top);
 }
 
 TEST_F(DocumentIOTest, DamagedFilesGiveAMessageAndNeverCrash) {
