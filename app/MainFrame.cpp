@@ -316,7 +316,20 @@ void CMainFrame::CloseSaveProgress() {
     saveProgress_ = nullptr;
 }
 
-void CMainFrame::ShowPage(ViewId view, Manag*) { RedrawView(view); }
+void CMainFrame::ShowPage(ViewId view, Manag* page) {
+    ViewWidget* shown = View(view);
+    if (!shown || view == ViewId::Plan) return;
+    if (page && page->pageNumber >= 1) {
+        FrameState().iSelNode = NodeRef::kNone;
+        FrameState().iSelPage1 = NodeRef::kNone;
+    }
+    shown->UpdateCaption(projectData.iMultiOrient);
+    if (!page || page->pageNumber < 1) return;
+    const Manag* left = ShownPage(ViewId::LeftPhoto);
+    const Manag* right = ShownPage(ViewId::RightPhoto);
+    plans.Shown().HighlightStandpoints(left ? left->pageNumber : 0, right ? right->pageNumber : 0);
+    RedrawView(ViewId::Plan);
+}
 
 void CMainFrame::FitToWindow(ViewId view) {
     if (ViewWidget* v = View(view)) v->FitToWindow();

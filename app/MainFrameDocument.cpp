@@ -64,6 +64,8 @@ void CMainFrame::ClearDocument() {
     photoSet.Clear();
     plans.ResetPlans();
     projectData.Clear();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (ViewWidget* view = View(v)) view->ClearCaption();
     RedrawAllViews();
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
 }

@@ -57,6 +57,24 @@ void ViewWidget::FitToWindow() {
     update();
 }
 
+std::string ViewWidget::PageCaption(int pageNumber, int orientNumber, int multiOrient) {
+    if (pageNumber < 1) return {};
+    std::string text = std::to_string(pageNumber);
+    if (multiOrient >= 2) text += "(м.о.№" + std::to_string(orientNumber) + ")";
+    return text;
+}
+
+void ViewWidget::UpdateCaption(int multiOrient) {
+    const Manag* page = ShellInstance().ShownPage(id_);
+    caption_ = page ? PageCaption(page->pageNumber, page->orientNumber, multiOrient) : std::string();
+    update();
+}
+
+void ViewWidget::ClearCaption() {
+    caption_.clear();
+    update();
+}
+
 void ViewWidget::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.fillRect(rect(), palette().color(QPalette::Window));
@@ -68,14 +86,18 @@ void ViewWidget::paintEvent(QPaintEvent*) {
         page->Paint(g, port_);
     }
     g.resetTransform();
-    if (id_ != ViewId::Plan && !readout.empty() && FrameState().iMode == ToolMode::MapNode &&
-        FrameState().stereoPending) {
-        QFont font("Liberation Sans");
-        font.setPixelSize(25);
-        font.setBold(true);
-        g.setFont(font);
-        g.setPen(QColor(255, 165, 0));
-        g.drawText(QPointF(2, 2 + 25), QString::fromStdString(readout));
+    if (id_ != ViewId::Plan) {
+        const bool showReadout = !readout.empty() && FrameState().iMode == ToolMode::MapNode &&
+                                 FrameState().stereoPending && hasFocus();
+        const std::string& text = showReadout ? readout : caption_;
+        if (!text.empty()) {
+            QFont font("Liberation Sans");
+            font.setPixelSize(25);
+            font.setBold(true);
+            g.setFont(font);
+            g.setPen(QColor(255, 165, 0));
+            g.drawText(QPointF(2, 2 + 25), QString::fromStdString(text));
+        }
     }
     if (hasFocus()) {
         // The focused view is framed in the active-view colour.

@@ -25,6 +25,12 @@ public:
     bool fitLocked = false;
     // Shown in place of the caption while a stereo point waits for its partner.
     std::string readout;
+    // The page number, with the measuring object's number when the document
+    // uses several; empty for an unnumbered page.
+    static std::string PageCaption(int pageNumber, int orientNumber, int multiOrient);
+    void UpdateCaption(int multiOrient);
+    void ClearCaption();
+    const std::string& Caption() const { return caption_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +44,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    std::string caption_;
     // A left click on the Plan or on a photo, by tool mode.
     void PlanClick();
     void PhotoClick();

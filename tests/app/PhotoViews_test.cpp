@@ -11,6 +11,8 @@
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/NodeRef.h"
+#include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "orientation/LineView.h"
@@ -137,4 +139,52 @@ TEST_F(PhotoViewsTest, UndoAndRedoKeysMarkTheDocumentModified) {
     FrameState().bModified = false;
     QTest::keyClick(frame.get(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(FrameState().bModified);
+}
+
+TEST(PhotoCaption, NumberAndMeasuringObject) {
+    struct Case {
+        int page, orient, multi;
+        std::string text;
+    };
+    for (const Case& c : {Case{3, 2, 2, "3(м.о.№2)"}, Case{3, 2, 1, "3"}, Case{1, 1, 6, "1(м.о.№1)"},
+                          Case{0, 2, 2, ""}, Case{-1, 1, 1, ""}}) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(ViewWidget::PageCaption(c.page, c.orient, c.multi), c.text);
+    }
+}
+
+// Showing a page sets its caption, clears the selected node and highlights the
+// standpoints of both shown photos on the Plan; clearing the document clears it.
+TEST_F(PhotoViewsTest, ShowingAPageSetsItsCaptionAndHighlightsStandpoints) {
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    left->pageNumber = 4;
+    left->orientNumber = 2;
+    right->pageNumber = 5;
+    frame->projectData.iMultiOrient = 2;
+    std::vector<TsNode*> standpoints;
+    for (int n : {4, 5, 6}) {
+        auto* t = new TsNode;
+        t->number = n;
+        frame->plans.Shown().nodeList.Add(t);
+        standpoints.push_back(t);
+    }
+    FrameState().iSelNode = 7;
+    FrameState().iSelPage1 = 4;
+
+    frame->ShowPage(ViewId::LeftPhoto, left);
+    EXPECT_EQ(frame->View(ViewId::LeftPhoto)->Caption(), "4(м.о.№2)");
+    EXPECT_EQ(FrameState().iSelNode, NodeRef::kNone);
+    EXPECT_EQ(FrameState().iSelPage1, NodeRef::kNone);
+    EXPECT_EQ(standpoints[0]->highlight, 4);
+    EXPECT_EQ(standpoints[1]->highlight, 5);
+    EXPECT_EQ(standpoints[2]->highlight, 0);
+
+    frame->projectData.iMultiOrient = 1;
+    frame->ShowPage(ViewId::RightPhoto, right);
+    EXPECT_EQ(frame->View(ViewId::RightPhoto)->Caption(), "5");
+
+    frame->ClearDocument();
+    EXPECT_EQ(frame->View(ViewId::LeftPhoto)->Caption(), "");
+    EXPECT_EQ(frame->View(ViewId::RightPhoto)->Caption(), "");
 }
