@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -187,4 +188,73 @@ TEST_F(PhotoViewsTest, ShowingAPageSetsItsCaptionAndHighlightsStandpoints) {
     frame->ClearDocument();
     EXPECT_EQ(frame->View(ViewId::LeftPhoto)->Caption(), "");
     EXPECT_EQ(frame->View(ViewId::RightPhoto)->Caption(), "");
+}
+
+namespace {
+
+void SendWheel(QWidget* w, QPoint at, int delta) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The world point under a device pixel, as the view itself finds it.
+PointD WorldUnder(ViewWidget* v, QPoint at) {
+    SendMouse(v, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    return v->Port().cursorWorld;
+}
+
+}  // namespace
+
+// In every view: the wheel zooms about the cursor, the middle button drags
+// the picture with the cursor, and fitting brings back the fitted view.
+TEST_F(PhotoViewsTest, ZoomAboutTheCursorPanAndFit) {
+    for (ViewId id : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        ViewWidget* v = frame->View(id);
+        if (id == ViewId::Plan) v->FitToWindow();
+        const ViewPort::Matrix fitted = v->Port().GetMatrix();
+        const double scale = std::fabs(double(fitted.m11));
+        // A pixel of the view in world units, for the tolerances.
+        const double pixel = 1.0 / scale;
+
+        const QPoint cursor(v->width() / 3, v->height() / 4);
+        const PointD before = WorldUnder(v, cursor);
+        SendWheel(v, cursor, 120);
+        EXPECT_GT(std::fabs(double(v->Port().GetMatrix().m11)), scale * 1.01);
+        const PointD after = WorldUnder(v, cursor);
+        EXPECT_NEAR(after.x, before.x, 0.01 * pixel);
+        EXPECT_NEAR(after.y, before.y, 0.01 * pixel);
+        SendWheel(v, cursor, -120);
+        SendWheel(v, cursor, -120);
+        EXPECT_LT(std::fabs(double(v->Port().GetMatrix().m11)), scale * 0.99);
+        EXPECT_NEAR(WorldUnder(v, cursor).x, before.x, 0.01 * pixel);
+
+        const QPoint from(v->width() / 2, v->height() / 2), to = from + QPoint(37, -21);
+        const PointD grabbed = WorldUnder(v, from);
+        SendMouse(v, QEvent::MouseButtonPress, from, Qt::MiddleButton, Qt::MiddleButton);
+        SendMouse(v, QEvent::MouseMove, from + QPoint(10, 5), Qt::NoButton, Qt::MiddleButton);
+        SendMouse(v, QEvent::MouseMove, to, Qt::NoButton, Qt::MiddleButton);
+        SendMouse(v, QEvent::MouseButtonRelease, to, Qt::MiddleButton, Qt::NoButton);
+        const double zoomed = 1.0 / std::fabs(double(v->Port().GetMatrix().m11));
+        const PointD dropped = WorldUnder(v, to);
+        EXPECT_NEAR(dropped.x, grabbed.x, 0.01 * zoomed);
+        EXPECT_NEAR(dropped.y, grabbed.y, 0.01 * zoomed);
+        // The drag is over: moving on leaves the picture where it is.
+        const ViewPort::Matrix released = v->Port().GetMatrix();
+        WorldUnder(v, to + QPoint(50, 50));
+        EXPECT_EQ(v->Port().GetMatrix().dx, released.dx);
+
+        v->FitToWindow();
+        const ViewPort::Matrix refitted = v->Port().GetMatrix();
+        EXPECT_FLOAT_EQ(refitted.m11, fitted.m11);
+        EXPECT_NEAR(refitted.dx, fitted.dx, 1e-3);
+        EXPECT_NEAR(refitted.dy, fitted.dy, 1e-3);
+    }
 }
