@@ -15,6 +15,7 @@
 #include "app/MainFrame.h"
 #include "document/ProjectData.h"
 #include "model/MapNode.h"
+#include "model/NumberFormat.h"
 #include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/StereoTransfer.h"
@@ -75,6 +76,15 @@ void ViewWidget::ClearCaption() {
     update();
 }
 
+std::string ViewWidget::PlanReadout(PointD world, int decimals) {
+    return " X " + FormatFixed(world.x, decimals) + "\n Y " + FormatFixed(world.y, decimals);
+}
+
+std::string ViewWidget::PlanTitle(int planIndex, int multiOrient) {
+    if (multiOrient < 2) return {};
+    return planIndex == 0 ? "Общий план " : "Мерн.объект №" + std::to_string(planIndex);
+}
+
 void ViewWidget::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.fillRect(rect(), palette().color(QPalette::Window));
@@ -104,6 +114,21 @@ void ViewWidget::paintEvent(QPaintEvent*) {
         g.setPen(QPen(QColor(255, 0, 128), 2));
         g.setBrush(Qt::NoBrush);
         g.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+    if (id_ == ViewId::Plan) {
+        QFont font("Liberation Sans");
+        font.setPixelSize(13);
+        g.setFont(font);
+        g.setPen(QColor(255, 0, 128));
+        const ProjectData& data = ProjectDataInstance();
+        if (hasFocus())
+            g.drawText(QRectF(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignTop,
+                       QString::fromStdString(PlanReadout(port_.cursorWorld, data.iZnak)));
+        PlanManagers* plans = PlanManagersInstance();
+        const std::string title = PlanTitle(plans ? plans->ShownIndex() : 1, data.iMultiOrient);
+        if (!title.empty())
+            g.drawText(QRectF(0, 0, width(), height()), Qt::AlignRight | Qt::AlignTop,
+                       QString::fromStdString(title));
     }
 }
 

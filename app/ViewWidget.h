@@ -31,6 +31,10 @@ public:
     void UpdateCaption(int multiOrient);
     void ClearCaption();
     const std::string& Caption() const { return caption_; }
+    // The Plan view's cursor coordinates and, with several measuring objects,
+    // the title of the plan shown (index 0 is the general plan).
+    static std::string PlanReadout(PointD world, int decimals);
+    static std::string PlanTitle(int planIndex, int multiOrient);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

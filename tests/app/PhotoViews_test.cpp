@@ -258,3 +258,11 @@ TEST_F(PhotoViewsTest, ZoomAboutTheCursorPanAndFit) {
         EXPECT_NEAR(refitted.dy, fitted.dy, 1e-3);
     }
 }
+
+TEST(PlanViewTexts, ReadoutAndTitle) {
+    EXPECT_EQ(ViewWidget::PlanReadout(PointD{12.3456, -0.5}, 2), " X 12.35\n Y -0.50");
+    EXPECT_EQ(ViewWidget::PlanReadout(PointD{0, 7}, 3), " X 0.000\n Y 7.000");
+    EXPECT_EQ(ViewWidget::PlanTitle(0, 2), "Общий план ");
+    EXPECT_EQ(ViewWidget::PlanTitle(3, 6), "Мерн.объект №3");
+    EXPECT_EQ(ViewWidget::PlanTitle(1, 1), "");
+}
