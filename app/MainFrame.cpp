@@ -14,6 +14,8 @@
 #include <QSplitter>
 #include <QToolBar>
 
+#include <string_view>
+
 #include "app/SaveProcDlg.h"
 #include "app/ViewWidget.h"
 #include "model/BmpRect.h"
@@ -224,6 +226,7 @@ void CMainFrame::BuildMenus() {
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
+        if (std::string_view(m.title) == "Вид") viewMenu_ = menu;
         for (const MenuItem& item : m.items) {
             if (item.id == 0) {
                 menu->addSeparator();
@@ -293,6 +296,15 @@ void CMainFrame::PumpOneMessage() {
     // Paints and timers run; clicks and keys wait, so no command can start in
     // the middle of another.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::ShowViewMenu(ViewWidget* view, QPoint at) {
+    if (viewMenu_ && view) viewMenu_->popup(view->mapToGlobal(at));
+}
+
+void CMainFrame::ClearViewPanFlags() {
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+        if (ViewWidget* view = View(v)) view->StopPanning();
 }
 
 void CMainFrame::ShowSaveProgress(int range) {

@@ -121,6 +121,11 @@ public:
     void OpenDocumentPath(const std::string& path);
     void OpenDocumentFile(const std::string& path);
     void ClearDocument();
+    // The "Вид" menu as a popup at a point of a view (right-button release).
+    void ShowViewMenu(ViewWidget* view, QPoint at);
+    QMenu* ViewMenu() const { return viewMenu_; }
+    // A middle-button release ends panning in every view.
+    void ClearViewPanFlags();
     // The document named on the command line; the title shows its path.
     bool OpenStartupDocument(const std::string& path);
     // The entries of the recent-file list, newest first (at most 4).
@@ -166,6 +171,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     std::map<int, QAction*> actions_;
     QMenu* recentMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     SaveProcDlg* saveProgress_ = nullptr;
     struct OpenDialogEntry {

@@ -253,8 +253,15 @@ void ViewWidget::PhotoClick() {
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::MiddleButton) panning_ = false;
-    if (event->button() == Qt::RightButton) ignoreFirstClick_ = false;
+    CMainFrame* frame = MainFrameInstance();
+    if (event->button() == Qt::MiddleButton) {
+        panning_ = false;
+        if (frame) frame->ClearViewPanFlags();
+    }
+    if (event->button() == Qt::RightButton) {
+        ignoreFirstClick_ = false;
+        if (frame) frame->ShowViewMenu(this, event->position().toPoint());
+    }
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {

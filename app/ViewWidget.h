@@ -22,6 +22,8 @@ public:
     bool WillIgnoreNextClick() const { return ignoreFirstClick_; }
     // Fits what the view shows into its window, unless locked.
     void FitToWindow();
+    void StopPanning() { panning_ = false; }
+    bool IsPanning() const { return panning_; }
     bool fitLocked = false;
     // Shown in place of the caption while a stereo point waits for its partner.
     std::string readout;

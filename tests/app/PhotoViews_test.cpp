@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -265,4 +266,19 @@ TEST(PlanViewTexts, ReadoutAndTitle) {
     EXPECT_EQ(ViewWidget::PlanTitle(0, 2), "Общий план ");
     EXPECT_EQ(ViewWidget::PlanTitle(3, 6), "Мерн.объект №3");
     EXPECT_EQ(ViewWidget::PlanTitle(1, 1), "");
+}
+
+// A right-button release opens the "Вид" menu at the cursor in every view.
+TEST_F(PhotoViewsTest, RightButtonOpensTheViewMenu) {
+    QMenu* menu = frame->ViewMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("Вид"));
+    for (ViewId id : {ViewId::LeftPhoto, ViewId::Plan}) {
+        ViewWidget* v = frame->View(id);
+        const QPoint at(40, 30);
+        QTest::mouseClick(v, Qt::RightButton, {}, at);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->pos(), v->mapToGlobal(at));
+        menu->hide();
+    }
 }
