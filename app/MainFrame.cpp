@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/SaveProcDlg.h"
+#include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -137,6 +138,11 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     views_[0]->setObjectName("Bmp1View");
     views_[1]->setObjectName("Bmp2View");
     views_[2] = new ViewWidget(ViewId::Plan, splitMain_);
+    pLeftSmallButtDlg = new SmallButtDlg(views_[0], [this] { photoSet.LeftPrevious(); },
+                                         [this] { photoSet.LeftNext(); });
+    pRightSmallButtDlg = new SmallButtDlg(views_[1], [this] { photoSet.RightPrevious(); },
+                                          [this] { photoSet.RightNext(); });
+    EnablePhotoNavButtons(false);
     views_[2]->setObjectName("PlanView");
     for (QSplitter* s : {splitMain_, splitPhotos_}) s->setChildrenCollapsible(true);
     setCentralWidget(splitMain_);
@@ -357,7 +363,11 @@ void CMainFrame::ActivateView(ViewId view) {
     if (ViewWidget* v = View(view)) v->setFocus();
 }
 
-void CMainFrame::EnablePhotoNavButtons(bool enable) { navButtonsEnabled = enable; }
+void CMainFrame::EnablePhotoNavButtons(bool enable) {
+    navButtonsEnabled = enable;
+    for (SmallButtDlg* panel : {pLeftSmallButtDlg, pRightSmallButtDlg})
+        if (panel) panel->EnableButtons(enable);
+}
 
 void CMainFrame::RecomputeOrientation(bool newPoses) { camera->RecomputeOrientation(newPoses); }
 

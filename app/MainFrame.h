@@ -28,6 +28,7 @@ class ViewWidget;
 // the state the tools and dialogs share (tool mode, modified flag,
 // selection, one pointer per modeless dialog). It is the shell of the core.
 class SaveProcDlg;
+class SmallButtDlg;
 
 class CMainFrame : public QMainWindow, public SceneShell {
     Q_OBJECT
@@ -145,6 +146,8 @@ public:
     bool bPaletteCmd = false;
     bool bNewChosen = true;
     bool navButtonsEnabled = false;
+    SmallButtDlg* pLeftSmallButtDlg = nullptr;
+    SmallButtDlg* pRightSmallButtDlg = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

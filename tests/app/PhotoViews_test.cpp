@@ -4,11 +4,13 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <cmath>
 
 #include "app/MainFrame.h"
+#include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -281,4 +283,35 @@ TEST_F(PhotoViewsTest, RightButtonOpensTheViewMenu) {
         EXPECT_EQ(menu->pos(), v->mapToGlobal(at));
         menu->hide();
     }
+}
+
+// The stepping panels sit in the photo views' bottom-right corners and step
+// only when there is a third photo to step to.
+TEST_F(PhotoViewsTest, SteppingPanelsShowTheNextPhoto) {
+    SmallButtDlg* left = frame->pLeftSmallButtDlg;
+    ASSERT_NE(left, nullptr);
+    ViewWidget* view = frame->View(ViewId::LeftPhoto);
+    EXPECT_EQ(left->geometry().bottomRight(), view->rect().bottomRight());
+    EXPECT_EQ(left->NextButton()->toolTip(), QStringLiteral("Следующий снимок"));
+    EXPECT_EQ(left->PreviousButton()->text(), QStringLiteral("<<"));
+    frame->photoSet.UpdateNavigationButtons();
+    EXPECT_FALSE(left->NextButton()->isEnabled());
+
+    auto& pages = frame->photoSet.pages;
+    auto third = scene::MakePage(*frame->camera, cameras[1], 1.7, 1.7);
+    pages.push_back(third.release());
+    int n = 1;
+    for (Manag* p : pages) p->pageNumber = n++;
+    frame->photoSet.UpdateNavigationButtons();
+    ASSERT_TRUE(left->NextButton()->isEnabled());
+    ASSERT_TRUE(frame->pRightSmallButtDlg->PreviousButton()->isEnabled());
+
+    Manag* before = Page(ViewId::LeftPhoto);
+    QTest::mouseClick(left->NextButton(), Qt::LeftButton);
+    Manag* after = Page(ViewId::LeftPhoto);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(view->Caption(), std::to_string(after->pageNumber));
+
+    view->resize(view->width() - 50, view->height() - 20);
+    EXPECT_EQ(left->geometry().bottomRight(), view->rect().bottomRight());
 }
