@@ -10,6 +10,22 @@ std::string FileNameOfPath(std::string_view path) {
     return std::string(path.substr(sep + 1));
 }
 
+std::string DisplayNameOfPath(std::string_view path) {
+    if (path.empty() || path == "Укажите путь") return {};
+    constexpr int kMaxChars = 42;
+    std::size_t start = path.size();
+    int taken = 0;
+    while (start > 1 && taken < kMaxChars) {
+        std::size_t prev = start - 1;
+        // A character is a whole UTF-8 sequence, not a byte of it.
+        while (prev > 0 && (static_cast<unsigned char>(path[prev]) & 0xC0) == 0x80) --prev;
+        if (path[prev] == '\\' || path[prev] == '/' || prev == 0) break;
+        start = prev;
+        ++taken;
+    }
+    return std::string(path.substr(start));
+}
+
 int Sign(double x) { return x > 0 ? 1 : -1; }
 
 std::vector<PointD> IntersectLineCircle(double k, double b, PointD centre, double r) {

@@ -16,6 +16,11 @@ inline constexpr double kTwoPi = 6.28318530717958;
 // it); empty when the path ends with one.
 std::string FileNameOfPath(std::string_view path);
 
+// The name a photo is shown by: at most the last 42 characters of the last
+// path component, never the path's first character; empty for an empty path
+// or the "Укажите путь" placeholder.
+std::string DisplayNameOfPath(std::string_view path);
+
 // 1 for x > 0, otherwise -1 (also for 0 and NaN).
 int Sign(double x);
 

@@ -74,7 +74,7 @@ void PhotoSet::AddPhoto(const std::string& path) {
     pages.push_back(page);
     if (page->pagePicture->LoadFromFile(path)) {
         page->pagePicture->PlaceByPoints(PointD{0, 0}, PointD{0, 100});
-        page->pagePicture->SetCaption(FileNameOfPath(path));
+        page->pagePicture->SetCaption(DisplayNameOfPath(path));
     }
     rightPos = std::prev(pages.end());
     Shell& shell = ShellInstance();

@@ -30,6 +30,29 @@ TEST(Geometry, FileNameOfPath) {
     for (const auto& c : cases) EXPECT_EQ(FileNameOfPath(c.path), c.name) << c.path;
 }
 
+TEST(Geometry, DisplayNameOfPath) {
+    const std::string fifty(50, 'n');
+    struct Case {
+        std::string path, name;
+    } cases[] = {
+        {"C:\\photos\\a.jpg", "a.jpg"},
+        {"C:/photos/a.jpg", "a.jpg"},
+        {"/photos/" + fifty, fifty.substr(8)},
+        {"C:\\photos\\", ""},
+        {"", ""},
+        {"Укажите путь", ""},
+        {"abc.jpg", "bc.jpg"},  // the first character is never taken
+        {"/фото/снимок.jpg", "снимок.jpg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DisplayNameOfPath(c.path), c.name) << c.path;
+    // Forty-two Cyrillic characters are counted as characters, not bytes.
+    std::string cyr;
+    for (int i = 0; i < 45; ++i) cyr += "ж";
+    std::string expect;
+    for (int i = 0; i < 42; ++i) expect += "ж";
+    EXPECT_EQ(DisplayNameOfPath("/" + cyr), expect);
+}
+
 TEST(Geometry, Sign) {
     EXPECT_EQ(Sign(2.5), 1);
     EXPECT_EQ(Sign(1e-300), 1);
