@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model/MainFrameState.h"
+#include "model/Manag.h"
 #include "model/ToolMode.h"
 
 bool Shell::ResetMode(bool) {
@@ -19,3 +20,9 @@ Shell* g_shell = nullptr;
 Shell& ShellInstance() { return g_shell ? *g_shell : g_default; }
 
 Shell* SetShellInstance(Shell* shell) { return std::exchange(g_shell, shell); }
+
+void RefreshPlan() {
+    Shell& shell = ShellInstance();
+    if (shell.ActiveView() != ViewId::Plan) return;
+    if (Manag* plan = shell.ShownPlan()) plan->SaveUndoPoint();
+}

@@ -112,3 +112,7 @@ public:
 Shell& ShellInstance();
 // Installs the shell (null restores the default); returns the previous one.
 Shell* SetShellInstance(Shell* shell);
+
+// After a shape on the Plan was edited: an undo point of the shown Plan, when
+// the Plan view is the active view.
+void RefreshPlan();

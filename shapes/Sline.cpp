@@ -41,15 +41,6 @@ bool ReadInt(const XmlDoc& xml, XmlRange el, const char* name, int& out) {
     return true;
 }
 
-// After an edit: an undo point of the Plan when the Plan view is the active view.
-void RefreshPlan() {
-    Shell& shell = ShellInstance();
-    if (shell.ActiveView() != ViewId::Plan)
-        return;
-    if (Manag* plan = shell.ShownPlan())
-        plan->SaveUndoPoint();
-}
-
 void InitMarker(MapNode& marker) {
     marker.number = DimPoint::kNone;
     marker.SetLabel("-1000");
