@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -143,6 +144,7 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     pRightSmallButtDlg = new SmallButtDlg(views_[1], [this] { photoSet.RightPrevious(); },
                                           [this] { photoSet.RightNext(); });
     EnablePhotoNavButtons(false);
+    for (ViewWidget* v : views_) v->installEventFilter(this);
     views_[2]->setObjectName("PlanView");
     for (QSplitter* s : {splitMain_, splitPhotos_}) s->setChildrenCollapsible(true);
     setCentralWidget(splitMain_);
@@ -311,6 +313,60 @@ void CMainFrame::ShowViewMenu(ViewWidget* view, QPoint at) {
 void CMainFrame::ClearViewPanFlags() {
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
         if (ViewWidget* view = View(v)) view->StopPanning();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) return HandleKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyRelease) FrameState().bCtrlDown = false;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::HandleKey(QKeyEvent* event) {
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (key == Qt::Key_Escape) {
+        ResetMode(false);
+        RedrawView(ViewId::Plan);
+    }
+    if (key == Qt::Key_F && !ctrl) FitToWindow(ActiveView());
+    if (key == Qt::Key_Control) FrameState().bCtrlDown = true;
+    const int mode = FrameState().iMode;
+    if (IsDialogOpen(Dialog::Orient) || mode == ToolMode::Move || mode == ToolMode::MapNode) {
+        float& radius = projectData.sightRadius;
+        float& stretch = projectData.sightStretch;
+        bool sightKey = true;
+        switch (key) {
+            case Qt::Key_Q:
+                if (radius > 20.0f) radius -= 10.0f;
+                break;
+            case Qt::Key_W: radius += 10.0f; break;
+            case Qt::Key_1: stretch -= 0.02f; break;
+            case Qt::Key_2: stretch += 0.02f; break;
+            default: sightKey = false;
+        }
+        if (sightKey) {
+            RedrawView(ViewId::LeftPhoto);
+            RedrawView(ViewId::RightPhoto);
+        }
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)
+        RedrawView(ActiveView());
+    if (key == Qt::Key_Delete) {
+        DeleteSelected();
+        RedrawAllViews();
+    }
+    if (key == Qt::Key_Tab) {
+        const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
+        const ViewId active = ActiveView();
+        int i = 0;
+        while (i < 3 && order[i] != active) ++i;
+        const ViewId next = order[(i + 1) % 3];
+        ActivateView(next);
+        // Reached by the keyboard: the next click on it acts at once.
+        if (ViewWidget* v = View(next)) v->ActOnNextClick();
+        return true;
+    }
+    return false;
 }
 
 void CMainFrame::ShowSaveProgress(int range) {

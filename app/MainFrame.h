@@ -127,6 +127,14 @@ public:
     QMenu* ViewMenu() const { return viewMenu_; }
     // A middle-button release ends panning in every view.
     void ClearViewPanFlags();
+    // The single-key commands of the main window and its views; the key
+    // goes on to its usual handling unless it was Tab.
+    bool HandleKey(QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     // The document named on the command line; the title shows its path.
     bool OpenStartupDocument(const std::string& path);
     // The entries of the recent-file list, newest first (at most 4).

@@ -20,6 +20,7 @@ public:
     int LastStereoNumber() const { return lastStereoNumber_; }
     // A photo view swallows the first click after it gained the focus.
     bool WillIgnoreNextClick() const { return ignoreFirstClick_; }
+    void ActOnNextClick() { ignoreFirstClick_ = false; }
     // Fits what the view shows into its window, unless locked.
     void FitToWindow();
     void StopPanning() { panning_ = false; }

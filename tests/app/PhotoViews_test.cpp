@@ -315,3 +315,44 @@ TEST_F(PhotoViewsTest, SteppingPanelsShowTheNextPhoto) {
     view->resize(view->width() - 50, view->height() - 20);
     EXPECT_EQ(left->geometry().bottomRight(), view->rect().bottomRight());
 }
+
+// Single keys in the views: Esc leaves the tool, Q/W/1/2 size the aiming
+// marker only while points are set, F fits, Tab steps through the views.
+TEST_F(PhotoViewsTest, SingleKeyCommands) {
+    ViewWidget* left = frame->View(ViewId::LeftPhoto);
+    left->setFocus();
+    ProjectData& data = frame->projectData;
+    data.sightRadius = 30.0f;
+    data.sightStretch = 1.0f;
+
+    FrameState().iMode = ToolMode::None;
+    QTest::keyClick(left, Qt::Key_W);
+    EXPECT_FLOAT_EQ(data.sightRadius, 30.0f);
+
+    FrameState().iMode = ToolMode::MapNode;
+    QTest::keyClick(left, Qt::Key_W);
+    EXPECT_FLOAT_EQ(data.sightRadius, 40.0f);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(left, Qt::Key_Q);
+    EXPECT_FLOAT_EQ(data.sightRadius, 20.0f);  // never below a step from 20
+    QTest::keyClick(left, Qt::Key_2);
+    QTest::keyClick(left, Qt::Key_2);
+    QTest::keyClick(left, Qt::Key_1);
+    EXPECT_NEAR(data.sightStretch, 1.02f, 1e-6);
+
+    QTest::keyClick(left, Qt::Key_Escape);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+
+    const ViewPort::Matrix fitted = left->Port().GetMatrix();
+    left->Port().ZoomAt(120, PointD{10, 10});
+    QTest::keyClick(left, Qt::Key_F);
+    EXPECT_FLOAT_EQ(left->Port().GetMatrix().m11, fitted.m11);
+
+    QTest::keyClick(left, Qt::Key_Tab);
+    ViewWidget* right = frame->View(ViewId::RightPhoto);
+    EXPECT_EQ(frame->ActiveView(), ViewId::RightPhoto);
+    EXPECT_FALSE(right->WillIgnoreNextClick());
+    QTest::keyClick(right, Qt::Key_Tab);
+    EXPECT_EQ(frame->ActiveView(), ViewId::Plan);
+    QTest::keyClick(frame->View(ViewId::Plan), Qt::Key_Tab);
+    EXPECT_EQ(frame->ActiveView(), ViewId::LeftPhoto);
+}
