@@ -16,6 +16,7 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
+#include "model/PictureCache.h"
 #include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
@@ -355,4 +356,18 @@ TEST_F(PhotoViewsTest, SingleKeyCommands) {
     EXPECT_EQ(frame->ActiveView(), ViewId::Plan);
     QTest::keyClick(frame->View(ViewId::Plan), Qt::Key_Tab);
     EXPECT_EQ(frame->ActiveView(), ViewId::LeftPhoto);
+}
+
+// Moving the mouse over a photo repaints it from the scaled image already made.
+TEST_F(PhotoViewsTest, MouseMovesRepaintWithoutDecodingAgain) {
+    ViewWidget* v = frame->View(ViewId::LeftPhoto);
+    QImage canvas(v->size(), QImage::Format_ARGB32_Premultiplied);
+    v->render(&canvas);  // the first paint may decode
+    PictureCache& cache = PictureCache::Instance();
+    const auto misses = cache.Misses();
+    for (int i = 0; i < 20; ++i) {
+        SendMouse(v, QEvent::MouseMove, QPoint(50 + 7 * i, 40 + 3 * i), Qt::NoButton, Qt::NoButton);
+        v->render(&canvas);
+    }
+    EXPECT_EQ(cache.Misses(), misses);
 }
