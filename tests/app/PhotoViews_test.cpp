@@ -370,4 +370,10 @@ TEST_F(PhotoViewsTest, MouseMovesRepaintWithoutDecodingAgain) {
         v->render(&canvas);
     }
     EXPECT_EQ(cache.Misses(), misses);
+    // The photo (plain grey) is what was painted there.
+    int grey = 0;
+    for (int y = 0; y < canvas.height(); y += 4)
+        for (int x = 0; x < canvas.width(); x += 4)
+            grey += canvas.pixelColor(x, y) == QColor(Qt::gray);
+    EXPECT_GT(grey, canvas.width() * canvas.height() / 16 / 4);
 }
