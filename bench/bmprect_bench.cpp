@@ -24,12 +24,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "model/BmpRect.h"
 #include "model/EncodedPicture.h"
 #include "model/RectD.h"
 #include "model/ViewPort.h"
 
 namespace {
+
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
 
 constexpr int kPhotos = 30;
 constexpr int kWidth = 6000, kHeight = 4000;
@@ -40,63 +45,6 @@ std::string PhotoPath(const std::string& dir, int i) {
     return dir + "/IMG_" + std::to_string(1000 + i) + ".JPG";
 }
 
-// Smooth shapes at several scales, edges and sensor noise: compresses like a
-// real photo (several MB at the quality cameras use).
-void WritePhoto(const std::string& path, int seed) {
-    cv::RNG rng(std::uint64_t(seed) * 7919 + 1);
-    cv::Mat coarse(kHeight / 10, kWidth / 10, CV_8UC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, 0, 255);
-    cv::Mat photo;
-    cv::resize(coarse, photo, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-    for (int k = 0; k < 200; ++k) {
-        const cv::Point c(rng.uniform(0, kWidth), rng.uniform(0, kHeight));
-        const cv::Scalar color(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255));
-        if (k % 2)
-            cv::circle(photo, c, rng.uniform(20, 400), color, rng.uniform(-1, 12), cv::LINE_AA);
-        else
-            cv::line(photo, c, {rng.uniform(0, kWidth), rng.uniform(0, kHeight)}, color,
-                     rng.uniform(1, 15), cv::LINE_AA);
-    }
-    cv::Mat noise(photo.size(), CV_8UC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
-    photo += noise;
-    cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 92});
-}
-
-// Written by child processes, so that the writers' buffers neither count in
-// this process's peak memory nor take long.
-bool WritePhotos(const std::string& dir) {
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = fork();
-        if (pid < 0)
-            return false;
-        if (pid == 0) {
-            for (int i = w; i < kPhotos; i += kWriters)
-                WritePhoto(PhotoPath(dir, i), i);
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    bool ok = true;
-    for (pid_t pid : children) {
-        int status = 0;
-        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-    }
-    return ok;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 double PaintMs(QImage& view, BmpRect& photo, const ViewPort& vp) {
     const auto start = Clock::now();
@@ -129,7 +77,11 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto start = Clock::now();
-    if (!WritePhotos(dir)) {
+    // Lines as well as circles: edges at many angles.
+    if (!bench::WriteInChildren(kPhotos, kWriters, [&](int i) {
+            bench::WriteSyntheticPhoto(PhotoPath(dir, i), kWidth, kHeight,
+                                       std::uint64_t(i) * 7919 + 1, 200, true);
+        })) {
         std::fprintf(stderr, "could not write the photos\n");
         return 1;
     }

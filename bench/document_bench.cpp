@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "document/ProjectData.h"
 #include "model/BmpRect.h"
 #include "model/EncodedPicture.h"
@@ -38,6 +39,10 @@
 
 namespace {
 
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
+
 constexpr int kPhotos = 20;
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kViewWidth = 1920, kViewHeight = 1080;
@@ -48,56 +53,6 @@ std::string PhotoPath(const std::string& dir, int i) {
     return dir + "/IMG_" + std::to_string(2000 + i) + ".JPG";
 }
 
-// Smooth shapes, edges and sensor noise: several MB a photo, like a camera's.
-void WritePhoto(const std::string& path, int seed) {
-    cv::RNG rng(std::uint64_t(seed) * 7919 + 3);
-    cv::Mat coarse(kHeight / 10, kWidth / 10, CV_8UC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, 0, 255);
-    cv::Mat photo;
-    cv::resize(coarse, photo, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-    for (int k = 0; k < 200; ++k) {
-        const cv::Point c(rng.uniform(0, kWidth), rng.uniform(0, kHeight));
-        const cv::Scalar color(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255));
-        cv::circle(photo, c, rng.uniform(20, 400), color, rng.uniform(-1, 12), cv::LINE_AA);
-    }
-    cv::Mat noise(photo.size(), CV_8UC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
-    photo += noise;
-    cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 92});
-}
-
-// In child processes, so that their buffers do not count in this process's peak.
-bool WritePhotos(const std::string& dir) {
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = fork();
-        if (pid < 0)
-            return false;
-        if (pid == 0) {
-            for (int i = w; i < kPhotos; i += kWriters)
-                WritePhoto(PhotoPath(dir, i), i);
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    bool ok = true;
-    for (pid_t pid : children) {
-        int status = 0;
-        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-    }
-    return ok;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -128,7 +83,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto start = Clock::now();
-    if (!WritePhotos(dir)) {
+    if (!bench::WriteInChildren(kPhotos, kWriters, [&](int i) {
+            bench::WriteSyntheticPhoto(PhotoPath(dir, i), kWidth, kHeight,
+                                       std::uint64_t(i) * 7919 + 3, 200, false);
+        })) {
         std::fprintf(stderr, "could not write the photos\n");
         return 1;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/ViewWidget.h"
+#include "bench/BenchSupport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
@@ -29,18 +30,6 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kPoints = 500;
 constexpr int kRepaints = 60;
 
-void WritePhoto(const std::string& path) {
-    cv::RNG rng(17);
-    cv::Mat coarse(kHeight / 10, kWidth / 10, CV_8UC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, 0, 255);
-    cv::Mat photo;
-    cv::resize(coarse, photo, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-    cv::Mat noise(photo.size(), CV_8UC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 6);
-    photo += noise;
-    cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 92});
-}
-
 // Shows one page in the left photo view.
 class OnePageShell : public Shell {
 public:
@@ -52,11 +41,6 @@ public:
 private:
     Manag* page_;
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -71,7 +55,7 @@ int main(int argc, char** argv) {
             .string();
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/IMG_0001.JPG";
-    WritePhoto(path);
+    bench::WriteSyntheticPhoto(path, kWidth, kHeight, 17, 0, false);
 
     Manag page;
     page.pageNumber = 1;
@@ -111,7 +95,7 @@ int main(int argc, char** argv) {
     }
     std::printf("photo view 1920x1080, 24 MP photo, %d points: first paint %.1f ms; "
                 "repaint median %.2f ms, worst %.2f ms (target < 16 ms)\n",
-                kPoints, first, Median(times), *std::max_element(times.begin(), times.end()));
+                kPoints, first, bench::Median(times), *std::max_element(times.begin(), times.end()));
 
     SetShellInstance(previous);
     std::filesystem::remove_all(dir);
