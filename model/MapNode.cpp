@@ -517,14 +517,18 @@ void MapNode::OnEditClick(const ViewPort& vp) {
             if (Manag* page = shell.ShownPage(v))
                 page->SetShowDelta(true);
     } else if (iState == 1) {
-        iState = 0;
-        position = vp.cursorWorld;
-        X = position.x;
-        Y = position.y;
-        Z = 0;
+        DropAtCursor(vp);
         shell.UpdateStereoNodeOnPlan(*this, owner);
         shell.RefreshDeltaNodesDlg();
     }
+}
+
+void MapNode::DropAtCursor(const ViewPort& vp) {
+    iState = 0;
+    position = vp.cursorWorld;
+    X = position.x;
+    Y = position.y;
+    Z = 0;
 }
 
 // ---------------------------------------------------------------- XML

@@ -131,6 +131,8 @@ public:
     bool monochrome = false;  // drawn with the print colours
 
 protected:
+    // The second click of a move: the node is put down at the cursor, on the ground.
+    void DropAtCursor(const ViewPort& vp);
     // The node's point where it is drawn: drawing space on the Plan, device
     // pixels on a photo (the painter's transform is reset then).
     QPointF PlaceForDrawing(QPainter& g, const ViewPort& vp) const;

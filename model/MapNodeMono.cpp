@@ -94,11 +94,7 @@ void MapNodeMono::OnEditClick(const ViewPort& vp) {
     if (bHover && iState == 0) {
         iState = 1;
     } else if (iState == 1) {
-        iState = 0;
-        position = vp.cursorWorld;
-        X = position.x;
-        Y = position.y;
-        Z = 0;
+        DropAtCursor(vp);
         ShellInstance().UpdateMonoNodeOnPlan(*this, owner);
     }
 }

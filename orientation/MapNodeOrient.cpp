@@ -38,11 +38,7 @@ void MapNodeOrient::OnEditClick(const ViewPort& vp) {
     if (bHover && iState == 0) {
         iState = 1;
     } else if (iState == 1) {
-        iState = 0;
-        position = vp.cursorWorld;
-        X = position.x;
-        Y = position.y;
-        Z = 0;
+        DropAtCursor(vp);
         Shell& shell = ShellInstance();
         shell.RecomputeOrientation(true);
         shell.RefreshDeltaNodesDlg();
