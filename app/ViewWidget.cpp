@@ -58,6 +58,18 @@ void ViewWidget::FitToWindow() {
     update();
 }
 
+namespace {
+
+// The texts over the views: Arial's metric twin, sized in pixels.
+QFont LabelFont(int pixels, bool bold) {
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
 std::string ViewWidget::PageCaption(int pageNumber, int orientNumber, int multiOrient) {
     if (pageNumber < 1) return {};
     std::string text = std::to_string(pageNumber);
@@ -101,10 +113,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
                                  FrameState().stereoPending && hasFocus();
         const std::string& text = showReadout ? readout : caption_;
         if (!text.empty()) {
-            QFont font("Liberation Sans");
-            font.setPixelSize(25);
-            font.setBold(true);
-            g.setFont(font);
+            g.setFont(LabelFont(25, true));
             g.setPen(QColor(255, 165, 0));
             g.drawText(QPointF(2, 2 + 25), QString::fromStdString(text));
         }
@@ -116,9 +125,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
         g.drawRect(rect().adjusted(1, 1, -1, -1));
     }
     if (id_ == ViewId::Plan) {
-        QFont font("Liberation Sans");
-        font.setPixelSize(13);
-        g.setFont(font);
+        g.setFont(LabelFont(13, false));
         g.setPen(QColor(255, 0, 128));
         const ProjectData& data = ProjectDataInstance();
         if (hasFocus())

@@ -449,6 +449,18 @@ bool CameraBase::GetMainCamera(std::string& make, std::string& model, std::strin
 
 // ---------------------------------------------------------------- writing
 
+// Names the user may not store are refused with a warning before the file
+// is read.
+bool CameraBase::StartChange(const std::string& make, const std::string& model,
+                             const std::string& serial, std::string& bytes) const {
+    const std::string refused = CheckCameraNames(make, model, serial);
+    if (!refused.empty()) {
+        platform::ShowMessage(refused, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return false;
+    }
+    return ReadForChange(bytes);
+}
+
 bool CameraBase::ReadForChange(std::string& bytes) const {
     const std::string path = DatabasePath();
     if (!platform::ReadFileBytes(path, bytes)) {
@@ -495,13 +507,8 @@ bool CameraBase::Commit(const std::string& bytes, const char* tempFile) {
 
 bool CameraBase::AppendCamera(std::string make, std::string model, std::string serial,
                               const CalibrationRecord& record) {
-    const std::string refused = CheckCameraNames(make, model, serial);
-    if (!refused.empty()) {
-        platform::ShowMessage(refused, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-        return false;
-    }
     std::string bytes;
-    if (!ReadForChange(bytes))
+    if (!StartChange(make, model, serial, bytes))
         return false;
 
     std::string out;
@@ -525,13 +532,8 @@ bool CameraBase::AppendCamera(std::string make, std::string model, std::string s
 
 bool CameraBase::ReplaceCalibration(std::string make, std::string model, std::string serial,
                                     const CalibrationRecord& record) {
-    const std::string refused = CheckCameraNames(make, model, serial);
-    if (!refused.empty()) {
-        platform::ShowMessage(refused, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-        return false;
-    }
     std::string bytes;
-    if (!ReadForChange(bytes))
+    if (!StartChange(make, model, serial, bytes))
         return false;
 
     const std::string fileMake = platform::Utf8ToCp1251(make);

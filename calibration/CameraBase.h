@@ -93,6 +93,8 @@ private:
     std::vector<XmlRange> Cameras() const;
     bool FindCamera(const std::string& make, const std::string& model, const std::string& serial,
                     XmlRange& camera) const;
+    bool StartChange(const std::string& make, const std::string& model, const std::string& serial,
+                     std::string& bytes) const;
     bool ReadForChange(std::string& bytes) const;
     bool Commit(const std::string& bytes, const char* tempFile);
 
