@@ -11,10 +11,12 @@ namespace sizesfile {
 
 std::string Path() {
     const std::string folder = platform::DocumentsFolder();
-    if (folder.empty()) return {};
+    if (folder.empty())
+        return {};
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return {};
+    if (ec)
+        return {};
     return folder + "mrv.txt";
 }
 
@@ -27,14 +29,17 @@ bool Exists() {
 std::optional<std::array<double, 3>> Read() {
     const std::string path = Path();
     std::string bytes;
-    if (path.empty() || !platform::ReadFileBytes(path, bytes)) return std::nullopt;
+    if (path.empty() || !platform::ReadFileBytes(path, bytes))
+        return std::nullopt;
     std::array<double, 3> values{};
     std::string_view rest(bytes);
     for (double& v : values) {
         std::size_t used = 0;
-        if (!platform::ParseDoublePrefix(rest, v, &used)) return std::nullopt;
+        if (!platform::ParseDoublePrefix(rest, v, &used))
+            return std::nullopt;
         // A side is a length: zero, negative or endless values are not one.
-        if (!std::isfinite(v) || v <= 0) return std::nullopt;
+        if (!std::isfinite(v) || v <= 0)
+            return std::nullopt;
         rest.remove_prefix(used);
     }
     return values;
@@ -42,9 +47,11 @@ std::optional<std::array<double, 3>> Read() {
 
 bool Write(double ab, double bc, double ca) {
     const std::string path = Path();
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     std::string text;
-    for (double v : {ab, bc, ca}) text += platform::FormatGeneral(v, 6) + "\r\n";
+    for (double v : {ab, bc, ca})
+        text += platform::FormatGeneral(v, 6) + "\r\n";
     return platform::WriteFileAtomic(path, text);
 }
 

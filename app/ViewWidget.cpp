@@ -21,7 +21,10 @@
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+
+#include "model/ShapeRegistry.h"
 
 ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -29,6 +32,52 @@ ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setMouseTracking(true);  // the cursor readouts, hover and previews follow every move
     setMinimumSize(0, 0);
     port_.InitMatrix();
+    clock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid())
+            timer.start();
+        return timer.elapsed();
+    };
+}
+
+bool ViewWidget::StartPlacingPicture(Shape* shape) {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!shape || !plans || id_ != ViewId::Plan)
+        return false;
+    if (!ShapeRegistry::IsKind(*shape, ShapeKind::BmpRectFrag) &&
+        !ShapeRegistry::IsKind(*shape, ShapeKind::CarFrag))
+        return false;
+    shape->points.clear();
+    FrameState().iMode = ToolMode::BmpRectFrag;
+    ManagPlan& plan = plans->Shown();
+    // A shape still held by the creation tool is abandoned, not leaked.
+    if (plan.newShapeTool.shape && plan.newShapeTool.shape != shape)
+        delete plan.newShapeTool.shape;
+    plan.placedShape = shape;
+    plan.newShapeTool.shape = shape;
+    plan.currentTool = &plan.newShapeTool;
+    plan.bCreating = true;
+    shape->SetOwner(&plan.nodeList);
+    setFocus();
+    return true;
+}
+
+bool ViewWidget::event(QEvent* event) {
+    if (id_ == ViewId::Plan && FrameState().iMode == ToolMode::BmpRectFrag) {
+        if (event->type() == QEvent::FocusIn) {
+            if (stampPending_) {
+                focusStamp_ = clock();
+                stampPending_ = false;
+                placementEnabled_ = false;
+            }
+        } else if ((clock() - focusStamp_) / 1000 < 1) {
+            placementEnabled_ = false;
+        } else {
+            placementEnabled_ = true;
+            stampPending_ = true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ViewWidget::resizeEvent(QResizeEvent* event) {
@@ -38,13 +87,15 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
 
 void ViewWidget::focusInEvent(QFocusEvent* event) {
     // The click that brought the focus back to a photo is not a click on it.
-    if (id_ != ViewId::Plan) ignoreFirstClick_ = true;
+    if (id_ != ViewId::Plan)
+        ignoreFirstClick_ = true;
     update();
     QWidget::focusInEvent(event);
 }
 
 void ViewWidget::FitToWindow() {
-    if (fitLocked) return;
+    if (fitLocked)
+        return;
     try {
         if (id_ == ViewId::Plan) {
             if (PlanManagers* plans = PlanManagersInstance())
@@ -71,15 +122,18 @@ QFont LabelFont(int pixels, bool bold) {
 }  // namespace
 
 std::string ViewWidget::PageCaption(int pageNumber, int orientNumber, int multiOrient) {
-    if (pageNumber < 1) return {};
+    if (pageNumber < 1)
+        return {};
     std::string text = std::to_string(pageNumber);
-    if (multiOrient >= 2) text += "(м.о.№" + std::to_string(orientNumber) + ")";
+    if (multiOrient >= 2)
+        text += "(м.о.№" + std::to_string(orientNumber) + ")";
     return text;
 }
 
 void ViewWidget::UpdateCaption(int multiOrient) {
     const Manag* page = ShellInstance().ShownPage(id_);
-    caption_ = page ? PageCaption(page->pageNumber, page->orientNumber, multiOrient) : std::string();
+    caption_ =
+        page ? PageCaption(page->pageNumber, page->orientNumber, multiOrient) : std::string();
     update();
 }
 
@@ -93,7 +147,8 @@ std::string ViewWidget::PlanReadout(PointD world, int decimals) {
 }
 
 std::string ViewWidget::PlanTitle(int planIndex, int multiOrient) {
-    if (multiOrient < 2) return {};
+    if (multiOrient < 2)
+        return {};
     return planIndex == 0 ? "Общий план " : "Мерн.объект №" + std::to_string(planIndex);
 }
 
@@ -102,7 +157,8 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     g.fillRect(rect(), palette().color(QPalette::Window));
     g.setRenderHint(QPainter::Antialiasing);
     if (id_ == ViewId::Plan) {
-        if (PlanManagers* plans = PlanManagersInstance()) plans->Shown().PaintPlan(g, port_);
+        if (PlanManagers* plans = PlanManagersInstance())
+            plans->Shown().PaintPlan(g, port_);
     } else if (Manag* page = ShellInstance().ShownPage(id_)) {
         page->pagePicture->Draw(g, port_);
         page->Paint(g, port_);
@@ -147,7 +203,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
         port_.dragRef = device;
         return;
     }
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton)
+        return;
     setFocus();
     if (ignoreFirstClick_) {
         ignoreFirstClick_ = false;
@@ -163,7 +220,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
 
 void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && FrameState().iMode == ToolMode::Delete) {
-        if (CMainFrame* frame = MainFrameInstance()) frame->DeleteSelected();
+        if (CMainFrame* frame = MainFrameInstance())
+            frame->DeleteSelected();
         update();
         return;
     }
@@ -182,8 +240,9 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
 int ViewWidget::NextNodeNumber() const {
     Manag* page = ShellInstance().ShownPage(id_);
     Manag* other = ShellInstance().ShownPage(id_ == ViewId::LeftPhoto ? ViewId::RightPhoto
-                                                                       : ViewId::LeftPhoto);
-    if (!page || !other) return 1;
+                                                                      : ViewId::LeftPhoto);
+    if (!page || !other)
+        return 1;
     std::vector<double> delts, bases;
     return 1 + page->CollectPairResiduals(&other->nodeList, delts, bases);
 }
@@ -191,7 +250,8 @@ int ViewWidget::NextNodeNumber() const {
 void ViewWidget::PhotoClick() {
     Shell& shell = ShellInstance();
     Manag* page = shell.ShownPage(id_);
-    if (!page) return;
+    if (!page)
+        return;
     const ViewId otherView = id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
     Manag* other = shell.ShownPage(otherView);
     const int mode = FrameState().iMode;
@@ -202,9 +262,11 @@ void ViewWidget::PhotoClick() {
                 platform::ShowMessage("Установите мерный объект на снимок");
                 break;
             }
-            if (!other) break;
+            if (!other)
+                break;
             page->StartNewShape(ToolMode::MapNode);
-            if (!page->bCreating) break;
+            if (!page->bCreating)
+                break;
             const int n = NextNodeNumber();
             lastStereoNumber_ = n;
             page->NumberPlacedNode(n, &other->nodeList);
@@ -220,7 +282,8 @@ void ViewWidget::PhotoClick() {
                 break;
             }
             page->StartNewShape(ToolMode::MapNodeMono);
-            if (!page->bCreating) break;
+            if (!page->bCreating)
+                break;
             const int n = page->CountMonoNodes() + 1;
             page->NumberPlacedMonoNode(n);
             page->currentTool->OnButtonDown(port_);
@@ -236,7 +299,8 @@ void ViewWidget::PhotoClick() {
             break;
         case ToolMode::DimLine:
         case ToolMode::ChangeParam:
-            if (!page->bCreating || page->currentTool != &page->newShapeTool) break;
+            if (!page->bCreating || page->currentTool != &page->newShapeTool)
+                break;
             page->currentTool->OnButtonDown(port_);
             if (page->placedShape && page->placedShape->IsComplete()) {
                 page->EndCurrentTool();
@@ -263,18 +327,21 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     CMainFrame* frame = MainFrameInstance();
     if (event->button() == Qt::MiddleButton) {
         panning_ = false;
-        if (frame) frame->ClearViewPanFlags();
+        if (frame)
+            frame->ClearViewPanFlags();
     }
     if (event->button() == Qt::RightButton) {
         ignoreFirstClick_ = false;
-        if (frame) frame->ShowViewMenu(this, event->position().toPoint());
+        if (frame)
+            frame->ShowViewMenu(this, event->position().toPoint());
     }
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     const PointD device{event->position().x(), event->position().y()};
     lastCursor_ = device;
-    if (panning_) port_.DragTo(device);
+    if (panning_)
+        port_.DragTo(device);
     port_.SetCursorDevice(device);
     // While a stereo point waits for its partner, the readout shows the
     // skew of the rays through the cursor and the point on the other photo.
@@ -282,7 +349,8 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
         Manag* page = ShellInstance().ShownPage(id_);
         CMainFrame* frame = MainFrameInstance();
         if (page && frame && (page->FindOrientir() || ProjectDataInstance().bCalib)) {
-            const ViewId otherId = id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+            const ViewId otherId =
+                id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
             const int waiting = frame->View(otherId) ? frame->View(otherId)->LastStereoNumber() : 0;
             if (id_ == ViewId::LeftPhoto)
                 ShowLeftCursorReadout(port_.cursorWorld, waiting);
@@ -296,25 +364,31 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
 void ViewWidget::wheelEvent(QWheelEvent* event) {
     port_.ZoomAt(event->angleDelta().y(), lastCursor_);
     // The right photo view zooms two steps a notch, as it always did.
-    if (id_ == ViewId::RightPhoto) port_.ZoomAt(event->angleDelta().y(), lastCursor_);
+    if (id_ == ViewId::RightPhoto)
+        port_.ZoomAt(event->angleDelta().y(), lastCursor_);
     port_.SetCursorDevice(lastCursor_);
     update();
 }
 
 void ViewWidget::PlanClick() {
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return;
+    if (!plans)
+        return;
     ManagPlan& plan = plans->Shown();
     const int mode = FrameState().iMode;
     auto passAndRearm = [&](bool remeasure) {
-        if (!plan.bCreating || plan.currentTool != &plan.newShapeTool) return;
+        if (!plan.bCreating || plan.currentTool != &plan.newShapeTool)
+            return;
         plan.currentTool->OnButtonDown(port_);
-        if (!plan.placedShape || !plan.placedShape->IsComplete()) return;
+        if (!plan.placedShape || !plan.placedShape->IsComplete())
+            return;
         plan.EndCurrentTool();
-        if (remeasure) ShellInstance().RecomputeOrientation(false);
+        if (remeasure)
+            ShellInstance().RecomputeOrientation(false);
         plan.SaveUndoPoint();
         plan.StartNewShape(mode);
-        if (plan.bCreating && plan.placedShape) plan.placedShape->bPlan = true;
+        if (plan.bCreating && plan.placedShape)
+            plan.placedShape->bPlan = true;
     };
     switch (mode) {
         case ToolMode::DimLine:
@@ -341,9 +415,20 @@ void ViewWidget::PlanClick() {
         case ToolMode::PickVoronka:
             plan.currentTool->OnButtonDown(port_);
             break;
+        case ToolMode::BmpRectFrag:
+            // One picture per placement: the tool is not armed again.
+            if (!placementEnabled_ || !plan.bCreating)
+                break;
+            plan.currentTool->OnButtonDown(port_);
+            if (plan.placedShape && plan.placedShape->IsComplete()) {
+                plan.EndCurrentTool();
+                plan.SaveUndoPoint();
+            }
+            break;
         case ToolMode::Spline:
         case ToolMode::Voronka:
-            if (plan.bCreating) plan.currentTool->OnButtonDown(port_);
+            if (plan.bCreating)
+                plan.currentTool->OnButtonDown(port_);
             break;
         case ToolMode::None:
             plan.SelectPlanNodeAt(port_);

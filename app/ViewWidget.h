@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "model/Shell.h"
 #include "model/ViewPort.h"
+
+class Shape;
 
 // One of the three views of the main window: a photo view (left or right)
 // or the Plan view. It owns its view transform and paints what it shows
@@ -39,7 +42,17 @@ public:
     static std::string PlanReadout(PointD world, int decimals);
     static std::string PlanTitle(int planIndex, int multiOrient);
 
+    // The Plan view takes a picture fragment or a car outline to place with
+    // the next click; any other shape is not taken (false). The click that
+    // brings the focus back to the Plan must not drop the picture, so clicks
+    // count only from one second after the view gained the focus.
+    bool StartPlacingPicture(Shape* shape);
+    bool PlacementClicksEnabled() const { return placementEnabled_; }
+    // Milliseconds of a steady clock; tests replace it.
+    std::function<qint64()> clock;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -64,4 +77,7 @@ private:
     bool ignoreFirstClick_ = false;
     PointD lastCursor_;
     ViewPort port_;
+    qint64 focusStamp_ = 0;
+    bool stampPending_ = true;
+    bool placementEnabled_ = true;
 };

@@ -111,3 +111,63 @@ TEST_F(PlanViewTest, SituationPointsAreRefusedOnThePlan) {
               (std::vector<std::string>(2, "Сит.точка не может быть установленна на План.")));
     FrameState().iMode = ToolMode::None;
 }
+
+namespace {
+
+// A stand-in for a picture fragment: complete after one click.
+class FakeFragment : public Shape {
+public:
+    void OnClick(const ViewPort& vp) override {
+        DimPoint p;
+        p.x = vp.cursorDrawing.x;
+        p.y = vp.cursorDrawing.y;
+        points.push_back(p);
+    }
+    bool IsComplete() override { return !points.empty(); }
+    std::vector<PointD> GetOutlinePoints() override { return {}; }
+};
+
+class NotAPicture : public FakeFragment {};
+
+}  // namespace
+
+// The click that brings the focus back to the Plan does not drop the picture;
+// one second later a click places it and the tool stays off.
+TEST_F(PlanViewTest, PicturePlacementWaitsOneSecondAfterTheFocus) {
+    ShapeRegistry::RegisterKindTest(
+        ShapeKind::BmpRectFrag, [](const Shape& s) { return typeid(s) == typeid(FakeFragment); });
+    qint64 now = 10'000;
+    view->clock = [&now] { return now; };
+    frame->View(ViewId::LeftPhoto)->setFocus();
+    QApplication::processEvents();
+
+    auto* other = new NotAPicture;  // not a picture: not taken
+    EXPECT_FALSE(view->StartPlacingPicture(other));
+    delete other;
+
+    auto* picture = new FakeFragment;
+    picture->points.push_back(DimPoint{});  // stale points are dropped
+    ASSERT_TRUE(view->StartPlacingPicture(picture));
+    QApplication::processEvents();
+    ManagPlan& plan = frame->plans.Shown();
+    EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+    EXPECT_TRUE(picture->points.empty());
+    EXPECT_TRUE(view->hasFocus());
+
+    now += 400;
+    QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
+    EXPECT_FALSE(view->PlacementClicksEnabled());
+    EXPECT_TRUE(picture->points.empty());
+    EXPECT_TRUE(plan.bCreating);
+
+    now += 700;  // 1.1 s after the focus came
+    QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
+    ASSERT_EQ(picture->points.size(), 1u);
+    EXPECT_FALSE(plan.bCreating);  // one picture per placement
+    EXPECT_EQ(plan.currentTool, &plan.idleTool);
+    EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+    now += 2000;
+    QTest::mouseClick(view, Qt::LeftButton, {}, At(6, 6));
+    EXPECT_EQ(picture->points.size(), 1u);
+    FrameState() = MainFrameState{};
+}
