@@ -478,6 +478,14 @@ QDialog* CMainFrame::DialogOf(Dialog which) const {
     return dialogs_[static_cast<int>(which)].dialog.data();
 }
 
+QDialog* CMainFrame::GetOpenDialog() const {
+    for (Dialog d : {Dialog::MapNode, Dialog::Orient, Dialog::BmpPath, Dialog::Calib, Dialog::Prop,
+                     Dialog::Text, Dialog::NewFocus, Dialog::FragSheet, Dialog::FragSet,
+                     Dialog::MyPrint, Dialog::Voronka})
+        if (IsDialogOpen(d)) return DialogOf(d);
+    return DialogOf(Dialog::Parall);
+}
+
 void CMainFrame::StartPlanShape(int shapeType) {
     ManagPlan& plan = plans.Shown();
     plan.StartNewShape(shapeType);

@@ -84,6 +84,9 @@ public:
     void OpenDialog(Dialog which, QDialog* dialog, std::function<void()> finish = {});
     bool IsDialogOpen(Dialog which) const;
     QDialog* DialogOf(Dialog which) const;
+    // The dialog that keys and help act on: the first open one of the
+    // workflow and tool dialogs, else the line panel (null when closed).
+    QDialog* GetOpenDialog() const;
 
     // --- layout ---
     void SetDefaultLayout();

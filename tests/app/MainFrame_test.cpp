@@ -95,6 +95,25 @@ TEST_F(MainFrameTest, AModeSwitchClosesEveryDialogAndResetsTheTool) {
     EXPECT_EQ(plan.currentTool, &plan.editPlanTool);
 }
 
+TEST_F(MainFrameTest, OpenDialogFollowsItsOrder) {
+    using D = CMainFrame::Dialog;
+    EXPECT_EQ(frame->GetOpenDialog(), nullptr);
+    auto* line = new QDialog(frame.get());
+    frame->OpenDialog(D::Parall, line);
+    EXPECT_EQ(frame->GetOpenDialog(), line) << "the line panel when nothing else is open";
+    auto* print = new QDialog(frame.get());
+    frame->OpenDialog(D::MyPrint, print);
+    EXPECT_EQ(frame->GetOpenDialog(), print);
+    auto* text = new QDialog(frame.get());
+    frame->OpenDialog(D::Text, text);
+    EXPECT_EQ(frame->GetOpenDialog(), text) << "the notes come before the print dialog";
+    auto* stereo = new QDialog(frame.get());
+    frame->OpenDialog(D::MapNode, stereo);
+    EXPECT_EQ(frame->GetOpenDialog(), stereo);
+    frame->ResetMode(false);
+    EXPECT_EQ(frame->GetOpenDialog(), nullptr);
+}
+
 TEST_F(MainFrameTest, ChoosingTheActiveCommandAgainSwitchesItOff) {
     struct Case {
         void (CMainFrame::*command)();
@@ -124,9 +143,10 @@ TEST_F(MainFrameTest, ClosingDialogsMarksTheDocumentAsTheTableSays) {
         D dialog;
         bool modifies;
     } cases[] = {
-        {D::MapNode, true},   {D::BmpPath, true},     {D::CalibMrv, false}, {D::ImproveCalib, false},
-        {D::Calib, true},     {D::FragSheet, false},  {D::MyPrint, false},  {D::RotAxis, true},
-        {D::DeltaNodes, false}, {D::CarSet, true},
+        {D::MapNode, true},       {D::BmpPath, true}, {D::CalibMrv, false},
+        {D::ImproveCalib, false}, {D::Calib, true},   {D::FragSheet, false},
+        {D::MyPrint, false},      {D::RotAxis, true}, {D::DeltaNodes, false},
+        {D::CarSet, true},
     };
     for (const auto& c : cases) {
         FrameState().bModified = false;
