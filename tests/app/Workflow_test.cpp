@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/aruco.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "app/ZelmarApp.h"
+#include "calibration/CameraBase.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
+#include "orientation/MZavod3.h"
+#include "orientation/Orientir.h"
+#include "platform/FileDialog.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "shapes/ShapesRegistration.h"
+#include "tests/orientation/SyntheticScene.h"
+#include "tests/support/TestEnvironment.h"
+
+// The main road of the program, as a user walks it: load two photos and
+// choose their camera, set the measuring object, mark a stereo and a mono
+// point, see them on the Plan, save and reopen.
+namespace {
+
+constexpr int kWidth = 2000, kHeight = 1500;
+constexpr double kSide = 1.7;  // the marker's side: the document's default side A-B
+const char* const kMake = "Тестовая";
+const char* const kModel = "ТК-1";
+const char* const kSerial = "001";
+
+CalibrationRecord TestCamera() {
+    CalibrationRecord r;
+    r.width = kWidth;
+    r.height = kHeight;
+    r.fpix = 1650;
+    r.cx = 1003.2;
+    r.cy = 744.9;
+    return r;  // no distortion: the ground maps to the photo by a homography
+}
+
+// The ground of the scene seen by the camera: a textured square of 8 x 8 m
+// with the ArUco marker (side kSide) on a white sheet at the origin, the
+// marker's top edge towards +y; the points of the scene drawn as dots.
+cv::Mat RenderPhoto(CameraModel& model, const scene::TrueCamera& cam,
+                    const std::vector<cv::Point3d>& dots) {
+    constexpr double kHalf = 4.0, kStep = 0.005;  // metres; metres per texture pixel
+    const int n = static_cast<int>(std::lround(2 * kHalf / kStep));
+    cv::RNG rng(11);
+    cv::Mat coarse(n / 40, n / 40, CV_8U);
+    rng.fill(coarse, cv::RNG::UNIFORM, 60, 190);
+    cv::Mat ground;
+    cv::resize(coarse, ground, cv::Size(n, n), 0, 0, cv::INTER_CUBIC);
+    const int m = static_cast<int>(std::lround(kSide / kStep));
+    const int margin = m / 4;
+    const int origin = n / 2 - m / 2;  // pixel edge at x = -kSide / 2
+    ground(cv::Rect(origin - margin, origin - margin, m + 2 * margin, m + 2 * margin))
+        .setTo(cv::Scalar(235));
+    cv::Mat bits;
+    cv::aruco::drawMarker(cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50), 0, m, bits,
+                          1);
+    bits.copyTo(ground(cv::Rect(origin, origin, m, m)));
+
+    // Texture pixel edges -0.5 and n - 0.5 lie at -kHalf and kHalf; rows run
+    // towards -y.
+    const std::vector<cv::Point3d> corners{
+        {-kHalf, kHalf, 0}, {kHalf, kHalf, 0}, {kHalf, -kHalf, 0}, {-kHalf, -kHalf, 0}};
+    const std::vector<cv::Point2d> image = scene::ProjectToImage(model, cam, corners);
+    const std::vector<cv::Point2f> from{
+        {-0.5f, -0.5f}, {n - 0.5f, -0.5f}, {n - 0.5f, n - 0.5f}, {-0.5f, n - 0.5f}};
+    const std::vector<cv::Point2f> to(image.begin(), image.end());
+    cv::Mat photo;
+    cv::warpPerspective(ground, photo, cv::getPerspectiveTransform(from, to),
+                        cv::Size(cam.width, cam.height), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar(128));
+    cv::Mat colour;
+    cv::cvtColor(photo, colour, cv::COLOR_GRAY2BGR);
+    for (const cv::Point2d& p : scene::ProjectToImage(model, cam, dots))
+        cv::circle(colour, p, 4, cv::Scalar(0, 0, 255), cv::FILLED);
+    return colour;
+}
+
+class WorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testenv::NewTempDir("workflow");
+
+        shots = {
+            scene::LookAt("left", {-3.5, -6.0, 5.0}, {0.2, 0.1, 0.0}, {0, 0, 1}, kWidth, kHeight),
+            scene::LookAt("right", {4.5, -5.0, 5.5}, {-0.1, 0.2, 0.0}, {0, 0, 1}, kWidth, kHeight),
+        };
+        // The photos are taken with the true camera, whatever the program knows yet.
+        CameraModel truth;
+        truth.TakeCalibration(TestCamera());
+        for (const scene::TrueCamera& cam : shots) {
+            const std::string path = folder + "/" + cam.name + ".jpg";
+            ASSERT_TRUE(cv::imwrite(path, RenderPhoto(truth, cam, {kStereo, kMono}),
+                                    {cv::IMWRITE_JPEG_QUALITY, 95}));
+            paths.push_back(path);
+        }
+
+        // The program as it starts, with the seeded camera database and the
+        // camera of these photos added to it.
+        start.emplace(StartProgram({}));
+        ASSERT_EQ(start->exitCode, 0);
+        ASSERT_TRUE(start->cameras->AppendCamera(kMake, kModel, kSerial, TestCamera()));
+        frame = start->frame.get();
+        frame->activateWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        platform::SetOpenFileHandler({});
+        start.reset();
+        FrameState() = MainFrameState{};
+    }
+
+    QDialog* Dialog(CMainFrame::Dialog which) { return frame->DialogOf(which); }
+    template <class T>
+    T* Control(CMainFrame::Dialog which, const char* id) {
+        QDialog* d = Dialog(which);
+        return d ? d->template findChild<T*>(QString::fromLatin1(id)) : nullptr;
+    }
+    ViewWidget* View(ViewId v) { return frame->View(v); }
+    Manag* Page(ViewId v) { return frame->ShownPage(v); }
+    const scene::TrueCamera& Shot(ViewId v) { return shots[v == ViewId::LeftPhoto ? 0 : 1]; }
+
+    // The device pixel of a photo pixel (y up, as pages keep them).
+    QPoint Device(ViewId v, PointD px) {
+        PointD d{px.x, -px.y};
+        View(v)->Port().WorldToDevice(d);
+        return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+    }
+    QPoint At(ViewId v, const cv::Point3d& p) {
+        return Device(v, scene::Pixel(*frame->camera, Shot(v), p));
+    }
+    // How far on the ground one device pixel of the view reaches at the point.
+    double DevicePixelOnGround(ViewId v, const cv::Point3d& p) {
+        const double photoPixels = 1.0 / View(v)->Port().GetMatrix().m11;
+        const double distance = cv::norm(cv::Vec3d(p) - Shot(v).centre);
+        return photoPixels * distance / TestCamera().fpix;
+    }
+    // A real click; the first click on a view that has not the focus only
+    // gives it the focus, as in the program.
+    void ClickAt(ViewId v, QPoint at) {
+        ViewWidget* view = View(v);
+        if (!view->hasFocus()) view->setFocus();
+        if (view->WillIgnoreNextClick()) QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseMove(view, at);
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    }
+    void Click(ViewId v, const cv::Point3d& p) { ClickAt(v, At(v, p)); }
+    void Press(QWidget* button) {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // Chooses the item of a combo box by keyboard, as a user would.
+    void Choose(QComboBox* box, const QString& text) {
+        ASSERT_NE(box, nullptr);
+        const int target = box->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < target; ++i) QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentText(), text);
+    }
+    void CloseWithEsc(CMainFrame::Dialog which) {
+        QDialog* d = Dialog(which);
+        ASSERT_NE(d, nullptr);
+        QTest::keyClick(d, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frame->IsDialogOpen(which));
+    }
+
+    void LoadPhotosAndChooseCamera();
+    void MarkPointsAndCheckThePlan();
+    void CheckThePlan();
+
+    const cv::Point3d kStereo{0.9, -1.2, 0.6};
+    const cv::Point3d kMono{-1.5, 0.8, 0.0};
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::string folder;
+    std::optional<StartUp> start;
+    CMainFrame* frame = nullptr;
+    std::vector<scene::TrueCamera> shots;
+    std::vector<std::string> paths;
+};
+
+}  // namespace
+
