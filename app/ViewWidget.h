@@ -48,6 +48,13 @@ public:
     // count only from one second after the view gained the focus.
     bool StartPlacingPicture(Shape* shape);
     bool PlacementClicksEnabled() const { return placementEnabled_; }
+    // The Plan's creation tool: leave the shape under construction; a line
+    // point typed as coordinates (no undo point on this path); the colour
+    // of the line, rectangle or curve being drawn; a crater started.
+    void LeaveCurrentTool();
+    void AddTypedLinePoint(PointD point);
+    void SetNewShapeColor(int r, int g, int b);
+    void StartCrater();
     // Milliseconds of a steady clock; tests replace it.
     std::function<qint64()> clock;
 

@@ -171,3 +171,39 @@ TEST_F(PlanViewTest, PicturePlacementWaitsOneSecondAfterTheFocus) {
     EXPECT_EQ(picture->points.size(), 1u);
     FrameState() = MainFrameState{};
 }
+
+// A line typed as coordinates is finished without an undo point and the
+// tool is armed again; the colour goes to the line being drawn.
+TEST_F(PlanViewTest, TypedLinePointsColourAndLeavingTheTool) {
+    ManagPlan& plan = frame->plans.Shown();
+    FrameState().iMode = ToolMode::Sline;
+    plan.StartNewShape(ToolMode::Sline);
+    plan.placedShape->bPlan = true;
+    const std::size_t undoPoints = plan.UndoCount();
+
+    view->SetNewShapeColor(10, 20, 30);
+    Shape* first = plan.placedShape;
+    EXPECT_EQ(first->rc, 10);
+    EXPECT_EQ(first->bc, 30);
+    view->AddTypedLinePoint(PointD{1, 2});
+    view->AddTypedLinePoint(PointD{4, 6});
+    ASSERT_EQ(plan.drawList.size(), 1u);
+    EXPECT_EQ(plan.drawList.front(), first);
+    EXPECT_EQ(plan.UndoCount(), undoPoints) << "typed lines store no undo point";
+    ASSERT_TRUE(plan.bCreating);
+    EXPECT_NE(plan.placedShape, first) << "a new line is started";
+    EXPECT_TRUE(plan.placedShape->bPlan);
+
+    // Outside the line mode a typed point and a colour do nothing.
+    FrameState().iMode = ToolMode::DimPlan;
+    view->AddTypedLinePoint(PointD{7, 7});
+    view->SetNewShapeColor(1, 1, 1);
+    EXPECT_EQ(plan.placedShape->rc, 0);
+    EXPECT_TRUE(plan.placedShape->points.empty());
+
+    view->LeaveCurrentTool();
+    EXPECT_FALSE(plan.bCreating);
+    EXPECT_EQ(plan.currentTool, &plan.idleTool);
+    EXPECT_EQ(plan.drawList.size(), 1u) << "the unfinished line is dropped";
+    FrameState() = MainFrameState{};
+}
