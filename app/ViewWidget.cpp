@@ -64,7 +64,8 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
 
 void ViewWidget::LeaveCurrentTool() {
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return;
+    if (!plans)
+        return;
     ManagPlan& plan = plans->Shown();
     if (plan.bCreating && plan.currentTool == &plan.newShapeTool && plan.newShapeTool.shape)
         plan.EndCurrentTool();
@@ -73,7 +74,8 @@ void ViewWidget::LeaveCurrentTool() {
 
 void ViewWidget::AddTypedLinePoint(PointD point) {
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return;
+    if (!plans)
+        return;
     ManagPlan& plan = plans->Shown();
     if (FrameState().iMode == ToolMode::Sline && plan.bCreating &&
         plan.currentTool == &plan.newShapeTool && plan.newShapeTool.shape) {
@@ -81,7 +83,8 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
         if (plan.placedShape && plan.placedShape->IsComplete()) {
             plan.EndCurrentTool();
             plan.StartNewShape(ToolMode::Sline);
-            if (plan.bCreating && plan.placedShape) plan.placedShape->bPlan = true;
+            if (plan.bCreating && plan.placedShape)
+                plan.placedShape->bPlan = true;
         }
     }
     update();
@@ -89,27 +92,32 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
 
 void ViewWidget::SetNewShapeColor(int r, int g, int b) {
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return;
+    if (!plans)
+        return;
     ManagPlan& plan = plans->Shown();
     Shape* shape = plan.bCreating ? plan.newShapeTool.shape : nullptr;
-    if (!shape) return;
+    if (!shape)
+        return;
     const int mode = FrameState().iMode;
     const bool matches =
         (mode == ToolMode::Sline && ShapeRegistry::IsKind(*shape, ShapeKind::Sline)) ||
         (mode == ToolMode::RectShape && ShapeRegistry::IsKind(*shape, ShapeKind::RectShape)) ||
         (mode == ToolMode::Spline && ShapeRegistry::IsKind(*shape, ShapeKind::Spline));
-    if (!matches) return;
+    if (!matches)
+        return;
     shape->SetColor(r, g, b);
     update();
 }
 
 void ViewWidget::StartCrater() {
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return;
+    if (!plans)
+        return;
     FrameState().iMode = ToolMode::Voronka;
     ManagPlan& plan = plans->Shown();
     plan.StartNewShape(ToolMode::Voronka);
-    if (plan.bCreating && plan.placedShape) plan.placedShape->bPlan = true;
+    if (plan.bCreating && plan.placedShape)
+        plan.placedShape->bPlan = true;
 }
 
 bool ViewWidget::event(QEvent* event) {
