@@ -17,6 +17,8 @@
 
 #include <string_view>
 
+#include "app/MapNodeDlg.h"
+#include "app/MapNodeMonoDlg.h"
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
@@ -25,6 +27,7 @@
 #include "model/MapNode.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -231,6 +234,8 @@ void CMainFrame::BuildMenus() {
         {32812, [this] { OnDeleteObject(); }},
         {32813, [this] { OnMoveObject(); }},
         {32814, [this] { OnChangeParam(); }},
+        {32774, [this] { OnStereoPoints(); }},
+        {32816, [this] { OnMonoPoints(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -599,6 +604,53 @@ void CMainFrame::OnRedo() {
     FrameState().bModified = true;
     plans.Shown().RedoCommand();
     RedrawView(ViewId::Plan);
+}
+
+void CMainFrame::OnStereoPoints() {
+    Manag* left = ShownPage(ViewId::LeftPhoto);
+    Manag* right = ShownPage(ViewId::RightPhoto);
+    if (!left || !right || !left->FindOrientir() || !right->FindOrientir()) {
+        platform::ShowMessage("На одном из снимков не уставлен мерный объект.");
+        return;
+    }
+    if (projectData.iMultiOrient > 1) {
+        if (left->orientNumber != right->orientNumber) {
+            platform::ShowMessage("Номер мерного объекта на правом и левом снимке различается.");
+            return;
+        }
+        // The points go onto the partial plan of their measuring object.
+        if (!plans.IsGeneralPlanShown()) {
+            plans.Show(left->orientNumber);
+            RedrawView(ViewId::Plan);
+        }
+    }
+    if (IsDialogOpen(Dialog::MapNode)) {
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    auto* dlg = new MapNodeDlg(*this);
+    OpenDialog(Dialog::MapNode, dlg, [dlg] { dlg->OnFinish(); });
+    dlg->show();
+}
+
+void CMainFrame::OnMonoPoints() {
+    if (IsDialogOpen(Dialog::MapNodeMono)) {
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    auto* dlg = new MapNodeMonoDlg(*this);
+    OpenDialog(Dialog::MapNodeMono, dlg, [dlg] { dlg->OnFinish(); });
+    dlg->show();
+}
+
+bool CMainFrame::SightShown(int toolMode) const {
+    if (toolMode == ToolMode::MapNode)
+        return MapNodeDlgInstance() && MapNodeDlgInstance()->ShowSight();
+    if (toolMode == ToolMode::MapNodeMono)
+        return MapNodeMonoDlgInstance() && MapNodeMonoDlgInstance()->ShowSight();
+    return false;
 }
 
 void CMainFrame::DeleteSelected() {

@@ -76,6 +76,7 @@ public:
     void EnablePhotoNavButtons(bool enable) override;
     void RecomputeOrientation(bool newPoses) override;
     void SetCursorReadout(ViewId view, const std::string& text) override;
+    bool SightShown(int toolMode) const override;
 
     // --- modes and dialogs ---
     void EndTools();
@@ -107,6 +108,9 @@ public:
     void OnUndo();
     void OnRedo();
     void DeleteSelected();
+    // The stereo- and mono-point dialogs, each opened or closed by its command.
+    void OnStereoPoints();
+    void OnMonoPoints();
 
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.

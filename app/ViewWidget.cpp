@@ -13,6 +13,7 @@
 #include "model/Shape.h"
 #include "model/ToolMode.h"
 #include "app/MainFrame.h"
+#include "app/MapNodeDlg.h"
 #include "document/ProjectData.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
@@ -332,6 +333,12 @@ void ViewWidget::PhotoClick() {
             page->currentTool->OnButtonDown(port_);
             page->EndCurrentTool();
             ProcessStereoNode(n);
+            if (MapNodeDlg* dialog = MapNodeDlgInstance()) {
+                if (id_ == ViewId::LeftPhoto)
+                    dialog->OnLeftPointAdded();
+                else
+                    dialog->OnRightPointAdded();
+            }
             break;
         }
         case ToolMode::MapNodeMono: {

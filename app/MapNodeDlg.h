@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CMyListCtrl;
+class Manag;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The modeless dialog that goes with setting stereo situation points: the
+// list of point pairs with their base and error, a name for each point, the
+// deletion of a pair and the aiming marker. Row i of the list is point i + 1.
+class MapNodeDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit MapNodeDlg(CMainFrame& frame);
+    ~MapNodeDlg() override;
+
+    // A stereo point was placed on the left (right) photo.
+    void OnLeftPointAdded();
+    void OnRightPointAdded();
+    // The rows are built again from the two photos; the names stay.
+    void FillPointList();
+    // The selected row becomes the main window's selected point.
+    void OnClickPointList();
+    void OnChangeNodeName();
+    void OnShowSight();
+    void OnDeletePoint();
+    // Points set on one photo only are dropped, highest numbers first.
+    void BalancePointCounts();
+    // Run by the main window's mode reset, once.
+    void OnFinish();
+
+    bool ShowSight() const { return showSight; }
+    CMyListCtrl* PointList() const { return pointList; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void OnInitDialog();
+    void CloseToolDialog();
+    Manag* LeftPage() const;
+    Manag* RightPage() const;
+    // The pairs of both photos: L and R, the points of each photo that pair
+    // with the other; errors and bases from the right photo's count.
+    void CountPairs(int& left, int& right);
+    void BuildRows(int left, int right);
+    void ShowResiduals(int rows);
+    void SetRowText(int row, int column, const std::string& text);
+    void SetNameField(const QString& text);
+
+    CMainFrame& frame_;
+    bool closing = false;
+    std::vector<double> errors;
+    std::vector<double> bases;
+    bool selected = false;
+    int selectedRow = -1;
+    std::vector<std::string> names;
+    QLineEdit* nameEdit = nullptr;     // 1093
+    CMyListCtrl* pointList = nullptr;  // 1042
+    bool showSight = false;
+    QCheckBox* showSightCheck = nullptr;  // 10185
+    QPushButton* deleteButton = nullptr;  // 1010
+};
+
+// The open stereo-point dialog, or null.
+MapNodeDlg* MapNodeDlgInstance();

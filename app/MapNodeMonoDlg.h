@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class CMainFrame;
+class QCheckBox;
+class QPushButton;
+
+// The small modeless dialog that goes with setting mono situation points:
+// the aiming marker and the deletion of the last mono point of the photo in
+// the active view.
+class MapNodeMonoDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit MapNodeMonoDlg(CMainFrame& frame);
+    ~MapNodeMonoDlg() override;
+
+    void OnShowSight();
+    void OnDeleteLastPoint();
+    // Run by the main window's mode reset, once.
+    void OnFinish();
+
+    bool ShowSight() const { return showSight; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void OnInitDialog();
+    void CloseToolDialog();
+
+    CMainFrame& frame_;
+    bool closing = false;
+    bool showSight = false;
+    QCheckBox* showSightCheck = nullptr;  // 10238
+    QPushButton* deleteButton = nullptr;  // 10223
+};
+
+// The open mono-point dialog, or null.
+MapNodeMonoDlg* MapNodeMonoDlgInstance();
