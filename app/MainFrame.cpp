@@ -17,6 +17,7 @@
 
 #include <string_view>
 
+#include "app/BmpPathDlg.h"
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
@@ -231,6 +232,7 @@ void CMainFrame::BuildMenus() {
         {32812, [this] { OnDeleteObject(); }},
         {32813, [this] { OnMoveObject(); }},
         {32814, [this] { OnChangeParam(); }},
+        {32776, [this] { OnLoadPhotos(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -598,6 +600,18 @@ void CMainFrame::DeleteSelected() {
     ManagPlan& plan = plans.Shown();
     if (plan.currentTool->DeleteSelected()) plan.SaveUndoPoint();
     RedrawAllViews();
+}
+
+void CMainFrame::OnLoadPhotos() {
+    if (IsDialogOpen(Dialog::BmpPath)) {
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    SetDefaultLayout();
+    auto* dlg = new BmpPathDlg(*this);
+    OpenDialog(Dialog::BmpPath, dlg, [dlg] { dlg->OnFinish(); });
+    dlg->show();
 }
 
 // ---------------------------------------------------------------- layout
