@@ -19,6 +19,7 @@
 
 #include "app/MapNodeDlg.h"
 #include "app/MapNodeMonoDlg.h"
+#include "app/BmpPathDlg.h"
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
@@ -236,6 +237,7 @@ void CMainFrame::BuildMenus() {
         {32814, [this] { OnChangeParam(); }},
         {32774, [this] { OnStereoPoints(); }},
         {32816, [this] { OnMonoPoints(); }},
+        {32776, [this] { OnLoadPhotos(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -658,6 +660,18 @@ void CMainFrame::DeleteSelected() {
     ManagPlan& plan = plans.Shown();
     if (plan.currentTool->DeleteSelected()) plan.SaveUndoPoint();
     RedrawAllViews();
+}
+
+void CMainFrame::OnLoadPhotos() {
+    if (IsDialogOpen(Dialog::BmpPath)) {
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    SetDefaultLayout();
+    auto* dlg = new BmpPathDlg(*this);
+    OpenDialog(Dialog::BmpPath, dlg, [dlg] { dlg->OnFinish(); });
+    dlg->show();
 }
 
 // ---------------------------------------------------------------- layout

@@ -97,6 +97,9 @@ public:
     void OnViewPlan();
     void OnFitToWindow();
 
+    // The photo loading dialog: opens it, or closes it when open.
+    void OnLoadPhotos();
+
     // --- tool commands ---
     void OnDimensions();
     void OnDimPlan();

@@ -10,13 +10,39 @@ OpenFileHandler& Handler() {
     return handler;
 }
 
+OpenFileNamesHandler& NamesHandler() {
+    static OpenFileNamesHandler handler;
+    return handler;
+}
+
+OpenFileRequest Request(const std::string& title, const std::vector<FileFilter>& filters) {
+    OpenFileRequest request;
+    request.title = title;
+    request.filters = filters;
+    return request;
+}
+
 }  // namespace
 
 std::optional<std::string> AskOpenFileName(const std::string& title,
                                            const std::vector<FileFilter>& filters) {
     if (!Handler())
         return std::nullopt;
-    return Handler()(OpenFileRequest{title, filters});
+    return Handler()(Request(title, filters));
+}
+
+std::vector<std::string> AskOpenFileNames(const std::string& title,
+                                          const std::vector<FileFilter>& filters) {
+    OpenFileRequest request = Request(title, filters);
+    request.multiple = true;
+    if (NamesHandler())
+        return NamesHandler()(request);
+    if (!Handler())
+        return {};
+    std::optional<std::string> path = Handler()(request);
+    if (!path || path->empty())
+        return {};
+    return {*path};
 }
 
 std::optional<std::string> AskSaveFileName(const std::string& title,
@@ -25,7 +51,7 @@ std::optional<std::string> AskSaveFileName(const std::string& title,
                                            const std::string& defaultSuffix) {
     if (!Handler())
         return std::nullopt;
-    OpenFileRequest request{title, filters};
+    OpenFileRequest request = Request(title, filters);
     request.save = true;
     request.folder = folder;
     request.defaultSuffix = defaultSuffix;
@@ -33,7 +59,12 @@ std::optional<std::string> AskSaveFileName(const std::string& title,
 }
 
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler) {
+    NamesHandler() = nullptr;
     return std::exchange(Handler(), std::move(handler));
+}
+
+OpenFileNamesHandler SetOpenFileNamesHandler(OpenFileNamesHandler handler) {
+    return std::exchange(NamesHandler(), std::move(handler));
 }
 
 }  // namespace platform

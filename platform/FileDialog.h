@@ -26,6 +26,8 @@ struct OpenFileRequest {
     bool save = false;
     std::string folder;         // initial folder; empty: the dialog's own
     std::string defaultSuffix;  // without the dot, e.g. "mrv"
+    // Several existing files may be chosen at once (see AskOpenFileNames).
+    bool multiple = false;
 };
 
 // The chosen path (UTF-8; it names an existing file), or nothing when the
@@ -35,13 +37,26 @@ using OpenFileHandler = std::function<std::optional<std::string>(const OpenFileR
 std::optional<std::string> AskOpenFileName(const std::string& title,
                                            const std::vector<FileFilter>& filters);
 
+// Several existing files chosen at once, in the order the dialog gives
+// them; empty when the user cancelled.
+using OpenFileNamesHandler = std::function<std::vector<std::string>(const OpenFileRequest&)>;
+
+std::vector<std::string> AskOpenFileNames(const std::string& title,
+                                          const std::vector<FileFilter>& filters);
+
 std::optional<std::string> AskSaveFileName(const std::string& title,
                                            const std::vector<FileFilter>& filters,
                                            const std::string& folder,
                                            const std::string& defaultSuffix);
 
 // Installs a handler and returns the one it replaces. With no handler there
-// is nobody to ask and the answer is a cancel.
+// is nobody to ask and the answer is a cancel. It answers the several-files
+// question too (request.multiple set, its path the only answer) until a
+// several-files handler is installed after it: installing a single-file
+// handler removes the several-files one, so nobody is left answering with a
+// dialog the caller did not mean.
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler);
+// Installs the several-files handler and returns the one it replaces.
+OpenFileNamesHandler SetOpenFileNamesHandler(OpenFileNamesHandler handler);
 
 }  // namespace platform

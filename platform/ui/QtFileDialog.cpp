@@ -25,7 +25,8 @@ QString NameFilter(const FileFilter& filter) {
     return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
 }
 
-std::optional<std::string> AskQt(const OpenFileRequest& r) {
+// The chosen files, nothing when cancelled.
+std::optional<QStringList> Ask(const OpenFileRequest& r) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
     if (r.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -33,7 +34,7 @@ std::optional<std::string> AskQt(const OpenFileRequest& r) {
         dialog.setDefaultSuffix(QString::fromStdString(r.defaultSuffix));
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     if (!r.folder.empty())
         dialog.setDirectory(QString::fromStdString(r.folder));
@@ -43,14 +44,29 @@ std::optional<std::string> AskQt(const OpenFileRequest& r) {
     dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? std::string() : files.front().toStdString();
+    return dialog.selectedFiles();
+}
+
+std::optional<std::string> AskQt(const OpenFileRequest& r) {
+    const std::optional<QStringList> files = Ask(r);
+    if (!files)
+        return std::nullopt;
+    return files->isEmpty() ? std::string() : files->front().toStdString();
+}
+
+std::vector<std::string> AskQtMany(const OpenFileRequest& r) {
+    std::vector<std::string> paths;
+    if (const std::optional<QStringList> files = Ask(r))
+        for (const QString& file : *files)
+            paths.push_back(file.toStdString());
+    return paths;
 }
 
 }  // namespace
 
 void InstallQtFileDialogHandler() {
     SetOpenFileHandler(AskQt);
+    SetOpenFileNamesHandler(AskQtMany);
 }
 
 }  // namespace platform

@@ -65,7 +65,8 @@ TEST_F(MainFrameTest, MenusCarryTheirTextsAndLaterCommandsAreDisabled) {
     EXPECT_EQ(frame->Action(32812)->text(), QString::fromUtf8("Удалить объект"));
     EXPECT_TRUE(frame->Action(32812)->isEnabled());
     EXPECT_EQ(frame->Action(32776)->text(), QString::fromUtf8("Загрузка снимков"));
-    EXPECT_FALSE(frame->Action(32776)->isEnabled()) << "its dialog is not in the program yet";
+    EXPECT_TRUE(frame->Action(32776)->isEnabled());
+    EXPECT_FALSE(frame->Action(32820)->isEnabled()) << "its work is not in the program yet";
     EXPECT_EQ(frame->Action(57600)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_TRUE(frame->Action(32789)->isEnabled());
     EXPECT_TRUE(CMainFrame::VersionText().startsWith("MRV, версия "));

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "model/Shell.h"
+
+class CMainFrame;
+class CameraBase;
+class QComboBox;
+class QPushButton;
+class QTableWidget;
+
+// The first step of a piece of work: the camera that took the photos (make,
+// model, serial from the camera database), the loading of the photos, their
+// list, turning and deleting them. Closing applies a changed camera and
+// compares the photo sizes with its calibration. Modeless; only the main
+// window's mode reset deletes it, after running OnFinish.
+class BmpPathDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit BmpPathDlg(CMainFrame& frame);
+
+    // Camera boxes and list filled, the sizes file created when missing.
+    void OnInitDialog();
+    void FillCameraCombos();
+    void FillPhotoList();
+    void AddPhotoRow(const std::string& path);
+
+    void OnSelchangeMake();
+    void OnSelchangeModel();
+    void OnSelchangeSerial();
+    void OnClickPhotoList();
+    void OnDeletePhoto();
+    void OnRotateLeftCcw();
+    void OnRotateLeftCw();
+    void OnRotateRightCcw();
+    void OnRotateRightCw();
+    void OnLoadPhotos();
+    // Close box and Esc: the mode reset closes and deletes the dialog.
+    void OnClose();
+    // The close routine, run once by the mode reset.
+    void OnFinish();
+    void ApplyCamera();
+
+    bool Closing() const { return closing_; }
+    bool CameraChanged() const { return cameraChanged_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // QDialog's own Esc path would only hide the dialog.
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The camera texts from the boxes ("fields read").
+    void UpdateData();
+    CameraBase* Cameras() const;
+    // The view's page takes the picture; false when the file cannot be read.
+    bool LoadIntoView(ViewId view, const std::string& path);
+    void Rotate(ViewId view, bool clockwise);
+    void SetColumnWidths();
+    // 1-based number of the first selected row, 0 when none is selected.
+    int SelectedNumber() const;
+
+    CMainFrame& frame_;
+    bool closing_ = false;
+    bool cameraChanged_ = false;
+    QComboBox* makeBox_;
+    std::string make_;
+    QComboBox* modelBox_;
+    std::string model_;
+    QComboBox* serialBox_;
+    std::string serial_;
+    QTableWidget* photoList_;
+    QPushButton* deleteButton_;
+};
