@@ -73,6 +73,9 @@ public:
     void FitToWindow(ViewId view) override;
     void RedrawIfHasNodes(ViewId view) override;
     void ActivateView(ViewId view) override;
+    // A view took the keyboard focus: it stays the active view while a
+    // dialog or palette has the focus.
+    void NoteViewFocused(ViewId view) { lastActive_ = view; }
     void EnablePhotoNavButtons(bool enable) override;
     void RecomputeOrientation(bool newPoses) override;
     void SetCursorReadout(ViewId view, const std::string& text) override;

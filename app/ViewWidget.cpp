@@ -148,6 +148,8 @@ void ViewWidget::focusInEvent(QFocusEvent* event) {
     // The click that brought the focus back to a photo is not a click on it.
     if (id_ != ViewId::Plan)
         ignoreFirstClick_ = true;
+    if (CMainFrame* frame = MainFrameInstance())
+        frame->NoteViewFocused(id_);
     update();
     QWidget::focusInEvent(event);
 }

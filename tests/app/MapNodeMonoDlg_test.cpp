@@ -125,3 +125,23 @@ TEST_F(MapNodeMonoDlgTest, ShowSightIsStoredAtOnce) {
     dlg = Open();
     EXPECT_TRUE(dlg->findChild<QCheckBox*>("10238")->isChecked());
 }
+
+// The photo last clicked stays the active view while the dialog has the
+// focus, so the button deletes on that photo.
+TEST_F(MapNodeMonoDlgTest, TheButtonActsOnThePhotoLastClicked) {
+    MapNodeMonoDlg* dlg = Open();
+    dlg->show();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(frame.get());  // the user clicks into the main window
+    Click(ViewId::LeftPhoto, kGround[0]);
+    Click(ViewId::RightPhoto, kGround[0]);
+    ASSERT_EQ(Left()->CountMonoNodes(), 1);
+    ASSERT_EQ(Right()->CountMonoNodes(), 1);
+    QApplication::setActiveWindow(dlg);
+    DeleteButton()->setFocus();
+    ASSERT_FALSE(frame->View(ViewId::RightPhoto)->hasFocus());
+    EXPECT_EQ(frame->ActiveView(), ViewId::RightPhoto);
+    QTest::mouseClick(DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(Right()->CountMonoNodes(), 0);
+    EXPECT_EQ(Left()->CountMonoNodes(), 1);
+}
