@@ -20,6 +20,7 @@
 #include "app/MapNodeDlg.h"
 #include "app/MapNodeMonoDlg.h"
 #include "app/BmpPathDlg.h"
+#include "app/OrientDlg.h"
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
@@ -238,6 +239,7 @@ void CMainFrame::BuildMenus() {
         {32774, [this] { OnStereoPoints(); }},
         {32816, [this] { OnMonoPoints(); }},
         {32776, [this] { OnLoadPhotos(); }},
+        {32775, [this] { OnMeasuringObject(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -720,4 +722,51 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- measuring object
+
+void CMainFrame::OnMeasuringObject() {
+    if (IsDialogOpen(Dialog::Orient)) {
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+            if (Manag* page = ShownPage(v)) page->EndCurrentTool();
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    auto* dlg = new OrientDlg(*this);
+    OpenDialog(Dialog::Orient, dlg, [dlg] { dlg->OnFinish(); });
+    dlg->show();
+}
+
+void CMainFrame::ArmMeasuringObjectLeft() {
+    // The creation tool takes a new measuring object of the page's series.
+    if (Manag* page = ShownPage(ViewId::LeftPhoto)) page->StartNewShape(ToolMode::Orientir);
+    FrameState().iMode = ToolMode::Orientir;
+}
+
+void CMainFrame::ArmMeasuringObjectRight() {
+    if (Manag* page = ShownPage(ViewId::RightPhoto)) page->StartNewShape(ToolMode::Orientir);
+    FrameState().iMode = ToolMode::Orientir;
+}
+
+// Only while the dialog is open: a closed one may still wait for its deletion.
+void CMainFrame::RefreshOrientDlgStatus() {
+    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+        dlg->RefreshStatus();
+}
+
+void CMainFrame::OnOrientirSet() {
+    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+        dlg->OnObjectSet();
+}
+
+void CMainFrame::SetRecognitionProgressRange(int range) {
+    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+        dlg->SetProgressRange(range);
+}
+
+void CMainFrame::SetRecognitionProgressPosition(int position) {
+    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+        dlg->SetProgressPosition(position);
 }

@@ -80,6 +80,12 @@ public:
     void RecomputeOrientation(bool newPoses) override;
     void SetCursorReadout(ViewId view, const std::string& text) override;
     bool SightShown(int toolMode) const override;
+    // The open measuring-object dialog: photo status, an object completed,
+    // the marker recognition's progress.
+    void RefreshOrientDlgStatus() override;
+    void OnOrientirSet() override;
+    void SetRecognitionProgressRange(int range) override;
+    void SetRecognitionProgressPosition(int position) override;
 
     // --- modes and dialogs ---
     void EndTools();
@@ -117,6 +123,11 @@ public:
     // The stereo- and mono-point dialogs, each opened or closed by its command.
     void OnStereoPoints();
     void OnMonoPoints();
+    // The measuring-object dialog (a second choice closes it).
+    void OnMeasuringObject();
+    // A new measuring object to place on the photo the view shows.
+    void ArmMeasuringObjectLeft();
+    void ArmMeasuringObjectRight();
 
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.

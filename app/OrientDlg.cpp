@@ -1,0 +1,413 @@
+#include "app/OrientDlg.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/SizesFile.h"
+#include "app/ViewWidget.h"
+#include "model/Manag.h"
+#include "model/NewShape.h"
+#include "orientation/MZavod3.h"
+#include "orientation/Orientir.h"
+#include "platform/Desktop.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+OrientDlg* g_orientDlg = nullptr;
+
+constexpr const char* kObjectSet = " Мерн.объект установлен";
+constexpr const char* kObjectNotSet = " не установлен";
+
+// As the edits always showed a double: up to 15 significant digits.
+QString SideText(double value) {
+    return QString::fromStdString(platform::FormatGeneral(value, 15));
+}
+
+// A side typed in an edit: one finite number greater than 0, nothing else
+// but spaces around it.
+std::optional<double> ParseSide(const QString& text) {
+    const std::string s = text.toStdString();
+    double value = 0;
+    std::size_t used = 0;
+    if (!platform::ParseDoublePrefix(s, value, &used))
+        return std::nullopt;
+    for (std::size_t i = used; i < s.size(); ++i)
+        if (!std::isspace(static_cast<unsigned char>(s[i])))
+            return std::nullopt;
+    if (!std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// To 4 decimals, as "%.4lf" prints it.
+double Round4(double value) {
+    double out = value;
+    platform::ParseDoublePrefix(platform::FormatFixedPoint(value, 4, false), out);
+    return out;
+}
+
+Orientir* ArmedOrientir(Manag* page) {
+    if (!page || page->currentTool != &page->newShapeTool)
+        return nullptr;
+    return dynamic_cast<Orientir*>(page->newShapeTool.shape);
+}
+
+}  // namespace
+
+OrientDlg* OrientDlgInstance() {
+    return g_orientDlg;
+}
+
+OrientDlg::OrientDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
+    g_orientDlg = this;
+    setWindowTitle(QString::fromUtf8("Установка ориентира"));
+
+    auto* sizes = new QGroupBox(QString::fromUtf8("Размеры сторон"), this);
+    auto* grid = new QGridLayout(sizes);
+    editAB_ = new QLineEdit(sizes);
+    editAB_->setObjectName("1036");
+    editBC_ = new QLineEdit(sizes);
+    editBC_->setObjectName("1037");
+    kind_ = new QComboBox(sizes);
+    kind_->setObjectName("10153");
+    grid->addWidget(new QLabel(QStringLiteral("A --> B"), sizes), 0, 0);
+    grid->addWidget(editAB_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("B --> C"), sizes), 1, 0);
+    grid->addWidget(editBC_, 1, 1);
+    grid->addWidget(kind_, 2, 0, 1, 2);
+
+    auto photoBox = [this](const char* title, const char* statusId, const char* undoId,
+                           QLabel*& status, QPushButton*& undo) {
+        auto* box = new QGroupBox(QString::fromUtf8(title), this);
+        auto* row = new QHBoxLayout(box);
+        status = new QLabel(box);
+        status->setObjectName(statusId);
+        undo = new QPushButton(QStringLiteral("<<"), box);
+        undo->setObjectName(undoId);
+        row->addWidget(status, 1);
+        row->addWidget(undo);
+        return box;
+    };
+    QGroupBox* left = photoBox("Левый снимок", "1054", "1027", statusLeft_, undoLeft_);
+    QGroupBox* right = photoBox("Правый снимок", "1055", "10320", statusRight_, undoRight_);
+
+    recognise_ = new QPushButton(QString::fromUtf8("Расп. квадрат"), this);
+    recognise_->setObjectName("10428");
+    arucoFolder_ = new QPushButton(this);
+    arucoFolder_->setObjectName("10481");
+    arucoFolder_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("10432");
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    auto* markerRow = new QHBoxLayout;
+    markerRow->addWidget(recognise_);
+    markerRow->addWidget(arucoFolder_);
+    markerRow->addWidget(progress_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sizes);
+    layout->addWidget(left);
+    layout->addWidget(right);
+    layout->addLayout(markerRow);
+
+    // Enter belongs to the dialog (it ends the typing), not to a button.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(undoLeft_, &QPushButton::clicked, this, [this] { OnUndoLeftCorner(); });
+    connect(undoRight_, &QPushButton::clicked, this, [this] { OnUndoRightCorner(); });
+    connect(recognise_, &QPushButton::clicked, this, [this] { OnRecognizeAruco(); });
+    connect(arucoFolder_, &QPushButton::clicked, this, [this] { OnOpenArucoFolder(); });
+    connect(kind_, &QComboBox::activated, this, [this] { OnSelchangeKind(); });
+    // The keys reach the dialog before the control that has the focus.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+
+    OnInitDialog();
+}
+
+OrientDlg::~OrientDlg() {
+    if (g_orientDlg == this)
+        g_orientDlg = nullptr;
+}
+
+void OrientDlg::OnInitDialog() {
+    closing = false;
+    RefreshStatus();
+    const PhotoSet& photos = frame_.photoSet;
+    sideAB = photos.dABi;
+    sideBC = photos.dBCi;
+    sideCA = photos.dCAi;
+    // A new piece of work starts with the sides of the last measuring object.
+    if (!photos.AnyOriented() && !sizesfile::Path().empty()) {
+        std::optional<std::array<double, 3>> last;
+        if (sizesfile::Exists())
+            last = sizesfile::Read();
+        if (last) {
+            sideAB = (*last)[0];
+            sideBC = (*last)[1];
+            sideCA = (*last)[2];
+        } else {
+            // Missing or unreadable: it gets the document's sides.
+            WriteSizeFile();
+        }
+    }
+    const QString undoTip = QString::fromUtf8("Отменить предыдущую точку мерн.объекта");
+    undoLeft_->setToolTip(undoTip);
+    undoRight_->setToolTip(undoTip);
+    recognise_->setToolTip(QString::fromUtf8("Распознать квадратный маркер Aruco"));
+    kind_->clear();
+    kind_->addItem(QString::fromUtf8("Квадрат"));
+    kind_->addItem(QString::fromUtf8("Прямоугольник"));
+    UpdateKindControls();
+    UpdateControls();
+}
+
+void OrientDlg::RefreshStatus() {
+    struct Side {
+        ViewId view;
+        void (CMainFrame::*arm)();
+        QString* status;
+        QPushButton* undo;
+    };
+    const Side sides[] = {
+        {ViewId::LeftPhoto, &CMainFrame::ArmMeasuringObjectLeft, &leftStatus, undoLeft_},
+        {ViewId::RightPhoto, &CMainFrame::ArmMeasuringObjectRight, &rightStatus, undoRight_},
+    };
+    for (const Side& s : sides) {
+        Manag* page = frame_.ShownPage(s.view);
+        if (page && page->FindOrientir()) {
+            *s.status = QString::fromUtf8(kObjectSet);
+            s.undo->setEnabled(false);
+        } else {
+            (frame_.*s.arm)();
+            *s.status = QString::fromUtf8(kObjectNotSet);
+            s.undo->setEnabled(true);
+        }
+    }
+    UpdateControls();
+}
+
+bool OrientDlg::ReadFields() {
+    bool refused = false;
+    for (auto [edit, field] : {std::pair{editAB_, &sideAB}, std::pair{editBC_, &sideBC}}) {
+        if (std::optional<double> v = ParseSide(edit->text())) {
+            *field = *v;
+        } else {
+            // The edit shows again the side that stays in use.
+            edit->setText(SideText(*field));
+            refused = true;
+        }
+    }
+    if (refused)
+        platform::ShowMessage(kBadSideMessage);
+    return !refused;
+}
+
+void OrientDlg::UpdateControls() {
+    editAB_->setText(SideText(sideAB));
+    editBC_->setText(SideText(sideBC));
+    statusLeft_->setText(leftStatus);
+    statusRight_->setText(rightStatus);
+}
+
+void OrientDlg::OnSelchangeKind() {
+    ReadFields();
+    frame_.projectData.iMoType = kind_->currentIndex();
+    UpdateKindControls();
+}
+
+void OrientDlg::UpdateKindControls() {
+    const int kind = frame_.projectData.iMoType;
+    editBC_->setHidden(false);
+    progress_->setEnabled(true);
+    kind_->setCurrentIndex(kind == 0 || kind == 1 ? kind : -1);
+    if (kind == 1) {
+        progress_->setEnabled(false);
+        recognise_->setEnabled(false);
+    } else if (kind == 0) {
+        editBC_->setHidden(true);
+        recognise_->setEnabled(true);
+    }
+}
+
+void OrientDlg::OnUndoLeftCorner() {
+    if (Orientir* o = ArmedOrientir(frame_.ShownPage(ViewId::LeftPhoto)))
+        o->UndoPoint();
+    frame_.RedrawView(ViewId::LeftPhoto);
+}
+
+void OrientDlg::OnUndoRightCorner() {
+    if (Orientir* o = ArmedOrientir(frame_.ShownPage(ViewId::RightPhoto)))
+        o->UndoPoint();
+    frame_.RedrawView(ViewId::RightPhoto);
+}
+
+void OrientDlg::OnRecognizeAruco() {
+    try {
+        RecognizeArucoMarkers(frame_.photoSet.pages);
+    } catch (const std::exception& e) {
+        // An error escaping a button's handler would end the program.
+        platform::ShowMessage(e.what());
+    }
+    frame_.plans.EnsureOrientirs();
+}
+
+void OrientDlg::OnOpenArucoFolder() {
+    const std::string folder = platform::DataFolder() + "Aruco";
+    if (!platform::OpenWithDesktop(folder))
+        platform::ShowMessage("Не удалось открыть папку " + folder);
+}
+
+void OrientDlg::OnObjectSet() {
+    ReadFields();
+    StoreSides();
+    WriteSizeFile();
+    const ViewId active = frame_.ActiveView();
+    if (active == ViewId::LeftPhoto || active == ViewId::RightPhoto) {
+        if (Manag* page = frame_.ShownPage(active))
+            page->EndCurrentTool();
+        const bool left = active == ViewId::LeftPhoto;
+        (left ? leftStatus : rightStatus) = QString::fromUtf8(kObjectSet);
+        (left ? undoLeft_ : undoRight_)->setEnabled(false);
+    }
+    frame_.plans.EnsureOrientirs();
+    UpdateControls();
+}
+
+void OrientDlg::ReloadMeasuredSides() {
+    const PhotoSet& photos = frame_.photoSet;
+    sideAB = Round4(photos.dAB);
+    sideBC = Round4(photos.dBC);
+    sideCA = Round4(photos.dCA);
+    UpdateControls();
+}
+
+void OrientDlg::StoreSides() {
+    switch (frame_.projectData.iMoType) {
+        case 0:
+            sideBC = sideAB;
+            sideCA = std::sqrt(sideAB * sideAB + sideBC * sideBC);
+            break;
+        case 1:
+            sideCA = std::sqrt(sideAB * sideAB + sideBC * sideBC);
+            break;
+        default:
+            break;
+    }
+    PhotoSet& photos = frame_.photoSet;
+    photos.dABi = sideAB;
+    photos.dBCi = sideBC;
+    photos.dCAi = sideCA;
+}
+
+void OrientDlg::WriteSizeFile() {
+    sizesfile::Write(sideAB, sideBC, sideCA);
+}
+
+void OrientDlg::OnClose() {
+    if (closing)
+        return;
+    closing = true;
+    ReadFields();
+    StoreSides();
+    WriteSizeFile();
+    frame_.projectData.SetDefaultNodeSize();
+    frame_.camera->RecomputeOrientation(true);
+    frame_.OnDefaultLayout();
+    hide();
+    frame_.ResetMode(false);
+}
+
+void OrientDlg::OnFinish() {
+    if (closing)
+        return;
+    closing = true;
+    ReadFields();
+    StoreSides();
+    WriteSizeFile();
+    frame_.camera->RecomputeOrientation(true);
+    frame_.OnDefaultLayout();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (Manag* page = frame_.ShownPage(v))
+            page->EndCurrentTool();
+}
+
+void OrientDlg::SetProgressRange(int range) {
+    progress_->setRange(0, range);
+}
+
+void OrientDlg::SetProgressPosition(int position) {
+    progress_->setValue(position);
+}
+
+bool OrientDlg::HandleKey(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_R:
+            ReloadMeasuredSides();
+            return false;  // the key goes on to the control
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
+                view->activateWindow();
+                view->setFocus();
+            }
+            ReadFields();
+            return true;
+        case Qt::Key_Escape:
+            OnClose();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool OrientDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != this)
+        if (HandleKey(static_cast<QKeyEvent*>(event)))
+            return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void OrientDlg::keyPressEvent(QKeyEvent* event) {
+    // Keys a control passed on were seen by the filter already.
+    if (focusWidget() && focusWidget() != this && event->key() == Qt::Key_R) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (!HandleKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+void OrientDlg::closeEvent(QCloseEvent* event) {
+    OnClose();
+    event->accept();
+}
+
+void OrientDlg::reject() {
+    OnClose();
+}

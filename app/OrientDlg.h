@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class CMainFrame;
+class QComboBox;
+class QEvent;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// The measuring-object dialog: the kind and sides of the measuring object,
+// whether each shown photo has one, the undo of the last corner placed and
+// the automatic recognition of the square marker. The sides live in the
+// document and in "mrv.txt", so that a new document starts with the last ones.
+class OrientDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Shown when a side typed in the dialog is not a length.
+    static constexpr const char* kBadSideMessage =
+        "Неверный размер стороны мерного объекта: введите число больше нуля (например, 1.7).";
+
+    explicit OrientDlg(CMainFrame& frame);
+    ~OrientDlg() override;
+
+    void OnInitDialog();
+    // Status of the two shown photos; arms the placing on a photo without one.
+    void RefreshStatus();
+    void OnSelchangeKind();
+    void UpdateKindControls();
+    void OnUndoLeftCorner();
+    void OnUndoRightCorner();
+    void OnRecognizeAruco();
+    void OnOpenArucoFolder();
+    // The fourth corner of a measuring object was placed.
+    void OnObjectSet();
+    // The sides the last orientation used, to 4 decimals.
+    void ReloadMeasuredSides();
+    // Close box and Esc.
+    void OnClose();
+    // Run by the mode reset when another command closes the dialog.
+    void OnFinish();
+    void StoreSides();
+    void WriteSizeFile();
+
+    // The fields from the edits. A side that is not a finite number greater
+    // than 0 is refused with a message and its field keeps its value; false
+    // when something was refused.
+    bool ReadFields();
+    // The edits and statuses from the fields.
+    void UpdateControls();
+
+    void SetProgressRange(int range);
+    void SetProgressPosition(int position);
+
+    bool closing = false;
+    double sideAB = 1.7;
+    double sideBC = 1.7;
+    double sideCA = 1.7;  // the diagonal A->C; not shown
+    QString leftStatus;
+    QString rightStatus;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    // Key handling for the dialog and every control in it; true: consumed.
+    bool HandleKey(QKeyEvent* event);
+
+    CMainFrame& frame_;
+    QLineEdit* editAB_ = nullptr;
+    QLineEdit* editBC_ = nullptr;
+    QLabel* statusLeft_ = nullptr;
+    QLabel* statusRight_ = nullptr;
+    QPushButton* undoLeft_ = nullptr;
+    QPushButton* undoRight_ = nullptr;
+    QComboBox* kind_ = nullptr;
+    QPushButton* recognise_ = nullptr;
+    QPushButton* arucoFolder_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+};
+
+// The open measuring-object dialog, or null.
+OrientDlg* OrientDlgInstance();
