@@ -24,6 +24,7 @@
 #include "calibration/CameraBase.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
+#include "model/MapNodeMono.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "orientation/MZavod3.h"
@@ -160,8 +161,15 @@ protected:
     // gives it the focus, as in the program.
     void ClickAt(ViewId v, QPoint at) {
         ViewWidget* view = View(v);
-        if (!view->hasFocus()) view->setFocus();
-        if (view->WillIgnoreNextClick()) QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
+        // A click into the main window while a dialog is active activates it.
+        if (QApplication::activeWindow() != frame) {
+            QApplication::setActiveWindow(frame);
+            QApplication::processEvents();
+        }
+        if (!view->hasFocus())
+            view->setFocus();
+        if (view->WillIgnoreNextClick())
+            QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
         QTest::mouseMove(view, at);
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
     }
@@ -178,7 +186,8 @@ protected:
         ASSERT_GE(target, 0) << text.toStdString();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Home);
-        for (int i = 0; i < target; ++i) QTest::keyClick(box, Qt::Key_Down);
+        for (int i = 0; i < target; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
         ASSERT_EQ(box->currentText(), text);
     }
     void CloseWithEsc(CMainFrame::Dialog which) {
@@ -193,6 +202,9 @@ protected:
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
 
+    cv::Point3d stereoExpected, monoExpected;
+    double clickReach = 0;
+    double poseTolerance = 0.01;  // metres
     const cv::Point3d kStereo{0.9, -1.2, 0.6};
     const cv::Point3d kMono{-1.5, 0.8, 0.0};
     ShapeRegistry::Scope scope;
@@ -206,3 +218,165 @@ protected:
 
 }  // namespace
 
+namespace {
+
+using D = CMainFrame::Dialog;
+
+// The ray of the true camera through a photo pixel (y up).
+struct Ray {
+    cv::Vec3d origin, direction;
+};
+
+Ray RayThrough(const scene::TrueCamera& cam, PointD pixel) {
+    const CalibrationRecord k = TestCamera();
+    const cv::Vec3d inCamera((pixel.x - k.cx) / k.fpix, (cam.height - pixel.y - k.cy) / k.fpix, 1);
+    return {cam.centre, cv::normalize(cam.planToCamera.t() * inCamera)};
+}
+
+cv::Point3d OnGround(const Ray& r) {
+    const double t = -r.origin[2] / r.direction[2];
+    return cv::Point3d(r.origin + t * r.direction);
+}
+
+// The middle of the shortest segment between two rays.
+cv::Point3d Closest(const Ray& a, const Ray& b) {
+    const cv::Vec3d w = a.origin - b.origin;
+    const double aa = a.direction.dot(a.direction), ab = a.direction.dot(b.direction),
+                 bb = b.direction.dot(b.direction), aw = a.direction.dot(w),
+                 bw = b.direction.dot(w);
+    const double den = aa * bb - ab * ab;
+    const double s = (ab * bw - bb * aw) / den, t = (aa * bw - ab * aw) / den;
+    return cv::Point3d((a.origin + s * a.direction + b.origin + t * b.direction) * 0.5);
+}
+
+}  // namespace
+
+void WorkflowTest::LoadPhotosAndChooseCamera() {
+    frame->Action(32776)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+    Choose(Control<QComboBox>(D::BmpPath, "1072"), QString::fromUtf8(kMake));
+    Choose(Control<QComboBox>(D::BmpPath, "1073"), QString::fromUtf8(kModel));
+    Choose(Control<QComboBox>(D::BmpPath, "1074"), QString::fromUtf8(kSerial));
+    platform::SetOpenFileNamesHandler([this](const platform::OpenFileRequest&) { return paths; });
+    Press(Control<QPushButton>(D::BmpPath, "10416"));
+    ASSERT_NE(Page(ViewId::LeftPhoto), nullptr);
+    ASSERT_NE(Page(ViewId::RightPhoto), nullptr);
+    EXPECT_TRUE(Page(ViewId::LeftPhoto)->pagePicture->HasPicture());
+    EXPECT_TRUE(Page(ViewId::RightPhoto)->pagePicture->HasPicture());
+    CloseWithEsc(D::BmpPath);
+    EXPECT_TRUE(messages.Messages().empty()) << "the photos fit the camera's calibration";
+    EXPECT_EQ(frame->camera->fpix, TestCamera().fpix);
+    EXPECT_EQ(frame->camera->cx, TestCamera().cx);
+    EXPECT_EQ(frame->projectData.marka, kMake);
+}
+
+// Marks the stereo point on both photos and the mono point on the left one
+// through their dialogs, then checks the Plan, saves, reopens and checks again.
+void WorkflowTest::MarkPointsAndCheckThePlan() {
+    frame->Action(32774)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+    const QPoint stereoLeft = At(ViewId::LeftPhoto, kStereo);
+    const QPoint stereoRight = At(ViewId::RightPhoto, kStereo);
+    ClickAt(ViewId::LeftPhoto, stereoLeft);
+    ClickAt(ViewId::RightPhoto, stereoRight);
+    CloseWithEsc(D::MapNode);
+
+    frame->Action(32816)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+    const QPoint monoLeft = At(ViewId::LeftPhoto, kMono);
+    ClickAt(ViewId::LeftPhoto, monoLeft);
+    CloseWithEsc(D::MapNodeMono);
+
+    // Where the true cameras put the clicked device pixels: what is left is
+    // the rounding of a click to a pixel, plus the measuring object's error.
+    auto photoPixel = [&](ViewId v, QPoint at) {
+        PointD p{double(at.x()), double(at.y())};
+        View(v)->Port().DeviceToWorld(p);  // gives the y-up photo pixel
+        return p;
+    };
+    stereoExpected =
+        Closest(RayThrough(Shot(ViewId::LeftPhoto), photoPixel(ViewId::LeftPhoto, stereoLeft)),
+                RayThrough(Shot(ViewId::RightPhoto), photoPixel(ViewId::RightPhoto, stereoRight)));
+    monoExpected =
+        OnGround(RayThrough(Shot(ViewId::LeftPhoto), photoPixel(ViewId::LeftPhoto, monoLeft)));
+    clickReach = std::max({DevicePixelOnGround(ViewId::LeftPhoto, kStereo),
+                           DevicePixelOnGround(ViewId::RightPhoto, kStereo),
+                           DevicePixelOnGround(ViewId::LeftPhoto, kMono)});
+    CheckThePlan();
+
+    const std::string document = folder + "/scene.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    EXPECT_FALSE(FrameState().bModified);
+    frame->OnFileOpen();
+    EXPECT_EQ(frame->projectData.docPath, document);
+    SCOPED_TRACE("after reopening");
+    EXPECT_EQ(frame->photoSet.pages.size(), 2u);
+    EXPECT_EQ(frame->projectData.marka, kMake);
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        ASSERT_NE(Page(v), nullptr);
+        EXPECT_TRUE(Page(v)->pagePicture->HasPicture());
+        EXPECT_NE(Page(v)->FindOrientir(), nullptr);
+    }
+    CheckThePlan();
+}
+
+void WorkflowTest::CheckThePlan() {
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    ASSERT_TRUE(left && right);
+    MapNode* stereo = frame->plans.Plan(1).FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    MapNodeMono* mono = frame->plans.Plan(1).FindMonoByNumber(1, left->pageNumber);
+    ASSERT_NE(stereo, nullptr);
+    ASSERT_NE(mono, nullptr);
+    const cv::Point3d got[] = {{stereo->X, stereo->Y, stereo->Z}, {mono->X, mono->Y, mono->Z}};
+    const cv::Point3d expected[] = {stereoExpected, monoExpected};
+    const cv::Point3d truth[] = {kStereo, kMono};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "stereo point" : "mono point");
+        EXPECT_LT(cv::norm(got[i] - expected[i]), poseTolerance);
+        // A click can be half a device pixel off on each photo.
+        EXPECT_LT(cv::norm(got[i] - truth[i]), poseTolerance + 2 * clickReach);
+    }
+}
+
+TEST_F(WorkflowTest, RecognisedMarkerThenStereoAndMonoPoints) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_NE(Page(ViewId::LeftPhoto)->FindOrientir(), nullptr);
+    ASSERT_NE(Page(ViewId::RightPhoto)->FindOrientir(), nullptr);
+    CloseWithEsc(D::Orient);
+    MarkPointsAndCheckThePlan();
+}
+
+TEST_F(WorkflowTest, ClickedCornersThenStereoAndMonoPoints) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    const double h = kSide / 2;
+    const cv::Point3d a{-h, -h, 0}, b{h, -h, 0}, c{h, h, 0}, d{-h, h, 0};
+    // Clockwise corners are refused at the third one and start again.
+    Click(ViewId::LeftPhoto, a);
+    Click(ViewId::LeftPhoto, d);
+    Click(ViewId::LeftPhoto, c);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, Orientir::kClockwiseMessage);
+    EXPECT_EQ(Page(ViewId::LeftPhoto)->FindOrientir(), nullptr);
+    messages.Clear();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        for (const cv::Point3d& corner : {a, b, c, d})
+            Click(v, corner);
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_NE(Page(ViewId::LeftPhoto)->FindOrientir(), nullptr);
+    ASSERT_NE(Page(ViewId::RightPhoto)->FindOrientir(), nullptr);
+    CloseWithEsc(D::Orient);
+    // The corners themselves are whole device pixels: the pose carries that
+    // rounding into every point.
+    poseTolerance = 0.01 + 2 * DevicePixelOnGround(ViewId::LeftPhoto, a);
+    MarkPointsAndCheckThePlan();
+}
