@@ -19,6 +19,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "app/MainFrame.h"
 #include "app/SizesFile.h"
@@ -274,7 +275,21 @@ void OrientDlg::OnRecognizeAruco() {
         // An error escaping a button's handler would end the program.
         platform::ShowMessage(e.what());
     }
+    // A photo whose marker was found is done: its unplaced corners are
+    // dropped, so further clicks cannot give it a second measuring object.
+    for (auto [view, status, undo] : {std::tuple{ViewId::LeftPhoto, &leftStatus, undoLeft_},
+                                      std::tuple{ViewId::RightPhoto, &rightStatus, undoRight_}}) {
+        Manag* page = frame_.ShownPage(view);
+        if (!page || !page->FindOrientir())
+            continue;
+        if (page->bCreating && dynamic_cast<Orientir*>(page->newShapeTool.shape))
+            page->EndCurrentTool();
+        *status = QString::fromUtf8(kObjectSet);
+        undo->setEnabled(false);
+    }
+    UpdateControls();
     frame_.plans.EnsureOrientirs();
+    frame_.RedrawAllViews();
 }
 
 void OrientDlg::OnOpenArucoFolder() {

@@ -433,4 +433,14 @@ TEST_F(OrientDlgTest, RecognitionPlacesTheMarkerAsTheMeasuringObject) {
     EXPECT_EQ(Control<QProgressBar>("10432")->maximum(), 2);
     EXPECT_EQ(Control<QProgressBar>("10432")->value(), 2);
     EXPECT_NE(frame->plans.Plan(1).FindOrientir(), nullptr);
+    // Both photos are done: no corner tool is left armed on them.
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        Manag* shown = frame->ShownPage(v);
+        EXPECT_FALSE(shown->bCreating);
+        EXPECT_EQ(shown->newShapeTool.shape, nullptr);
+    }
+    EXPECT_EQ(Control<QLabel>("1054")->text(), QString::fromUtf8(" Мерн.объект установлен"));
+    EXPECT_EQ(Control<QLabel>("1055")->text(), QString::fromUtf8(" Мерн.объект установлен"));
+    EXPECT_FALSE(Control<QPushButton>("1027")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("10320")->isEnabled());
 }
