@@ -332,9 +332,12 @@ void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
     RemoveDependants(target);
     nodeList.Erase(*target->listPos);
     Retire(target);
+    // Mono numbers count per photo: only the points of the same photo move
+    // down, as they do on the photo itself.
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->number > target->number) m->SetNumber(m->number - 1);
+        if (m && m->photoPage == target->photoPage && m->number > target->number)
+            m->SetNumber(m->number - 1);
     }
     ShellInstance().RedrawView(ViewId::Plan);
 }

@@ -200,17 +200,21 @@ TEST_F(ManagPlanTest, DeletingAPairRenumbersOnlyItsPair) {
 
 TEST_F(ManagPlanTest, MonoPointsAreAddedMovedAndDeleted) {
     ManagPlan plan(1);
-    MapNodeMono photo1, photo2;
+    MapNodeMono photo1, photo2, otherPhoto;
     photo1.number = 1;
     photo2.number = 2;
+    otherPhoto.number = 2;
     plan.AddMonoNode(Point3D{1, 1, 0}, 4, &photo1);
     plan.AddMonoNode(Point3D{2, 2, 0}, 4, &photo2);
+    plan.AddMonoNode(Point3D{5, 5, 0}, 7, &otherPhoto);
     EXPECT_EQ(plan.FindMonoByNumber(2, 4)->X, 2);
     plan.MoveMonoNode(&photo2, Point3D{3, 4, 0});
     EXPECT_EQ(plan.FindPlanNode(&photo2)->position, (PointD{3, 4}));
     plan.DeletePlanMonoNode(&photo1);
-    ASSERT_EQ(plan.nodeList.size(), 1u);
+    ASSERT_EQ(plan.nodeList.size(), 2u);
     EXPECT_EQ(plan.FindMonoByNumber(1, 4)->sourceNode, &photo2) << "renumbered down";
+    ASSERT_NE(plan.FindMonoByNumber(2, 7), nullptr) << "another photo's points keep their numbers";
+    EXPECT_EQ(plan.FindMonoByNumber(2, 7)->sourceNode, &otherPhoto);
 }
 
 TEST_F(ManagPlanTest, CornersAndStandpoints) {
