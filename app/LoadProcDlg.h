@@ -1,23 +1,12 @@
 #pragma once
 
-#include <QDialog>
-
-class QProgressBar;
+#include "app/ProgressWindow.h"
 
 // The small window that shows how far the loading of photos has come.
-class LoadProcDlg : public QDialog {
+class LoadProcDlg : public ProgressWindow {
     Q_OBJECT
 public:
     explicit LoadProcDlg(QWidget* parent);
-    QProgressBar* Bar() const { return bar_; }
-
-protected:
-    // Enter, Esc and the close box must not close it while photos load.
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QProgressBar* bar_;
 };
 
 // Shows a new progress window over the main window: centred across, just

@@ -383,11 +383,7 @@ void CMainFrame::ShowSaveProgress(int range) {
     saveProgress_ = new SaveProcDlg(this);
     saveProgress_->Bar()->setRange(0, range);
     saveProgress_->Bar()->setValue(0);
-    // Centred across, just below the middle of the main window, as before.
-    const int w = saveProgress_->width(), h = saveProgress_->height();
-    saveProgress_->move(mapToGlobal(QPoint(width() / 2 - w / 2, height() / 2 + h / 2)));
-    saveProgress_->show();
-    saveProgress_->raise();
+    saveProgress_->ShowOver(this);
 }
 
 void CMainFrame::SetSaveProgress(int position) {
@@ -610,6 +606,21 @@ void CMainFrame::OnRedo() {
     RedrawView(ViewId::Plan);
 }
 
+template <class Dlg>
+void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeOpen,
+                              const std::function<void()>& beforeClose) {
+    if (IsDialogOpen(which)) {
+        if (beforeClose) beforeClose();
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    if (beforeOpen) beforeOpen();
+    auto* dlg = new Dlg(*this);
+    OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
+    dlg->show();
+}
+
 void CMainFrame::OnStereoPoints() {
     Manag* left = ShownPage(ViewId::LeftPhoto);
     Manag* right = ShownPage(ViewId::RightPhoto);
@@ -628,26 +639,10 @@ void CMainFrame::OnStereoPoints() {
             RedrawView(ViewId::Plan);
         }
     }
-    if (IsDialogOpen(Dialog::MapNode)) {
-        ResetMode(false);
-        return;
-    }
-    ResetMode(false);
-    auto* dlg = new MapNodeDlg(*this);
-    OpenDialog(Dialog::MapNode, dlg, [dlg] { dlg->OnFinish(); });
-    dlg->show();
+    ToggleDialog<MapNodeDlg>(Dialog::MapNode);
 }
 
-void CMainFrame::OnMonoPoints() {
-    if (IsDialogOpen(Dialog::MapNodeMono)) {
-        ResetMode(false);
-        return;
-    }
-    ResetMode(false);
-    auto* dlg = new MapNodeMonoDlg(*this);
-    OpenDialog(Dialog::MapNodeMono, dlg, [dlg] { dlg->OnFinish(); });
-    dlg->show();
-}
+void CMainFrame::OnMonoPoints() { ToggleDialog<MapNodeMonoDlg>(Dialog::MapNodeMono); }
 
 bool CMainFrame::SightShown(int toolMode) const {
     if (toolMode == ToolMode::MapNode)
@@ -665,15 +660,7 @@ void CMainFrame::DeleteSelected() {
 }
 
 void CMainFrame::OnLoadPhotos() {
-    if (IsDialogOpen(Dialog::BmpPath)) {
-        ResetMode(false);
-        return;
-    }
-    ResetMode(false);
-    SetDefaultLayout();
-    auto* dlg = new BmpPathDlg(*this);
-    OpenDialog(Dialog::BmpPath, dlg, [dlg] { dlg->OnFinish(); });
-    dlg->show();
+    ToggleDialog<BmpPathDlg>(Dialog::BmpPath, [this] { SetDefaultLayout(); });
 }
 
 // ---------------------------------------------------------------- layout
@@ -727,16 +714,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------- measuring object
 
 void CMainFrame::OnMeasuringObject() {
-    if (IsDialogOpen(Dialog::Orient)) {
+    ToggleDialog<OrientDlg>(Dialog::Orient, {}, [this] {
         for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
             if (Manag* page = ShownPage(v)) page->EndCurrentTool();
-        ResetMode(false);
-        return;
-    }
-    ResetMode(false);
-    auto* dlg = new OrientDlg(*this);
-    OpenDialog(Dialog::Orient, dlg, [dlg] { dlg->OnFinish(); });
-    dlg->show();
+    });
 }
 
 void CMainFrame::ArmMeasuringObjectLeft() {

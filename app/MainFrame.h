@@ -195,6 +195,12 @@ private:
     void BuildToolBar();
     // A tool command of a mode: a second choice switches it off.
     void ToggleMode(int mode, const std::function<void()>& on, const std::function<void()>& off);
+    // A dialog command: choosing it again closes the dialog (after
+    // `beforeClose`); otherwise whatever runs ends, `beforeOpen` runs and a
+    // new dialog opens.
+    template <class Dlg>
+    void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
+                      const std::function<void()>& beforeClose = {});
     void StartPlanShape(int shapeType);
     void EndPlanTool();
     void SetLayout(double rowDivisor, double columnDivisor);

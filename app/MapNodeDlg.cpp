@@ -35,7 +35,7 @@ MapNodeDlg* MapNodeDlgInstance() {
     return g_instance;
 }
 
-MapNodeDlg::MapNodeDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
+MapNodeDlg::MapNodeDlg(CMainFrame& frame) : ToolDialog(frame) {
     g_instance = this;
     setWindowTitle(QStringLiteral("Установка точек"));
 
@@ -296,18 +296,4 @@ void MapNodeDlg::OnFinish() {
     ClearSelection();
     if (g_instance == this)
         g_instance = nullptr;
-}
-
-void MapNodeDlg::CloseToolDialog() {
-    hide();
-    frame_.ResetMode(false);
-}
-
-void MapNodeDlg::reject() {
-    CloseToolDialog();
-}
-
-void MapNodeDlg::closeEvent(QCloseEvent* event) {
-    event->accept();
-    CloseToolDialog();
 }

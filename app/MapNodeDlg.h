@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "app/ToolDialog.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ class QPushButton;
 // The modeless dialog that goes with setting stereo situation points: the
 // list of point pairs with their base and error, a name for each point, the
 // deletion of a pair and the aiming marker. Row i of the list is point i + 1.
-class MapNodeDlg : public QDialog {
+class MapNodeDlg : public ToolDialog {
     Q_OBJECT
 public:
     explicit MapNodeDlg(CMainFrame& frame);
@@ -39,13 +39,8 @@ public:
     bool ShowSight() const { return showSight; }
     CMyListCtrl* PointList() const { return pointList; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
     void OnInitDialog();
-    void CloseToolDialog();
     Manag* LeftPage() const;
     Manag* RightPage() const;
     // The pairs of both photos: L and R, the points of each photo that pair
@@ -56,7 +51,6 @@ private:
     void SetRowText(int row, int column, const std::string& text);
     void SetNameField(const QString& text);
 
-    CMainFrame& frame_;
     bool closing = false;
     std::vector<double> errors;
     std::vector<double> bases;

@@ -22,7 +22,7 @@ MapNodeMonoDlg* MapNodeMonoDlgInstance() {
     return g_instance;
 }
 
-MapNodeMonoDlg::MapNodeMonoDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
+MapNodeMonoDlg::MapNodeMonoDlg(CMainFrame& frame) : ToolDialog(frame) {
     g_instance = this;
     setWindowTitle(QStringLiteral("Установка моно СТ"));
     showSightCheck = new QCheckBox(QStringLiteral("Показать прицел"), this);
@@ -92,18 +92,4 @@ void MapNodeMonoDlg::OnFinish() {
     frame_.projectData.bShowSight = showSight;
     MainFrameState& state = FrameState();
     state.iSelNode = state.iSelPage1 = state.iSelPage2 = state.iSelPage3 = NodeRef::kNone;
-}
-
-void MapNodeMonoDlg::CloseToolDialog() {
-    hide();
-    frame_.ResetMode(false);
-}
-
-void MapNodeMonoDlg::reject() {
-    CloseToolDialog();
-}
-
-void MapNodeMonoDlg::closeEvent(QCloseEvent* event) {
-    event->accept();
-    CloseToolDialog();
 }

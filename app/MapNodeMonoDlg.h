@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "app/ToolDialog.h"
 
 class CMainFrame;
 class QCheckBox;
@@ -9,7 +9,7 @@ class QPushButton;
 // The small modeless dialog that goes with setting mono situation points:
 // the aiming marker and the deletion of the last mono point of the photo in
 // the active view.
-class MapNodeMonoDlg : public QDialog {
+class MapNodeMonoDlg : public ToolDialog {
     Q_OBJECT
 public:
     explicit MapNodeMonoDlg(CMainFrame& frame);
@@ -22,15 +22,9 @@ public:
 
     bool ShowSight() const { return showSight; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
     void OnInitDialog();
-    void CloseToolDialog();
 
-    CMainFrame& frame_;
     bool closing = false;
     bool showSight = false;
     QCheckBox* showSightCheck = nullptr;  // 10238

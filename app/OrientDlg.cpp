@@ -344,29 +344,31 @@ void OrientDlg::WriteSizeFile() {
     sizesfile::Write(sideAB, sideBC, sideCA);
 }
 
-void OrientDlg::OnClose() {
+// The close routine both ways out share; false when it already ran.
+bool OrientDlg::KeepSidesAndRecompute(bool setNodeSize) {
     if (closing)
-        return;
+        return false;
     closing = true;
     ReadFields();
     StoreSides();
     WriteSizeFile();
-    frame_.projectData.SetDefaultNodeSize();
+    if (setNodeSize)
+        frame_.projectData.SetDefaultNodeSize();
     frame_.camera->RecomputeOrientation(true);
     frame_.OnDefaultLayout();
+    return true;
+}
+
+void OrientDlg::OnClose() {
+    if (!KeepSidesAndRecompute(true))
+        return;
     hide();
     frame_.ResetMode(false);
 }
 
 void OrientDlg::OnFinish() {
-    if (closing)
+    if (!KeepSidesAndRecompute(false))
         return;
-    closing = true;
-    ReadFields();
-    StoreSides();
-    WriteSizeFile();
-    frame_.camera->RecomputeOrientation(true);
-    frame_.OnDefaultLayout();
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
         if (Manag* page = frame_.ShownPage(v))
             page->EndCurrentTool();

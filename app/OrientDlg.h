@@ -70,6 +70,7 @@ protected:
     void reject() override;
 
 private:
+    bool KeepSidesAndRecompute(bool setNodeSize);
     // Key handling for the dialog and every control in it; true: consumed.
     bool HandleKey(QKeyEvent* event);
 

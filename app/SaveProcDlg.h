@@ -1,21 +1,14 @@
 #pragma once
 
-#include <QDialog>
-
-class QProgressBar;
+#include "app/ProgressWindow.h"
 
 // The small window that shows how far a document save has come.
-class SaveProcDlg : public QDialog {
+class SaveProcDlg : public ProgressWindow {
     Q_OBJECT
 public:
     explicit SaveProcDlg(QWidget* parent);
-    QProgressBar* Bar() const { return bar_; }
 
 protected:
-    // Enter and Esc must not close it in the middle of a save.
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QProgressBar* bar_;
+    // Enter and Esc give the keyboard back to the main window.
+    void OnEnterOrEsc() override;
 };

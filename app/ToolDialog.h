@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDialog>
+
+class CMainFrame;
+
+// A modeless dialog that goes with a tool of the main window: Esc and the
+// close box end the tool through the mode reset, which runs the dialog's
+// close routine and deletes it.
+class ToolDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ToolDialog(CMainFrame& frame);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void CloseToolDialog();
+
+    CMainFrame& frame_;
+};
