@@ -9,7 +9,7 @@
 #include "model/NodeRef.h"
 #include "model/NumberFormat.h"
 #include "model/ToolMode.h"
-#include "tests/app/PointDialogsFixture.h"
+#include "tests/app/TwoPhotos.h"
 
 #include <QToolButton>
 
@@ -17,7 +17,7 @@ namespace {
 
 const cv::Point3d kPoints[] = {{0.4, 0.3, 1.8}, {-0.5, 0.4, 0.9}, {0.6, -0.5, 0.5}};
 
-class MapNodeDlgTest : public PointDialogsTest {
+class MapNodeDlgTest : public TwoPhotosTest {
 protected:
     MapNodeDlg* Open() {
         frame->OnStereoPoints();

@@ -7,13 +7,13 @@
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
 #include "model/ToolMode.h"
-#include "tests/app/PointDialogsFixture.h"
+#include "tests/app/TwoPhotos.h"
 
 namespace {
 
 const cv::Point3d kGround[] = {{0.85, -0.85, 0}, {-0.5, 0.6, 0}, {0.2, 0.9, 0}};
 
-class MapNodeMonoDlgTest : public PointDialogsTest {
+class MapNodeMonoDlgTest : public TwoPhotosTest {
 protected:
     MapNodeMonoDlg* Open() {
         frame->Action(32816)->trigger();

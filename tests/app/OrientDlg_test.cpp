@@ -31,7 +31,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/orientation/MarkerPhotos.h"
-#include "tests/orientation/SyntheticScene.h"
+#include "tests/app/TwoPhotos.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -310,47 +310,12 @@ class OrientDlgPhotosTest : public OrientDlgTest {
 protected:
     void SetUp() override {
         OrientDlgTest::SetUp();
-        scene::Calibrate(*frame->camera);
-        const std::vector<scene::TrueCamera> all = scene::Cameras();
-        const std::string picture = testenv::NewTempDir("orient") + "/blank.png";
-        QImage img(4000, 3000, QImage::Format_RGB32);
-        img.fill(Qt::gray);
-        img.save(QString::fromStdString(picture));
-        auto& pages = frame->photoSet.pages;
-        for (Manag* p : pages)
-            delete p;
-        pages.clear();
-        for (int i : {0, 2}) {
-            auto page = scene::MakePage(*frame->camera, all[i], 1.7, 1.7);
-            ASSERT_TRUE(page->pagePicture->LoadFromFile(picture));
-            pages.push_back(page.release());
-            used.push_back(all[i]);
-        }
-        frame->photoSet.leftPos = pages.begin();
-        frame->photoSet.rightPos = std::next(pages.begin());
-        frame->camera->ComputePoses();
-        frame->SetDefaultLayout();
-        QApplication::processEvents();
-        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
-            frame->FitToWindow(v);
+        twophotos::Stage(*frame, used);
     }
     QPoint At(ViewId v, const cv::Point3d& p) {
-        const PointD px = scene::Pixel(*frame->camera, used[v == ViewId::LeftPhoto ? 0 : 1], p);
-        PointD d{px.x, -px.y};
-        frame->View(v)->Port().WorldToDevice(d);
-        return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+        return twophotos::At(*frame, v, used[v == ViewId::LeftPhoto ? 0 : 1], p);
     }
-    // A click on the main window's photo: the window becomes active first,
-    // and the click that only brings the focus back is spent.
-    void Click(ViewId v, const cv::Point3d& p) {
-        ViewWidget* view = frame->View(v);
-        QApplication::setActiveWindow(frame.get());
-        if (!view->hasFocus())
-            view->setFocus();
-        if (view->WillIgnoreNextClick())
-            QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
-        QTest::mouseClick(view, Qt::LeftButton, {}, At(v, p));
-    }
+    void Click(ViewId v, const cv::Point3d& p) { twophotos::Click(*frame, v, At(v, p)); }
 
     std::vector<scene::TrueCamera> used;
     const cv::Point3d corners[4] = {

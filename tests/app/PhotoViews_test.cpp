@@ -24,77 +24,17 @@
 #include "orientation/MapNodeOrient.h"
 #include "orientation/Orientir.h"
 #include "platform/MessageBox.h"
-#include "tests/orientation/SyntheticScene.h"
+#include "tests/app/TwoPhotos.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 // Two photos of the synthetic scene in the two photo views, posed, and real
 // clicks on the pixels where the cameras see a point.
-class PhotoViewsTest : public ::testing::Test {
+class PhotoViewsTest : public TwoPhotosTest {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterStereoShapes();
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1400, 900);
-        frame->show();
-        scene::Calibrate(*frame->camera);
-        cameras = scene::Cameras();
-        const std::string picture = testenv::NewTempDir("views") + "/blank.png";
-        QImage img(4000, 3000, QImage::Format_RGB32);
-        img.fill(Qt::gray);
-        img.save(QString::fromStdString(picture));
-        auto& pages = frame->photoSet.pages;
-        for (Manag* p : pages) delete p;
-        pages.clear();
-        for (int i : {0, 2}) {  // two landscape photos from two sides
-            auto page = scene::MakePage(*frame->camera, cameras[i], 1.7, 1.7);
-            ASSERT_TRUE(page->pagePicture->LoadFromFile(picture));
-            pages.push_back(page.release());
-            used.push_back(cameras[i]);
-        }
-        frame->photoSet.leftPos = pages.begin();
-        frame->photoSet.rightPos = std::next(pages.begin());
-        frame->camera->ComputePoses();
-        frame->photoSet.leftPos = pages.begin();
-        frame->photoSet.rightPos = std::next(pages.begin());
-        frame->SetDefaultLayout();
-        QApplication::processEvents();
-        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) frame->FitToWindow(v);
-    }
-    void TearDown() override {
-        FrameState() = MainFrameState{};
-        frame.reset();
-    }
-    Manag* Page(ViewId v) { return frame->ShownPage(v); }
-    const scene::TrueCamera& CameraOf(ViewId v) {
-        return used[v == ViewId::LeftPhoto ? 0 : 1];
-    }
-    // The device pixel of a scene point on a photo view (clicks are whole pixels).
-    QPoint At(ViewId v, const cv::Point3d& p) {
-        PointD px = scene::Pixel(*frame->camera, CameraOf(v), p);
-        PointD d{px.x, -px.y};
-        frame->View(v)->Port().WorldToDevice(d);
-        return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
-    }
-    // Clicks the scene point on a photo view; the first click on a view only
-    // gives it the focus, as in the program.
-    void Click(ViewId v, const cv::Point3d& p) {
-        ViewWidget* view = frame->View(v);
-        if (!view->hasFocus()) view->setFocus();
-        if (view->WillIgnoreNextClick()) QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
-        EXPECT_FALSE(view->WillIgnoreNextClick());
-        const QPoint at = At(v, p);
-        QTest::mouseMove(view, at);
-        QTest::mouseClick(view, Qt::LeftButton, {}, at);
-    }
-
-    ShapeRegistry::Scope scope;
-    platform::MessageRecorder messages;
-    std::unique_ptr<CMainFrame> frame;
-    std::vector<scene::TrueCamera> cameras, used;
+    const scene::TrueCamera& CameraOf(ViewId v) { return used[v == ViewId::LeftPhoto ? 0 : 1]; }
+    const std::vector<scene::TrueCamera> cameras = scene::Cameras();
 };
 
 }  // namespace
@@ -110,8 +50,8 @@ TEST_F(PhotoViewsTest, StereoPointClickedOnBothPhotosGoesOnThePlan) {
     Click(ViewId::RightPhoto, p);
     EXPECT_FALSE(FrameState().stereoPending);
 
-    MapNode* planNode = frame->plans.Plan(1).FindNodeByNumber(1, Page(ViewId::LeftPhoto)->pageNumber,
-                                                               Page(ViewId::RightPhoto)->pageNumber);
+    MapNode* planNode = frame->plans.Plan(1).FindNodeByNumber(
+        1, Page(ViewId::LeftPhoto)->pageNumber, Page(ViewId::RightPhoto)->pageNumber);
     ASSERT_NE(planNode, nullptr);
     // A click is a whole device pixel; a device pixel is several photo pixels here.
     const double tolerance = 0.05;
@@ -151,8 +91,8 @@ TEST(PhotoCaption, NumberAndMeasuringObject) {
         int page, orient, multi;
         std::string text;
     };
-    for (const Case& c : {Case{3, 2, 2, "3(м.о.№2)"}, Case{3, 2, 1, "3"}, Case{1, 1, 6, "1(м.о.№1)"},
-                          Case{0, 2, 2, ""}, Case{-1, 1, 1, ""}}) {
+    for (const Case& c : {Case{3, 2, 2, "3(м.о.№2)"}, Case{3, 2, 1, "3"},
+                          Case{1, 1, 6, "1(м.о.№1)"}, Case{0, 2, 2, ""}, Case{-1, 1, 1, ""}}) {
         SCOPED_TRACE(c.page);
         EXPECT_EQ(ViewWidget::PageCaption(c.page, c.orient, c.multi), c.text);
     }
@@ -222,7 +162,8 @@ TEST_F(PhotoViewsTest, ZoomAboutTheCursorPanAndFit) {
     for (ViewId id : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) {
         SCOPED_TRACE(static_cast<int>(id));
         ViewWidget* v = frame->View(id);
-        if (id == ViewId::Plan) v->FitToWindow();
+        if (id == ViewId::Plan)
+            v->FitToWindow();
         const ViewPort::Matrix fitted = v->Port().GetMatrix();
         const double scale = std::fabs(double(fitted.m11));
         // A pixel of the view in world units, for the tolerances.
@@ -302,7 +243,8 @@ TEST_F(PhotoViewsTest, SteppingPanelsShowTheNextPhoto) {
     auto third = scene::MakePage(*frame->camera, cameras[1], 1.7, 1.7);
     pages.push_back(third.release());
     int n = 1;
-    for (Manag* p : pages) p->pageNumber = n++;
+    for (Manag* p : pages)
+        p->pageNumber = n++;
     frame->photoSet.UpdateNavigationButtons();
     ASSERT_TRUE(left->NextButton()->isEnabled());
     ASSERT_TRUE(frame->pRightSmallButtDlg->PreviousButton()->isEnabled());
@@ -333,7 +275,8 @@ TEST_F(PhotoViewsTest, SingleKeyCommands) {
     FrameState().iMode = ToolMode::MapNode;
     QTest::keyClick(left, Qt::Key_W);
     EXPECT_FLOAT_EQ(data.sightRadius, 40.0f);
-    for (int i = 0; i < 3; ++i) QTest::keyClick(left, Qt::Key_Q);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(left, Qt::Key_Q);
     EXPECT_FLOAT_EQ(data.sightRadius, 20.0f);  // never below a step from 20
     QTest::keyClick(left, Qt::Key_2);
     QTest::keyClick(left, Qt::Key_2);

@@ -33,7 +33,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
-#include "tests/orientation/SyntheticScene.h"
+#include "tests/app/TwoPhotos.h"
 #include "tests/support/TestEnvironment.h"
 
 // The main road of the program, as a user walks it: load two photos and
@@ -142,37 +142,14 @@ protected:
     Manag* Page(ViewId v) { return frame->ShownPage(v); }
     const scene::TrueCamera& Shot(ViewId v) { return shots[v == ViewId::LeftPhoto ? 0 : 1]; }
 
-    // The device pixel of a photo pixel (y up, as pages keep them).
-    QPoint Device(ViewId v, PointD px) {
-        PointD d{px.x, -px.y};
-        View(v)->Port().WorldToDevice(d);
-        return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
-    }
-    QPoint At(ViewId v, const cv::Point3d& p) {
-        return Device(v, scene::Pixel(*frame->camera, Shot(v), p));
-    }
+    QPoint At(ViewId v, const cv::Point3d& p) { return twophotos::At(*frame, v, Shot(v), p); }
     // How far on the ground one device pixel of the view reaches at the point.
     double DevicePixelOnGround(ViewId v, const cv::Point3d& p) {
         const double photoPixels = 1.0 / View(v)->Port().GetMatrix().m11;
         const double distance = cv::norm(cv::Vec3d(p) - Shot(v).centre);
         return photoPixels * distance / TestCamera().fpix;
     }
-    // A real click; the first click on a view that has not the focus only
-    // gives it the focus, as in the program.
-    void ClickAt(ViewId v, QPoint at) {
-        ViewWidget* view = View(v);
-        // A click into the main window while a dialog is active activates it.
-        if (QApplication::activeWindow() != frame) {
-            QApplication::setActiveWindow(frame);
-            QApplication::processEvents();
-        }
-        if (!view->hasFocus())
-            view->setFocus();
-        if (view->WillIgnoreNextClick())
-            QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
-        QTest::mouseMove(view, at);
-        QTest::mouseClick(view, Qt::LeftButton, {}, at);
-    }
+    void ClickAt(ViewId v, QPoint at) { twophotos::Click(*frame, v, at); }
     void Click(ViewId v, const cv::Point3d& p) { ClickAt(v, At(v, p)); }
     void Press(QWidget* button) {
         ASSERT_NE(button, nullptr);
