@@ -152,31 +152,28 @@ void MapNodeDlg::OnInitDialog() {
 }
 
 void MapNodeDlg::OnLeftPointAdded() {
-    int left = 0, right = 0;
-    CountPairs(left, right);
-    const int rows = pointList->rowCount();
-    if (rows < left) {
-        pointList->setRowCount(rows + 1);
-        SetRowText(rows, 0, std::to_string(rows + 1));
-        SetRowText(rows, 1, " +");
-        names.emplace_back();
-    } else if (left >= 1) {
-        SetRowText(left - 1, 1, " +");
-    }
-    ShowResiduals(std::min(left, right));
+    OnPointAdded(true);
 }
 
 void MapNodeDlg::OnRightPointAdded() {
+    OnPointAdded(false);
+}
+
+// The photo's mark goes into column 1 (left) or 2 (right); a point new on
+// both photos gets its row.
+void MapNodeDlg::OnPointAdded(bool leftPhoto) {
     int left = 0, right = 0;
     CountPairs(left, right);
+    const int count = leftPhoto ? left : right;
+    const int column = leftPhoto ? 1 : 2;
     const int rows = pointList->rowCount();
-    if (rows < right) {
+    if (rows < count) {
         pointList->setRowCount(rows + 1);
         SetRowText(rows, 0, std::to_string(rows + 1));
-        SetRowText(rows, 2, " +");
+        SetRowText(rows, column, " +");
         names.emplace_back();
-    } else if (right >= 1) {
-        SetRowText(right - 1, 2, " +");
+    } else if (count >= 1) {
+        SetRowText(count - 1, column, " +");
     }
     ShowResiduals(std::min(left, right));
 }

@@ -40,6 +40,7 @@ public:
     CMyListCtrl* PointList() const { return pointList; }
 
 private:
+    void OnPointAdded(bool leftPhoto);
     void OnInitDialog();
     Manag* LeftPage() const;
     Manag* RightPage() const;
