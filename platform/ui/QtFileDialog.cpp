@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "platform/FileDialog.h"
@@ -36,8 +37,11 @@ std::optional<QStringList> Ask(const OpenFileRequest& r) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
-    if (!r.folder.empty())
-        dialog.setDirectory(QString::fromStdString(r.folder));
+    if (!r.folder.empty()) {
+        // The last folder may be remembered as the last file chosen in it.
+        const QFileInfo folder(QString::fromStdString(r.folder));
+        dialog.setDirectory(folder.isFile() ? folder.absolutePath() : folder.filePath());
+    }
     QStringList filters;
     for (const auto& f : r.filters)
         filters << NameFilter(f);

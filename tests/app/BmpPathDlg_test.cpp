@@ -558,3 +558,31 @@ TEST(FileDialogNames, TheRealDialogAnswersEveryChosenFile) {
     EXPECT_EQ(title, QString::fromUtf8("Выберите снимок"));
     EXPECT_EQ(chosen, (std::vector<std::string>{folder + "/a.jpg", folder + "/b.JPG"}));
 }
+
+// The last folder is remembered as the last photo chosen: the save dialog
+// opens in the photo's folder and proposes no photo's name to write over.
+TEST(FileDialogNames, ASaveDialogStartsInTheFolderOfTheRememberedFile) {
+    const std::string folder = testenv::NewTempDir("remembered");
+    const std::string photo = folder + "/left.jpg";
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPG"));
+    auto previous = platform::SetOpenFileHandler(nullptr);
+    platform::InstallQtFileDialogHandler();
+    QString directory;
+    QStringList selected;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        directory = dialog->directory().absolutePath();
+        selected = dialog->selectedFiles();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    const auto chosen =
+        platform::AskSaveFileName("Сохранение файла", {{"*.mrv", "*.mrv"}}, photo, "mrv");
+    platform::SetOpenFileHandler(previous);
+    EXPECT_FALSE(chosen.has_value());
+    EXPECT_EQ(directory, QString::fromStdString(folder));
+    for (const QString& f : selected)
+        EXPECT_FALSE(f.endsWith("left.jpg")) << f.toStdString();
+}
