@@ -264,10 +264,30 @@ void CMainFrame::BuildMenus() {
             actions_[item.id] = a;
         }
     }
-    // The dimension tool shows its mode as a check mark.
-    Action(32777)->setCheckable(true);
-    connect(menuBar(), &QMenuBar::hovered, this,
-            [this] { Action(32777)->setChecked(FrameState().iMode == ToolMode::DimLine); });
+    connect(menuBar(), &QMenuBar::hovered, this, [this] { UpdateCheckMarks(); });
+}
+
+QAction* CMainFrame::ToolAction(int id) const {
+    auto it = toolActions_.find(id);
+    return it == toolActions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::UpdateCheckMarks() {
+    const std::pair<int, bool> marks[] = {
+        {32776, IsDialogOpen(Dialog::BmpPath)},
+        {32775, IsDialogOpen(Dialog::Orient)},
+        {32774, IsDialogOpen(Dialog::MapNode)},
+        {32777, FrameState().iMode == ToolMode::DimLine},
+        {32786, IsDialogOpen(Dialog::Prop)},
+        {32782, IsDialogOpen(Dialog::Text)},
+        {57607, IsDialogOpen(Dialog::MyPrint)},
+    };
+    for (const auto& [id, on] : marks)
+        for (QAction* a : {Action(id), ToolAction(id)})
+            if (a) {
+                a->setCheckable(true);
+                a->setChecked(on);
+            }
 }
 
 void CMainFrame::BuildToolBar() {
@@ -289,7 +309,9 @@ void CMainFrame::BuildToolBar() {
         a->setToolTip(QString::fromUtf8(label));
         a->setEnabled(menuAction && menuAction->isEnabled());
         if (menuAction) connect(a, &QAction::triggered, menuAction, &QAction::trigger);
+        toolActions_[id] = a;
     }
+    UpdateCheckMarks();
 }
 
 // ---------------------------------------------------------------- shell
@@ -444,6 +466,7 @@ void CMainFrame::EndTools() {
     plans.Shown().EndCurrentTool();
     FrameState().iMode = ToolMode::None;
     RedrawAllViews();
+    UpdateCheckMarks();
 }
 
 bool CMainFrame::ResetMode(bool) {
@@ -466,6 +489,7 @@ bool CMainFrame::ResetMode(bool) {
     frame.bEditIdle = true;
     frame.iMode = ToolMode::None;
     bPaletteCmd = false;
+    UpdateCheckMarks();
     return true;
 }
 
@@ -473,6 +497,7 @@ void CMainFrame::OpenDialog(Dialog which, QDialog* dialog, std::function<void()>
     OpenDialogEntry& entry = dialogs_[static_cast<int>(which)];
     entry.dialog = dialog;
     entry.finish = std::move(finish);
+    UpdateCheckMarks();
 }
 
 bool CMainFrame::IsDialogOpen(Dialog which) const {
@@ -512,6 +537,7 @@ void CMainFrame::ToggleMode(int mode, const std::function<void()>& on,
         on();
     }
     RedrawAllViews();
+    UpdateCheckMarks();
 }
 
 void CMainFrame::OnDimensions() {

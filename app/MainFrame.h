@@ -167,6 +167,11 @@ public:
 
     // The menu or toolbar action of a command id, or null.
     QAction* Action(int id) const;
+    // The toolbar button of a command id, or null.
+    QAction* ToolAction(int id) const;
+    // The check marks of the dialog and dimension commands, in the menu and
+    // on the toolbar: set while their dialog is open or their mode runs.
+    void UpdateCheckMarks();
     ViewWidget* View(ViewId view) const;
 
     ProjectData projectData;
@@ -211,6 +216,7 @@ private:
     ViewId lastActive_ = ViewId::Other;
     QToolBar* toolBar_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::map<int, QAction*> toolActions_;  // the toolbar's buttons by command id
     QMenu* recentMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;

@@ -115,6 +115,30 @@ TEST_F(MainFrameTest, OpenDialogFollowsItsOrder) {
     EXPECT_EQ(frame->GetOpenDialog(), nullptr);
 }
 
+// Menu items and toolbar buttons carry a check mark while their dialog is
+// open or their mode runs.
+TEST_F(MainFrameTest, CheckMarksFollowTheOpenDialogsAndTheDimensionMode) {
+    using D = CMainFrame::Dialog;
+    const std::pair<int, D> dialogs[] = {{32776, D::BmpPath}, {32775, D::Orient},
+                                         {32774, D::MapNode}, {32786, D::Prop},
+                                         {32782, D::Text},    {57607, D::MyPrint}};
+    for (const auto& [id, dialog] : dialogs) {
+        EXPECT_FALSE(frame->Action(id)->isChecked()) << id;
+        frame->OpenDialog(dialog, new QDialog(frame.get()));
+        EXPECT_TRUE(frame->Action(id)->isChecked()) << id;
+        EXPECT_TRUE(frame->ToolAction(id)->isChecked()) << id;
+        frame->ResetMode(false);
+        EXPECT_FALSE(frame->Action(id)->isChecked()) << id;
+        EXPECT_FALSE(frame->ToolAction(id)->isChecked()) << id;
+    }
+    frame->OnDimensions();
+    EXPECT_TRUE(frame->Action(32777)->isChecked());
+    EXPECT_TRUE(frame->ToolAction(32777)->isChecked());
+    frame->OnDimensions();
+    EXPECT_FALSE(frame->ToolAction(32777)->isChecked());
+    FrameState() = MainFrameState{};
+}
+
 TEST_F(MainFrameTest, ChoosingTheActiveCommandAgainSwitchesItOff) {
     struct Case {
         void (CMainFrame::*command)();
