@@ -215,7 +215,8 @@ std::string ViewWidget::PlanTitle(int planIndex, int multiOrient) {
 
 void ViewWidget::paintEvent(QPaintEvent*) {
     QPainter g(this);
-    g.fillRect(rect(), palette().color(QPalette::Window));
+    // Photos lie on a grey-blue ground; the Plan is drawn on white paper.
+    g.fillRect(rect(), id_ == ViewId::Plan ? QColor(Qt::white) : QColor(146, 155, 201));
     g.setRenderHint(QPainter::Antialiasing);
     if (id_ == ViewId::Plan) {
         if (PlanManagers* plans = PlanManagersInstance())

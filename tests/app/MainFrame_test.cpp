@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPixmap>
 #include <QSplitter>
 
 #include <cstdlib>
@@ -58,6 +60,20 @@ TEST_F(MainFrameTest, TitleViewsAndDefaultLayout) {
     frame->OnViewPlan();
     QApplication::processEvents();
     EXPECT_NEAR(main->sizes()[0], height / 14, 3);
+}
+
+TEST_F(MainFrameTest, PhotosLieOnGreyBlueAndThePlanOnWhite) {
+    frame->SetDefaultLayout();
+    QApplication::processEvents();
+    for (auto [view, colour] : {std::pair{ViewId::LeftPhoto, QColor(146, 155, 201)},
+                                std::pair{ViewId::RightPhoto, QColor(146, 155, 201)},
+                                std::pair{ViewId::Plan, QColor(Qt::white)}}) {
+        const QImage image = frame->View(view)->grab().toImage();
+        ASSERT_GT(image.height(), 20);
+        EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)).name().toStdString(),
+                  colour.name().toStdString())
+            << static_cast<int>(view);
+    }
 }
 
 TEST_F(MainFrameTest, MenusCarryTheirTextsAndLaterCommandsAreDisabled) {
