@@ -94,23 +94,14 @@ int PhotoSet::IndexOf(Pages::const_iterator pos) const {
     return pos == pages.end() ? -1 : static_cast<int>(std::distance(pages.cbegin(), pos));
 }
 
-void PhotoSet::ShowOnLeft(Pages::iterator pos) {
+void PhotoSet::ShowOn(ViewId view, Pages::iterator pos) {
+    const bool left = view == ViewId::LeftPhoto;
+    (left ? leftPos : rightPos) = pos;
     Shell& shell = ShellInstance();
-    leftPos = pos;
-    shell.ShowPage(ViewId::LeftPhoto, *pos);
-    shell.FitToWindow(ViewId::LeftPhoto);
-    shell.ActivateView(ViewId::LeftPhoto);
-    shell.RedrawIfHasNodes(ViewId::RightPhoto);
-    UpdateNavigationButtons();
-}
-
-void PhotoSet::ShowOnRight(Pages::iterator pos) {
-    Shell& shell = ShellInstance();
-    rightPos = pos;
-    shell.ShowPage(ViewId::RightPhoto, *pos);
-    shell.FitToWindow(ViewId::RightPhoto);
-    shell.ActivateView(ViewId::RightPhoto);
-    shell.RedrawIfHasNodes(ViewId::LeftPhoto);
+    shell.ShowPage(view, *pos);
+    shell.FitToWindow(view);
+    shell.ActivateView(view);
+    shell.RedrawIfHasNodes(left ? ViewId::RightPhoto : ViewId::LeftPhoto);
     UpdateNavigationButtons();
 }
 
@@ -139,49 +130,32 @@ void PhotoSet::SyncWithViews() {
 }
 
 void PhotoSet::LeftPrevious() {
-    if (pages.size() <= 2) return;
-    SyncWithViews();
-    Shell& shell = ShellInstance();
-    leftPos = Step(leftPos, false, rightPos);
-    shell.ShowPage(ViewId::LeftPhoto, *leftPos);
-    shell.FitToWindow(ViewId::LeftPhoto);
-    shell.RedrawIfHasNodes(ViewId::RightPhoto);
-    shell.RefreshOrientDlgStatus();
-    UpdateNavigationButtons();
+    StepView(ViewId::LeftPhoto, false);
 }
 
 void PhotoSet::LeftNext() {
-    if (pages.size() <= 2) return;
-    SyncWithViews();
-    Shell& shell = ShellInstance();
-    leftPos = Step(leftPos, true, rightPos);
-    shell.ShowPage(ViewId::LeftPhoto, *leftPos);
-    shell.FitToWindow(ViewId::LeftPhoto);
-    shell.RedrawIfHasNodes(ViewId::RightPhoto);
-    shell.RefreshOrientDlgStatus();
-    UpdateNavigationButtons();
+    StepView(ViewId::LeftPhoto, true);
 }
 
 void PhotoSet::RightPrevious() {
-    if (pages.size() <= 2) return;
-    SyncWithViews();
-    Shell& shell = ShellInstance();
-    rightPos = Step(rightPos, false, leftPos);
-    shell.ShowPage(ViewId::RightPhoto, *rightPos);
-    shell.FitToWindow(ViewId::RightPhoto);
-    shell.RedrawIfHasNodes(ViewId::LeftPhoto);
-    shell.RefreshOrientDlgStatus();
-    UpdateNavigationButtons();
+    StepView(ViewId::RightPhoto, false);
 }
 
 void PhotoSet::RightNext() {
+    StepView(ViewId::RightPhoto, true);
+}
+
+// Unlike ShowOn, stepping leaves the active view as it is.
+void PhotoSet::StepView(ViewId view, bool forward) {
     if (pages.size() <= 2) return;
     SyncWithViews();
+    const bool left = view == ViewId::LeftPhoto;
+    Pages::iterator& pos = left ? leftPos : rightPos;
+    pos = Step(pos, forward, left ? rightPos : leftPos);
     Shell& shell = ShellInstance();
-    rightPos = Step(rightPos, true, leftPos);
-    shell.ShowPage(ViewId::RightPhoto, *rightPos);
-    shell.FitToWindow(ViewId::RightPhoto);
-    shell.RedrawIfHasNodes(ViewId::LeftPhoto);
+    shell.ShowPage(view, *pos);
+    shell.FitToWindow(view);
+    shell.RedrawIfHasNodes(left ? ViewId::RightPhoto : ViewId::LeftPhoto);
     shell.RefreshOrientDlgStatus();
     UpdateNavigationButtons();
 }
@@ -202,9 +176,9 @@ void PhotoSet::ShowPhoto(int index) {
         shell.ActivateView(ViewId::RightPhoto);
         shell.FitToWindow(ViewId::RightPhoto);
     } else if (index < l) {
-        ShowOnLeft(pos);
+        ShowOn(ViewId::LeftPhoto, pos);
     } else {
-        ShowOnRight(pos);
+        ShowOn(ViewId::RightPhoto, pos);
     }
 }
 
@@ -212,11 +186,13 @@ void PhotoSet::ShowPair(int n, int m) {
     const int lo = std::min(n, m), hi = std::max(n, m);
     if (leftPos == pages.end() || (*leftPos)->pageNumber != lo) {
         auto pos = At(lo - 1);
-        if (pos != pages.end()) ShowOnLeft(pos);
+        if (pos != pages.end())
+            ShowOn(ViewId::LeftPhoto, pos);
     }
     if (rightPos == pages.end() || (*rightPos)->pageNumber != hi) {
         auto pos = At(hi - 1);
-        if (pos != pages.end()) ShowOnRight(pos);
+        if (pos != pages.end())
+            ShowOn(ViewId::RightPhoto, pos);
     }
     UpdateNavigationButtons();
 }
@@ -227,10 +203,10 @@ ViewId PhotoSet::ShowPhotoNumber(int n) {
     auto pos = At(n - 1);
     if (pos == pages.end()) return ViewId::Other;
     if (leftPos != pages.end() && n < (*leftPos)->pageNumber) {
-        ShowOnLeft(pos);
+        ShowOn(ViewId::LeftPhoto, pos);
         return ViewId::LeftPhoto;
     }
-    ShowOnRight(pos);
+    ShowOn(ViewId::RightPhoto, pos);
     return ViewId::RightPhoto;
 }
 

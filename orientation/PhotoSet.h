@@ -118,8 +118,10 @@ public:
 private:
     Pages::iterator At(int index);
     int IndexOf(Pages::const_iterator pos) const;
-    void ShowOnLeft(Pages::iterator pos);
-    void ShowOnRight(Pages::iterator pos);
+    // Shows the page in that photo view and makes the view the active one.
+    void ShowOn(ViewId view, Pages::iterator pos);
+    // The next or previous page, never the other view's, in that photo view.
+    void StepView(ViewId view, bool forward);
     Pages::iterator Step(Pages::iterator from, bool forward, Pages::iterator avoid);
 };
 
