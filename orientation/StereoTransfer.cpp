@@ -160,6 +160,25 @@ void StoreResidual(MapNode& node, const StereoPoint& r, bool relabel) {
         node.ShowDelta(true);
 }
 
+// The skew of the point that the cursor on one photo view would make with
+// the waiting node `number` of the other photo.
+void ShowCursorReadout(ViewId view, PointD cursor, int number) {
+    const std::optional<ShownPair> shown = PhotosShown();
+    if (!shown)
+        return;
+    const bool onRight = view == ViewId::RightPhoto;
+    Manag& cursorPage = onRight ? *shown->right : *shown->left;
+    Manag& nodePage = onRight ? *shown->left : *shown->right;
+    const MapNode* node = nodePage.FindMapNode(&cursorPage.nodeList, number);
+    if (!node)
+        return;
+    const PointD left = onRight ? node->position : cursor;
+    const PointD right = onRight ? cursor : node->position;
+    if (const std::optional<StereoPoint> r =
+            ReconstructStereoPoint(*shown->left, *shown->right, left, right))
+        ShellInstance().SetCursorReadout(view, CursorReadoutText(cursorPage.pageNumber, r->skew));
+}
+
 }  // namespace
 
 void ProcessStereoNode(int number) {
@@ -270,29 +289,11 @@ std::string CursorReadoutText(int pageNumber, double skew) {
 }
 
 void ShowRightCursorReadout(PointD cursor, int number) {
-    const std::optional<ShownPair> shown = PhotosShown();
-    if (!shown)
-        return;
-    const MapNode* nL = shown->left->FindMapNode(&shown->right->nodeList, number);
-    if (!nL)
-        return;
-    if (const std::optional<StereoPoint> r =
-            ReconstructStereoPoint(*shown->left, *shown->right, nL->position, cursor))
-        ShellInstance().SetCursorReadout(ViewId::RightPhoto,
-                                         CursorReadoutText(shown->right->pageNumber, r->skew));
+    ShowCursorReadout(ViewId::RightPhoto, cursor, number);
 }
 
 void ShowLeftCursorReadout(PointD cursor, int number) {
-    const std::optional<ShownPair> shown = PhotosShown();
-    if (!shown)
-        return;
-    const MapNode* nR = shown->right->FindMapNode(&shown->left->nodeList, number);
-    if (!nR)
-        return;
-    if (const std::optional<StereoPoint> r =
-            ReconstructStereoPoint(*shown->left, *shown->right, cursor, nR->position))
-        ShellInstance().SetCursorReadout(ViewId::LeftPhoto,
-                                         CursorReadoutText(shown->left->pageNumber, r->skew));
+    ShowCursorReadout(ViewId::LeftPhoto, cursor, number);
 }
 
 std::optional<double> FindCrossingOnLine(const std::function<std::optional<double>(double)>& skewAt,

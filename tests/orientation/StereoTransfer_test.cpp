@@ -493,8 +493,9 @@ TEST(CrossingSearch, FindsTheSignChangeWithinAThousandthAndNothingElse) {
         SCOPED_TRACE(c.what);
         const std::optional<double> found = FindCrossingOnLine(c.skew, c.extent);
         ASSERT_EQ(found.has_value(), c.expected.has_value());
-        if (found)
+        if (found) {
             EXPECT_NEAR(*found, *c.expected, 0.0015);
+        }
     }
 }
 
@@ -537,9 +538,12 @@ TEST_F(StereoTransferTest, CursorReadoutMeasuresTheCursorAgainstTheWaitingNode) 
     auto* nR = new MapNode(Pixel(1, p), "6");
     nR->SetNumberAndPartner(6, &L().nodeList, 2);
     R().nodeList.Add(nR);
-    ShowLeftCursorReadout(PointD{Pixel(0, p).x - 40, Pixel(0, p).y}, 6);
+    const PointD offLeft{Pixel(0, p).x - 40, Pixel(0, p).y};
+    ShowLeftCursorReadout(offLeft, 6);
     EXPECT_EQ(readoutPage(ViewId::LeftPhoto), "1");
     EXPECT_GT(std::abs(readoutValue(ViewId::LeftPhoto)), 0.01);
+    EXPECT_EQ(shell.readout[ViewId::LeftPhoto],
+              CursorReadoutText(1, ReconstructStereoPoint(L(), R(), offLeft, nR->position)->skew));
 }
 
 // Dropping a dragged node solves its pair again: the Plan node moves and
