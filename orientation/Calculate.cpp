@@ -94,6 +94,17 @@ void MakePoseMatrix(cv::InputArray rvec, cv::InputArray tvec, cv::OutputArray po
     m.copyTo(pose);
 }
 
+void StorePose(const cv::Mat& cameraToPlan, Orientir& orientir, Manag& page) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            orientir.rotation[r][c] = cameraToPlan.at<double>(r, c);
+    for (int i = 0; i < 3; ++i)
+        orientir.cameraPos[i] = cameraToPlan.at<double>(i, 3);
+    page.cameraPosition.x = orientir.cameraPos[0];
+    page.cameraPosition.y = orientir.cameraPos[1];
+    page.cameraPosition.z = orientir.cameraPos[2];
+}
+
 cv::Size PagePictureSize(const Manag& page) {
     if (!page.pagePicture)
         return {0, 0};
@@ -157,13 +168,6 @@ bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, s
         return fail(FailurePrefix(page) +
                     "по углам мерного объекта положение камеры не определяется.");
 
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            orientir->rotation[r][c] = pose.at<double>(r, c);
-    for (int i = 0; i < 3; ++i)
-        orientir->cameraPos[i] = pose.at<double>(i, 3);
-    page.cameraPosition.x = orientir->cameraPos[0];
-    page.cameraPosition.y = orientir->cameraPos[1];
-    page.cameraPosition.z = orientir->cameraPos[2];
+    StorePose(pose, *orientir, page);
     return true;
 }

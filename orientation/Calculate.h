@@ -6,6 +6,7 @@
 
 class CameraModel;
 class Manag;
+class Orientir;
 
 // Camera pose of a photo from the four corners of its measuring object.
 //
@@ -27,8 +28,6 @@ void EstimatePoseSingleMarkers2(cv::InputArrayOfArrays corners, double dAB, doub
                                 cv::OutputArray rvecs, cv::OutputArray tvecs,
                                 cv::OutputArray objPoints = cv::noArray());
 
-// The 4 x 4 CV_64F transform from the Plan frame into the camera frame:
-// [R t; 0 0 0 1] with R = Rodrigues(rvec).
 // The pose of every corner set (a 4 x 1 Mat of points each) against the
 // object points, one solvePnP each; the object points are handed back when
 // asked for.
@@ -37,7 +36,14 @@ void SolvePosesOfCornerSets(const cv::Mat& objectPoints, cv::InputArrayOfArrays 
                             cv::OutputArray rvecs, cv::OutputArray tvecs,
                             cv::OutputArray objPoints);
 
+// The 4 x 4 CV_64F transform from the Plan frame into the camera frame:
+// [R t; 0 0 0 1] with R = Rodrigues(rvec).
 void MakePoseMatrix(cv::InputArray rvec, cv::InputArray tvec, cv::OutputArray pose);
+
+// A photo's pose from its 4 x 4 CV_64F camera frame -> Plan frame transform
+// (the inverse of MakePoseMatrix's): the Orientir's rotation and cameraPos,
+// and the page's cameraPosition.
+void StorePose(const cv::Mat& cameraToPlan, Orientir& orientir, Manag& page);
 
 // The page's picture size in pixels as the picture reports it (0 x 0 without
 // a picture object).

@@ -94,13 +94,8 @@ void GetSingleMarkerObjectPoints1(float markerLength, cv::OutputArray objPoints)
     if (!(markerLength > 0))
         cv::error(cv::Error::StsAssert, "markerLength > 0", "GetSingleMarkerObjectPoints1",
                   "MZavod3", __LINE__);
-    const float h = markerLength / 2.f;
-    objPoints.create(4, 1, CV_32FC3);
-    cv::Mat m = objPoints.getMat();
-    m.ptr<cv::Vec3f>(0)[0] = cv::Vec3f(-h, h, 0);
-    m.ptr<cv::Vec3f>(0)[1] = cv::Vec3f(h, h, 0);
-    m.ptr<cv::Vec3f>(0)[2] = cv::Vec3f(h, -h, 0);
-    m.ptr<cv::Vec3f>(0)[3] = cv::Vec3f(-h, -h, 0);
+    // The marker is the measuring object with two equal sides.
+    GetSingleMarkerObjectPoints2(markerLength, markerLength, objPoints);
 }
 
 void EstimatePoseSingleMarkers1(cv::InputArrayOfArrays corners, float markerLength,
@@ -249,13 +244,8 @@ bool AddMeasuringObject(Manag& page, const std::vector<cv::Point2f>& corners, fl
         // As detected, not undistorted: solvePnP takes the distortion itself.
         EstimatePoseSingleMarkers1(std::vector<std::vector<cv::Point2f>>{corners}, side,
                                    camera.cameraMatrix, camera.distortionMatrix, rvecs, tvecs);
-        cv::Mat r;
-        cv::Rodrigues(cv::Mat(rvecs.at<cv::Vec3d>(0)), r);
-        const cv::Vec3d t = tvecs.at<cv::Vec3d>(0);
-        cv::Mat m = cv::Mat::eye(4, 4, CV_64F);  // Plan frame -> camera frame
-        r.copyTo(m(cv::Rect(0, 0, 3, 3)));
-        for (int i = 0; i < 3; ++i)
-            m.at<double>(i, 3) = t[i];
+        cv::Mat m;
+        MakePoseMatrix(cv::Mat(rvecs.at<cv::Vec3d>(0)), cv::Mat(tvecs.at<cv::Vec3d>(0)), m);
         n = m.inv(cv::DECOMP_LU);
     } catch (const cv::Exception& e) {
         ShowPlain(e.what());
@@ -265,14 +255,7 @@ bool AddMeasuringObject(Manag& page, const std::vector<cv::Point2f>& corners, fl
     auto yUp = [h](const cv::Point2f& p) { return PointD{double(p.x), h - double(p.y)}; };
     auto* orientir =
         new Orientir(yUp(corners[3]), yUp(corners[2]), yUp(corners[1]), yUp(corners[0]));
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            orientir->rotation[r][c] = n.at<double>(r, c);
-    for (int r = 0; r < 3; ++r)
-        orientir->cameraPos[r] = n.at<double>(r, 3);
-    page.cameraPosition.x = orientir->cameraPos[0];
-    page.cameraPosition.y = orientir->cameraPos[1];
-    page.cameraPosition.z = orientir->cameraPos[2];
+    StorePose(n, *orientir, page);
     page.nodeList.Add(orientir);
     return true;
 }
