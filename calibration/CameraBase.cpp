@@ -181,6 +181,13 @@ void ShowWriteFailure(const std::string& detail) {
                           platform::MsgButtons::Ok, platform::MsgIcon::Warning);
 }
 
+// A folder as the file names are appended to it; an empty one stays empty.
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 // ---------------------------------------------------------------- records
 
 std::string StartLine(const std::string& make) {
@@ -273,12 +280,8 @@ bool CameraBase::SeedUserDatabase() {
 
 bool CameraBase::SeedUserDatabase(const std::string& dataFolder, const std::string& userFolder) {
     namespace fs = std::filesystem;
-    std::string user = userFolder;
-    if (!user.empty() && user.back() != '/')
-        user += '/';
-    std::string data = dataFolder;
-    if (!data.empty() && data.back() != '/')
-        data += '/';
+    const std::string user = WithSlash(userFolder);
+    const std::string data = WithSlash(dataFolder);
     std::error_code ec;
     if (fs::exists(fs::path(user + kDatabaseFile), ec))
         return true;
@@ -301,9 +304,7 @@ std::string CameraBase::CheckCameraNames(const std::string& make, const std::str
 
 // ---------------------------------------------------------------- reading
 
-CameraBase::CameraBase(std::string folder) : folder_(std::move(folder)) {
-    if (!folder_.empty() && folder_.back() != '/')
-        folder_ += '/';
+CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder))) {
     const std::string path = DatabasePath();
     std::string bytes;
     if (!platform::ReadFileBytes(path, bytes) || !doc_.LoadFile(path)) {
