@@ -18,8 +18,6 @@ LineView::LineView(PointD from, PointD to, int number, bool grey) {
         LineView::SetColor(50, 50, 50);
     else
         LineView::SetColor(0, 255, 0);
-    points.clear();
-    redoPoints.clear();
     DimPoint a, b;
     a.x = from.x;
     a.y = from.y;

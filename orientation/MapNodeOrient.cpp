@@ -44,7 +44,3 @@ void MapNodeOrient::OnEditClick(const ViewPort& vp) {
         shell.RefreshDeltaNodesDlg();
     }
 }
-
-void MapNodeOrient::SetMonochrome(bool on) {
-    MapNode::SetMonochrome(on);
-}

@@ -15,5 +15,4 @@ public:
 
     void Draw(QPainter& g, const ViewPort& vp) override;
     void OnEditClick(const ViewPort& vp) override;
-    void SetMonochrome(bool on) override;
 };
