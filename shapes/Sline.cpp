@@ -527,25 +527,28 @@ bool LinesParallel(const Sline* a, const Sline* b) {
 
 // ---------------------------------------------------------------- XML
 
-void Sline::SaveEnds(XmlDoc& xml, XmlDoc::Position el) const {
-    points[0].SaveXml(xml, xml.AddElement(el, "vecBeg"));
-    points[1].SaveXml(xml, xml.AddElement(el, "vecEnd"));
-}
-
-std::optional<XmlDoc::Position> Sline::SaveXml(XmlDoc& xml) {
+std::optional<XmlDoc::Position> Sline::SaveObject(XmlDoc& xml, const char* type,
+                                                  const char* penName, bool withBand) const {
     if (!xml.HasRoot() || points.size() < 2)
         return std::nullopt;
     const auto el = xml.AddElement(xml.Root(), "Object");
-    xml.SetAttribute(el, "type", "Sline");
+    xml.SetAttribute(el, "type", type);
     xml.AddValueInt(el, "orientNumber", orientNumber);
+    if (withBand)
+        xml.AddValueDouble(el, "wdt", wdt);
     xml.AddValueInt(el, "r", rc);
     xml.AddValueInt(el, "g", gc);
     xml.AddValueInt(el, "b", bc);
-    xml.AddValueDouble(el, "picsPlan", picsPlan);
+    xml.AddValueDouble(el, penName, picsPlan);
     xml.AddValueInt(el, "dashType", dashType);
     xml.AddValueBool(el, "bModify", bModify);
-    SaveEnds(xml, el);
+    points[0].SaveXml(xml, xml.AddElement(el, "vecBeg"));
+    points[1].SaveXml(xml, xml.AddElement(el, "vecEnd"));
     return el;
+}
+
+std::optional<XmlDoc::Position> Sline::SaveXml(XmlDoc& xml) {
+    return SaveObject(xml, "Sline", "picsPlan", false);
 }
 
 MapNode* ResolveNodeIn(const DimPoint& record, Manag* manager) {

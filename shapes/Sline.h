@@ -121,7 +121,10 @@ protected:
     // After a tool moved the line: markers, corners, and the ends no longer
     // name or hang on nodes.
     void RefreshToolEdit();
-    void SaveEnds(XmlDoc& xml, XmlDoc::Position el) const;
+    // The "Object" element of either stored line kind: they differ in the
+    // type, the name of the pen width and whether the band width is kept.
+    std::optional<XmlDoc::Position> SaveObject(XmlDoc& xml, const char* type, const char* penName,
+                                               bool withBand) const;
 };
 
 // The node a stored end names, looked up in the manager being read (a Plan
