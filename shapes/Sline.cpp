@@ -282,11 +282,7 @@ void Sline::OnClick(const ViewPort& vp) {
     const DimPoint r = RecordFromSnap(vp);
     MapNode* node = bSnap ? snapNode : nullptr;
     (points.empty() ? nodeA : nodeB) = node;
-    redoPoints.clear();
-    points.push_back(r);
-    Finish();
-    if (points.size() == 2)
-        UpdateGeometry();
+    AppendPoint(r);
 }
 
 bool Sline::AddTypedPoint(PointD p) {
@@ -296,16 +292,16 @@ bool Sline::AddTypedPoint(PointD p) {
         platform::ShowMessage("Введите другую координату");
         return false;
     }
-    DimPoint r;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = 0;
+    AppendPoint(DimPoint{p.x, p.y, 0});
+    return true;
+}
+
+void Sline::AppendPoint(const DimPoint& r) {
     redoPoints.clear();
     points.push_back(r);
     Finish();
     if (points.size() == 2)
         UpdateGeometry();
-    return true;
 }
 
 void Sline::Finish() {
@@ -427,7 +423,8 @@ void Sline::SetSegment(const Segment& seg) {
     points[1].y = seg.e.y;
 }
 
-void Sline::RefreshToolEdit() {
+void Sline::RefreshToolEdit(const Segment& seg) {
+    SetSegment(seg);
     UpdateGeometry();
     // The records then name no node; the pointers go too, so that a moved
     // line is not drawn, exported or deleted as if it still sat on them.
@@ -441,8 +438,7 @@ void Sline::OffsetParallel(double d) {
         return;
     Segment seg = Ends();
     ::OffsetParallel(seg, d);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::MoveParallelThrough(PointD cursor, const std::optional<PointD>& snap) {
@@ -450,8 +446,7 @@ void Sline::MoveParallelThrough(PointD cursor, const std::optional<PointD>& snap
         return;
     Segment seg = Ends();
     ::MoveParallelThrough(seg, snap ? *snap : cursor);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::SlideThrough(PointD cursor, const std::optional<PointD>& snap) {
@@ -459,8 +454,7 @@ void Sline::SlideThrough(PointD cursor, const std::optional<PointD>& snap) {
         return;
     Segment seg = Ends();
     ::SlideThrough(seg, snap ? *snap : cursor);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::TurnPerpendicular(int state, const std::optional<PointD>& snap) {
@@ -468,8 +462,7 @@ void Sline::TurnPerpendicular(int state, const std::optional<PointD>& snap) {
         return;
     Segment seg = Ends();
     ::TurnPerpendicular(seg, snap);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::StretchEnd(PointD cursor, int phase, const std::optional<PointD>& snap) {
@@ -480,8 +473,7 @@ void Sline::StretchEnd(PointD cursor, int phase, const std::optional<PointD>& sn
     ::StretchEnd(seg, stretch, cursor, phase, snap);
     if (phase != 1)
         return;
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::StretchPreview(PointD cursor) {

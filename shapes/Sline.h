@@ -117,10 +117,12 @@ protected:
     void SnapForNextPoint(QPainter& g, const ViewPort& vp);
     // The record a click or a drop makes: the last snap, or the cursor.
     DimPoint RecordFromSnap(const ViewPort& vp) const;
+    // A point clicked or typed while the line is built.
+    void AppendPoint(const DimPoint& r);
     void SetSegment(const Segment& seg);
-    // After a tool moved the line: markers, corners, and the ends no longer
-    // name or hang on nodes.
-    void RefreshToolEdit();
+    // After a tool moved the line: the new ends, markers, corners, and the
+    // ends no longer name or hang on nodes.
+    void RefreshToolEdit(const Segment& seg);
     // The "Object" element of either stored line kind: they differ in the
     // type, the name of the pen width and whether the band width is kept.
     std::optional<XmlDoc::Position> SaveObject(XmlDoc& xml, const char* type, const char* penName,
