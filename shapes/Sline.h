@@ -69,7 +69,6 @@ public:
     void SetWidth(double w);
     void SetEnds(const DimPoint& start, const DimPoint& end);
     Segment Ends() const;
-    bool HasTwoEnds() const { return points.size() >= 2; }
 
     // --- the line tools' geometry (see LineGeometry.h) ---
     // Each move ends with RefreshToolEdit. The tools mark the lines they make
