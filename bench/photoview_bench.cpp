@@ -8,7 +8,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,16 +81,15 @@ int main(int argc, char** argv) {
     // screen, without depending on the platform's window exposure.
     QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
 
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
+    auto start = bench::Clock::now();
     view.render(&target);
-    const double first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double first = bench::MsSince(start);
 
     std::vector<double> times;
     for (int i = 0; i < kRepaints; ++i) {
-        start = Clock::now();
+        start = bench::Clock::now();
         view.render(&target);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(bench::MsSince(start));
     }
     std::printf("photo view 1920x1080, 24 MP photo, %d points: first paint %.1f ms; "
                 "repaint median %.2f ms, worst %.2f ms (target < 16 ms)\n",

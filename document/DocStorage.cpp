@@ -445,9 +445,7 @@ std::string DocStorage::CheckStreamName(std::string_view name,
 
 void DocStorage::CreateStorage(const std::string& path) {
     Release();
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    Impl& d = *d_;
+    Impl& d = State();
     InitGsf();
     constexpr const char* kFail = "Failed StgCreateStorageEx";
     d.path = path;
@@ -515,10 +513,8 @@ void DocStorage::CreateStorage(const std::string& path) {
 }
 
 bool DocStorage::CreateStream(const std::string& name, std::string_view bytes) {
-    if (!d_)
-        d_ = std::make_unique<Impl>();
     try {
-        d_->WriteStream(name, bytes, "Failed CreateStream", "Failed WriteStream", "Failed Commit");
+        WriteStringStream(bytes, name);
         d_->lastError.clear();
         return true;
     } catch (const Err& e) {
@@ -528,9 +524,7 @@ bool DocStorage::CreateStream(const std::string& name, std::string_view bytes) {
 }
 
 void DocStorage::WriteStringStream(std::string_view bytes, const std::string& name) {
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    d_->WriteStream(name, bytes, "Failed CreateStream", "Failed WriteStream", "Failed Commit");
+    State().WriteStream(name, bytes, "Failed CreateStream", "Failed WriteStream", "Failed Commit");
 }
 
 void DocStorage::WriteCStringStream(std::string_view text, const std::string& name) {
@@ -538,9 +532,7 @@ void DocStorage::WriteCStringStream(std::string_view text, const std::string& na
 }
 
 void DocStorage::CopyFileToStream(const std::string& filePath, const std::string& streamName) {
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    Impl& d = *d_;
+    Impl& d = State();
     if (!d.writing)
         throw Err("failed IStorage::Enum");
     // A picture already stored under that name is shared, not stored again.
@@ -554,16 +546,13 @@ void DocStorage::CopyFileToStream(const std::string& filePath, const std::string
 }
 
 void DocStorage::WriteXmlStream() {
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    d_->WriteStream("xml", d_->xml.SerializeCp1251(), "Failed CreateStream", "Failed WriteStream",
-                    "Failed Commit");
+    Impl& d = State();
+    d.WriteStream("xml", d.xml.SerializeCp1251(), "Failed CreateStream", "Failed WriteStream",
+                  "Failed Commit");
 }
 
 void DocStorage::Commit() {
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    Impl& d = *d_;
+    Impl& d = State();
     if (d.committed)
         return;
     const std::string fail = "Не удалось сохранить файл " + Quoted(d.path);
@@ -609,16 +598,12 @@ void DocStorage::Commit() {
 
 void DocStorage::OpenStorage(const std::string& path) {
     Release();
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    d_->OpenForReading(path, "Failed StgOpenStorage");
+    State().OpenForReading(path, "Failed StgOpenStorage");
 }
 
 void DocStorage::OpenXmlFile(const std::string& path) {
     Release();
-    if (!d_)
-        d_ = std::make_unique<Impl>();
-    Impl& d = *d_;
+    Impl& d = State();
     d.OpenForReading(path, "Failed StgOpenStorage");
     d.xml.LoadCp1251(d.ReadNamed("xml", "Failed OpenXmlStream", "Failed Read Xml"));
 }
@@ -699,7 +684,11 @@ const std::string& DocStorage::LastError() const {
 }
 
 XmlDoc& DocStorage::Xml() {
+    return State().xml;
+}
+
+DocStorage::Impl& DocStorage::State() {
     if (!d_)
         d_ = std::make_unique<Impl>();
-    return d_->xml;
+    return *d_;
 }

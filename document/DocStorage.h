@@ -107,5 +107,8 @@ public:
 
 private:
     struct Impl;
+    // The state, made afresh when this object was moved from.
+    Impl& State();
+
     std::unique_ptr<Impl> d_;
 };

@@ -1,6 +1,5 @@
 #include "document/DxfExport.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -18,16 +17,18 @@
 
 namespace {
 
+std::string PadLeft(std::string text, std::size_t columns) {
+    if (text.size() < columns)
+        text.insert(0, columns - text.size(), ' ');
+    return text;
+}
+
 // Group code and value lines, CR LF each. Codes are right-aligned in three
 // columns, except the file's first, which the original wrote in five.
 class DxfWriter {
 public:
     void Pair(int code, const std::string& value) {
-        std::string c = platform::FormatInteger(code);
-        const std::size_t columns = out_.empty() ? 5 : 3;
-        if (c.size() < columns)
-            c.insert(0, columns - c.size(), ' ');
-        out_ += c;
+        out_ += PadLeft(platform::FormatInteger(code), out_.empty() ? 5 : 3);
         out_ += "\r\n";
         out_ += value;
         out_ += "\r\n";
@@ -35,12 +36,7 @@ public:
     // At most 6 significant digits, as a default C++ stream writes a double.
     void Real(int code, double v) { Pair(code, platform::FormatGeneral(v, 6)); }
     // Flags and colours: right-aligned in six columns.
-    void Int(int code, int v) {
-        std::string t = platform::FormatInteger(v);
-        if (t.size() < 6)
-            t.insert(0, 6 - t.size(), ' ');
-        Pair(code, t);
-    }
+    void Int(int code, int v) { Pair(code, PadLeft(platform::FormatInteger(v), 6)); }
     void Point(int code, double x, double y, double z) {
         Real(code, x);
         Real(code + 10, y);

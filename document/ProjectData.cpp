@@ -53,26 +53,10 @@ public:
 
     bool Number(const char* name, double& out) const { return xml_.ChildNumber(range_, name, out); }
     bool Double(const char* name, double& field) const { return Number(name, field); }
-    bool Float(const char* name, float& field) const {
-        double v;
-        if (!Number(name, v))
-            return false;
-        field = ToFloat(v);
-        return true;
-    }
-    bool Int(const char* name, int& field) const {
-        double v;
-        if (!Number(name, v))
-            return false;
-        field = ToInt(v);
-        return true;
-    }
+    bool Float(const char* name, float& field) const { return Converted(name, field, ToFloat); }
+    bool Int(const char* name, int& field) const { return Converted(name, field, ToInt); }
     bool Bool(const char* name, bool& field) const {
-        double v;
-        if (!Number(name, v))
-            return false;
-        field = v != 0;
-        return true;
+        return Converted(name, field, [](double v) { return v != 0; });
     }
     bool Text(const char* name, std::string& field) const {
         return xml_.ChildText(range_, name, field);
@@ -100,6 +84,15 @@ public:
     }
 
 private:
+    template <class T, class Convert>
+    bool Converted(const char* name, T& field, Convert convert) const {
+        double v;
+        if (!Number(name, v))
+            return false;
+        field = convert(v);
+        return true;
+    }
+
     const XmlDoc& xml_;
     XmlRange range_;
 };

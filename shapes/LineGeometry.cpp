@@ -238,10 +238,8 @@ void MoveNearerEnd(Segment& seg, const StretchRecord& rec, PointD q) {
 void StretchEnd(Segment& seg, StretchRecord& rec, PointD cursor, int phase,
                 const std::optional<PointD>& snap) {
     if (phase == 0) {
-        rec.distStart = std::hypot(cursor.x - seg.s.x, cursor.y - seg.s.y);
-        rec.distEnd = std::hypot(cursor.x - seg.e.x, cursor.y - seg.e.y);
-        rec.startNearer = rec.distStart <= rec.distEnd;
-        rec.endNearer = !rec.startNearer;
+        rec.startNearer = std::hypot(cursor.x - seg.s.x, cursor.y - seg.s.y) <=
+                          std::hypot(cursor.x - seg.e.x, cursor.y - seg.e.y);
         rec.vertical = ExactVertical(seg);
         rec.horizontal = ExactHorizontal(seg);
         if (!rec.vertical && !rec.horizontal)

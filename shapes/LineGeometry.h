@@ -56,10 +56,7 @@ void TurnPerpendicular(Segment& seg, const std::optional<PointD>& pivot);
 
 // Stretching moves the end nearer to the pick along the segment's own line.
 struct StretchRecord {
-    double distStart = 0;  // pick to start
-    double distEnd = 0;    // pick to end
-    bool startNearer = false;
-    bool endNearer = false;
+    bool startNearer = false;  // else the end moves
     double k = 0;  // slope and intercept of an oblique segment
     double b = 0;
     bool vertical = false;

@@ -282,11 +282,7 @@ void Sline::OnClick(const ViewPort& vp) {
     const DimPoint r = RecordFromSnap(vp);
     MapNode* node = bSnap ? snapNode : nullptr;
     (points.empty() ? nodeA : nodeB) = node;
-    redoPoints.clear();
-    points.push_back(r);
-    Finish();
-    if (points.size() == 2)
-        UpdateGeometry();
+    AppendPoint(r);
 }
 
 bool Sline::AddTypedPoint(PointD p) {
@@ -296,16 +292,16 @@ bool Sline::AddTypedPoint(PointD p) {
         platform::ShowMessage("Введите другую координату");
         return false;
     }
-    DimPoint r;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = 0;
+    AppendPoint(DimPoint{p.x, p.y, 0});
+    return true;
+}
+
+void Sline::AppendPoint(const DimPoint& r) {
     redoPoints.clear();
     points.push_back(r);
     Finish();
     if (points.size() == 2)
         UpdateGeometry();
-    return true;
 }
 
 void Sline::Finish() {
@@ -427,7 +423,8 @@ void Sline::SetSegment(const Segment& seg) {
     points[1].y = seg.e.y;
 }
 
-void Sline::RefreshToolEdit() {
+void Sline::RefreshToolEdit(const Segment& seg) {
+    SetSegment(seg);
     UpdateGeometry();
     // The records then name no node; the pointers go too, so that a moved
     // line is not drawn, exported or deleted as if it still sat on them.
@@ -441,8 +438,7 @@ void Sline::OffsetParallel(double d) {
         return;
     Segment seg = Ends();
     ::OffsetParallel(seg, d);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::MoveParallelThrough(PointD cursor, const std::optional<PointD>& snap) {
@@ -450,8 +446,7 @@ void Sline::MoveParallelThrough(PointD cursor, const std::optional<PointD>& snap
         return;
     Segment seg = Ends();
     ::MoveParallelThrough(seg, snap ? *snap : cursor);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::SlideThrough(PointD cursor, const std::optional<PointD>& snap) {
@@ -459,8 +454,7 @@ void Sline::SlideThrough(PointD cursor, const std::optional<PointD>& snap) {
         return;
     Segment seg = Ends();
     ::SlideThrough(seg, snap ? *snap : cursor);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::TurnPerpendicular(int state, const std::optional<PointD>& snap) {
@@ -468,8 +462,7 @@ void Sline::TurnPerpendicular(int state, const std::optional<PointD>& snap) {
         return;
     Segment seg = Ends();
     ::TurnPerpendicular(seg, snap);
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::StretchEnd(PointD cursor, int phase, const std::optional<PointD>& snap) {
@@ -480,8 +473,7 @@ void Sline::StretchEnd(PointD cursor, int phase, const std::optional<PointD>& sn
     ::StretchEnd(seg, stretch, cursor, phase, snap);
     if (phase != 1)
         return;
-    SetSegment(seg);
-    RefreshToolEdit();
+    RefreshToolEdit(seg);
 }
 
 void Sline::StretchPreview(PointD cursor) {
@@ -527,25 +519,28 @@ bool LinesParallel(const Sline* a, const Sline* b) {
 
 // ---------------------------------------------------------------- XML
 
-void Sline::SaveEnds(XmlDoc& xml, XmlDoc::Position el) const {
-    points[0].SaveXml(xml, xml.AddElement(el, "vecBeg"));
-    points[1].SaveXml(xml, xml.AddElement(el, "vecEnd"));
-}
-
-std::optional<XmlDoc::Position> Sline::SaveXml(XmlDoc& xml) {
+std::optional<XmlDoc::Position> Sline::SaveObject(XmlDoc& xml, const char* type,
+                                                  const char* penName, bool withBand) const {
     if (!xml.HasRoot() || points.size() < 2)
         return std::nullopt;
     const auto el = xml.AddElement(xml.Root(), "Object");
-    xml.SetAttribute(el, "type", "Sline");
+    xml.SetAttribute(el, "type", type);
     xml.AddValueInt(el, "orientNumber", orientNumber);
+    if (withBand)
+        xml.AddValueDouble(el, "wdt", wdt);
     xml.AddValueInt(el, "r", rc);
     xml.AddValueInt(el, "g", gc);
     xml.AddValueInt(el, "b", bc);
-    xml.AddValueDouble(el, "picsPlan", picsPlan);
+    xml.AddValueDouble(el, penName, picsPlan);
     xml.AddValueInt(el, "dashType", dashType);
     xml.AddValueBool(el, "bModify", bModify);
-    SaveEnds(xml, el);
+    points[0].SaveXml(xml, xml.AddElement(el, "vecBeg"));
+    points[1].SaveXml(xml, xml.AddElement(el, "vecEnd"));
     return el;
+}
+
+std::optional<XmlDoc::Position> Sline::SaveXml(XmlDoc& xml) {
+    return SaveObject(xml, "Sline", "picsPlan", false);
 }
 
 MapNode* ResolveNodeIn(const DimPoint& record, Manag* manager) {

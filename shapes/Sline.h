@@ -69,7 +69,6 @@ public:
     void SetWidth(double w);
     void SetEnds(const DimPoint& start, const DimPoint& end);
     Segment Ends() const;
-    bool HasTwoEnds() const { return points.size() >= 2; }
 
     // --- the line tools' geometry (see LineGeometry.h) ---
     // Each move ends with RefreshToolEdit. The tools mark the lines they make
@@ -117,11 +116,16 @@ protected:
     void SnapForNextPoint(QPainter& g, const ViewPort& vp);
     // The record a click or a drop makes: the last snap, or the cursor.
     DimPoint RecordFromSnap(const ViewPort& vp) const;
+    // A point clicked or typed while the line is built.
+    void AppendPoint(const DimPoint& r);
     void SetSegment(const Segment& seg);
-    // After a tool moved the line: markers, corners, and the ends no longer
-    // name or hang on nodes.
-    void RefreshToolEdit();
-    void SaveEnds(XmlDoc& xml, XmlDoc::Position el) const;
+    // After a tool moved the line: the new ends, markers, corners, and the
+    // ends no longer name or hang on nodes.
+    void RefreshToolEdit(const Segment& seg);
+    // The "Object" element of either stored line kind: they differ in the
+    // type, the name of the pen width and whether the band width is kept.
+    std::optional<XmlDoc::Position> SaveObject(XmlDoc& xml, const char* type, const char* penName,
+                                               bool withBand) const;
 };
 
 // The node a stored end names, looked up in the manager being read (a Plan

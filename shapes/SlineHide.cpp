@@ -23,20 +23,7 @@ Shape* SlineHide::HitTestOutline(QPainter&, const ViewPort&) {
 }
 
 std::optional<XmlDoc::Position> SlineHide::SaveXml(XmlDoc& xml) {
-    if (!xml.HasRoot() || points.size() < 2)
-        return std::nullopt;
-    const auto el = xml.AddElement(xml.Root(), "Object");
-    xml.SetAttribute(el, "type", "SlineHide");
-    xml.AddValueInt(el, "orientNumber", orientNumber);
-    xml.AddValueDouble(el, "wdt", wdt);
-    xml.AddValueInt(el, "r", rc);
-    xml.AddValueInt(el, "g", gc);
-    xml.AddValueInt(el, "b", bc);
-    xml.AddValueDouble(el, "picsHideLine", picsPlan);
-    xml.AddValueInt(el, "dashType", dashType);
-    xml.AddValueBool(el, "bModify", bModify);
-    SaveEnds(xml, el);
-    return el;
+    return SaveObject(xml, "SlineHide", "picsHideLine", true);
 }
 
 SlineHide* LoadSlineHideXml(const XmlDoc& xml, XmlRange element, Manag* manager) {

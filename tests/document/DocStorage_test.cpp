@@ -19,11 +19,15 @@
 #include "model/Err.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "tests/document/DocumentFiles.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using docfiles::FolderEntries;
+using docfiles::ReadAll;
 
 // Reads a compound file with Debian's olefile, strictly, and prints each
 // stream as "name<TAB>size<TAB>md5". Exit 3 when the directory tree of the
@@ -183,12 +187,6 @@ void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    platform::ReadFileBytes(path, bytes);
-    return bytes;
-}
-
 std::string ErrText(const std::function<void()>& fn) {
     try {
         fn();
@@ -196,15 +194,6 @@ std::string ErrText(const std::function<void()>& fn) {
         return e.Message();
     }
     return {};
-}
-
-// Files left in a folder besides the expected ones (temporary files).
-std::vector<std::string> FolderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class DocStorageTest : public ::testing::Test {

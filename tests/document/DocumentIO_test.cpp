@@ -5,7 +5,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
@@ -33,20 +32,17 @@
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
+#include "tests/document/DocumentFiles.h"
 #include "tests/orientation/SyntheticScene.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using docfiles::FolderEntries;
+using docfiles::ReadAll;
 using Streams = std::map<std::string, std::string>;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -67,21 +63,6 @@ void WriteStreams(const std::string& path, const Streams& streams) {
     for (const auto& [name, bytes] : streams)
         s.WriteStringStream(bytes, name);
     s.Commit();
-}
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
-    for (const std::string& t : texts)
-        if (t.find(part) != std::string::npos)
-            return true;
-    return false;
 }
 
 // A photo-like picture: smooth colours and a few shapes.
@@ -109,9 +90,7 @@ protected:
         RegisterLineShapes();
         previous_ = SetShellInstance(&shell);
         SetProjectDataInstance(&data);
-        dir = (fs::temp_directory_path() / ("mrv-docio-" + std::to_string(getpid()))).string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testenv::NewTempDir("docio");
     }
     void TearDown() override {
         SetShellInstance(previous_);
@@ -378,8 +357,9 @@ TEST_F(DocumentIOTest, DamagedFilesGiveAMessageAndNeverCrash) {
         WriteAll(bad, damaged[k]);
         ClearDocument();
         messages.Clear();
-        if (!data.LoadDocument(bad))
+        if (!data.LoadDocument(bad)) {
             EXPECT_TRUE(data.docPath.empty());
+        }
         EXPECT_FALSE(messages.Texts().empty());
     }
 }
@@ -442,7 +422,8 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
             EXPECT_NE(messages.Texts().front().find(c.mentioned), std::string::npos)
                 << messages.Texts().front();
         }
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(data.ManagCount, c.pages);
+        }
     }
 }

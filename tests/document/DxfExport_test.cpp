@@ -58,7 +58,7 @@ std::string HeaderValue(const std::string& text, const std::string& name, int sk
     return "?";
 }
 
-// The entity types in file order; with `withLayer`, also the layer.
+// The entity types in file order.
 std::vector<std::string> Entities(const std::string& text) {
     std::vector<std::string> out;
     bool inEntities = false;

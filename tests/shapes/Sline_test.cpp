@@ -39,6 +39,15 @@ DimPoint Free(double x, double y) {
     return p;
 }
 
+// A saved Plan text with its objects moved from series 1 to `series`.
+std::string InSeries(std::string text, int series) {
+    const std::string from = "<orientNumber>1<";
+    const std::string to = "<orientNumber>" + std::to_string(series) + "<";
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 class SlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -415,9 +424,7 @@ TEST_F(SlineTest, PlanXmlRoundTripTiesTheEndsOnThePlanBeingRead) {
     // Read onto plan 2 while plan 1 is shown: the nodes are plan 2's.
     ManagPlan& other = plans.Plan(2);
     fill(other);
-    std::string series2 = text;
-    for (std::size_t at; (at = series2.find("<orientNumber>1<")) != std::string::npos;)
-        series2.replace(at, 16, "<orientNumber>2<");
+    const std::string series2 = InSeries(text, 2);
     EXPECT_TRUE(other.ReadPlanXml(series2).empty());
     ASSERT_EQ(other.drawList.size(), 2u);
     auto* ra = dynamic_cast<Sline*>(other.drawList.front());
@@ -443,9 +450,7 @@ TEST_F(SlineTest, PlanXmlRoundTripTiesTheEndsOnThePlanBeingRead) {
 
     // Ends naming nodes this plan lacks come free at their stored places.
     ManagPlan& empty = plans.Plan(3);
-    std::string series3 = text;
-    for (std::size_t at; (at = series3.find("<orientNumber>1<")) != std::string::npos;)
-        series3.replace(at, 16, "<orientNumber>3<");
+    const std::string series3 = InSeries(text, 3);
     EXPECT_TRUE(empty.ReadPlanXml(series3).empty());
     ASSERT_EQ(empty.drawList.size(), 2u);
     auto* free = dynamic_cast<Sline*>(empty.drawList.front());
