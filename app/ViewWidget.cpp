@@ -15,9 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/MapNodeDlg.h"
 #include "document/ProjectData.h"
-#include "model/MapNode.h"
 #include "model/NumberFormat.h"
-#include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
@@ -172,6 +170,17 @@ void ViewWidget::FitToWindow() {
 
 namespace {
 
+// The photo view beside a photo view.
+ViewId OtherPhoto(ViewId view) {
+    return view == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+}
+
+// The number the next stereo point of a photo takes.
+int NextNodeNumber(Manag& page, Manag& other) {
+    std::vector<double> delts, bases;
+    return 1 + page.CollectPairResiduals(&other.nodeList, delts, bases);
+}
+
 // The texts over the views: Arial's metric twin, sized in pixels.
 QFont LabelFont(int pixels, bool bold) {
     QFont font("Liberation Sans");
@@ -299,23 +308,12 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-int ViewWidget::NextNodeNumber() const {
-    Manag* page = ShellInstance().ShownPage(id_);
-    Manag* other = ShellInstance().ShownPage(id_ == ViewId::LeftPhoto ? ViewId::RightPhoto
-                                                                      : ViewId::LeftPhoto);
-    if (!page || !other)
-        return 1;
-    std::vector<double> delts, bases;
-    return 1 + page->CollectPairResiduals(&other->nodeList, delts, bases);
-}
-
 void ViewWidget::PhotoClick() {
     Shell& shell = ShellInstance();
     Manag* page = shell.ShownPage(id_);
     if (!page)
         return;
-    const ViewId otherView = id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
-    Manag* other = shell.ShownPage(otherView);
+    Manag* other = shell.ShownPage(OtherPhoto(id_));
     const int mode = FrameState().iMode;
     const bool oriented = page->FindOrientir() != nullptr;
     switch (mode) {
@@ -329,7 +327,7 @@ void ViewWidget::PhotoClick() {
             page->StartNewShape(ToolMode::MapNode);
             if (!page->bCreating)
                 break;
-            const int n = NextNodeNumber();
+            const int n = NextNodeNumber(*page, *other);
             lastStereoNumber_ = n;
             page->NumberPlacedNode(n, &other->nodeList);
             page->RemoveLineView(n);
@@ -417,9 +415,8 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
         Manag* page = ShellInstance().ShownPage(id_);
         CMainFrame* frame = MainFrameInstance();
         if (page && frame && (page->FindOrientir() || ProjectDataInstance().bCalib)) {
-            const ViewId otherId =
-                id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
-            const int waiting = frame->View(otherId) ? frame->View(otherId)->LastStereoNumber() : 0;
+            const ViewWidget* otherView = frame->View(OtherPhoto(id_));
+            const int waiting = otherView ? otherView->LastStereoNumber() : 0;
             if (id_ == ViewId::LeftPhoto)
                 ShowLeftCursorReadout(port_.cursorWorld, waiting);
             else
