@@ -151,14 +151,6 @@ void MapNodeDlg::OnInitDialog() {
     showSightCheck->setChecked(showSight);
 }
 
-void MapNodeDlg::OnLeftPointAdded() {
-    OnPointAdded(true);
-}
-
-void MapNodeDlg::OnRightPointAdded() {
-    OnPointAdded(false);
-}
-
 // The photo's mark goes into column 1 (left) or 2 (right); a point new on
 // both photos gets its row.
 void MapNodeDlg::OnPointAdded(bool leftPhoto) {

@@ -21,9 +21,8 @@ public:
     explicit MapNodeDlg(CMainFrame& frame);
     ~MapNodeDlg() override;
 
-    // A stereo point was placed on the left (right) photo.
-    void OnLeftPointAdded();
-    void OnRightPointAdded();
+    // A stereo point was placed on the left (or else the right) photo.
+    void OnPointAdded(bool leftPhoto);
     // The rows are built again from the two photos; the names stay.
     void FillPointList();
     // The selected row becomes the main window's selected point.
@@ -40,7 +39,6 @@ public:
     CMyListCtrl* PointList() const { return pointList; }
 
 private:
-    void OnPointAdded(bool leftPhoto);
     void OnInitDialog();
     Manag* LeftPage() const;
     Manag* RightPage() const;

@@ -334,12 +334,8 @@ void ViewWidget::PhotoClick() {
             page->currentTool->OnButtonDown(port_);
             page->EndCurrentTool();
             ProcessStereoNode(n);
-            if (MapNodeDlg* dialog = MapNodeDlgInstance()) {
-                if (id_ == ViewId::LeftPhoto)
-                    dialog->OnLeftPointAdded();
-                else
-                    dialog->OnRightPointAdded();
-            }
+            if (MapNodeDlg* dialog = MapNodeDlgInstance())
+                dialog->OnPointAdded(id_ == ViewId::LeftPhoto);
             break;
         }
         case ToolMode::MapNodeMono: {
