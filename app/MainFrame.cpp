@@ -746,14 +746,10 @@ void CMainFrame::OnMeasuringObject() {
     });
 }
 
-void CMainFrame::ArmMeasuringObjectLeft() {
+void CMainFrame::ArmMeasuringObject(ViewId view) {
     // The creation tool takes a new measuring object of the page's series.
-    if (Manag* page = ShownPage(ViewId::LeftPhoto)) page->StartNewShape(ToolMode::Orientir);
-    FrameState().iMode = ToolMode::Orientir;
-}
-
-void CMainFrame::ArmMeasuringObjectRight() {
-    if (Manag* page = ShownPage(ViewId::RightPhoto)) page->StartNewShape(ToolMode::Orientir);
+    if (Manag* page = ShownPage(view))
+        page->StartNewShape(ToolMode::Orientir);
     FrameState().iMode = ToolMode::Orientir;
 }
 

@@ -125,9 +125,8 @@ public:
     void OnMonoPoints();
     // The measuring-object dialog (a second choice closes it).
     void OnMeasuringObject();
-    // A new measuring object to place on the photo the view shows.
-    void ArmMeasuringObjectLeft();
-    void ArmMeasuringObjectRight();
+    // A new measuring object to place on the photo a photo view shows.
+    void ArmMeasuringObject(ViewId view);
 
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.
