@@ -153,7 +153,7 @@ void BmpPathDlg::OnInitDialog() {
     FillPhotoList();
     deleteButton_->setEnabled(false);
     // A new user's measuring object starts with the usual sides.
-    if (!sizesfile::Path().empty() && !sizesfile::Exists())
+    if (!sizesfile::Exists())
         sizesfile::Write(1.7, 1.7, 1.7);
     SelectExact(makeBox_, make_);
     SelectExact(modelBox_, model_);

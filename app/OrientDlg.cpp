@@ -164,11 +164,8 @@ void OrientDlg::OnInitDialog() {
     sideBC = photos.dBCi;
     sideCA = photos.dCAi;
     // A new piece of work starts with the sides of the last measuring object.
-    if (!photos.AnyOriented() && !sizesfile::Path().empty()) {
-        std::optional<std::array<double, 3>> last;
-        if (sizesfile::Exists())
-            last = sizesfile::Read();
-        if (last) {
+    if (!photos.AnyOriented()) {
+        if (const std::optional<std::array<double, 3>> last = sizesfile::Read()) {
             sideAB = (*last)[0];
             sideBC = (*last)[1];
             sideCA = (*last)[2];
