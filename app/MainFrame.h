@@ -27,6 +27,7 @@ class ViewWidget;
 // The main window: three views in two splitters, the menus and toolbar, and
 // the state the tools and dialogs share (tool mode, modified flag,
 // selection, one pointer per modeless dialog). It is the shell of the core.
+class OrientDlg;
 class SaveProcDlg;
 class SmallButtDlg;
 
@@ -189,6 +190,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Unsaved work with a photo: the question comes before it is discarded.
+    bool WorkAtRisk() const;
     // The save question; true when the work may be discarded or was saved,
     // false when the user cancelled or the save failed.
     bool SaveOrDiscard();
@@ -207,7 +210,11 @@ private:
                       const std::function<void()>& beforeClose = {});
     void StartPlanShape(int shapeType);
     void EndPlanTool();
+    // The tool of every photo and of the Plan.
+    void EndShapeTools();
     void SetLayout(double rowDivisor, double columnDivisor);
+    // The measuring-object dialog while it is open, else null.
+    OrientDlg* OpenOrientDlg() const;
 
     QSplitter* splitMain_ = nullptr;
     QSplitter* splitPhotos_ = nullptr;
