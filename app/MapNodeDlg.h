@@ -35,7 +35,7 @@ public:
     // Run by the main window's mode reset, once.
     void OnFinish();
 
-    bool ShowSight() const { return showSight; }
+    bool ShowSight() const;
     CMyListCtrl* PointList() const { return pointList; }
 
 private:
@@ -53,12 +53,11 @@ private:
     bool closing = false;
     std::vector<double> errors;
     std::vector<double> bases;
-    bool selected = false;
+    // The row whose name the edit shows and takes; -1: none.
     int selectedRow = -1;
     std::vector<std::string> names;
-    QLineEdit* nameEdit = nullptr;     // 1093
-    CMyListCtrl* pointList = nullptr;  // 1042
-    bool showSight = false;
+    QLineEdit* nameEdit = nullptr;        // 1093
+    CMyListCtrl* pointList = nullptr;     // 1042
     QCheckBox* showSightCheck = nullptr;  // 10185
     QPushButton* deleteButton = nullptr;  // 1010
 };
