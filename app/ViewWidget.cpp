@@ -25,6 +25,17 @@
 
 #include "model/ShapeRegistry.h"
 
+namespace {
+
+// A new shape of the mode for the Plan's creation tool, drawn as on the Plan.
+void StartPlanShape(ManagPlan& plan, int mode) {
+    plan.StartNewShape(mode);
+    if (plan.bCreating && plan.placedShape)
+        plan.placedShape->bPlan = true;
+}
+
+}  // namespace
+
 ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -81,9 +92,7 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
         plan.currentTool->OnTypedPoint(point);
         if (plan.placedShape && plan.placedShape->IsComplete()) {
             plan.EndCurrentTool();
-            plan.StartNewShape(ToolMode::Sline);
-            if (plan.bCreating && plan.placedShape)
-                plan.placedShape->bPlan = true;
+            StartPlanShape(plan, ToolMode::Sline);
         }
     }
     update();
@@ -113,10 +122,7 @@ void ViewWidget::StartCrater() {
     if (!plans)
         return;
     FrameState().iMode = ToolMode::Voronka;
-    ManagPlan& plan = plans->Shown();
-    plan.StartNewShape(ToolMode::Voronka);
-    if (plan.bCreating && plan.placedShape)
-        plan.placedShape->bPlan = true;
+    StartPlanShape(plans->Shown(), ToolMode::Voronka);
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -447,9 +453,7 @@ void ViewWidget::PlanClick() {
         if (remeasure)
             ShellInstance().RecomputeOrientation(false);
         plan.SaveUndoPoint();
-        plan.StartNewShape(mode);
-        if (plan.bCreating && plan.placedShape)
-            plan.placedShape->bPlan = true;
+        StartPlanShape(plan, mode);
     };
     switch (mode) {
         case ToolMode::DimLine:
