@@ -14,7 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "app/LoadProcDlg.h"
@@ -29,15 +29,6 @@
 #include "platform/MessageBox.h"
 
 namespace {
-
-// The "№" column: a row number in plain decimal.
-std::string RowNumberToText(unsigned long long n) {
-    std::ostringstream out;
-    out.setf(std::ios::fixed);
-    out.precision(3);
-    out << n;
-    return out.str();
-}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -114,19 +105,19 @@ BmpPathDlg::BmpPathDlg(CMainFrame& frame)
     photoList_->setMinimumSize(520, 160);
     photoList_->viewport()->installEventFilter(this);
 
-    const std::pair<const char*, void (BmpPathDlg::*)()> turns[] = {
-        {"10412", &BmpPathDlg::OnRotateLeftCcw},
-        {"10413", &BmpPathDlg::OnRotateLeftCw},
-        {"10414", &BmpPathDlg::OnRotateRightCcw},
-        {"10415", &BmpPathDlg::OnRotateRightCw}};
+    // Left photo: counter-clockwise, clockwise; then the right photo.
+    const std::tuple<const char*, ViewId, bool> turns[] = {{"10412", ViewId::LeftPhoto, false},
+                                                           {"10413", ViewId::LeftPhoto, true},
+                                                           {"10414", ViewId::RightPhoto, false},
+                                                           {"10415", ViewId::RightPhoto, true}};
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(deleteButton_);
     buttonRow->addStretch(1);
     int turn = 0;
-    for (const auto& [id, slot] : turns) {
-        // Left photo: counter-clockwise, clockwise; then the right photo.
+    for (const auto& [id, view, clockwise] : turns) {
         auto* button = Button(QStringLiteral("90"), id, this);
-        connect(button, &QPushButton::clicked, this, slot);
+        connect(button, &QPushButton::clicked, this,
+                [this, view, clockwise] { Rotate(view, clockwise); });
         buttonRow->addWidget(button);
         if (turn++ == 1)
             buttonRow->addSpacing(16);
@@ -162,7 +153,7 @@ void BmpPathDlg::OnInitDialog() {
     FillPhotoList();
     deleteButton_->setEnabled(false);
     // A new user's measuring object starts with the usual sides.
-    if (!sizesfile::Path().empty() && !sizesfile::Exists())
+    if (!sizesfile::Exists())
         sizesfile::Write(1.7, 1.7, 1.7);
     SelectExact(makeBox_, make_);
     SelectExact(modelBox_, model_);
@@ -251,7 +242,7 @@ void BmpPathDlg::FillPhotoList() {
 void BmpPathDlg::AddPhotoRow(const std::string& path) {
     const int row = photoList_->rowCount();
     photoList_->insertRow(row);
-    photoList_->setItem(row, 0, new QTableWidgetItem(Q(RowNumberToText(row + 1))));
+    photoList_->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
     photoList_->setItem(row, 1, new QTableWidgetItem(Q(path)));
     photoList_->setItem(row, 2, new QTableWidgetItem);
     photoList_->setItem(row, 3, new QTableWidgetItem);
@@ -295,19 +286,6 @@ void BmpPathDlg::Rotate(ViewId view, bool clockwise) {
     else
         page->RotatePictureLeft();
     frame_.FitToWindow(view);
-}
-
-void BmpPathDlg::OnRotateLeftCcw() {
-    Rotate(ViewId::LeftPhoto, false);
-}
-void BmpPathDlg::OnRotateLeftCw() {
-    Rotate(ViewId::LeftPhoto, true);
-}
-void BmpPathDlg::OnRotateRightCcw() {
-    Rotate(ViewId::RightPhoto, false);
-}
-void BmpPathDlg::OnRotateRightCw() {
-    Rotate(ViewId::RightPhoto, true);
 }
 
 bool BmpPathDlg::LoadIntoView(ViewId view, const std::string& path) {

@@ -33,10 +33,6 @@ public:
     void OnSelchangeSerial();
     void OnClickPhotoList();
     void OnDeletePhoto();
-    void OnRotateLeftCcw();
-    void OnRotateLeftCw();
-    void OnRotateRightCcw();
-    void OnRotateRightCw();
     void OnLoadPhotos();
     // Close box and Esc: the mode reset closes and deletes the dialog.
     void OnClose();

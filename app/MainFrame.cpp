@@ -462,8 +462,7 @@ void CMainFrame::SetCursorReadout(ViewId view, const std::string& text) {
 
 void CMainFrame::EndTools() {
     projectData.sightStretch = 1.0f;
-    photoSet.EndToolAll();
-    plans.Shown().EndCurrentTool();
+    EndShapeTools();
     FrameState().iMode = ToolMode::None;
     RedrawAllViews();
     UpdateCheckMarks();
@@ -524,6 +523,11 @@ void CMainFrame::StartPlanShape(int shapeType) {
 
 void CMainFrame::EndPlanTool() { plans.Shown().EndCurrentTool(); }
 
+void CMainFrame::EndShapeTools() {
+    photoSet.EndToolAll();
+    EndPlanTool();
+}
+
 void CMainFrame::ToggleMode(int mode, const std::function<void()>& on,
                             const std::function<void()>& off) {
     MainFrameState& frame = FrameState();
@@ -547,28 +551,19 @@ void CMainFrame::OnDimensions() {
             photoSet.StartNewShapeAll(ToolMode::DimLine);
             StartPlanShape(ToolMode::DimLine);
         },
-        [this] {
-            photoSet.EndToolAll();
-            EndPlanTool();
-        });
+        [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnDimPlan() {
     ToggleMode(
         ToolMode::DimPlan, [this] { StartPlanShape(ToolMode::DimPlan); },
-        [this] {
-            photoSet.EndToolAll();
-            EndPlanTool();
-        });
+        [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnDimAngle() {
     ToggleMode(
         ToolMode::DimAngle, [this] { StartPlanShape(ToolMode::DimAngle); },
-        [this] {
-            photoSet.EndToolAll();
-            EndPlanTool();
-        });
+        [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnDimSpline() {
@@ -588,10 +583,7 @@ void CMainFrame::OnChangeParam() {
             photoSet.StartNewShapeAll(ToolMode::ChangeParam);
             StartPlanShape(ToolMode::ChangeParam);
         },
-        [this] {
-            photoSet.EndToolAll();
-            EndPlanTool();
-        });
+        [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnMoveObject() {
@@ -599,13 +591,11 @@ void CMainFrame::OnMoveObject() {
         ToolMode::Move,
         [this] {
             for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
-                if (Manag* page = ShownPage(v)) page->currentTool = &page->editTool;
+                if (Manag* page = ShownPage(v))
+                    page->currentTool = &page->editTool;
             plans.Shown().currentTool = &plans.Shown().editPlanTool;
         },
-        [this] {
-            photoSet.EndToolAll();
-            EndPlanTool();
-        });
+        [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnDeleteObject() {
@@ -728,9 +718,7 @@ void CMainFrame::OnFitToWindow() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     ResetMode(false);
-    // Only work with a photo is worth a question.
-    if (PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified) &&
-        !SaveOrDiscard()) {
+    if (WorkAtRisk() && !SaveOrDiscard()) {
         event->ignore();
         return;
     }
@@ -746,34 +734,34 @@ void CMainFrame::OnMeasuringObject() {
     });
 }
 
-void CMainFrame::ArmMeasuringObjectLeft() {
+void CMainFrame::ArmMeasuringObject(ViewId view) {
     // The creation tool takes a new measuring object of the page's series.
-    if (Manag* page = ShownPage(ViewId::LeftPhoto)) page->StartNewShape(ToolMode::Orientir);
-    FrameState().iMode = ToolMode::Orientir;
-}
-
-void CMainFrame::ArmMeasuringObjectRight() {
-    if (Manag* page = ShownPage(ViewId::RightPhoto)) page->StartNewShape(ToolMode::Orientir);
+    if (Manag* page = ShownPage(view))
+        page->StartNewShape(ToolMode::Orientir);
     FrameState().iMode = ToolMode::Orientir;
 }
 
 // Only while the dialog is open: a closed one may still wait for its deletion.
+OrientDlg* CMainFrame::OpenOrientDlg() const {
+    return IsDialogOpen(Dialog::Orient) ? OrientDlgInstance() : nullptr;
+}
+
 void CMainFrame::RefreshOrientDlgStatus() {
-    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+    if (OrientDlg* dlg = OpenOrientDlg())
         dlg->RefreshStatus();
 }
 
 void CMainFrame::OnOrientirSet() {
-    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+    if (OrientDlg* dlg = OpenOrientDlg())
         dlg->OnObjectSet();
 }
 
 void CMainFrame::SetRecognitionProgressRange(int range) {
-    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+    if (OrientDlg* dlg = OpenOrientDlg())
         dlg->SetProgressRange(range);
 }
 
 void CMainFrame::SetRecognitionProgressPosition(int position) {
-    if (OrientDlg* dlg = OrientDlgInstance(); dlg && IsDialogOpen(Dialog::Orient))
+    if (OrientDlg* dlg = OpenOrientDlg())
         dlg->SetProgressPosition(position);
 }

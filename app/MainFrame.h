@@ -27,6 +27,7 @@ class ViewWidget;
 // The main window: three views in two splitters, the menus and toolbar, and
 // the state the tools and dialogs share (tool mode, modified flag,
 // selection, one pointer per modeless dialog). It is the shell of the core.
+class OrientDlg;
 class SaveProcDlg;
 class SmallButtDlg;
 
@@ -125,9 +126,8 @@ public:
     void OnMonoPoints();
     // The measuring-object dialog (a second choice closes it).
     void OnMeasuringObject();
-    // A new measuring object to place on the photo the view shows.
-    void ArmMeasuringObjectLeft();
-    void ArmMeasuringObjectRight();
+    // A new measuring object to place on the photo a photo view shows.
+    void ArmMeasuringObject(ViewId view);
 
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.
@@ -190,6 +190,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Unsaved work with a photo: the question comes before it is discarded.
+    bool WorkAtRisk() const;
     // The save question; true when the work may be discarded or was saved,
     // false when the user cancelled or the save failed.
     bool SaveOrDiscard();
@@ -208,7 +210,11 @@ private:
                       const std::function<void()>& beforeClose = {});
     void StartPlanShape(int shapeType);
     void EndPlanTool();
+    // The tool of every photo and of the Plan.
+    void EndShapeTools();
     void SetLayout(double rowDivisor, double columnDivisor);
+    // The measuring-object dialog while it is open, else null.
+    OrientDlg* OpenOrientDlg() const;
 
     QSplitter* splitMain_ = nullptr;
     QSplitter* splitPhotos_ = nullptr;

@@ -38,6 +38,11 @@ bool CMainFrame::PhotoLoaded() const {
     return false;
 }
 
+bool CMainFrame::WorkAtRisk() const {
+    // Only work with a photo is worth a question.
+    return PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified);
+}
+
 bool CMainFrame::SaveWithDialog(const char* title) {
     const auto path = platform::AskSaveFileName(title, kDocumentFilter, projectData.lastFolder, "mrv");
     if (!path) return false;
@@ -74,9 +79,8 @@ void CMainFrame::OnFileNew() {
     bNewChosen = true;
     ResetMode(false);
     FrameState().iMode = ToolMode::None;
-    const bool needsQuestion =
-        PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified);
-    if (!needsQuestion || SaveOrDiscard()) ClearDocument();
+    if (!WorkAtRisk() || SaveOrDiscard())
+        ClearDocument();
     RedrawAllViews();
 }
 
@@ -87,10 +91,9 @@ void CMainFrame::OnFileOpen() {
 
 void CMainFrame::OpenDocumentPath(const std::string& path) {
     ResetMode(false);
-    const bool needsQuestion =
-        PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified);
     // A cancelled question or save dialog keeps the unsaved work.
-    if (needsQuestion && !SaveOrDiscard()) return;
+    if (WorkAtRisk() && !SaveOrDiscard())
+        return;
     OpenDocumentFile(path);
     SetDefaultLayout();
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) FitToWindow(v);

@@ -145,18 +145,9 @@ void MapNodeDlg::OnInitDialog() {
     frame_.EnablePhotoNavButtons(false);
 
     FrameState().iMode = ToolMode::MapNode;
-    showSight = frame_.projectData.bShowSight;
     deleteButton->setEnabled(false);
     const QSignalBlocker block(showSightCheck);
-    showSightCheck->setChecked(showSight);
-}
-
-void MapNodeDlg::OnLeftPointAdded() {
-    OnPointAdded(true);
-}
-
-void MapNodeDlg::OnRightPointAdded() {
-    OnPointAdded(false);
+    showSightCheck->setChecked(frame_.projectData.bShowSight);
 }
 
 // The photo's mark goes into column 1 (left) or 2 (right); a point new on
@@ -200,7 +191,6 @@ void MapNodeDlg::OnClickPointList() {
             names.resize(row + 1);
         SetNameField(QString::fromStdString(names[row]));
         selectedRow = row;
-        selected = true;
         Manag* l = LeftPage();
         Manag* r = RightPage();
         const int p1 = l ? l->pageNumber : NodeRef::kNone;
@@ -213,7 +203,7 @@ void MapNodeDlg::OnClickPointList() {
         frame_.RedrawAllViews();
         deleteButton->setEnabled(true);
     } else {
-        selected = false;
+        selectedRow = -1;
         ClearSelection();
         deleteButton->setEnabled(false);
         frame_.RedrawAllViews();
@@ -221,15 +211,18 @@ void MapNodeDlg::OnClickPointList() {
 }
 
 void MapNodeDlg::OnChangeNodeName() {
-    if (!selected || selectedRow < 0)
+    if (selectedRow < 0)
         return;
     if (static_cast<int>(names.size()) <= selectedRow)
         names.resize(selectedRow + 1);
     names[selectedRow] = nameEdit->text().toStdString();
 }
 
+bool MapNodeDlg::ShowSight() const {
+    return showSightCheck->isChecked();
+}
+
 void MapNodeDlg::OnShowSight() {
-    showSight = showSightCheck->isChecked();
     frame_.RedrawView(ViewId::LeftPhoto);
     frame_.RedrawView(ViewId::RightPhoto);
 }
@@ -251,7 +244,7 @@ void MapNodeDlg::OnDeletePoint() {
             names.erase(names.begin() + (k - 1));
     }
     FillPointList();
-    selected = false;
+    selectedRow = -1;
     ClearSelection();
     deleteButton->setEnabled(false);
     frame_.RedrawAllViews();
@@ -284,8 +277,7 @@ void MapNodeDlg::OnFinish() {
     BalancePointCounts();
     frame_.photoSet.UpdateNavigationButtons();
     closing = true;
-    showSight = showSightCheck->isChecked();
-    frame_.projectData.bShowSight = showSight;
+    frame_.projectData.bShowSight = ShowSight();
     std::vector<std::string>& stored = frame_.projectData.vecInfo;
     stored.clear();
     for (int i = 0; i < pointList->rowCount(); ++i)

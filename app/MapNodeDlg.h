@@ -21,9 +21,8 @@ public:
     explicit MapNodeDlg(CMainFrame& frame);
     ~MapNodeDlg() override;
 
-    // A stereo point was placed on the left (right) photo.
-    void OnLeftPointAdded();
-    void OnRightPointAdded();
+    // A stereo point was placed on the left (or else the right) photo.
+    void OnPointAdded(bool leftPhoto);
     // The rows are built again from the two photos; the names stay.
     void FillPointList();
     // The selected row becomes the main window's selected point.
@@ -36,11 +35,10 @@ public:
     // Run by the main window's mode reset, once.
     void OnFinish();
 
-    bool ShowSight() const { return showSight; }
+    bool ShowSight() const;
     CMyListCtrl* PointList() const { return pointList; }
 
 private:
-    void OnPointAdded(bool leftPhoto);
     void OnInitDialog();
     Manag* LeftPage() const;
     Manag* RightPage() const;
@@ -55,12 +53,11 @@ private:
     bool closing = false;
     std::vector<double> errors;
     std::vector<double> bases;
-    bool selected = false;
+    // The row whose name the edit shows and takes; -1: none.
     int selectedRow = -1;
     std::vector<std::string> names;
-    QLineEdit* nameEdit = nullptr;     // 1093
-    CMyListCtrl* pointList = nullptr;  // 1042
-    bool showSight = false;
+    QLineEdit* nameEdit = nullptr;        // 1093
+    CMyListCtrl* pointList = nullptr;     // 1042
     QCheckBox* showSightCheck = nullptr;  // 10185
     QPushButton* deleteButton = nullptr;  // 1010
 };

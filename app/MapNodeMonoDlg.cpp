@@ -47,14 +47,16 @@ MapNodeMonoDlg::~MapNodeMonoDlg() {
 void MapNodeMonoDlg::OnInitDialog() {
     closing = false;
     FrameState().iMode = ToolMode::MapNodeMono;
-    showSight = frame_.projectData.bShowSight;
     const QSignalBlocker block(showSightCheck);
-    showSightCheck->setChecked(showSight);
+    showSightCheck->setChecked(frame_.projectData.bShowSight);
+}
+
+bool MapNodeMonoDlg::ShowSight() const {
+    return showSightCheck->isChecked();
 }
 
 void MapNodeMonoDlg::OnShowSight() {
-    showSight = showSightCheck->isChecked();
-    frame_.projectData.bShowSight = showSight;
+    frame_.projectData.bShowSight = ShowSight();
     frame_.RedrawView(ViewId::LeftPhoto);
     frame_.RedrawView(ViewId::RightPhoto);
 }
@@ -86,10 +88,9 @@ void MapNodeMonoDlg::OnFinish() {
     if (closing)
         return;
     closing = true;
-    showSight = showSightCheck->isChecked();
     if (g_instance == this)
         g_instance = nullptr;
-    frame_.projectData.bShowSight = showSight;
+    frame_.projectData.bShowSight = ShowSight();
     MainFrameState& state = FrameState();
     state.iSelNode = state.iSelPage1 = state.iSelPage2 = state.iSelPage3 = NodeRef::kNone;
 }

@@ -20,13 +20,12 @@ public:
     // Run by the main window's mode reset, once.
     void OnFinish();
 
-    bool ShowSight() const { return showSight; }
+    bool ShowSight() const;
 
 private:
     void OnInitDialog();
 
     bool closing = false;
-    bool showSight = false;
     QCheckBox* showSightCheck = nullptr;  // 10238
     QPushButton* deleteButton = nullptr;  // 10223
 };

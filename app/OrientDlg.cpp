@@ -139,8 +139,8 @@ OrientDlg::OrientDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(undoLeft_, &QPushButton::clicked, this, [this] { OnUndoLeftCorner(); });
-    connect(undoRight_, &QPushButton::clicked, this, [this] { OnUndoRightCorner(); });
+    connect(undoLeft_, &QPushButton::clicked, this, [this] { OnUndoCorner(ViewId::LeftPhoto); });
+    connect(undoRight_, &QPushButton::clicked, this, [this] { OnUndoCorner(ViewId::RightPhoto); });
     connect(recognise_, &QPushButton::clicked, this, [this] { OnRecognizeAruco(); });
     connect(arucoFolder_, &QPushButton::clicked, this, [this] { OnOpenArucoFolder(); });
     connect(kind_, &QComboBox::activated, this, [this] { OnSelchangeKind(); });
@@ -164,11 +164,8 @@ void OrientDlg::OnInitDialog() {
     sideBC = photos.dBCi;
     sideCA = photos.dCAi;
     // A new piece of work starts with the sides of the last measuring object.
-    if (!photos.AnyOriented() && !sizesfile::Path().empty()) {
-        std::optional<std::array<double, 3>> last;
-        if (sizesfile::Exists())
-            last = sizesfile::Read();
-        if (last) {
+    if (!photos.AnyOriented()) {
+        if (const std::optional<std::array<double, 3>> last = sizesfile::Read()) {
             sideAB = (*last)[0];
             sideBC = (*last)[1];
             sideCA = (*last)[2];
@@ -189,25 +186,16 @@ void OrientDlg::OnInitDialog() {
 }
 
 void OrientDlg::RefreshStatus() {
-    struct Side {
-        ViewId view;
-        void (CMainFrame::*arm)();
-        QString* status;
-        QPushButton* undo;
-    };
-    const Side sides[] = {
-        {ViewId::LeftPhoto, &CMainFrame::ArmMeasuringObjectLeft, &leftStatus, undoLeft_},
-        {ViewId::RightPhoto, &CMainFrame::ArmMeasuringObjectRight, &rightStatus, undoRight_},
-    };
-    for (const Side& s : sides) {
-        Manag* page = frame_.ShownPage(s.view);
+    for (auto [view, status, undo] : {std::tuple{ViewId::LeftPhoto, &leftStatus, undoLeft_},
+                                      std::tuple{ViewId::RightPhoto, &rightStatus, undoRight_}}) {
+        Manag* page = frame_.ShownPage(view);
         if (page && page->FindOrientir()) {
-            *s.status = QString::fromUtf8(kObjectSet);
-            s.undo->setEnabled(false);
+            *status = QString::fromUtf8(kObjectSet);
+            undo->setEnabled(false);
         } else {
-            (frame_.*s.arm)();
-            *s.status = QString::fromUtf8(kObjectNotSet);
-            s.undo->setEnabled(true);
+            frame_.ArmMeasuringObject(view);
+            *status = QString::fromUtf8(kObjectNotSet);
+            undo->setEnabled(true);
         }
     }
     UpdateControls();
@@ -256,16 +244,10 @@ void OrientDlg::UpdateKindControls() {
     }
 }
 
-void OrientDlg::OnUndoLeftCorner() {
-    if (Orientir* o = ArmedOrientir(frame_.ShownPage(ViewId::LeftPhoto)))
+void OrientDlg::OnUndoCorner(ViewId view) {
+    if (Orientir* o = ArmedOrientir(frame_.ShownPage(view)))
         o->UndoPoint();
-    frame_.RedrawView(ViewId::LeftPhoto);
-}
-
-void OrientDlg::OnUndoRightCorner() {
-    if (Orientir* o = ArmedOrientir(frame_.ShownPage(ViewId::RightPhoto)))
-        o->UndoPoint();
-    frame_.RedrawView(ViewId::RightPhoto);
+    frame_.RedrawView(view);
 }
 
 void OrientDlg::OnRecognizeAruco() {

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+enum class ViewId;
 
 // The measuring-object dialog: the kind and sides of the measuring object,
 // whether each shown photo has one, the undo of the last corner placed and
@@ -31,8 +32,8 @@ public:
     void RefreshStatus();
     void OnSelchangeKind();
     void UpdateKindControls();
-    void OnUndoLeftCorner();
-    void OnUndoRightCorner();
+    // The last corner placed on the photo a photo view shows is taken back.
+    void OnUndoCorner(ViewId view);
     void OnRecognizeAruco();
     void OnOpenArucoFolder();
     // The fourth corner of a measuring object was placed.

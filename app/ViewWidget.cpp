@@ -15,9 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/MapNodeDlg.h"
 #include "document/ProjectData.h"
-#include "model/MapNode.h"
 #include "model/NumberFormat.h"
-#include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
@@ -26,6 +24,17 @@
 #include <QKeyEvent>
 
 #include "model/ShapeRegistry.h"
+
+namespace {
+
+// A new shape of the mode for the Plan's creation tool, drawn as on the Plan.
+void StartPlanShape(ManagPlan& plan, int mode) {
+    plan.StartNewShape(mode);
+    if (plan.bCreating && plan.placedShape)
+        plan.placedShape->bPlan = true;
+}
+
+}  // namespace
 
 ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -83,9 +92,7 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
         plan.currentTool->OnTypedPoint(point);
         if (plan.placedShape && plan.placedShape->IsComplete()) {
             plan.EndCurrentTool();
-            plan.StartNewShape(ToolMode::Sline);
-            if (plan.bCreating && plan.placedShape)
-                plan.placedShape->bPlan = true;
+            StartPlanShape(plan, ToolMode::Sline);
         }
     }
     update();
@@ -115,10 +122,7 @@ void ViewWidget::StartCrater() {
     if (!plans)
         return;
     FrameState().iMode = ToolMode::Voronka;
-    ManagPlan& plan = plans->Shown();
-    plan.StartNewShape(ToolMode::Voronka);
-    if (plan.bCreating && plan.placedShape)
-        plan.placedShape->bPlan = true;
+    StartPlanShape(plans->Shown(), ToolMode::Voronka);
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -171,6 +175,17 @@ void ViewWidget::FitToWindow() {
 }
 
 namespace {
+
+// The photo view beside a photo view.
+ViewId OtherPhoto(ViewId view) {
+    return view == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+}
+
+// The number the next stereo point of a photo takes.
+int NextNodeNumber(Manag& page, Manag& other) {
+    std::vector<double> delts, bases;
+    return 1 + page.CollectPairResiduals(&other.nodeList, delts, bases);
+}
 
 // The texts over the views: Arial's metric twin, sized in pixels.
 QFont LabelFont(int pixels, bool bold) {
@@ -299,23 +314,12 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-int ViewWidget::NextNodeNumber() const {
-    Manag* page = ShellInstance().ShownPage(id_);
-    Manag* other = ShellInstance().ShownPage(id_ == ViewId::LeftPhoto ? ViewId::RightPhoto
-                                                                      : ViewId::LeftPhoto);
-    if (!page || !other)
-        return 1;
-    std::vector<double> delts, bases;
-    return 1 + page->CollectPairResiduals(&other->nodeList, delts, bases);
-}
-
 void ViewWidget::PhotoClick() {
     Shell& shell = ShellInstance();
     Manag* page = shell.ShownPage(id_);
     if (!page)
         return;
-    const ViewId otherView = id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
-    Manag* other = shell.ShownPage(otherView);
+    Manag* other = shell.ShownPage(OtherPhoto(id_));
     const int mode = FrameState().iMode;
     const bool oriented = page->FindOrientir() != nullptr;
     switch (mode) {
@@ -329,19 +333,15 @@ void ViewWidget::PhotoClick() {
             page->StartNewShape(ToolMode::MapNode);
             if (!page->bCreating)
                 break;
-            const int n = NextNodeNumber();
+            const int n = NextNodeNumber(*page, *other);
             lastStereoNumber_ = n;
             page->NumberPlacedNode(n, &other->nodeList);
             page->RemoveLineView(n);
             page->currentTool->OnButtonDown(port_);
             page->EndCurrentTool();
             ProcessStereoNode(n);
-            if (MapNodeDlg* dialog = MapNodeDlgInstance()) {
-                if (id_ == ViewId::LeftPhoto)
-                    dialog->OnLeftPointAdded();
-                else
-                    dialog->OnRightPointAdded();
-            }
+            if (MapNodeDlg* dialog = MapNodeDlgInstance())
+                dialog->OnPointAdded(id_ == ViewId::LeftPhoto);
             break;
         }
         case ToolMode::MapNodeMono: {
@@ -417,9 +417,8 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
         Manag* page = ShellInstance().ShownPage(id_);
         CMainFrame* frame = MainFrameInstance();
         if (page && frame && (page->FindOrientir() || ProjectDataInstance().bCalib)) {
-            const ViewId otherId =
-                id_ == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
-            const int waiting = frame->View(otherId) ? frame->View(otherId)->LastStereoNumber() : 0;
+            const ViewWidget* otherView = frame->View(OtherPhoto(id_));
+            const int waiting = otherView ? otherView->LastStereoNumber() : 0;
             if (id_ == ViewId::LeftPhoto)
                 ShowLeftCursorReadout(port_.cursorWorld, waiting);
             else
@@ -454,9 +453,7 @@ void ViewWidget::PlanClick() {
         if (remeasure)
             ShellInstance().RecomputeOrientation(false);
         plan.SaveUndoPoint();
-        plan.StartNewShape(mode);
-        if (plan.bCreating && plan.placedShape)
-            plan.placedShape->bPlan = true;
+        StartPlanShape(plan, mode);
     };
     switch (mode) {
         case ToolMode::DimLine:

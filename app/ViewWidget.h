@@ -75,8 +75,6 @@ private:
     // A left click on the Plan or on a photo, by tool mode.
     void PlanClick();
     void PhotoClick();
-    // The number the next stereo point of this view's photo takes.
-    int NextNodeNumber() const;
 
     ViewId id_;
     bool panning_ = false;

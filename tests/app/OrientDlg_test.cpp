@@ -216,7 +216,7 @@ TEST_F(OrientDlgTest, SquareSideGivesTheDiagonalOnClose) {
 }
 
 TEST_F(OrientDlgTest, KindSwitchesTheSecondSideAndTheRecognition) {
-    OrientDlg* dlg = Open();
+    Open();
     auto* bc = Control<QLineEdit>("1037");
     auto* recognise = Control<QPushButton>("10428");
     auto* progress = Control<QProgressBar>("10432");
@@ -244,7 +244,7 @@ TEST_F(OrientDlgTest, KindSwitchesTheSecondSideAndTheRecognition) {
     EXPECT_EQ(FileBytes(sizesfile::Path()), "3\r\n4\r\n5\r\n");
     EXPECT_FALSE(frame->projectData.bNodeSizeSet) << "only the dialog's own close sets it";
 
-    dlg = Open();
+    Open();
     EXPECT_TRUE(Control<QLineEdit>("1037")->isVisible());
     ChooseKind(0);
     EXPECT_EQ(frame->projectData.iMoType, 0);
