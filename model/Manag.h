@@ -54,6 +54,8 @@ public:
 
     // --- queries over the page's objects ---
     Orientir* FindOrientir();
+    // The first measuring object of the list, or null.
+    static Orientir* FirstOrientir(const ShapeList& list);
     OrientLine* FindOrientLine();
     void NumberPlacedNode(int number, ShapeList* partnerList);
     void NumberPlacedMonoNode(int number);
