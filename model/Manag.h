@@ -175,6 +175,8 @@ public:
     Shape* placedShape = nullptr;  // the shape last started; the creation tool owns it
 
 protected:
+    // Ends a tool in progress before an undo or redo; true when none was.
+    bool LeaveToolForHistory();
     // Makes the drawing list a copy of the current snapshot.
     void RestoreCurrentSnapshot();
     Snapshot TakeSnapshot();

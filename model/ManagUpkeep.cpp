@@ -153,10 +153,7 @@ void Manag::Reset() {
     nodeList.DeleteAll();
     drawList.DeleteAll();
     FreeRetired();
-    undoHistory.clear();
-    storedOf_.clear();
-    undoHistory.push_back(TakeSnapshot());
-    undoCurrent = std::prev(undoHistory.end());
+    ResetUndo();
     pagePicture->Release();
     pageNumber = -1;
     if (!dynamic_cast<ManagPlan*>(this)) orientNumber = 1;
