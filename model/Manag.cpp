@@ -177,23 +177,24 @@ void Manag::Redo() {
     RestoreCurrentSnapshot();
 }
 
-bool Manag::UndoCommand() {
+bool Manag::LeaveToolForHistory() {
     const bool idle = currentTool == &idleTool;
     if (!idle) {
         ShellInstance().ResetMode(false);
         // The reset ends the shown plan's tool; make sure this one is ended too.
         if (currentTool != &idleTool) EndCurrentTool();
     }
+    return idle;
+}
+
+bool Manag::UndoCommand() {
+    const bool idle = LeaveToolForHistory();
     Undo();
     return idle;
 }
 
 bool Manag::RedoCommand() {
-    const bool idle = currentTool == &idleTool;
-    if (!idle) {
-        ShellInstance().ResetMode(false);
-        if (currentTool != &idleTool) EndCurrentTool();
-    }
+    const bool idle = LeaveToolForHistory();
     Redo();
     return idle;
 }

@@ -54,6 +54,8 @@ public:
 
     // --- queries over the page's objects ---
     Orientir* FindOrientir();
+    // The first measuring object of the list, or null.
+    static Orientir* FirstOrientir(const ShapeList& list);
     OrientLine* FindOrientLine();
     void NumberPlacedNode(int number, ShapeList* partnerList);
     void NumberPlacedMonoNode(int number);
@@ -173,6 +175,8 @@ public:
     Shape* placedShape = nullptr;  // the shape last started; the creation tool owns it
 
 protected:
+    // Ends a tool in progress before an undo or redo; true when none was.
+    bool LeaveToolForHistory();
     // Makes the drawing list a copy of the current snapshot.
     void RestoreCurrentSnapshot();
     Snapshot TakeSnapshot();

@@ -12,23 +12,23 @@ MapNode* AsMapNode(Shape* s) {
     return dynamic_cast<MapNode*>(s);
 }
 
-Orientir* FirstOrientir(const ShapeList& list) {
-    for (Shape* s : list)
-        if (auto* o = dynamic_cast<Orientir*>(s))
-            return o;
-    return nullptr;
-}
-
 // Corners A, B, C of the page's measuring object answer -1, -2, -3; D is
 // not found by number (an ordinary node numbered -4 is).
 MapNode* FirstThreeCorners(const ShapeList& list, int number) {
     if (number > -1 || number < -3)
         return nullptr;
-    Orientir* o = FirstOrientir(list);
+    Orientir* o = Manag::FirstOrientir(list);
     return o ? o->CornerById(number) : nullptr;
 }
 
 }  // namespace
+
+Orientir* Manag::FirstOrientir(const ShapeList& list) {
+    for (Shape* s : list)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            return o;
+    return nullptr;
+}
 
 Orientir* Manag::FindOrientir() {
     // A measuring object no longer in the list must not be answered later.

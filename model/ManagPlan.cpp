@@ -23,6 +23,26 @@ bool Is(const Shape* s, ShapeKind k) { return ShapeRegistry::IsKind(*s, k); }
 
 MapNode* AsNode(Shape* s) { return dynamic_cast<MapNode*>(s); }
 
+// The first object of class T in the list that passes the test, or null.
+template <class T, class Test>
+T* First(const ShapeList& list, Test&& test) {
+    for (Shape* s : list)
+        if (auto* t = dynamic_cast<T*>(s); t && test(*t))
+            return t;
+    return nullptr;
+}
+
+// The Plan copy of a photo's single-photo point.
+MapNodeMono* PlanCopyOf(const ShapeList& list, const MapNodeMono* photoMono) {
+    return First<MapNodeMono>(list,
+                              [&](const MapNodeMono& m) { return m.sourceNode == photoMono; });
+}
+
+// The standpoint of the photo whose page holds `pageList`.
+TsNode* StandpointOf(const ShapeList& list, const ShapeList* pageList) {
+    return First<TsNode>(list, [&](const TsNode& t) { return t.photoList == pageList; });
+}
+
 // Painting order: lowest layer first, list order among equals.
 std::vector<Shape*> ByLayer(const ShapeList& list) {
     std::vector<Shape*> order(list.begin(), list.end());
@@ -228,13 +248,9 @@ void ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
         }
         return;
     }
-    for (Shape* s : nodeList) {
-        auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->sourceNode == photoMono) {
-            m->SetPoint3D(p.x, p.y, p.z);
-            RefreshShapesOfNode(m);
-            return;
-        }
+    if (MapNodeMono* m = PlanCopyOf(nodeList, photoMono)) {
+        m->SetPoint3D(p.x, p.y, p.z);
+        RefreshShapesOfNode(m);
     }
 }
 
@@ -277,19 +293,14 @@ bool ManagPlan::IsNodeUsed(const MapNode* photoNode) const {
 }
 
 Point3D ManagPlan::GetOrientirCorner(int id) const {
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            if (MapNodeOrient* c = o->CornerById(id)) return Point3D{c->position.x, c->position.y, 0};
-            return Point3D{};
-        }
-    }
-    return Point3D{};
+    Orientir* o = FirstOrientir(nodeList);
+    MapNodeOrient* c = o ? o->CornerById(id) : nullptr;
+    return c ? Point3D{c->position.x, c->position.y, 0} : Point3D{};
 }
 
 MapNode* ManagPlan::MapOrientirCorner(const MapNode* node) const {
-    for (Shape* s : nodeList)
-        if (auto* o = dynamic_cast<Orientir*>(s)) return o->ResolveCorner(node);
-    return nullptr;
+    Orientir* o = FirstOrientir(nodeList);
+    return o ? o->ResolveCorner(node) : nullptr;
 }
 
 void ManagPlan::RefreshShapesOfNode(MapNode* node) {
@@ -298,17 +309,14 @@ void ManagPlan::RefreshShapesOfNode(MapNode* node) {
 }
 
 void ManagPlan::RemoveDependants(MapNode* node) {
-    for (bool found = true; found;) {
-        found = false;
-        for (auto it = drawList.begin(); it != drawList.end(); ++it) {
-            if (RefersTo(**it, node)) {
-                Shape* s = *it;
-                drawList.Erase(it);
-                Retire(s);
-                found = true;
-                break;
-            }
+    for (auto it = drawList.begin(); it != drawList.end();) {
+        Shape* s = *it;
+        if (!RefersTo(*s, node)) {
+            ++it;
+            continue;
         }
+        it = drawList.Erase(it);
+        Retire(s);
     }
     for (Snapshot& snapshot : undoHistory) {
         snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
@@ -319,19 +327,16 @@ void ManagPlan::RemoveDependants(MapNode* node) {
     }
 }
 
+void ManagPlan::DropPlanNode(MapNode* node) {
+    RemoveDependants(node);
+    nodeList.Erase(*node->listPos);
+    Retire(node);
+}
+
 void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
-    MapNodeMono* target = nullptr;
-    for (Shape* s : nodeList) {
-        auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->sourceNode == photoMono) {
-            target = m;
-            break;
-        }
-    }
+    MapNodeMono* target = PlanCopyOf(nodeList, photoMono);
     if (!target) return;
-    RemoveDependants(target);
-    nodeList.Erase(*target->listPos);
-    Retire(target);
+    DropPlanNode(target);
     // Mono numbers count per photo: only the points of the same photo move
     // down, as they do on the photo itself.
     for (Shape* s : nodeList) {
@@ -343,18 +348,12 @@ void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
 }
 
 void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
-    MapNode* target = nullptr;
-    for (Shape* s : nodeList) {
-        auto* n = AsNode(s);
-        if (n && !dynamic_cast<MapNodeMono*>(n) && (n->nodeA == photoNode || n->nodeB == photoNode)) {
-            target = n;
-            break;
-        }
-    }
+    MapNode* target = First<MapNode>(nodeList, [&](const MapNode& n) {
+        return !dynamic_cast<const MapNodeMono*>(&n) &&
+               (n.nodeA == photoNode || n.nodeB == photoNode);
+    });
     if (!target) return;
-    RemoveDependants(target);
-    nodeList.Erase(*target->listPos);
-    Retire(target);
+    DropPlanNode(target);
     for (Shape* s : nodeList) {
         auto* n = AsNode(s);
         if (n && !dynamic_cast<MapNodeMono*>(n) && !dynamic_cast<TsNode*>(n) &&
@@ -365,14 +364,7 @@ void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
 }
 
 void ManagPlan::UpdateCameraStandpoint(Manag& page) {
-    TsNode* ts = nullptr;
-    for (Shape* s : nodeList) {
-        auto* t = dynamic_cast<TsNode*>(s);
-        if (t && t->photoList == &page.nodeList) {
-            ts = t;
-            break;
-        }
-    }
+    TsNode* ts = StandpointOf(nodeList, &page.nodeList);
     const auto& c = page.cameraPosition;
     if (!ts) {
         ts = dynamic_cast<TsNode*>(CreateShape(static_cast<int>(ShapeType::TsNode)));
@@ -392,24 +384,16 @@ void ManagPlan::UpdateCameraStandpoint(Manag& page) {
 }
 
 void ManagPlan::RemoveCameraStandpoint(const ShapeList* pageList) {
-    for (Shape* s : nodeList) {
-        auto* t = dynamic_cast<TsNode*>(s);
-        if (t && t->photoList == pageList) {
-            nodeList.Erase(*t->listPos);
-            Retire(t);
-            return;
-        }
+    if (TsNode* t = StandpointOf(nodeList, pageList)) {
+        nodeList.Erase(*t->listPos);
+        Retire(t);
     }
 }
 
 void ManagPlan::RenumberCameraStandpoint(Manag& page) {
-    for (Shape* s : nodeList) {
-        auto* t = dynamic_cast<TsNode*>(s);
-        if (t && t->photoList == &page.nodeList) {
-            t->number = page.pageNumber;
-            t->SetLabel(std::to_string(page.pageNumber));
-            return;
-        }
+    if (TsNode* t = StandpointOf(nodeList, &page.nodeList)) {
+        t->number = page.pageNumber;
+        t->SetLabel(std::to_string(page.pageNumber));
     }
 }
 
@@ -508,8 +492,8 @@ void ManagPlan::ApplyPlanNodeSize() {
 
 void ManagPlan::EnsureOrientir() {
     if (!ShellInstance().AnyOriented()) return;
-    for (Shape* s : nodeList)
-        if (dynamic_cast<Orientir*>(s)) return;
+    if (FirstOrientir(nodeList))
+        return;
     auto* o = dynamic_cast<Orientir*>(CreateShape(static_cast<int>(ShapeType::Orientir)));
     if (!o) return;
     o->BuildFromSides();
@@ -521,42 +505,31 @@ void ManagPlan::EnsureOrientir() {
 
 // ---------------------------------------------------------------- moving
 
-void ManagPlan::TranslatePlan(Point3D v, bool redraw) {
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            o->Translate(v.x, v.y, v.z);
-            for (auto& c : o->corners) RefreshShapesOfNode(&c);
-            break;
-        }
+template <class Move>
+void ManagPlan::MovePlan(Move&& move, bool redraw) {
+    if (Orientir* o = FirstOrientir(nodeList)) {
+        move(*o);
+        for (auto& c : o->corners)
+            RefreshShapesOfNode(&c);
     }
     for (Shape* s : nodeList) {
         if (auto* n = AsNode(s)) {
-            n->Translate(v.x, v.y, v.z);
+            move(*n);
             RefreshShapesOfNode(n);
         }
     }
     ShellInstance().RecomputeOrientation(false);
-    for (Shape* s : drawList) s->Translate(v.x, v.y, v.z);
+    for (Shape* s : drawList)
+        move(*s);
     if (redraw) ShellInstance().RedrawView(ViewId::Plan);
 }
 
+void ManagPlan::TranslatePlan(Point3D v, bool redraw) {
+    MovePlan([&](Shape& s) { s.Translate(v.x, v.y, v.z); }, redraw);
+}
+
 void ManagPlan::RotatePlan(double angle, PointD centre, bool redraw) {
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            o->Rotate(angle, centre);
-            for (auto& c : o->corners) RefreshShapesOfNode(&c);
-            break;
-        }
-    }
-    for (Shape* s : nodeList) {
-        if (auto* n = AsNode(s)) {
-            n->Rotate(angle, centre);
-            RefreshShapesOfNode(n);
-        }
-    }
-    ShellInstance().RecomputeOrientation(false);
-    for (Shape* s : drawList) s->Rotate(angle, centre);
-    if (redraw) ShellInstance().RedrawView(ViewId::Plan);
+    MovePlan([&](Shape& s) { s.Rotate(angle, centre); }, redraw);
 }
 
 // A tilt of the Plan: nodes and the measuring object's corners turn, what
@@ -565,12 +538,8 @@ template <class TurnNode, class TurnOrientir>
 void ManagPlan::Tilt(TurnNode&& turnNode, TurnOrientir&& turnOrientir) {
     for (Shape* s : nodeList)
         if (auto* n = AsNode(s)) turnNode(*n);
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            turnOrientir(*o);
-            break;
-        }
-    }
+    if (Orientir* o = FirstOrientir(nodeList))
+        turnOrientir(*o);
     for (Shape* s : nodeList)
         if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
     ShellInstance().RedrawView(ViewId::Plan);
@@ -604,18 +573,17 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
             n->SetPoint3D(x, y, z);
         }
     }
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            auto* copy = static_cast<Orientir*>(o->Clone());
-            for (auto& c : copy->corners) {
-                c.Translate(r.dx, r.dy, r.dz);
-                c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
-            }
-            if (copy->corners.size() == 4) copy->MakePlanCorners();
-            copy->listPos.reset();
-            nodeList.Add(copy);
-            return;
+    if (Orientir* o = FirstOrientir(nodeList)) {
+        auto* copy = static_cast<Orientir*>(o->Clone());
+        for (auto& c : copy->corners) {
+            c.Translate(r.dx, r.dy, r.dz);
+            c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
         }
+        if (copy->corners.size() == 4)
+            copy->MakePlanCorners();
+        copy->listPos.reset();
+        nodeList.Add(copy);
+        return;
     }
     for (Shape* s : nodeList)
         if (auto* n = AsNode(s)) RefreshShapesOfNode(n);

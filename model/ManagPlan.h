@@ -112,6 +112,12 @@ private:
     // The list the node lookups walk: this plan's nodes, or the gathered nodes
     // while the general plan is shown.
     ShapeList& SelectionNodes();
+    // Takes a Plan node with its dependants out of the node list.
+    void DropPlanNode(MapNode* node);
+    // Moves the measuring object, the nodes with what hangs on them, and the
+    // drawing by one and the same move of a shape.
+    template <class Move>
+    void MovePlan(Move&& move, bool redraw);
     template <class TurnNode, class TurnOrientir>
     void Tilt(TurnNode&& turnNode, TurnOrientir&& turnOrientir);
     void ArmPlanTools();

@@ -22,17 +22,14 @@ bool IsDimLine(const Shape* s) { return ShapeRegistry::IsKind(*s, ShapeKind::Dim
 
 // Takes the page's dimension lines ending at the node out of the list.
 void RemoveDimLinesOf(Manag& page, const MapNode* node) {
-    for (bool found = true; found;) {
-        found = false;
-        for (auto it = page.nodeList.begin(); it != page.nodeList.end(); ++it) {
-            Shape* s = *it;
-            if (IsDimLine(s) && (s->nodeA == node || s->nodeB == node)) {
-                page.nodeList.Erase(it);
-                page.Retire(s);
-                found = true;
-                break;
-            }
+    for (auto it = page.nodeList.begin(); it != page.nodeList.end();) {
+        Shape* s = *it;
+        if (!IsDimLine(s) || (s->nodeA != node && s->nodeB != node)) {
+            ++it;
+            continue;
         }
+        it = page.nodeList.Erase(it);
+        page.Retire(s);
     }
 }
 
@@ -156,10 +153,7 @@ void Manag::Reset() {
     nodeList.DeleteAll();
     drawList.DeleteAll();
     FreeRetired();
-    undoHistory.clear();
-    storedOf_.clear();
-    undoHistory.push_back(TakeSnapshot());
-    undoCurrent = std::prev(undoHistory.end());
+    ResetUndo();
     pagePicture->Release();
     pageNumber = -1;
     if (!dynamic_cast<ManagPlan*>(this)) orientNumber = 1;
@@ -192,9 +186,8 @@ MapNode* DimPoint::ResolveNode() const {
     auto* plan = dynamic_cast<ManagPlan*>(shown);
     if (nodeNumber == kNone || !plan) return nullptr;
     if (nodeNumber < 0) {
-        for (Shape* s : plan->nodeList)
-            if (auto* o = dynamic_cast<Orientir*>(s)) return o->CornerById(nodeNumber);
-        return nullptr;
+        Orientir* o = Manag::FirstOrientir(plan->nodeList);
+        return o ? o->CornerById(nodeNumber) : nullptr;
     }
     if (page3 > 0) return plan->FindMonoByNumber(nodeNumber, page3);
     return plan->FindNodeByNumber(nodeNumber, page1, page2);

@@ -163,8 +163,7 @@ void MapNode::UpdateLabel(bool showHeight) {
     const ProjectData& pd = ProjectDataInstance();
     if (IsStereoPlanNode()) {
         if (showHeight)
-            label = FormatInt(number) + "(" + FormatFixed(X, pd.iZnak) + ", " +
-                    FormatFixed(Y, pd.iZnak) + ", " + FormatFixed(Z, pd.iZnak) + ")";
+            label = CoordinateLabel(*this);
         else
             SetNumberAndPair(number, page1, page2);
         return;
@@ -176,6 +175,12 @@ void MapNode::UpdateLabel(bool showHeight) {
     // Without a Plan node there is no height to show: the label stays.
     if (const MapNode* planNode = ShellInstance().FindPlanNode(*this))
         label = FormatInt(number) + "(Z = " + FormatFixed(planNode->Z + pd.zMoLeg, pd.iZnak) + ")";
+}
+
+std::string MapNode::CoordinateLabel(const MapNode& at) const {
+    const int d = ProjectDataInstance().iZnak;
+    return FormatInt(number) + "(" + FormatFixed(at.X, d) + ", " + FormatFixed(at.Y, d) + ", " +
+           FormatFixed(at.Z, d) + ")";
 }
 
 void MapNode::ShowDelta(bool on) {
@@ -254,33 +259,19 @@ void MapNode::Rotate(double angle, PointD centre) {
 }
 
 void MapNode::RotateAboutPoint(double cx, double cy, double cz, double angle) {
-    if (X == cx && Y == cy && Z == cz)
-        return;
-    const double dx = X - cx, dy = Y - cy;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    const double phi = DirectionAngle(PointD{cx, cy}, PointD{X, Y}) + angle;
-    X = cx + r * std::cos(phi);
-    Y = cy + r * std::sin(phi);
+    RotatePoint3About(X, Y, Z, cx, cy, cz, angle);
     position = PointD{X, Y};
 }
 
+// The tilts turn the Y-Z and the X-Z plane about the origin: the coordinate
+// that stays is passed where the plane turn keeps its z.
 void MapNode::RotateAboutXAxis(double angle) {
-    if (X == 0 && Y == 0 && Z == 0)
-        return;
-    const double r = std::sqrt(Y * Y + Z * Z);
-    const double phi = DirectionAngle(PointD{0, 0}, PointD{Y, Z}) + angle;
-    Y = r * std::cos(phi);
-    Z = r * std::sin(phi);
+    RotatePoint3About(Y, Z, X, 0, 0, 0, angle);
     position.y = Y;
 }
 
 void MapNode::RotateAboutYAxis(double angle) {
-    if (X == 0 && Y == 0 && Z == 0)
-        return;
-    const double r = std::sqrt(X * X + Z * Z);
-    const double phi = DirectionAngle(PointD{0, 0}, PointD{X, Z}) + angle;
-    X = r * std::cos(phi);
-    Z = r * std::sin(phi);
+    RotatePoint3About(X, Z, Y, 0, 0, 0, angle);
     position.x = X;
 }
 
@@ -546,9 +537,7 @@ std::optional<XmlDoc::Position> MapNode::SaveXml(XmlDoc& xml) {
     if (partnerList)
         if (const Manag* partner = ShellInstance().FindPageByOwnerList(partnerList))
             xml.AddValueInt(el, "zavodNumber", partner->pageNumber);
-    const auto pt = xml.AddElement(el, "PointD");
-    xml.AddValueFixed(pt, "x", position.x, 6);
-    xml.AddValueFixed(pt, "y", position.y, 6);
+    WritePosition(xml, el, position);
     return el;
 }
 
@@ -573,6 +562,12 @@ bool MapNode::ReadPosition(const XmlDoc& xml, XmlRange el, PointD& out) {
         return false;
     out = PointD{x, y};
     return true;
+}
+
+void MapNode::WritePosition(XmlDoc& xml, XmlDoc::Position el, PointD p) {
+    const auto pt = xml.AddElement(el, "PointD");
+    xml.AddValueFixed(pt, "x", p.x, 6);
+    xml.AddValueFixed(pt, "y", p.y, 6);
 }
 
 void MapNode::ReadDisplay(const XmlDoc& xml, XmlRange el, MapNode& node) {

@@ -142,6 +142,8 @@ protected:
     void DrawTexts(QPainter& g, QPointF at, double fontSize, bool bold, quint32 argb);
     QPen QtPen(const NodePen& p) const;
     void SetLabelNumberPartner();
+    // "number(x, y, z)" with the coordinates of `at` to the document's decimals.
+    std::string CoordinateLabel(const MapNode& at) const;
     bool IsSelected() const;
 
     // Helpers of the element readers of the node classes. A stored point or
@@ -153,6 +155,8 @@ protected:
     // The optional display flags and description.
     static void ReadDisplay(const XmlDoc& xml, XmlRange el, MapNode& node);
     static void WriteDisplay(XmlDoc& xml, XmlDoc::Position el, const MapNode& node);
+    // Writes the "PointD" child ReadPosition reads.
+    static void WritePosition(XmlDoc& xml, XmlDoc::Position el, PointD p);
 
 private:
     void Init();

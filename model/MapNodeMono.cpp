@@ -53,9 +53,9 @@ void MapNodeMono::SetNumberAndPage(int n, int page) {
 void MapNodeMono::UpdateLabel(bool showHeight) {
     if (!showHeight) {
         if (sourceNode)
-            label = FormatInt(number) + "(" + FormatInt(photoPage) + ")";
+            SetNumberAndPage(number, photoPage);
         else
-            label = FormatInt(number) + "*";
+            SetNumber(number);
         return;
     }
     const MapNode* shown = this;
@@ -65,9 +65,7 @@ void MapNodeMono::UpdateLabel(bool showHeight) {
         if (!shown)
             return;
     }
-    const int d = ProjectDataInstance().iZnak;
-    label = FormatInt(number) + "(" + FormatFixed(shown->X, d) + ", " + FormatFixed(shown->Y, d) +
-            ", " + FormatFixed(shown->Z, d) + ")";
+    label = CoordinateLabel(*shown);
 }
 
 DimPoint MapNodeMono::GetPointRecord() {
@@ -109,9 +107,7 @@ std::optional<XmlDoc::Position> MapNodeMono::SaveXml(XmlDoc& xml) {
     // The readers have always taken these; writing them keeps a point's
     // description and display across saving.
     WriteDisplay(xml, el, *this);
-    const auto pt = xml.AddElement(el, "PointD");
-    xml.AddValueFixed(pt, "x", position.x, 6);
-    xml.AddValueFixed(pt, "y", position.y, 6);
+    WritePosition(xml, el, position);
     return el;
 }
 

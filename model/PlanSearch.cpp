@@ -1,6 +1,7 @@
 #include "model/PlanSearch.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "model/Manag.h"
@@ -15,13 +16,14 @@ namespace {
 
 bool Is(const Shape* s, ShapeKind k) { return ShapeRegistry::IsKind(*s, k); }
 
-// Walks the shown Plan's drawing objects of one family through their outline.
+// Walks the shown Plan's drawing objects of the families through their outline.
 template <class Test>
-Shape* FirstOutline(ShapeKind kind, Test&& test) {
+Shape* FirstOutline(std::initializer_list<ShapeKind> kinds, Test&& test) {
     ShapeList* shapes = ShownPlanShapes();
     if (!shapes) return nullptr;
     for (Shape* s : *shapes) {
-        if (!Is(s, kind)) continue;
+        if (std::none_of(kinds.begin(), kinds.end(), [&](ShapeKind k) { return Is(s, k); }))
+            continue;
         if (auto* o = dynamic_cast<OutlineShape*>(s))
             if (Shape* hit = test(*o)) return hit;
     }
@@ -132,38 +134,25 @@ Shape* Shape::FindShapeAt(QPainter& g, const ViewPort& vp) {
 }
 
 Shape* FindSlineAt(QPainter& g, const ViewPort& vp) {
-    return FirstOutline(ShapeKind::Sline, [&](OutlineShape& o) { return o.HitTestOutline(g, vp); });
+    return FirstOutline({ShapeKind::Sline},
+                        [&](OutlineShape& o) { return o.HitTestOutline(g, vp); });
 }
 
 Shape* FindHoveredSline() {
-    return FirstOutline(ShapeKind::Sline, [](OutlineShape& o) { return o.HoveredOrNull(); });
+    return FirstOutline({ShapeKind::Sline}, [](OutlineShape& o) { return o.HoveredOrNull(); });
 }
 
 Shape* FindSplineAt(QPainter& g, const ViewPort& vp) {
-    return FirstOutline(ShapeKind::Spline, [&](OutlineShape& o) { return o.HitTestOutline(g, vp); });
+    return FirstOutline({ShapeKind::Spline},
+                        [&](OutlineShape& o) { return o.HitTestOutline(g, vp); });
 }
-
-namespace {
-
-template <class Test>
-Shape* FirstThinLine(Test&& test) {
-    ShapeList* shapes = ShownPlanShapes();
-    if (!shapes) return nullptr;
-    for (Shape* s : *shapes) {
-        const bool eligible = Is(s, ShapeKind::ThinSline) || Is(s, ShapeKind::Spline);
-        if (!eligible) continue;
-        if (auto* o = dynamic_cast<OutlineShape*>(s))
-            if (Shape* hit = test(*o)) return hit;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 Shape* FindLineAt(QPainter& g, const ViewPort& vp) {
-    return FirstThinLine([&](OutlineShape& o) { return o.HitTestOutline(g, vp); });
+    return FirstOutline({ShapeKind::ThinSline, ShapeKind::Spline},
+                        [&](OutlineShape& o) { return o.HitTestOutline(g, vp); });
 }
 
 Shape* FindHoveredLine() {
-    return FirstThinLine([](OutlineShape& o) { return o.HoveredOrNull(); });
+    return FirstOutline({ShapeKind::ThinSline, ShapeKind::Spline},
+                        [](OutlineShape& o) { return o.HoveredOrNull(); });
 }

@@ -34,12 +34,7 @@ void TsNode::SetMonochrome(bool on) {
 }
 
 void TsNode::UpdateLabel(bool showHeight) {
-    const int d = ProjectDataInstance().iZnak;
-    if (showHeight)
-        label = FormatInt(number) + "(" + FormatFixed(X, d) + ", " + FormatFixed(Y, d) + ", " +
-                FormatFixed(Z, d) + ")";
-    else
-        label = FormatInt(number);
+    label = showHeight ? CoordinateLabel(*this) : FormatInt(number);
 }
 
 std::vector<PointD> TsNode::GetOutlinePoints() {

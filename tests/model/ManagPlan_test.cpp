@@ -173,9 +173,11 @@ TEST_F(ManagPlanTest, DeletingAPairRenumbersOnlyItsPair) {
     for (int i = 1; i <= 4; ++i)
         plan.AddNodePair(Point3D{double(i), 0, 0}, i, 1, 2, &photoA[i], &photoB[i]);
     plan.AddNodePair(Point3D{9, 9, 0}, 3, 2, 3, &photoA[0], &photoB[0]);
-    auto* dim = new Dim("dim");
-    dim->nodeA = plan.FindNodeByNumber(2, 1, 2);
-    plan.drawList.Add(dim);
+    for (bool atStart : {true, false}) {
+        auto* dim = new Dim("dim");
+        (atStart ? dim->nodeA : dim->nodeB) = plan.FindNodeByNumber(2, 1, 2);
+        plan.drawList.Add(dim);
+    }
     plan.SaveUndoPoint();
     auto* text = new Text("text");
     text->nodeA = plan.FindNodeByNumber(2, 1, 2);
@@ -189,7 +191,7 @@ TEST_F(ManagPlanTest, DeletingAPairRenumbersOnlyItsPair) {
         left.emplace_back(n->number, n->page1 * 10 + n->page2);
     }
     EXPECT_EQ(left, (std::vector<std::pair<int, int>>{{1, 12}, {2, 12}, {3, 12}, {3, 23}}));
-    // The dimension left with its node, from the list and every snapshot; the text stays.
+    // Both dimensions left with their node, from the list and every snapshot; the text stays.
     ASSERT_EQ(plan.drawList.size(), 1u);
     EXPECT_EQ(plan.drawList.front(), text);
     for (int i = 0; i < 3; ++i) {

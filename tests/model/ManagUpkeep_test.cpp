@@ -52,14 +52,17 @@ TEST_F(UpkeepTest, DeletingAMonoPointRenumbersTheRest) {
         m->SetNumber(i);
         page.nodeList.Add(m);
     }
-    auto* dim = new Dim;
-    dim->nodeA = page.FindMapNodeMono(2);
-    page.nodeList.Add(dim);
+    // Two lines in a row end at the point: both go in the same pass.
+    for (bool atStart : {true, false}) {
+        auto* dim = new Dim;
+        (atStart ? dim->nodeA : dim->nodeB) = page.FindMapNodeMono(2);
+        page.nodeList.Add(dim);
+    }
     MapNodeMono* removed = page.DeleteMonoNode(2);
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(removed->number, 2) << "handed to the caller intact";
     EXPECT_EQ(Labels(page), (std::vector<std::string>{"1*", "2*"}));
-    EXPECT_EQ(page.nodeList.size(), 2u) << "the dimension line went with its point";
+    EXPECT_EQ(page.nodeList.size(), 2u) << "the dimension lines went with their point";
     EXPECT_EQ(page.DeleteMonoNode(7), nullptr);
 }
 

@@ -280,8 +280,9 @@ TEST_F(NodeKindsTest, MonoXmlKeepsDescriptionAndFlags) {
         ASSERT_EQ(e.size(), 1u) << c.what;
         std::unique_ptr<MapNodeMono> node(MapNodeMono::LoadXml(doc, e[0], 1));
         EXPECT_EQ(node != nullptr, c.read) << c.what;
-        if (node)
+        if (node) {
             EXPECT_TRUE(node->bShowNomer) << "defaults where flags are absent";
+        }
     }
 }
 
