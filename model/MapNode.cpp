@@ -263,15 +263,25 @@ void MapNode::RotateAboutPoint(double cx, double cy, double cz, double angle) {
     position = PointD{X, Y};
 }
 
-// The tilts turn the Y-Z and the X-Z plane about the origin: the coordinate
-// that stays is passed where the plane turn keeps its z.
+// The tilts keep their own formula: r * cos without the centre added keeps
+// the sign of a zero, which the saved coordinates show.
 void MapNode::RotateAboutXAxis(double angle) {
-    RotatePoint3About(Y, Z, X, 0, 0, 0, angle);
+    if (X == 0 && Y == 0 && Z == 0)
+        return;
+    const double r = std::sqrt(Y * Y + Z * Z);
+    const double phi = DirectionAngle(PointD{0, 0}, PointD{Y, Z}) + angle;
+    Y = r * std::cos(phi);
+    Z = r * std::sin(phi);
     position.y = Y;
 }
 
 void MapNode::RotateAboutYAxis(double angle) {
-    RotatePoint3About(X, Z, Y, 0, 0, 0, angle);
+    if (X == 0 && Y == 0 && Z == 0)
+        return;
+    const double r = std::sqrt(X * X + Z * Z);
+    const double phi = DirectionAngle(PointD{0, 0}, PointD{X, Z}) + angle;
+    X = r * std::cos(phi);
+    Z = r * std::sin(phi);
     position.x = X;
 }
 
