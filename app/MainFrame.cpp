@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QToolBar>
 
+#include <iterator>
 #include <string_view>
 
 #include "app/MapNodeDlg.h"
@@ -39,6 +40,8 @@ CMainFrame* g_frame = nullptr;
 constexpr bool kClosingModifies[] = {true,  true,  true,  true, false, false, true,
                                      true,  true,  true,  true, false, false, true,
                                      true,  true,  true,  true, false};
+static_assert(std::size(kClosingModifies) == static_cast<std::size_t>(CMainFrame::Dialog::Count),
+              "one entry per dialog");
 
 struct MenuItem {
     int id;  // 0: separator
@@ -515,12 +518,6 @@ QDialog* CMainFrame::GetOpenDialog() const {
     return DialogOf(Dialog::Parall);
 }
 
-void CMainFrame::StartPlanShape(int shapeType) {
-    ManagPlan& plan = plans.Shown();
-    plan.StartNewShape(shapeType);
-    if (plan.bCreating && plan.placedShape) plan.placedShape->bPlan = true;
-}
-
 void CMainFrame::EndPlanTool() { plans.Shown().EndCurrentTool(); }
 
 void CMainFrame::EndShapeTools() {
@@ -549,20 +546,20 @@ void CMainFrame::OnDimensions() {
         ToolMode::DimLine,
         [this] {
             photoSet.StartNewShapeAll(ToolMode::DimLine);
-            StartPlanShape(ToolMode::DimLine);
+            plans.Shown().StartPlanShape(ToolMode::DimLine);
         },
         [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnDimPlan() {
     ToggleMode(
-        ToolMode::DimPlan, [this] { StartPlanShape(ToolMode::DimPlan); },
+        ToolMode::DimPlan, [this] { plans.Shown().StartPlanShape(ToolMode::DimPlan); },
         [this] { EndShapeTools(); });
 }
 
 void CMainFrame::OnDimAngle() {
     ToggleMode(
-        ToolMode::DimAngle, [this] { StartPlanShape(ToolMode::DimAngle); },
+        ToolMode::DimAngle, [this] { plans.Shown().StartPlanShape(ToolMode::DimAngle); },
         [this] { EndShapeTools(); });
 }
 
@@ -570,7 +567,7 @@ void CMainFrame::OnDimSpline() {
     ToggleMode(
         ToolMode::DimSpline,
         [this] {
-            StartPlanShape(ToolMode::DimSpline);
+            plans.Shown().StartPlanShape(ToolMode::DimSpline);
             views_[2]->setFocus();
         },
         [this] { EndPlanTool(); });
@@ -581,7 +578,7 @@ void CMainFrame::OnChangeParam() {
         ToolMode::ChangeParam,
         [this] {
             photoSet.StartNewShapeAll(ToolMode::ChangeParam);
-            StartPlanShape(ToolMode::ChangeParam);
+            plans.Shown().StartPlanShape(ToolMode::ChangeParam);
         },
         [this] { EndShapeTools(); });
 }

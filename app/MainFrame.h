@@ -208,7 +208,6 @@ private:
     template <class Dlg>
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
-    void StartPlanShape(int shapeType);
     void EndPlanTool();
     // The tool of every photo and of the Plan.
     void EndShapeTools();

@@ -25,17 +25,6 @@
 
 #include "model/ShapeRegistry.h"
 
-namespace {
-
-// A new shape of the mode for the Plan's creation tool, drawn as on the Plan.
-void StartPlanShape(ManagPlan& plan, int mode) {
-    plan.StartNewShape(mode);
-    if (plan.bCreating && plan.placedShape)
-        plan.placedShape->bPlan = true;
-}
-
-}  // namespace
-
 ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -92,7 +81,7 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
         plan.currentTool->OnTypedPoint(point);
         if (plan.placedShape && plan.placedShape->IsComplete()) {
             plan.EndCurrentTool();
-            StartPlanShape(plan, ToolMode::Sline);
+            plan.StartPlanShape(ToolMode::Sline);
         }
     }
     update();
@@ -122,7 +111,7 @@ void ViewWidget::StartCrater() {
     if (!plans)
         return;
     FrameState().iMode = ToolMode::Voronka;
-    StartPlanShape(plans->Shown(), ToolMode::Voronka);
+    plans->Shown().StartPlanShape(ToolMode::Voronka);
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -453,7 +442,7 @@ void ViewWidget::PlanClick() {
         if (remeasure)
             ShellInstance().RecomputeOrientation(false);
         plan.SaveUndoPoint();
-        StartPlanShape(plan, mode);
+        plan.StartPlanShape(mode);
     };
     switch (mode) {
         case ToolMode::DimLine:

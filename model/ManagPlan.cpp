@@ -433,6 +433,12 @@ void ManagPlan::HitTestPlanNodes(QPainter& g, const ViewPort& vp) {
         if (AsNode(s)) s->HitTest(g, vp);
 }
 
+void ManagPlan::StartPlanShape(int shapeType) {
+    StartNewShape(shapeType);
+    if (bCreating && placedShape)
+        placedShape->bPlan = true;
+}
+
 void ManagPlan::SelectPlanNodeAt(const ViewPort& vp) {
     Shell& shell = ShellInstance();
     MainFrameState& frame = FrameState();

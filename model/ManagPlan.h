@@ -66,6 +66,9 @@ public:
     void HighlightStandpoints(int left, int right);
     void HitTestPlanNodes(QPainter& g, const ViewPort& vp);
     void SelectPlanNodeAt(const ViewPort& vp);
+    // Starts a shape for the creation tool, marked as living on the Plan
+    // (y up, no photo matrix).
+    void StartPlanShape(int shapeType);
     void ApplyPlanNodeSize();
     void EnsureOrientir();
     // Takes the shapes hanging on a node out of the drawing list and every
