@@ -144,7 +144,7 @@ BmpPathDlg::BmpPathDlg(CMainFrame& frame)
 }
 
 CameraBase* BmpPathDlg::Cameras() const {
-    return frame_.cameras ? frame_.cameras : frame_.projectData.GetCameraBase();
+    return frame_.cameras;
 }
 
 void BmpPathDlg::OnInitDialog() {

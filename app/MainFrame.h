@@ -87,6 +87,7 @@ public:
     void OnOrientirSet() override;
     void SetRecognitionProgressRange(int range) override;
     void SetRecognitionProgressPosition(int position) override;
+    CameraBase* CameraDatabase() const override { return cameras; }
 
     // --- modes and dialogs ---
     void EndTools();

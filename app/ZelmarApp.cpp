@@ -8,6 +8,10 @@
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
 #include "orientation/Orientir.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/QtFileDialog.h"
+#include "platform/ui/QtMessageBox.h"
 #include "shapes/ShapesRegistration.h"
 
 StartUp::StartUp() = default;
@@ -17,6 +21,12 @@ StartUp::~StartUp() { frame.reset(); }
 
 StartUp StartProgram(const QStringList& arguments) {
     StartUp start;
+    // The core asks its questions and shows its messages through these; a
+    // caller that answers them itself (the tests) keeps its own.
+    if (!platform::HasMessageBoxHandler())
+        platform::InstallQtMessageBoxHandler();
+    if (!platform::HasOpenFileHandler())
+        platform::InstallQtFileDialogHandler();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();

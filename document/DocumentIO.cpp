@@ -15,6 +15,7 @@
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
 #include "model/Shell.h"
+#include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
@@ -294,6 +295,10 @@ bool ProjectData::LoadDocument(const std::string& path) {
             photos->SetCurrVert(currVert);
         if (camera)
             camera->ComputePoses();
+        // A camera missing from the database leaves the photos without poses;
+        // their points still pair by the numbers they were stored with.
+        if (photos && (!camera || !HasCalibration(*camera)))
+            photos->NumberInStoredOrder();
         if (photos) {
             std::vector<std::string> skipped;
             photos->LoadAllNodes(failed, &skipped);

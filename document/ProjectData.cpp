@@ -313,7 +313,8 @@ void ProjectData::ApplyCommonData(std::string_view bytes) {
     if (!marka.empty() && !model.empty() && !nomer.empty()) {
         CalibrationRecord record;
         bool hasMain = false;
-        if (cameraBase_ && cameraBase_->GetCalibration(marka, model, nomer, record, hasMain)) {
+        CameraBase* cameras = ShellInstance().CameraDatabase();
+        if (cameras && cameras->GetCalibration(marka, model, nomer, record, hasMain)) {
             if (CameraModel* camera = CameraModelInstance())
                 camera->TakeCalibration(record);
         } else {

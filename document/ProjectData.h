@@ -9,8 +9,6 @@
 #include "document/DocStorage.h"
 #include "model/PointD.h"
 
-class CameraBase;
-
 // The placing of one partial plan in the general plan: the joining data of
 // one extra measuring object. The document stores one per part
 // ("multiMo1".."multiMo6").
@@ -108,11 +106,6 @@ struct ProjectSettings {
 // the fields directly.
 class ProjectData : public ProjectSettings {
 public:
-    // The camera database the document's camera is looked up in. The
-    // start-up code owns it; without one every camera counts as unknown.
-    void SetCameraBase(CameraBase* base) { cameraBase_ = base; }
-    CameraBase* GetCameraBase() const { return cameraBase_; }
-
     // Every field of ProjectSettings to its default; texts, lists, the car
     // sizes, the camera database, the paths and the storage stay.
     void SetDefaults() { static_cast<ProjectSettings&>(*this) = ProjectSettings{}; }
@@ -168,9 +161,6 @@ public:
     std::vector<MultiObjectRecord> multiObjects;
     std::string docPath;  // the document file; empty when never saved
     DocStorage docStorage;
-
-private:
-    CameraBase* cameraBase_ = nullptr;
 };
 
 // The settings of the open document. The main window installs its own; until

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class CameraBase;
 class Manag;
 class MapNode;
 class MapNodeMono;
@@ -80,6 +81,11 @@ public:
     virtual void SetCursorReadout(ViewId view, const std::string& text) {}
     // The view's point-height display switch (labels with heights or not).
     virtual void ShowPointHeights(ViewId view, bool on) {}
+
+    // --- what the document settings ask ---
+    // The camera database the program opened at start; documents look their
+    // camera up in it. Null: every camera counts as unknown.
+    virtual CameraBase* CameraDatabase() const { return nullptr; }
 
     // --- what the Plan asks of the photo set ---
     virtual bool AnyOriented() const { return false; }

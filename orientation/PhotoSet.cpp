@@ -315,6 +315,16 @@ void PhotoSet::Renumber() {
     shell.FitToWindow(ViewId::RightPhoto);
 }
 
+void PhotoSet::NumberInStoredOrder() {
+    orderBefore.clear();
+    for (Manag* p : pages)
+        if (Oriented(p)) orderBefore.push_back(p);
+    orderAfter = orderBefore;
+    bSameOrder = true;
+    int k = 0;
+    for (Manag* p : orderBefore) p->pageNumber = ++k;
+}
+
 int PhotoSet::TranslateSavedNumber(int saved) const {
     if (bSameOrder) return saved;
     if (saved < 1 || saved > static_cast<int>(orderBefore.size())) return -1;

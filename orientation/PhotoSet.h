@@ -69,6 +69,10 @@ public:
 
     // --- numbering ---
     void Renumber();
+    // Without poses to order them by: the photos with a measuring object are
+    // numbered in the order the document stored them, which is the order
+    // their stored numbers name.
+    void NumberInStoredOrder();
     // A partner page number saved with a point, in today's numbering.
     int TranslateSavedNumber(int saved) const;
 

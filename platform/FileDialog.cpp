@@ -58,6 +58,8 @@ std::optional<std::string> AskSaveFileName(const std::string& title,
     return Handler()(request);
 }
 
+bool HasOpenFileHandler() { return static_cast<bool>(Handler()); }
+
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler) {
     NamesHandler() = nullptr;
     return std::exchange(Handler(), std::move(handler));

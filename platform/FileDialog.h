@@ -56,6 +56,8 @@ std::optional<std::string> AskSaveFileName(const std::string& title,
 // handler removes the several-files one, so nobody is left answering with a
 // dialog the caller did not mean.
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler);
+// Whether anybody answers the file questions.
+bool HasOpenFileHandler();
 // Installs the several-files handler and returns the one it replaces.
 OpenFileNamesHandler SetOpenFileNamesHandler(OpenFileNamesHandler handler);
 

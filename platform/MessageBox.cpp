@@ -38,6 +38,8 @@ MsgResult ShowMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
     return ShowMessage(MessageRequest{text, caption, buttons, icon});
 }
 
+bool HasMessageBoxHandler() { return static_cast<bool>(Handler()); }
+
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return std::exchange(Handler(), std::move(handler));
 }

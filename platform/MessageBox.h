@@ -30,6 +30,8 @@ MsgResult ShowMessage(const MessageRequest& request);
 // Installs a handler and returns the one it replaces. With no handler the
 // message goes to standard error and the first button is the answer.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// Whether anybody shows the messages (without, they go to the error output).
+bool HasMessageBoxHandler();
 
 // The first button of a box: what Return would press.
 MsgResult DefaultAnswer(MsgButtons buttons);

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QSplitter>
@@ -13,10 +16,17 @@
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
+#include "document/ProjectData.h"
 #include "model/MainFrameState.h"
+#include "model/PlanManagers.h"
+#include "model/Shell.h"
+#include "orientation/CameraModel.h"
+#include "orientation/PhotoSet.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "shapes/ShapesRegistration.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -225,5 +235,47 @@ TEST(StartUp, SeededDatabaseOpensTheMainWindow) {
     ASSERT_NE(start.frame, nullptr);
     EXPECT_EQ(start.frame->windowTitle(), QString::fromUtf8("Без Имени.mrv"));
     EXPECT_EQ(start.cameras->LoadStatus(), CameraBase::LoadResult::Loaded);
+    // Every object the core reaches through an instance is the started one.
+    CMainFrame* frame = start.frame.get();
+    EXPECT_EQ(MainFrameInstance(), frame);
+    EXPECT_EQ(&ShellInstance(), static_cast<Shell*>(frame));
+    EXPECT_EQ(ShellInstance().CameraDatabase(), start.cameras.get());
+    EXPECT_EQ(&ProjectDataInstance(), &frame->projectData);
+    EXPECT_EQ(PhotoSetInstance(), &frame->photoSet);
+    EXPECT_EQ(CameraModelInstance(), frame->camera.get());
+    EXPECT_EQ(PlanManagersInstance(), &frame->plans);
     start.frame.reset();
+}
+
+// The program's own start-up, not main() or a test, makes the messages and
+// file questions of the core reach the user as real dialogs.
+TEST(StartUp, MessagesAndFileQuestionsOpenRealDialogs) {
+    ShapeRegistry::Scope scope;
+    platform::SetMessageBoxHandler({});
+    platform::SetOpenFileHandler({});
+    StartUp start = StartProgram({});
+    ASSERT_EQ(start.exitCode, 0);
+    EXPECT_TRUE(platform::HasMessageBoxHandler());
+    EXPECT_TRUE(platform::HasOpenFileHandler());
+
+    // Whatever modal dialog opens is seen and cancelled.
+    QStringList seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            seen << modal->metaObject()->className();
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->done(QMessageBox::Cancel);
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
+    closer.start(20);
+    platform::ShowMessage("Проверка");
+    EXPECT_FALSE(platform::AskOpenFileName("Укажите файл", {{"*.mrv", "*.mrv"}}).has_value());
+    closer.stop();
+    EXPECT_EQ(seen, (QStringList{"QMessageBox", "QFileDialog"}));
+
+    start.frame.reset();
+    testenv::AnswerDialogsQuietly();
 }

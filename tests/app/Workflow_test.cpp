@@ -7,8 +7,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QProcess>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,14 +29,19 @@
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
+#include "document/DocStorage.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/PlanManagers.h"
+#include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "orientation/MZavod3.h"
+#include "orientation/MapNodeOrient.h"
 #include "orientation/Orientir.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
@@ -107,6 +119,10 @@ protected:
             scene::LookAt("left", {-3.5, -6.0, 5.0}, {0.2, 0.1, 0.0}, {0, 0, 1}, kWidth, kHeight),
             scene::LookAt("right", {4.5, -5.0, 5.5}, {-0.1, 0.2, 0.0}, {0, 0, 1}, kWidth, kHeight),
         };
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("ThreePhotos") != std::string::npos)
+            shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
+                                          kWidth, kHeight));
         // The photos are taken with the true camera, whatever the program knows yet.
         CameraModel truth;
         truth.TakeCalibration(TestCamera());
@@ -127,7 +143,7 @@ protected:
         QApplication::processEvents();
     }
     void TearDown() override {
-        platform::SetOpenFileHandler({});
+        testenv::AnswerDialogsQuietly();
         start.reset();
         FrameState() = MainFrameState{};
     }
@@ -140,7 +156,16 @@ protected:
     }
     ViewWidget* View(ViewId v) { return frame->View(v); }
     Manag* Page(ViewId v) { return frame->ShownPage(v); }
-    const scene::TrueCamera& Shot(ViewId v) { return shots[v == ViewId::LeftPhoto ? 0 : 1]; }
+    // The camera that took the photo shown in the view, found by its file:
+    // the program orders the photos by their direction.
+    const scene::TrueCamera& Shot(ViewId v) {
+        const std::string file = Page(v)->pagePicture->GetFilePath();
+        for (const scene::TrueCamera& cam : shots)
+            if (file.find("/" + cam.name + ".jpg") != std::string::npos)
+                return cam;
+        ADD_FAILURE() << "no shot for " << file;
+        return shots.front();
+    }
 
     QPoint At(ViewId v, const cv::Point3d& p) { return twophotos::At(*frame, v, Shot(v), p); }
     // How far on the ground one device pixel of the view reaches at the point.
@@ -176,6 +201,7 @@ protected:
     }
 
     void LoadPhotosAndChooseCamera();
+    void MarkPoints();
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
 
@@ -240,6 +266,7 @@ void WorkflowTest::LoadPhotosAndChooseCamera() {
     ASSERT_NE(Page(ViewId::RightPhoto), nullptr);
     EXPECT_TRUE(Page(ViewId::LeftPhoto)->pagePicture->HasPicture());
     EXPECT_TRUE(Page(ViewId::RightPhoto)->pagePicture->HasPicture());
+    EXPECT_EQ(frame->photoSet.pages.size(), paths.size());
     CloseWithEsc(D::BmpPath);
     EXPECT_TRUE(messages.Messages().empty()) << "the photos fit the camera's calibration";
     EXPECT_EQ(frame->camera->fpix, TestCamera().fpix);
@@ -248,8 +275,8 @@ void WorkflowTest::LoadPhotosAndChooseCamera() {
 }
 
 // Marks the stereo point on both photos and the mono point on the left one
-// through their dialogs, then checks the Plan, saves, reopens and checks again.
-void WorkflowTest::MarkPointsAndCheckThePlan() {
+// through their dialogs, then checks the Plan.
+void WorkflowTest::MarkPoints() {
     frame->Action(32774)->trigger();
     ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
     const QPoint stereoLeft = At(ViewId::LeftPhoto, kStereo);
@@ -280,7 +307,13 @@ void WorkflowTest::MarkPointsAndCheckThePlan() {
                            DevicePixelOnGround(ViewId::RightPhoto, kStereo),
                            DevicePixelOnGround(ViewId::LeftPhoto, kMono)});
     CheckThePlan();
+}
 
+// The points, then the document saved, reopened and checked again.
+void WorkflowTest::MarkPointsAndCheckThePlan() {
+    MarkPoints();
+    if (HasFatalFailure())
+        return;
     const std::string document = folder + "/scene.mrv";
     platform::SetOpenFileHandler(
         [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
@@ -356,4 +389,266 @@ TEST_F(WorkflowTest, ClickedCornersThenStereoAndMonoPoints) {
     // rounding into every point.
     poseTolerance = 0.01 + 2 * DevicePixelOnGround(ViewId::LeftPhoto, a);
     MarkPointsAndCheckThePlan();
+}
+
+// ---------------------------------------------------------------- a new process
+
+// Reopening in a new process: the program starts as a user starts it, with
+// the document on its command line, so nothing the first process set up
+// can stand in for what the start-up must wire.
+namespace {
+
+std::string Number(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Every stored and computed point of the open document, one per line, in a
+// text another process can hand back. Lines of the photos start with "photo",
+// those computed on the Plans with "plan".
+std::string Snapshot(CMainFrame& frame) {
+    std::ostringstream out;
+    int index = 0;
+    for (Manag* page : frame.photoSet.pages) {
+        const std::string at = "photo " + std::to_string(++index) + " ";
+        out << at << "page " << page->pagePicture->GetFilePath() << " " << page->pageNumber << " "
+            << page->orientNumber << "\n";
+        for (Shape* s : page->nodeList) {
+            if (auto* o = dynamic_cast<Orientir*>(s)) {
+                for (const MapNodeOrient& c : o->corners)
+                    out << at << "corner " << Number(c.position.x) << " " << Number(c.position.y)
+                        << "\n";
+            } else if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
+                out << at << "mono " << m->number << " " << Number(m->position.x) << " "
+                    << Number(m->position.y) << "\n";
+            } else if (auto* n = dynamic_cast<MapNode*>(s)) {
+                const Manag* partner = frame.photoSet.FindByOwnerList(n->partnerList);
+                out << at << "stereo " << n->number << " " << (partner ? partner->pageNumber : 0)
+                    << " " << Number(n->position.x) << " " << Number(n->position.y) << "\n";
+            }
+        }
+    }
+    for (int i = 0; i < PlanManagers::kCount; ++i) {
+        const std::string at = "plan " + std::to_string(i) + " ";
+        for (Shape* s : frame.plans.Plan(i).nodeList) {
+            auto* n = dynamic_cast<MapNode*>(s);
+            if (!n || dynamic_cast<MapNodeOrient*>(s))
+                continue;
+            const char* kind = dynamic_cast<TsNode*>(s)        ? "standpoint"
+                               : dynamic_cast<MapNodeMono*>(s) ? "mono"
+                                                               : "node";
+            out << at << kind << " " << n->number << " " << n->page1 << " " << n->page2 << " "
+                << Number(n->X) << " " << Number(n->Y) << " " << Number(n->Z) << "\n";
+        }
+    }
+    for (const std::string& name : frame.projectData.vecInfo)
+        out << "name " << name << "\n";
+    return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines of a snapshot that start with `prefix`.
+std::vector<std::string> Only(const std::string& snapshot, const std::string& prefix) {
+    std::vector<std::string> kept;
+    for (const std::string& line : Lines(snapshot))
+        if (line.rfind(prefix, 0) == 0)
+            kept.push_back(line);
+    return kept;
+}
+
+// Snapshots agree: the same lines, numbers within the tolerance.
+void ExpectSame(const std::vector<std::string>& expected, const std::vector<std::string>& got,
+                double tolerance = 1e-9) {
+    ASSERT_EQ(expected.size(), got.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::istringstream a(expected[i]), b(got[i]);
+        std::string x, y;
+        bool same = true;
+        while (a >> x) {
+            if (!(b >> y)) {
+                same = false;
+                break;
+            }
+            double u, v;
+            const auto ru = std::from_chars(x.data(), x.data() + x.size(), u);
+            const auto rv = std::from_chars(y.data(), y.data() + y.size(), v);
+            const bool numbers = ru.ec == std::errc{} && ru.ptr == x.data() + x.size() &&
+                                 rv.ec == std::errc{} && rv.ptr == y.data() + y.size();
+            if (numbers ? !(std::abs(u - v) <= tolerance) : x != y)
+                same = false;
+        }
+        if (b >> y)
+            same = false;
+        EXPECT_TRUE(same) << "expected: " << expected[i] << "\n     got: " << got[i];
+    }
+}
+
+// Every stream of a compound file by name.
+std::map<std::string, std::string> Streams(const std::string& path) {
+    std::map<std::string, std::string> streams;
+    DocStorage storage;
+    storage.OpenStorage(path);
+    for (const std::string& name : storage.StreamNames())
+        streams[name] = storage.OpenStream(name).Bytes();
+    storage.Release();
+    return streams;
+}
+
+constexpr const char* kChildDocument = "MRV_REOPEN_DOCUMENT";
+constexpr const char* kChildDataHome = "MRV_REOPEN_DATA_HOME";
+constexpr const char* kChildResave = "MRV_REOPEN_RESAVE";
+constexpr const char* kChildReport = "MRV_REOPEN_REPORT";
+
+// What the new process reports: its messages and snapshots, in sections.
+struct ChildReport {
+    std::map<std::string, std::vector<std::string>> messages;
+    std::map<std::string, std::string> snapshots;
+};
+
+ChildReport RunChild(const std::string& document, const std::string& dataHome,
+                     const std::string& resave) {
+    const std::string report = testenv::NewTempDir("report") + "/report.txt";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildDocument, QString::fromStdString(document));
+    env.insert(kChildDataHome, QString::fromStdString(dataHome));
+    env.insert(kChildResave, QString::fromStdString(resave));
+    env.insert(kChildReport, QString::fromStdString(report));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ReopenInNewProcess.OpenedFromCommandLineAndMenu"});
+    EXPECT_TRUE(child.waitForFinished(180000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    ChildReport result;
+    std::string text;
+    EXPECT_TRUE(platform::ReadFileBytes(report, text)) << output.toStdString();
+    std::string section;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind("== ", 0) == 0)
+            section = line.substr(3);
+        else if (line.rfind("message ", 0) == 0)
+            result.messages[section].push_back(line.substr(8));
+        else
+            result.snapshots[section] += line + "\n";
+    }
+    return result;
+}
+
+}  // namespace
+
+// The second half, run only in the process the tests below start.
+TEST(ReopenInNewProcess, OpenedFromCommandLineAndMenu) {
+    const char* document = std::getenv(kChildDocument);
+    if (!document)
+        GTEST_SKIP() << "started by the reopening tests in a process of its own";
+    setenv("XDG_DATA_HOME", std::getenv(kChildDataHome), 1);
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::string report;
+    auto section = [&](const std::string& name, CMainFrame* frame) {
+        report += "== " + name + "\n";
+        for (std::string text : messages.Texts()) {
+            std::replace(text.begin(), text.end(), '\n', '|');
+            report += "message " + text + "\n";
+        }
+        messages.Clear();
+        if (frame)
+            report += Snapshot(*frame);
+    };
+    StartUp start = StartProgram({"mrv", QString::fromStdString(document)});
+    ASSERT_EQ(start.exitCode, 0);
+    CMainFrame* frame = start.frame.get();
+    section("command line", frame);
+
+    const std::string path = document;
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(path); });
+    frame->OnFileOpen();
+    section("open", frame);
+
+    const std::string resave = std::getenv(kChildResave);
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(resave); });
+    frame->OnFileSaveAs();
+    testenv::AnswerDialogsQuietly();
+    section("saved", nullptr);
+    ASSERT_TRUE(platform::WriteFileAtomic(std::getenv(kChildReport), report));
+}
+
+TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    for (Manag* page : frame->photoSet.pages)
+        ASSERT_NE(page->FindOrientir(), nullptr);
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    frame->projectData.vecInfo = {"Опора №1"};
+    ASSERT_TRUE(messages.Messages().empty());
+
+    const std::string document = folder + "/scene.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    const std::string marked = Snapshot(*frame);
+    // The document keeps photo pixels to six decimals, so what any process
+    // reads back is compared with what this one reads back.
+    frame->OnFileOpen();
+    testenv::AnswerDialogsQuietly();
+    EXPECT_TRUE(messages.Messages().empty());
+    const std::string before = Snapshot(*frame);
+    ExpectSame(Lines(marked), Lines(before), 1e-5);
+    ASSERT_EQ(Only(before, "plan 1 standpoint").size(), 3u) << before;
+    ASSERT_EQ(Only(before, "plan 1 node").size(), 1u) << before;
+    ASSERT_EQ(Only(before, "plan 1 mono").size(), 1u) << before;
+    const std::map<std::string, std::string> saved = Streams(document);
+
+    {
+        SCOPED_TRACE("the camera is in the user's database");
+        const std::string resave = folder + "/resaved.mrv";
+        const ChildReport child = RunChild(document, testenv::TempHome() + "/.local/share", resave);
+        for (const char* section : {"command line", "open", "saved"}) {
+            SCOPED_TRACE(section);
+            EXPECT_TRUE(child.messages.count(section) == 0 || child.messages.at(section).empty())
+                << child.messages.at(section).front();
+        }
+        ExpectSame(Lines(before), Lines(child.snapshots.at("command line")));
+        ExpectSame(Lines(before), Lines(child.snapshots.at("open")));
+        EXPECT_TRUE(Streams(resave) == saved);
+    }
+    {
+        SCOPED_TRACE("a colleague's machine without the camera");
+        const std::string resave = folder + "/elsewhere.mrv";
+        const ChildReport child = RunChild(document, testenv::NewTempDir("elsewhere"), resave);
+        const std::vector<std::string> once{
+            "Фотоаппарат с данными параметрами в базе не обнаружен."};
+        for (const char* section : {"command line", "open"}) {
+            SCOPED_TRACE(section);
+            EXPECT_EQ(child.messages.at(section), once);
+            // Nothing can be measured without the camera, but every point
+            // marked on the photos and every name is still there.
+            ExpectSame(Only(before, "photo"), Only(child.snapshots.at(section), "photo"));
+            ExpectSame(Only(before, "name"), Only(child.snapshots.at(section), "name"));
+        }
+        EXPECT_TRUE(child.messages.count("saved") == 0 || child.messages.at("saved").empty());
+        const std::map<std::string, std::string> again = Streams(resave);
+        EXPECT_EQ(again.size(), saved.size());
+        for (const auto& [name, bytes] : saved) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(again.count(name), 1u);
+            EXPECT_TRUE(again.at(name) == bytes) << "stream differs: " << name;
+        }
+    }
 }

@@ -101,10 +101,13 @@ protected:
                                               platform::Utf8ToCp1251(kDatabase)));
         database = std::make_unique<CameraBase>(dbDir);
         EXPECT_EQ(database->LoadStatus(), CameraBase::LoadResult::Loaded);
+        previousShell_ = SetShellInstance(&shell);
+        shell.cameras = database.get();
         photos = std::make_unique<PhotoSet>();
         camera = std::make_unique<CameraModel>();
     }
     void TearDown() override {
+        SetShellInstance(previousShell_);
         camera.reset();
         photos.reset();
         if (hadDataDir_)
@@ -127,7 +130,16 @@ protected:
         photos->dABi = photos->dBCi = photos->dCAi = 1.7;
     }
 
+    // The program's start-up hands its camera database to the documents
+    // through the main window.
+    struct DatabaseShell : Shell {
+        CameraBase* CameraDatabase() const override { return cameras; }
+        CameraBase* cameras = nullptr;
+    };
+
     std::string dataDir;
+    DatabaseShell shell;
+    Shell* previousShell_ = nullptr;
     std::unique_ptr<CameraBase> database;
     std::unique_ptr<PhotoSet> photos;
     std::unique_ptr<CameraModel> camera;
@@ -175,7 +187,6 @@ TEST_F(ProjectDataTest, NewDocumentWritesTheDefaultsExactly) {
 TEST_F(ProjectDataTest, EverySavedFieldSurvivesARoundTrip) {
     RussianNumbers russian;
     ProjectData pd;
-    pd.SetCameraBase(database.get());
     photos->dABi = 2.5;
     photos->dBCi = 1.25;
     photos->dCAi = 3.0625;
@@ -239,7 +250,6 @@ TEST_F(ProjectDataTest, EverySavedFieldSurvivesARoundTrip) {
     ResetSides();
     camera->fpix = 0;
     ProjectData read;
-    read.SetCameraBase(database.get());
     read.docStorage.OpenStorage(path);
     read.ReadCommonData();
     read.docStorage.Release();
@@ -400,8 +410,7 @@ TEST_F(ProjectDataTest, TheDocumentsCameraIsLookedUp) {
         camera = std::make_unique<CameraModel>();
         messages.Clear();
         ProjectData pd;
-        if (c.withDatabase)
-            pd.SetCameraBase(database.get());
+        shell.cameras = c.withDatabase ? database.get() : nullptr;
         pd.ApplyCommonData(platform::Utf8ToCp1251(Wrap(c.elements)));
         EXPECT_EQ(camera->fpix, c.fpix);
         EXPECT_EQ(pd.marka, c.marka);
@@ -439,7 +448,6 @@ TEST_F(ProjectDataTest, NodeSizeIsDerivedOncePerDocument) {
 
 TEST_F(ProjectDataTest, ClearStartsANewDocument) {
     ProjectData pd;
-    pd.SetCameraBase(database.get());
     photos->dABi = 2;
     photos->dAB = 2.01;
     pd.marka = pd.model = pd.nomer = pd.path1 = pd.path2 = "x";
@@ -463,7 +471,6 @@ TEST_F(ProjectDataTest, ClearStartsANewDocument) {
     EXPECT_EQ(pd.GetPath(), "");
     EXPECT_EQ(pd.lastFolder, "/home/user/docs");
     EXPECT_EQ(pd.carSizes[0], 4.5);
-    EXPECT_EQ(pd.GetCameraBase(), database.get());
     EXPECT_EQ(pd.ManagCount, -1);
     EXPECT_FALSE(pd.bNodeSizeSet);
     photos->dABi = photos->dAB = 1.7;

@@ -1,6 +1,11 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include <filesystem>
 #include <random>
 
@@ -30,6 +35,16 @@ void Prepare() {
 }
 
 const std::string& TempHome() { return Home(); }
+
+void AnswerDialogsQuietly() {
+    platform::SetMessageBoxHandler([](const platform::MessageRequest& r) {
+        std::fprintf(stderr, "%s\n", r.text.c_str());
+        return platform::DefaultAnswer(r.buttons);
+    });
+    platform::SetOpenFileHandler([](const platform::OpenFileRequest&) {
+        return std::optional<std::string>();
+    });
+}
 
 std::string NewTempDir(const std::string& name) {
     static int counter = 0;

@@ -11,6 +11,10 @@ void Prepare();
 
 // The temporary home made by Prepare.
 const std::string& TempHome();
+// Messages print and take their default answer, file questions are
+// cancelled: the program's start-up then keeps these instead of opening real
+// dialogs that would wait for a user.
+void AnswerDialogsQuietly();
 
 // A fresh empty folder under the temporary home.
 std::string NewTempDir(const std::string& name);

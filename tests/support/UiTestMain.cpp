@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testenv::Prepare();
     QApplication app(argc, argv);
+    testenv::AnswerDialogsQuietly();
     int rc = RUN_ALL_TESTS();
     std::filesystem::remove_all(testenv::TempHome());
     return rc;
