@@ -8,6 +8,7 @@
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
 #include "orientation/Orientir.h"
+#include "platform/QtTranslations.h"
 #include "shapes/ShapesRegistration.h"
 
 StartUp::StartUp() = default;
@@ -17,6 +18,8 @@ StartUp::~StartUp() { frame.reset(); }
 
 StartUp StartProgram(const QStringList& arguments) {
     StartUp start;
+    // Before the first message box, so its buttons are Russian too.
+    platform::InstallQtTranslations();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();
