@@ -10,6 +10,7 @@
 #include "orientation/Orientir.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/QtTranslations.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 #include "shapes/ShapesRegistration.h"
@@ -21,6 +22,8 @@ StartUp::~StartUp() { frame.reset(); }
 
 StartUp StartProgram(const QStringList& arguments) {
     StartUp start;
+    // Before the first message box, so its buttons are Russian too.
+    platform::InstallQtTranslations();
     // The core asks its questions and shows its messages through these; a
     // caller that answers them itself (the tests) keeps its own.
     if (!platform::HasMessageBoxHandler())

@@ -19,7 +19,8 @@ struct StartUp {
     int exitCode = 0;
 };
 
-// Registers the shapes, seeds and opens the camera database (a missing one
-// ends the start with a non-zero code after its message), then shows the
-// main window maximised with the default layout.
+// Loads Qt's Russian texts, installs the real message boxes and file dialogs
+// where the caller installed none, registers the shapes, seeds and opens the camera
+// database (a missing one ends the start with a non-zero code after its
+// message), then shows the main window maximised with the default layout.
 StartUp StartProgram(const QStringList& arguments);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,15 +12,14 @@
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
+#include "platform/Numbers.h"
 #include "tests/orientation/SyntheticScene.h"
 
 namespace {
 
 // For the recorded accuracies: "1.2e-06".
 std::string Scientific(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2g", v);
-    return buf;
+    return platform::FormatGeneral(v, 2);
 }
 
 double MaxAbs(const cv::Matx33d& a, const cv::Matx33d& b) {

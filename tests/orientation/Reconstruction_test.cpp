@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
+#include "platform/Numbers.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/Reconstruction.h"
 #include "tests/orientation/SyntheticScene.h"
@@ -20,9 +20,7 @@ namespace {
 
 // For the recorded accuracies: "1.2e-06".
 std::string Scientific(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2g", v);
-    return buf;
+    return platform::FormatGeneral(v, 2);
 }
 
 void ExpectNear(const Point3D& found, const Point3D& expected, double tol) {

@@ -37,6 +37,7 @@
 #include "orientation/Reconstruction.h"
 #include "orientation/SceneShell.h"
 #include "orientation/StereoTransfer.h"
+#include "platform/Numbers.h"
 #include "tests/orientation/SyntheticScene.h"
 
 namespace {
@@ -385,7 +386,7 @@ TEST_F(StereoTransferTest, TracedSegmentsLieOnTheTrueEpipolarCurve) {
         L().DeleteMapNode(&R().nodeList, 7);
         R().DeleteMapNode(&L().nodeList, 7);
     }
-    RecordProperty("worstSegmentEndOffCurvePx", std::to_string(worst));
+    RecordProperty("worstSegmentEndOffCurvePx", platform::FormatGeneral(worst, 6));
 }
 
 // A second point waiting on the same photo gets a grey curve; removing the
@@ -512,7 +513,9 @@ TEST_F(StereoTransferTest, CursorReadoutMeasuresTheCursorAgainstTheWaitingNode) 
     const auto readoutValue = [&](ViewId v) {
         const std::string& text = shell.readout[v];
         const std::size_t blanks = text.find("   ");
-        return std::stod(text.substr(blanks + 3));
+        double value = std::nan("");
+        platform::ParseDoublePrefix(text.substr(blanks + 3), value);
+        return value;
     };
     const auto readoutPage = [&](ViewId v) {
         const std::string& text = shell.readout[v];

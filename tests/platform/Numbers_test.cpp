@@ -10,14 +10,28 @@
 
 using namespace platform;
 
+namespace {
+
+// printf as it writes in the C locale, whatever locale the process runs in:
+// the helpers must match the C library's own digits, not a decimal comma.
+std::string PrintfInC(const char* format, double value) {
+    locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    locale_t previous = uselocale(c);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, value);
+    uselocale(previous);
+    freelocale(c);
+    return buf;
+}
+
+}  // namespace
+
 TEST(Numbers, FormatGeneralMatchesPrintfG6) {
     const double values[] = {1.5,   100,     0.1,      1234567,  0.00001, -0.0,   0,
                              1e-4,  999999,  999999.5, 123456.7, -2.5e-7, 1e300,  1.0 / 3,
                              2e-308, 42.125, -1234.5678};
     for (double v : values) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.6g", v);
-        EXPECT_EQ(FormatGeneral(v, 6), buf) << v;
+        EXPECT_EQ(FormatGeneral(v, 6), PrintfInC("%.6g", v)) << v;
     }
     EXPECT_EQ(FormatGeneral(1234567, 6), "1.23457e+06");
     EXPECT_EQ(FormatGeneral(0.00001, 6), "1e-05");
