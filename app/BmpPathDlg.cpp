@@ -368,9 +368,12 @@ void BmpPathDlg::OnFinish() {
             const std::vector<PhotoSet::PhotoSize> sizes = frame_.photoSet.PhotoSizes();
             auto page = frame_.photoSet.pages.begin();
             for (const PhotoSet::PhotoSize& s : sizes) {
-                // A page without a picture has no size to compare.
+                // A page without a picture has no size to compare; an upright
+                // photo of the calibrated camera is the calibration turned.
                 const bool empty = !HasPicture(*page++);
-                if (empty || (s.width == width && s.height == height))
+                const bool matches = (s.width == width && s.height == height) ||
+                                     (s.width == height && s.height == width);
+                if (empty || matches)
                     continue;
                 platform::ShowMessage("Размер " + s.title + " " + std::to_string(s.width) + "x" +
                                       std::to_string(s.height) +

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <iterator>
@@ -166,6 +167,7 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
 
     BuildMenus();
     BuildToolBar();
+    statusBar();  // from the start, so the views keep their size when a note comes
     // Undo and redo of the Plan, from anywhere in the window.
     for (auto [keys, slot] : {std::pair{QKeySequence("Ctrl+Z"), &CMainFrame::OnUndo},
                               std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo}}) {
@@ -459,6 +461,10 @@ void CMainFrame::RecomputeOrientation(bool newPoses) { camera->RecomputeOrientat
 
 void CMainFrame::SetCursorReadout(ViewId view, const std::string& text) {
     if (ViewWidget* v = View(view)) v->readout = text;
+}
+
+void CMainFrame::ShowStatusText(const std::string& text) {
+    statusBar()->showMessage(QString::fromStdString(text), 5000);
 }
 
 // ---------------------------------------------------------------- modes

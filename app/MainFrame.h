@@ -80,6 +80,8 @@ public:
     void EnablePhotoNavButtons(bool enable) override;
     void RecomputeOrientation(bool newPoses) override;
     void SetCursorReadout(ViewId view, const std::string& text) override;
+    // A short note in the status bar, gone after a few seconds.
+    void ShowStatusText(const std::string& text);
     bool SightShown(int toolMode) const override;
     // The open measuring-object dialog: photo status, an object completed,
     // the marker recognition's progress.
@@ -162,7 +164,8 @@ protected:
 public:
     // The document named on the command line; the title shows its path.
     bool OpenStartupDocument(const std::string& path);
-    // The entries of the recent-file list, newest first (at most 4).
+    // The entries of the recent-file list, newest first (at most 4), kept
+    // as absolute paths.
     static std::vector<std::string> RecentFiles();
     static void AddRecentFile(const std::string& path);
 

@@ -1,5 +1,6 @@
 // The document commands of the main window: New, Open, Save, Save As, the
 // recent files and the question before work is discarded.
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -73,6 +74,9 @@ void CMainFrame::ClearDocument() {
         if (ViewWidget* view = View(v)) view->ClearCaption();
     RedrawAllViews();
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
+    // A new document starts with its photos; an opened one brings its own.
+    if (bNewChosen && !IsDialogOpen(Dialog::BmpPath))
+        OnLoadPhotos();
 }
 
 void CMainFrame::OnFileNew() {
@@ -147,6 +151,9 @@ void CMainFrame::OnExportDxf() {
 }
 
 bool CMainFrame::OpenStartupDocument(const std::string& path) {
+    // Like Open: an unreadable document leaves an empty one, not a new one
+    // waiting for its photos.
+    bNewChosen = false;
     AddRecentFile(path);
     const bool ok = projectData.LoadDocument(path);
     if (ok)
@@ -167,7 +174,10 @@ std::vector<std::string> CMainFrame::RecentFiles() {
     return files;
 }
 
-void CMainFrame::AddRecentFile(const std::string& path) {
+void CMainFrame::AddRecentFile(const std::string& typed) {
+    // The list outlives the working folder a relative path was typed in.
+    const std::string path =
+        QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath()).toStdString();
     std::vector<std::string> files = RecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);

@@ -170,6 +170,20 @@ ViewId OtherPhoto(ViewId view) {
     return view == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
 }
 
+// The tool modes whose click puts a point on the photo or moves one there.
+bool PlacesPointOnPhoto(int mode) {
+    switch (mode) {
+        case ToolMode::MapNode:
+        case ToolMode::MapNodeMono:
+        case ToolMode::Orientir:
+        case ToolMode::DimLine:
+        case ToolMode::Move:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The number the next stereo point of a photo takes.
 int NextNodeNumber(Manag& page, Manag& other) {
     std::vector<double> delts, bases;
@@ -310,6 +324,15 @@ void ViewWidget::PhotoClick() {
         return;
     Manag* other = shell.ShownPage(OtherPhoto(id_));
     const int mode = FrameState().iMode;
+    // A point beside the photo has no photo content: nothing is placed there
+    // (a page without a photo has its own word for the measuring object).
+    const bool hasPicture = page->pagePicture->HasPicture();
+    if (PlacesPointOnPhoto(mode) && !page->pagePicture->ContainsPoint(port_.cursorWorld) &&
+        (hasPicture || mode != ToolMode::Orientir)) {
+        if (CMainFrame* frame = MainFrameInstance())
+            frame->ShowStatusText(kOutsidePhotoText);
+        return;
+    }
     const bool oriented = page->FindOrientir() != nullptr;
     switch (mode) {
         case ToolMode::MapNode: {

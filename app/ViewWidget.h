@@ -10,6 +10,9 @@
 
 class Shape;
 
+// The status-bar text for a click beside the photo in a mode that places points.
+inline constexpr const char* kOutsidePhotoText = "Точка вне снимка";
+
 // One of the three views of the main window: a photo view (left or right)
 // or the Plan view. It owns its view transform and paints what it shows
 // into a back buffer, so a repaint never flickers.

@@ -269,6 +269,18 @@ BmpRect::Info BmpRect::GetInfo() const {
     return Info{static_cast<int>(imageHeight), static_cast<int>(imageWidth), title_};
 }
 
+bool BmpRect::ContainsPoint(PointD p) const {
+    if (!picture_ || imageWidth <= 0 || imageHeight <= 0)
+        return false;
+    // The fractions of the picture's two sides from its lower-left corner.
+    const PointD along{corners[1].x - corners[0].x, corners[1].y - corners[0].y};
+    const PointD up{corners[3].x - corners[0].x, corners[3].y - corners[0].y};
+    const PointD d{p.x - corners[0].x, p.y - corners[0].y};
+    const double u = (d.x * along.x + d.y * along.y) / (along.x * along.x + along.y * along.y);
+    const double v = (d.x * up.x + d.y * up.y) / (up.x * up.x + up.y * up.y);
+    return u >= 0 && u < 1 && v >= 0 && v < 1;
+}
+
 void BmpRect::RotateQuarterTurns(int n) {
     for (int i = 0; i < n; ++i)
         TurnRight();

@@ -76,6 +76,10 @@ public:
     cv::Mat GetMat();
 
     Info GetInfo() const;
+    // Whether a point of the plane falls on a pixel of the picture as placed
+    // and turned (0 <= x < width, 0 <= y < height in picture pixels); never
+    // without a picture.
+    bool ContainsPoint(PointD p) const;
     // The document stream the picture is stored in; empty when none is loaded.
     const std::string& GetStreamName() const { return streamName_; }
     bool HasPicture() const { return picture_ != nullptr; }

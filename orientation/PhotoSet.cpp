@@ -265,6 +265,8 @@ void PhotoSet::DeletePhoto(int index) {
         delete page;
     }
     shell.RedrawView(ViewId::Plan);
+    // Two photos left: nothing to step through any more.
+    UpdateNavigationButtons();
 }
 
 void PhotoSet::Clear() {

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <deque>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "app/LoadProcDlg.h"
 #include "app/MainFrame.h"
 #include "app/SizesFile.h"
+#include "app/SmallButtDlg.h"
 #include "calibration/CameraBase.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -296,15 +298,18 @@ TEST_F(BmpPathDlgTest, ClosingComparesEveryPhotoWithTheCalibratedSize) {
         std::vector<std::string> messages;
     } cases[] = {
         {4000, 3000, {}},
+        {3000, 4000, {}},  // the calibrated camera held upright
         {3000,
-         4000,
-         {"Размер portrait.jpg 3000x4000 не соответствует калибровочным параметрам 4000x3000"}},
+         3000,
+         {"Размер square.jpg 3000x3000 не соответствует калибровочным параметрам 4000x3000"}},
     };
     for (const Case& c : cases) {
         MakeFrame();
         UseCalibratedCamera();
-        const std::string path =
-            Jpeg(c.width > c.height ? "landscape.jpg" : "portrait.jpg", c.width, c.height);
+        const std::string path = Jpeg(c.width > c.height   ? "landscape.jpg"
+                                      : c.width < c.height ? "portrait.jpg"
+                                                           : "square.jpg",
+                                      c.width, c.height);
         BmpPathDlg* dlg = Open();
         files.answers.push_back({path});
         Click(dlg, "10416");
@@ -453,7 +458,16 @@ TEST_F(BmpPathDlgTest, AClickedRowShowsItsPhotoAndDeleteRemovesIt) {
     EXPECT_FALSE(remove->isEnabled());
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row2.center());
+    const auto stepping = [this] {
+        std::vector<bool> enabled;
+        for (SmallButtDlg* panel : {frame->pLeftSmallButtDlg, frame->pRightSmallButtDlg})
+            for (QToolButton* button : {panel->PreviousButton(), panel->NextButton()})
+                enabled.push_back(button->isEnabled());
+        return enabled;
+    };
+    ASSERT_EQ(stepping(), std::vector<bool>(4, true)) << "three photos to step through";
     QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(stepping(), std::vector<bool>(4, false)) << "two photos, both shown";
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_EQ(frame->photoSet.pages.size(), 2u);
     EXPECT_FALSE(frame->photoSet.HasPhotoPath(b));

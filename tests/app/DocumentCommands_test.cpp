@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -88,12 +90,53 @@ TEST_F(DocumentCommandsTest, SaveNewAndOpenThroughTheCommands) {
     frame->OnFileNew();
     EXPECT_FALSE(frame->PhotoLoaded());
     EXPECT_EQ(Title(), "Без Имени.mrv");
+    EXPECT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::BmpPath))
+        << "a new document starts with loading its photos";
+    EXPECT_FALSE(FrameState().bModified);
 
     dialogs.answers = {doc};
     frame->OnFileOpen();
     EXPECT_EQ(Title(), "site.mrv");
     EXPECT_TRUE(frame->PhotoLoaded());
     EXPECT_FALSE(FrameState().bModified);
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::BmpPath)) << "an opened one has photos";
+}
+
+// New opens the photo loading dialog each time; Open and the recent-file
+// list, which clear the document too, never do.
+TEST_F(DocumentCommandsTest, OnlyNewOpensThePhotoLoadingDialog) {
+    LoadPhoto();
+    const std::string doc = dir + "/recent.mrv";
+    Dialogs dialogs;
+    dialogs.answers = {doc};
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(doc));
+    CMainFrame::AddRecentFile(doc);
+    const auto loadingOpen = [this] { return frame->IsDialogOpen(CMainFrame::Dialog::BmpPath); };
+
+    frame->Action(57600)->trigger();
+    EXPECT_TRUE(loadingOpen());
+    EXPECT_TRUE(messages.Texts().empty()) << ::testing::PrintToString(messages.Texts());
+
+    dialogs.answers = {doc};
+    frame->Action(57601)->trigger();
+    EXPECT_TRUE(frame->PhotoLoaded());
+    EXPECT_FALSE(loadingOpen());
+
+    frame->Action(57600)->trigger();
+    EXPECT_TRUE(loadingOpen()) << "New again after an Open";
+
+    QMenu* recent = nullptr;
+    for (QMenu* m : frame->findChildren<QMenu*>())
+        if (m->title() == QStringLiteral("Последние файлы"))
+            recent = m;
+    ASSERT_NE(recent, nullptr);
+    Q_EMIT recent->aboutToShow();
+    ASSERT_FALSE(recent->actions().isEmpty());
+    recent->actions().front()->trigger();
+    EXPECT_TRUE(frame->PhotoLoaded());
+    EXPECT_FALSE(loadingOpen()) << "a recent file is opened, not started";
+    EXPECT_EQ(dialogs.opens, 1);
 }
 
 TEST_F(DocumentCommandsTest, ACancelledSaveKeepsTheWork) {
@@ -139,6 +182,27 @@ TEST(StartUpDocument, AnUnreadableDocumentLeavesAnEmptyWindow) {
     EXPECT_EQ(start.frame->windowTitle(), QString::fromUtf8("Без Имени.mrv"));
     EXPECT_FALSE(messages.Texts().empty());
     EXPECT_EQ(CMainFrame::RecentFiles().front(), bad);
+    EXPECT_FALSE(start.frame->IsDialogOpen(CMainFrame::Dialog::BmpPath))
+        << "a failed start-up document is no new document";
+}
+
+// A path typed relative to the working folder still names the file when the
+// program later runs elsewhere.
+TEST(StartUpDocument, TheRecentListKeepsTheAbsolutePath) {
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    const std::string folder = testenv::NewTempDir("relative");
+    ASSERT_TRUE(std::filesystem::create_directory(folder + "/sub"));
+    platform::WriteFileAtomic(folder + "/site.mrv", "not a compound file at all");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder)));
+    StartUp start = StartProgram({"mrv", "./sub/../site.mrv"});
+    QDir::setCurrent(before);
+    ASSERT_NE(start.frame, nullptr);
+    const std::string expected =
+        QDir::cleanPath(QString::fromStdString(folder + "/site.mrv")).toStdString();
+    ASSERT_FALSE(CMainFrame::RecentFiles().empty());
+    EXPECT_EQ(CMainFrame::RecentFiles().front(), expected);
 }
 
 TEST_F(DocumentCommandsTest, DxfExportWritesTheShownPlan) {

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 
 #include "app/MainFrame.h"
 #include "app/SmallButtDlg.h"
@@ -319,4 +321,56 @@ TEST_F(PhotoViewsTest, MouseMovesRepaintWithoutDecodingAgain) {
         for (int x = 0; x < canvas.width(); x += 4)
             grey += canvas.pixelColor(x, y) == QColor(Qt::gray);
     EXPECT_GT(grey, canvas.width() * canvas.height() / 16 / 4);
+}
+
+// Every tool that puts a point on a photo takes it only on the picture: a
+// click beside it places nothing and says so in the status bar, the same in
+// every mode; the same click on the picture places the point.
+TEST_F(PhotoViewsTest, PointsAreTakenOnlyOnThePicture) {
+    ViewWidget* view = frame->View(ViewId::LeftPhoto);
+    // Zoomed out about the middle, so there is ground on every side of the photo.
+    ASSERT_TRUE(Left()->pagePicture->ContainsPoint(WorldUnder(view, view->rect().center())));
+    for (int notch = 0; notch < 2; ++notch)
+        SendWheel(view, view->rect().center(), -120);
+    const int w = view->width(), h = view->height();
+    const QPoint beside[] = {{4, h / 2}, {w / 2, 4}, {w - 4, h / 2}, {w / 2, h - 4}};
+    for (QPoint at : beside)
+        ASSERT_FALSE(Left()->pagePicture->ContainsPoint(WorldUnder(view, at)))
+            << at.x() << "," << at.y();
+    const QPoint on = At(ViewId::LeftPhoto, {0.85, -0.85, 0});
+
+    // What the left photo holds: its shapes and the points of the one in the making.
+    const auto placed = [this] {
+        Manag* p = Left();
+        std::size_t n = p->nodeList.size() + p->drawList.size();
+        if (p->bCreating && p->placedShape)
+            n += p->placedShape->GetOutlinePoints().size();
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    } cases[] = {
+        {"stereo point", [] { FrameState().iMode = ToolMode::MapNode; }},
+        {"mono point", [] { FrameState().iMode = ToolMode::MapNodeMono; }},
+        {"measuring-object corner", [this] { frame->ArmMeasuringObject(ViewId::LeftPhoto); }},
+    };
+    QStatusBar* status = frame->statusBar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->ResetMode(false);
+        c.start();
+        const std::size_t before = placed();
+        for (QPoint at : beside) {
+            status->clearMessage();
+            twophotos::Click(*frame, ViewId::LeftPhoto, at);
+            EXPECT_EQ(placed(), before);
+            EXPECT_EQ(status->currentMessage(), QStringLiteral("Точка вне снимка"));
+        }
+        status->clearMessage();
+        twophotos::Click(*frame, ViewId::LeftPhoto, on);
+        EXPECT_GT(placed(), before) << "on the picture the point is taken";
+        EXPECT_TRUE(status->currentMessage().isEmpty());
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << ::testing::PrintToString(messages.Texts());
 }

@@ -501,6 +501,41 @@ TEST(BmpRectPlace, LargePhotoIsPlacedAndTurnedWithoutHoldingItsPixels) {
     EXPECT_EQ(rect.imageHeight, 3000);
 }
 
+// A click is taken only on the picture, whichever way it is turned or placed.
+TEST(BmpRectPlace, ContainsOnlyPointsOnItsPixels) {
+    BmpRect none;
+    none.SetImageSize(kW, kH);
+    EXPECT_FALSE(none.ContainsPoint({1, 1})) << "no picture, no pixel";
+
+    BmpRect rect;
+    ASSERT_TRUE(rect.LoadFromFile(WriteFile(NewDir() + "/p.png", Bytes(Pattern(), "PNG"))));
+    rect.PlaceByPoints({0, 0}, {0, 100});
+    struct Case {
+        PointD p;
+        bool landscape, upright;  // inside the 8 x 6 picture, inside it turned to 6 x 8
+    };
+    const Case cases[] = {
+        {{0, 0}, true, true},      {{7.9, 5.9}, true, false},   {{5.9, 5.9}, true, true},
+        {{7, 3}, true, false},     {{3, 7}, false, true},       {{8, 3}, false, false},
+        {{3, 6}, false, true},     {{-0.1, 3}, false, false},   {{3, -0.1}, false, false},
+        {{6, 7.99}, false, false}, {{5.99, 7.99}, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rect.ContainsPoint(c.p), c.landscape) << c.p.x << "," << c.p.y;
+    rect.TurnRight();
+    for (const Case& c : cases)
+        EXPECT_EQ(rect.ContainsPoint(c.p), c.upright) << "turned: " << c.p.x << "," << c.p.y;
+
+    // Placed turned by 90 degrees counter-clockwise about its lower-left
+    // corner at the origin: the picture covers -6 < x <= 0, 0 <= y < 8.
+    rect.TurnLeft();
+    rect.PlaceByPoints({0, 0}, {-100, 0});
+    EXPECT_TRUE(rect.ContainsPoint({-1, 1}));
+    EXPECT_TRUE(rect.ContainsPoint({-5.5, 7.5}));
+    EXPECT_FALSE(rect.ContainsPoint({1, 1}));
+    EXPECT_FALSE(rect.ContainsPoint({-1, -1}));
+}
+
 // ---------------------------------------------------------------- turns
 
 TEST(BmpRectTurn, DrawnPixelsAndMatrixTurnTogether) {
