@@ -72,6 +72,40 @@ QPen MakePen(quint32 argb, double width, DashStyle dash) {
     return pen;
 }
 
+bool IsHairline(const QPen& pen, const QTransform& toDevice) {
+    if (pen.style() == Qt::NoPen)
+        return false;
+    if (pen.isCosmetic())
+        return pen.widthF() <= 1;
+    // Widths scale by the square root of the area scale, as the original's did.
+    const double scale = std::sqrt(std::abs(toDevice.determinant()));
+    return pen.widthF() * scale <= 1;
+}
+
+QPen DevicePen(const QPen& pen, const QTransform& toDevice) {
+    if (!IsHairline(pen, toDevice))
+        return pen;
+    QPen thin = pen;
+    thin.setCosmetic(true);
+    thin.setWidthF(1);
+    return thin;
+}
+
+ScopedPen::ScopedPen(QPainter& painter, const QPen& pen)
+    : painter_(painter),
+      oldPen_(painter.pen()),
+      oldAntialiasing_(painter.testRenderHint(QPainter::Antialiasing)) {
+    const QTransform toDevice = painter.combinedTransform();
+    painter.setPen(DevicePen(pen, toDevice));
+    if (IsHairline(pen, toDevice))
+        painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+ScopedPen::~ScopedPen() {
+    painter_.setPen(oldPen_);
+    painter_.setRenderHint(QPainter::Antialiasing, oldAntialiasing_);
+}
+
 QPen MakePen(int r, int g, int b, double width, DashStyle dash) {
     return MakePen(r, g, b, 255, width, dash);
 }
@@ -109,7 +143,7 @@ QPointF DrawArrowCap(QPainter& painter, const QPen& pen, QPointF tip, QPointF fr
     } else {
         QPen solid = pen;
         solid.setStyle(Qt::SolidLine);
-        painter.setPen(solid);
+        const ScopedPen use(painter, solid);
         painter.setBrush(Qt::NoBrush);
         const QPointF sides[3] = {left, tip, right};
         painter.drawPolyline(sides, 3);

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QSizeF>
+#include <QTransform>
 #include <QtGlobal>
 
 #include <string>
@@ -31,6 +32,33 @@ enum class DashStyle { Solid, Dash, Dot, DashDot, DashDotDot };
 QPen MakePen(quint32 argb, double width, DashStyle dash = DashStyle::Solid);
 QPen MakePen(int r, int g, int b, double width, DashStyle dash = DashStyle::Solid);
 QPen MakePen(int r, int g, int b, int a, double width, DashStyle dash = DashStyle::Solid);
+
+// How `pen` is drawn through `toDevice`: as it is, unless it would come out
+// one device pixel wide or thinner; then as a cosmetic pen one pixel wide, with
+// its colour, caps, joins and dashes (in pixels now). The original library
+// never drew a line thinner than a pixel, and a guide drawn in world units
+// must not fade away when the view is zoomed out.
+QPen DevicePen(const QPen& pen, const QTransform& toDevice);
+bool IsHairline(const QPen& pen, const QTransform& toDevice);
+
+// Puts a pen on the painter for its own lifetime, made for the painter's
+// present transform as DevicePen makes it. A one-pixel line is drawn without
+// antialiasing: smoothed, it would spread into two faint pixels and lose its
+// colour. The painter's pen and antialiasing come back on destruction, so
+// set the transform first and let this end before the painter's state is
+// restored.
+class ScopedPen {
+public:
+    ScopedPen(QPainter& painter, const QPen& pen);
+    ~ScopedPen();
+    ScopedPen(const ScopedPen&) = delete;
+    ScopedPen& operator=(const ScopedPen&) = delete;
+
+private:
+    QPainter& painter_;
+    QPen oldPen_;
+    bool oldAntialiasing_;
+};
 
 // An arrowhead at the end of a line whose tip is the line end. `width` is the
 // full base width and `height` the tip-to-base length, both in pen widths (in

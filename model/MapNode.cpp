@@ -326,12 +326,14 @@ bool MapNode::IsSelected() const {
 
 void MapNode::DrawCross(QPainter& g, QPointF at, const NodePen& centrePen) const {
     const double x = at.x(), y = at.y(), s = size, h = halfSize;
-    g.setPen(draw::MakePen(kBlack, s));
-    g.drawLine(QPointF(x - h, y + s), QPointF(x + h, y + s));
-    g.drawLine(QPointF(x - h, y - s), QPointF(x + h, y - s));
-    g.drawLine(QPointF(x + s, y - h), QPointF(x + s, y + h));
-    g.drawLine(QPointF(x - s, y - h), QPointF(x - s, y + h));
-    g.setPen(QtPen(centrePen));
+    {
+        const draw::ScopedPen use(g, draw::MakePen(kBlack, s));
+        g.drawLine(QPointF(x - h, y + s), QPointF(x + h, y + s));
+        g.drawLine(QPointF(x - h, y - s), QPointF(x + h, y - s));
+        g.drawLine(QPointF(x + s, y - h), QPointF(x + s, y + h));
+        g.drawLine(QPointF(x - s, y - h), QPointF(x - s, y + h));
+    }
+    const draw::ScopedPen use(g, QtPen(centrePen));
     g.drawLine(QPointF(x - h, y), QPointF(x + h, y));
     g.drawLine(QPointF(x, y - h), QPointF(x, y + h));
 }
@@ -389,7 +391,7 @@ void MapNode::Draw(QPainter& g, const ViewPort& vp) {
             otherPair = true;
         if (otherPair) {
             const double x = at.x(), y = at.y(), h = halfSize;
-            g.setPen(draw::MakePen(kWhite, size));
+            const draw::ScopedPen use(g, draw::MakePen(kWhite, size));
             g.drawLine(QPointF(x - h, y), QPointF(x + h, y));
             g.drawLine(QPointF(x, y - h), QPointF(x, y + h));
         }
@@ -403,9 +405,11 @@ void MapNode::DrawPreview(QPainter& g, const ViewPort& vp) {
     g.save();
     vp.ApplyTransform(g);
     const double x = position.x, y = position.y, h = halfSize;
-    g.setPen(QtPen(pen));
-    g.drawLine(QPointF(x - h, -y), QPointF(x + h, -y));
-    g.drawLine(QPointF(x, -y - h), QPointF(x, -y + h));
+    {
+        const draw::ScopedPen use(g, QtPen(pen));
+        g.drawLine(QPointF(x - h, -y), QPointF(x + h, -y));
+        g.drawLine(QPointF(x, -y - h), QPointF(x, -y + h));
+    }
     draw::DrawText(g, label, draw::TextFont{"Arial", 16.0 * size, draw::FontRegular},
                    QPointF(x + h, -y - 3 * h), kGreen);
     g.resetTransform();
@@ -463,15 +467,17 @@ bool MapNode::HitTest(QPainter& g, const ViewPort& vp) {
     if (hovered && iState == 0) {
         if (!bPlan)
             g.resetTransform();
-        g.setPen(draw::MakePen(kRed, 3.0 * size));
+        const draw::ScopedPen use(g, draw::MakePen(kRed, 3.0 * size));
         g.setBrush(Qt::NoBrush);
         g.drawEllipse(n, halfSize, halfSize);
     }
     if (iState == 1 && dragPen) {
         if (!bPlan)
             g.resetTransform();
-        g.setPen(QtPen(*dragPen));
-        g.drawLine(n, c);
+        {
+            const draw::ScopedPen use(g, QtPen(*dragPen));
+            g.drawLine(n, c);
+        }
         g.resetTransform();
         DrawCursorMarker(g, QtPen(*dragPen), vp.cursorDevice);
     }

@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include "document/ProjectData.h"
+#include "model/DrawKit.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 
@@ -30,8 +31,10 @@ void DrawCursorMarker(QPainter& g, const QPen& pen, PointD point) {
     const ProjectData& pd = ProjectDataInstance();
     const double r = pd.sightRadius, k = pd.sightStretch;
     g.save();
-    g.setPen(pen);
-    g.setBrush(Qt::NoBrush);
-    g.drawEllipse(QRectF(point.x - r * k, point.y - r, 2 * r * k, 2 * r));
+    {
+        const draw::ScopedPen use(g, pen);
+        g.setBrush(Qt::NoBrush);
+        g.drawEllipse(QRectF(point.x - r * k, point.y - r, 2 * r * k, 2 * r));
+    }
     g.restore();
 }

@@ -32,10 +32,12 @@ void LineView::Draw(QPainter& g, const ViewPort& vp) {
         return;
     g.save();
     vp.ApplyTransform(g);
-    g.setPen(pen);
-    // Single precision, as the segment was always drawn.
-    g.drawLine(QPointF(static_cast<float>(points[0].x), static_cast<float>(-points[0].y)),
-               QPointF(static_cast<float>(points[1].x), static_cast<float>(-points[1].y)));
+    {
+        const draw::ScopedPen use(g, pen);
+        // Single precision, as the segment was always drawn.
+        g.drawLine(QPointF(static_cast<float>(points[0].x), static_cast<float>(-points[0].y)),
+                   QPointF(static_cast<float>(points[1].x), static_cast<float>(-points[1].y)));
+    }
     g.restore();
 }
 

@@ -24,9 +24,11 @@ void MapNodeOrient::Draw(QPainter& g, const ViewPort& vp) {
     g.save();
     const QPointF at = PlaceForDrawing(g, vp);
     const double x = at.x(), y = at.y(), h = halfSize;
-    g.setPen(QtPen(pen));
-    g.drawLine(QPointF(x - h, y), QPointF(x + h, y));
-    g.drawLine(QPointF(x, y - h), QPointF(x, y + h));
+    {
+        const draw::ScopedPen use(g, QtPen(pen));
+        g.drawLine(QPointF(x - h, y), QPointF(x + h, y));
+        g.drawLine(QPointF(x, y - h), QPointF(x, y + h));
+    }
     draw::DrawText(g, label, draw::TextFont{"Arial", 12.0 * size, draw::FontRegular},
                    QPointF(x + 0.7 * h, y - 1.5 * h), brush.Current(monochrome));
     g.restore();

@@ -179,9 +179,11 @@ void Orientir::Draw(QPainter& g, const ViewPort& vp) {
         vp.ApplyTransform(g);
         const QPointF p[4] = {Drawn(corners[0]), Drawn(corners[1]), Drawn(corners[2]),
                               Drawn(corners[3])};
-        g.setPen(QtPen(sidePen));
-        for (int i = 0; i < 4; ++i)
-            g.drawLine(p[i], p[(i + 1) % 4]);
+        {
+            const draw::ScopedPen use(g, QtPen(sidePen));
+            for (int i = 0; i < 4; ++i)
+                g.drawLine(p[i], p[(i + 1) % 4]);
+        }
         const Shell& shell = ShellInstance();
         const Manag* plan = shell.ShownPlan();
         const bool onPhoto = !(plan && owner == &plan->nodeList);
@@ -189,7 +191,7 @@ void Orientir::Draw(QPainter& g, const ViewPort& vp) {
             const int side = shell.BaseSideOfPage(owner);
             if (side >= 1 && side <= 3) {
                 static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {2, 0}};
-                g.setPen(QtPen(baseSidePen));
+                const draw::ScopedPen use(g, QtPen(baseSidePen));
                 g.drawLine(p[kEnds[side - 1][0]], p[kEnds[side - 1][1]]);
             }
         }
@@ -203,19 +205,21 @@ void Orientir::DrawPreview(QPainter& g, const ViewPort& vp) {
     g.save();
     vp.ApplyTransform(g);
     const QPointF cursor(vp.cursorWorld.x, -vp.cursorWorld.y);
-    g.setPen(QtPen(sidePen));
     const std::size_t n = corners.size();
-    if (n == 1) {
-        g.drawLine(Drawn(corners[0]), cursor);
-    } else if (n == 2) {
-        g.drawLine(Drawn(corners[0]), Drawn(corners[1]));
-        g.drawLine(Drawn(corners[0]), cursor);
-        g.drawLine(Drawn(corners[1]), cursor);
-    } else if (n == 3) {
-        g.drawLine(Drawn(corners[0]), Drawn(corners[1]));
-        g.drawLine(Drawn(corners[1]), Drawn(corners[2]));
-        g.drawLine(Drawn(corners[0]), cursor);
-        g.drawLine(Drawn(corners[2]), cursor);
+    {
+        const draw::ScopedPen use(g, QtPen(sidePen));
+        if (n == 1) {
+            g.drawLine(Drawn(corners[0]), cursor);
+        } else if (n == 2) {
+            g.drawLine(Drawn(corners[0]), Drawn(corners[1]));
+            g.drawLine(Drawn(corners[0]), cursor);
+            g.drawLine(Drawn(corners[1]), cursor);
+        } else if (n == 3) {
+            g.drawLine(Drawn(corners[0]), Drawn(corners[1]));
+            g.drawLine(Drawn(corners[1]), Drawn(corners[2]));
+            g.drawLine(Drawn(corners[0]), cursor);
+            g.drawLine(Drawn(corners[2]), cursor);
+        }
     }
     if (n >= 1 && n <= 3)
         for (MapNodeOrient& c : corners)

@@ -163,8 +163,10 @@ void Sline::DrawSegment(QPainter& g, const ViewPort& vp, PointD a, PointD b,
                         const QPen& pen) const {
     g.save();
     vp.ApplyTransform(g);
-    g.setPen(pen);
-    g.drawLine(Drawing(a), Drawing(b));
+    {
+        const draw::ScopedPen use(g, pen);
+        g.drawLine(Drawing(a), Drawing(b));
+    }
     g.restore();
 }
 

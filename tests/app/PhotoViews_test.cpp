@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QRectF>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -37,6 +39,47 @@ class PhotoViewsTest : public TwoPhotosTest {
 protected:
     const scene::TrueCamera& CameraOf(ViewId v) { return used[v == ViewId::LeftPhoto ? 0 : 1]; }
     const std::vector<scene::TrueCamera> cameras = scene::Cameras();
+
+    // Places a stereo point on the left photo and checks that its epipolar
+    // curve shows on the right photo as an unbroken line of its colour laid
+    // over what was there: at least one pixel of every column or row it spans.
+    void ExpectEpipolarCurveSeen(const cv::Point3d& p) {
+        ViewWidget* view = frame->View(ViewId::RightPhoto);
+        const QImage before = view->grab().toImage();
+        FrameState().iMode = ToolMode::MapNode;
+        Click(ViewId::LeftPhoto, p);
+        QColor colour;
+        QRectF span;
+        for (Shape* s : Right()->nodeList) {
+            auto* lv = dynamic_cast<LineView*>(s);
+            if (!lv)
+                continue;
+            colour = lv->pen.color();
+            for (const DimPoint& end : lv->points) {
+                const QPoint d = twophotos::Device(*frame, ViewId::RightPhoto, {end.x, end.y});
+                span |= QRectF(d, QSizeF(1, 1));
+            }
+        }
+        ASSERT_TRUE(colour.isValid()) << "the epipolar curve is traced";
+        span &= QRectF(view->rect());
+        const QImage after = view->grab().toImage();
+        ASSERT_EQ(after.size(), before.size());
+        const double a = colour.alphaF();
+        auto near = [a](int top, int below, int got) {
+            return std::abs(a * top + (1 - a) * below - got) <= 4;
+        };
+        int n = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QRgb was = before.pixel(x, y), is = after.pixel(x, y);
+                n += was != is && near(colour.red(), qRed(was), qRed(is)) &&
+                     near(colour.green(), qGreen(was), qGreen(is)) &&
+                     near(colour.blue(), qBlue(was), qBlue(is));
+            }
+        const double length = std::max(span.width(), span.height());
+        EXPECT_GT(length, 250) << "the curve crosses the photo";
+        EXPECT_GE(n, 0.95 * length);
+    }
 };
 
 }  // namespace
@@ -60,6 +103,22 @@ TEST_F(PhotoViewsTest, StereoPointClickedOnBothPhotosGoesOnThePlan) {
     EXPECT_NEAR(planNode->X, p.x, tolerance);
     EXPECT_NEAR(planNode->Y, p.y, tolerance);
     EXPECT_NEAR(planNode->Z, p.z, tolerance);
+}
+
+// The curve's pen is a small part of a photo pixel, and a photo pixel a small
+// part of a device pixel at fit zoom: still the curve must be seen whole.
+TEST_F(PhotoViewsTest, EpipolarCurveIsSeenAtFitZoom) {
+    ASSERT_LT(frame->View(ViewId::RightPhoto)->Port().Transform().m11(), 0.2);
+    ExpectEpipolarCurveSeen({0.4, 0.3, 1.8});
+}
+
+TEST_F(PhotoViewsTest, EpipolarCurveIsSeenOnPortraitPhotos) {
+    const scene::TrueCamera south =
+        scene::LookAt("south, portrait", {1.5, -8.5, 3.5}, {0.0, 0.0, 0.6}, {0, 0, 1}, 3000, 4000);
+    twophotos::StageCameras(*frame, used, {cameras[1], south});
+    ASSERT_EQ(Right()->pagePicture->imageHeight, 4000);
+    ASSERT_LT(frame->View(ViewId::RightPhoto)->Port().Transform().m11(), 0.2);
+    ExpectEpipolarCurveSeen({0.4, 0.3, 1.8});
 }
 
 TEST_F(PhotoViewsTest, MonoPointAndRefusals) {

@@ -28,26 +28,28 @@
 
 namespace twophotos {
 
-// Replaces the frame's photos by two landscape photos of the scene taken
-// from two sides, posed, fitted in the photo views; `used` gets their
-// cameras, left first.
-inline void Stage(CMainFrame& frame, std::vector<scene::TrueCamera>& used) {
+// Replaces the frame's photos by plain grey photos of the scene taken by
+// `cameras` (each picture of its camera's size), posed, the first two shown
+// and fitted in the photo views; `used` gets the cameras in that order.
+inline void StageCameras(CMainFrame& frame, std::vector<scene::TrueCamera>& used,
+                         const std::vector<scene::TrueCamera>& cameras) {
     scene::Calibrate(*frame.camera);
-    const std::vector<scene::TrueCamera> cameras = scene::Cameras();
-    const std::string picture = testenv::NewTempDir("photos") + "/blank.png";
-    QImage img(4000, 3000, QImage::Format_RGB32);
-    img.fill(Qt::gray);
-    ASSERT_TRUE(img.save(QString::fromStdString(picture)));
+    const std::string dir = testenv::NewTempDir("photos");
     auto& pages = frame.photoSet.pages;
     for (Manag* p : pages)
         delete p;
     pages.clear();
     used.clear();
-    for (int i : {0, 2}) {
-        auto page = scene::MakePage(*frame.camera, cameras[i], 1.7, 1.7);
+    for (const scene::TrueCamera& camera : cameras) {
+        const std::string picture = dir + "/blank" + std::to_string(camera.width) + "x" +
+                                    std::to_string(camera.height) + ".png";
+        QImage img(camera.width, camera.height, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        ASSERT_TRUE(img.save(QString::fromStdString(picture)));
+        auto page = scene::MakePage(*frame.camera, camera, 1.7, 1.7);
         ASSERT_TRUE(page->pagePicture->LoadFromFile(picture));
         pages.push_back(page.release());
-        used.push_back(cameras[i]);
+        used.push_back(camera);
     }
     frame.photoSet.leftPos = pages.begin();
     frame.photoSet.rightPos = std::next(pages.begin());
@@ -58,6 +60,12 @@ inline void Stage(CMainFrame& frame, std::vector<scene::TrueCamera>& used) {
     QApplication::processEvents();
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
         frame.FitToWindow(v);
+}
+
+// Two landscape photos of the scene taken from two sides.
+inline void Stage(CMainFrame& frame, std::vector<scene::TrueCamera>& used) {
+    const std::vector<scene::TrueCamera> cameras = scene::Cameras();
+    StageCameras(frame, used, {cameras[0], cameras[2]});
 }
 
 // The device pixel of a photo pixel (y up, as pages keep them); clicks are

@@ -157,6 +157,108 @@ TEST(DrawKit, DashesLeaveGapsInPenWidths) {
     }
 }
 
+namespace {
+
+// Colour of `argb` laid over `ground` at full coverage.
+QRgb Over(quint32 argb, QRgb ground) {
+    const double a = qAlpha(argb) / 255.0;
+    auto mix = [a](int top, int below) { return int(std::lround(a * top + (1 - a) * below)); };
+    return qRgb(mix(qRed(argb), qRed(ground)), mix(qGreen(argb), qGreen(ground)),
+                mix(qBlue(argb), qBlue(ground)));
+}
+
+bool Near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+}  // namespace
+
+TEST(DrawKit, ScopedPenIsNeverThinnerThanOnePixel) {
+    // A see-through green guide on a grey ground, as the epipolar curve lies
+    // on a photo, through a smoothing painter. Widths are in world units.
+    const quint32 green = 0xB400FF00u;
+    const QRgb ground = qRgb(120, 120, 120);
+    const QRgb expected = Over(green, ground);
+    struct Case {
+        double width;
+        double scale;
+        int pixels;  // across a horizontal line
+    } cases[] = {
+        {0.0166, 0.13, 1},  // a 6000-pixel photo fitted into a view
+        {0.0166, 10, 1},    // a sixth of a pixel
+        {0.09, 10, 1},      // just under a pixel
+        {0.1, 10, 1},       // exactly a pixel
+        {0.0, 0.13, 1},     // cosmetic
+        {0.3, 10, 3},       // thick pens keep their width
+        {0.1, 100, 10},
+    };
+    for (const auto& c : cases) {
+        Canvas cv(c.scale);
+        cv.image.fill(ground);
+        cv.painter.setRenderHint(QPainter::Antialiasing);
+        {
+            const draw::ScopedPen use(cv.painter, draw::MakePen(green, c.width));
+            // Horizontal, edges on pixel boundaries (device row 100 or 100.5
+            // for an odd width), and a shallow slope below it.
+            const double y = (c.pixels % 2 ? 99.5 : 100) / c.scale;
+            cv.painter.drawLine(QPointF(-150.5 / c.scale, -y), QPointF(150.5 / c.scale, -y));
+            cv.painter.drawLine(QPointF(-150 / c.scale, 20 / c.scale),
+                                QPointF(150 / c.scale, 137 / c.scale));
+        }
+        const QImage& img = cv.Done();
+        int coloured = 0, across = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool hit = Near(img.pixel(x, y), expected, 3);
+                coloured += hit;
+                across += hit && x == 200 && y < 200;
+            }
+        const std::string what =
+            "width " + std::to_string(c.width) + " scale " + std::to_string(c.scale);
+        EXPECT_EQ(across, c.pixels) << what;
+        // Both lines are 300 columns long; a one-pixel line fills each column
+        // once in the full colour, smoothing does not wash it out.
+        if (c.pixels == 1)
+            EXPECT_NEAR(coloured, 600, 8) << what;
+        else
+            EXPECT_GT(coloured, 600 * (c.pixels - 1)) << what;
+    }
+}
+
+TEST(DrawKit, ScopedPenHairlineKeepsDashesAndRestoresThePainter) {
+    Canvas cv(0.5, 0, 200);
+    cv.painter.setRenderHint(QPainter::Antialiasing);
+    const QPen before(Qt::red, 7);
+    cv.painter.setPen(before);
+    {
+        const draw::ScopedPen use(cv.painter,
+                                  draw::MakePen(0xFF000000u, 0.1, draw::DashStyle::Dash));
+        EXPECT_TRUE(cv.painter.pen().isCosmetic());
+        EXPECT_FALSE(cv.painter.testRenderHint(QPainter::Antialiasing));
+        cv.painter.drawLine(QPointF(1, 1), QPointF(801, 1));
+    }
+    EXPECT_EQ(cv.painter.pen(), before);
+    EXPECT_TRUE(cv.painter.testRenderHint(QPainter::Antialiasing));
+    {
+        // A pen wide enough on screen is left as it is, smoothing included.
+        const QPen thick = draw::MakePen(0xFF000000u, 10);
+        const draw::ScopedPen use(cv.painter, thick);
+        EXPECT_EQ(cv.painter.pen(), thick);
+        EXPECT_TRUE(cv.painter.testRenderHint(QPainter::Antialiasing));
+    }
+    // Dashes of three pixels and gaps of one along the hairline.
+    const QImage& img = cv.Done();
+    int inked = 0, runs = 0;
+    for (int x = 0; x < 400; ++x) {
+        inked += Ink(img, x, 200);
+        runs += Ink(img, x, 200) && !Ink(img, x - 1, 200);
+    }
+    EXPECT_NEAR(inked, 300, 4);
+    EXPECT_NEAR(runs, 100, 2);
+}
+
 TEST(DrawKit, WorldUpIsDeviceUp) {
     // World (0.5, +1) is handed to the painter as (0.5, -1).
     Canvas cv(100);
