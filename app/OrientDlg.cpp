@@ -193,7 +193,10 @@ void OrientDlg::RefreshStatus() {
             *status = QString::fromUtf8(kObjectSet);
             undo->setEnabled(false);
         } else {
-            frame_.ArmMeasuringObject(view);
+            // A photo already placing its corners keeps them: stepping the
+            // other view must not restart it.
+            if (!ArmedOrientir(page))
+                frame_.ArmMeasuringObject(view);
             *status = QString::fromUtf8(kObjectNotSet);
             undo->setEnabled(true);
         }
@@ -349,11 +352,20 @@ void OrientDlg::OnClose() {
 }
 
 void OrientDlg::OnFinish() {
-    if (!KeepSidesAndRecompute(false))
-        return;
+    KeepSidesAndRecompute(false);
+    // Also after the dialog's own close (which reaches here through the mode
+    // reset): no photo may go on placing corners, shown or stepped away from.
+    EndCornerTools();
+}
+
+void OrientDlg::EndCornerTools() {
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
         if (Manag* page = frame_.ShownPage(v))
             page->EndCurrentTool();
+    for (Manag* page : frame_.photoSet.pages)
+        if (ArmedOrientir(page))
+            page->EndCurrentTool();
+    frame_.RedrawAllViews();
 }
 
 void OrientDlg::SetProgressRange(int range) {
@@ -367,8 +379,9 @@ void OrientDlg::SetProgressPosition(int position) {
 bool OrientDlg::HandleKey(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_R:
+            // Consumed: an edit with the focus must not get the letter.
             ReloadMeasuredSides();
-            return false;  // the key goes on to the control
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
@@ -393,11 +406,6 @@ bool OrientDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OrientDlg::keyPressEvent(QKeyEvent* event) {
-    // Keys a control passed on were seen by the filter already.
-    if (focusWidget() && focusWidget() != this && event->key() == Qt::Key_R) {
-        QDialog::keyPressEvent(event);
-        return;
-    }
     if (!HandleKey(event))
         QDialog::keyPressEvent(event);
 }

@@ -93,6 +93,10 @@ public:
     void RemoveLineViews();
     void RemoveLineView(int number);
     bool HasLineView() const;
+    // The other photo's point `number` was deleted: on the partner list its
+    // curve goes (the next one takes its colour) and the curves of higher
+    // numbers follow their renumbered points down.
+    static void DropLineViewOf(ShapeList& partnerList, int number);
     // Empties the page or plan: shapes, history, picture, number.
     void Reset();
     // The Plan points of the page's stereo pairs and mono points are solved

@@ -1,6 +1,8 @@
 // The epipolar curve segments a photo page shows while a point waits for its
 // partner. They hang on nothing and are never copied, so they are freed on
 // the spot.
+#include <array>
+
 #include "model/Manag.h"
 #include "orientation/LineView.h"
 
@@ -40,4 +42,28 @@ bool Manag::HasLineView() const {
         if (dynamic_cast<LineView*>(s))
             return true;
     return false;
+}
+
+void Manag::DropLineViewOf(ShapeList& partnerList, int number) {
+    bool removed = false;
+    std::array<int, 3> colour{};
+    for (auto it = partnerList.begin(); it != partnerList.end();) {
+        auto* segment = dynamic_cast<LineView*>(*it);
+        if (segment && segment->nodeNumber == number) {
+            removed = true;
+            colour = {segment->rc, segment->gc, segment->bc};
+            it = partnerList.Erase(it);
+            delete segment;
+        } else {
+            ++it;
+        }
+    }
+    for (Shape* s : partnerList) {
+        auto* segment = dynamic_cast<LineView*>(s);
+        if (!segment || segment->nodeNumber <= number)
+            continue;
+        --segment->nodeNumber;
+        if (removed && segment->nodeNumber == number)
+            segment->SetColor(colour[0], colour[1], colour[2]);
+    }
 }

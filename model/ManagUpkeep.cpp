@@ -68,6 +68,9 @@ MapNode* Manag::DeleteMapNode(ShapeList* partnerList, int number) {
         if (n && !dynamic_cast<MapNodeMono*>(n) && n->partnerList == partnerList && n->number > number)
             n->Renumber(n->number - 1);
     }
+    // The partner photo shows the curves of this page's unpaired points.
+    if (partnerList)
+        DropLineViewOf(*partnerList, number);
     return node;
 }
 

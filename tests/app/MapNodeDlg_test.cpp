@@ -13,6 +13,9 @@
 
 #include <QToolButton>
 
+#include <cmath>
+#include <map>
+
 namespace {
 
 const cv::Point3d kPoints[] = {{0.4, 0.3, 1.8}, {-0.5, 0.4, 0.9}, {0.6, -0.5, 0.5}};
@@ -232,6 +235,78 @@ TEST_F(MapNodeDlgTest, DeletingAPointRenumbersTheRestEverywhere) {
     frame->OnStereoPoints();
     EXPECT_EQ(frame->projectData.vecInfo, (std::vector<std::string>{"столб", "угол"}));
 }
+
+// Points 1 and 2 are pairs, 3 and 4 are marked on one photo only: the other
+// photo shows their curves, 3 green and 4 grey. A deleted point takes its
+// curve along; the curves of higher points follow their new numbers, so the
+// partner clicked later clears the right curve.
+class MapNodeDlgCurvesTest : public MapNodeDlgTest, public ::testing::WithParamInterface<ViewId> {
+protected:
+    // Number -> colour of the curve segments a photo shows.
+    std::map<int, QColor> Curves(Manag* page) {
+        std::map<int, QColor> curves;
+        for (Shape* s : page->nodeList)
+            if (auto* segment = dynamic_cast<LineView*>(s)) {
+                const QColor colour(segment->rc, segment->gc, segment->bc);
+                auto [it, added] = curves.emplace(segment->nodeNumber, colour);
+                EXPECT_EQ(it->second, colour) << "one colour per curve";
+            }
+        return curves;
+    }
+    void Delete(int row) {
+        SelectRow(row);
+        Control<QPushButton>("1010")->click();
+    }
+};
+
+TEST_P(MapNodeDlgCurvesTest, CurvesFollowTheirPointsWhenOneIsDeleted) {
+    const ViewId marked = GetParam();
+    const ViewId traced = marked == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+    const cv::Point3d fourth{0.2, 0.1, 0.6};
+    const QColor green(0, 255, 0), grey(50, 50, 50);
+    MapNodeDlg* dlg = Open();
+    ClickPair(kPoints[0]);
+    ClickPair(kPoints[1]);
+    Click(marked, kPoints[2]);
+    Click(marked, fourth);
+    Manag* trace = Page(traced);
+    Manag* mark = Page(marked);
+    ASSERT_EQ(Curves(trace), (std::map<int, QColor>{{3, green}, {4, grey}}));
+    MapNode* third = mark->FindMapNode(&trace->nodeList, 3);
+    MapNode* last = mark->FindMapNode(&trace->nodeList, 4);
+    ASSERT_TRUE(third && last);
+
+    // Pair 2 goes: 3 and 4 become 2 and 3, and so do their curves.
+    Delete(1);
+    ASSERT_EQ(dlg->PointList()->rowCount(), 3);
+    EXPECT_EQ(third->number, 2);
+    EXPECT_EQ(last->number, 3);
+    EXPECT_EQ(Curves(trace), (std::map<int, QColor>{{2, green}, {3, grey}}));
+    EXPECT_TRUE(Curves(mark).empty());
+
+    // The unpaired point 2 goes with its curve; the next one is now followed.
+    Delete(1);
+    ASSERT_EQ(dlg->PointList()->rowCount(), 2);
+    EXPECT_EQ(last->number, 2);
+    EXPECT_EQ(Curves(trace), (std::map<int, QColor>{{2, green}}));
+
+    // Its partner gets number 2 and clears its curve.
+    Click(traced, fourth);
+    EXPECT_EQ(Pairs(Left()), 2);
+    EXPECT_EQ(Pairs(Right()), 2);
+    EXPECT_TRUE(Curves(trace).empty());
+    EXPECT_FALSE(FrameState().stereoPending);
+    ASSERT_NE(PlanPair(2), nullptr);
+    EXPECT_LT(std::abs(last->delt), 0.01);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPhotos, MapNodeDlgCurvesTest,
+                         ::testing::Values(ViewId::LeftPhoto, ViewId::RightPhoto),
+                         [](const auto& info) {
+                             return info.param == ViewId::LeftPhoto ? "MarkedOnLeft"
+                                                                    : "MarkedOnRight";
+                         });
 
 // A name typed for a selected row is stored, in row order, when the dialog
 // closes; selecting a row shows its name and changes none.

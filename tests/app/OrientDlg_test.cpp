@@ -13,7 +13,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,6 +302,34 @@ TEST_F(OrientDlgTest, KeyRShowsTheSidesOfTheLastOrientationToFourDecimals) {
     EXPECT_EQ(OrientDlgInstance()->sideCA, 2);
 }
 
+// With the focus in a side field, R reloads the sides and types nothing:
+// the field then reads back without a refusal.
+TEST_F(OrientDlgTest, KeyRInASideFieldReloadsWithoutTypingTheLetter) {
+    Open();
+    ChooseKind(1);
+    frame->photoSet.dAB = 1.234567;
+    frame->photoSet.dBC = 0.98765;
+    frame->photoSet.dCA = 2.00004;
+    for (Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        for (const char* id : {"1036", "1037"}) {
+            SCOPED_TRACE(std::string(id) + (mods ? " shift" : ""));
+            messages.Clear();
+            QLineEdit* edit = Control<QLineEdit>(id);
+            edit->setFocus();
+            edit->setText("5");
+            edit->end(false);
+            QTest::keyClick(edit, Qt::Key_R, mods);
+            EXPECT_EQ(Control<QLineEdit>("1036")->text(), "1.2346");
+            EXPECT_EQ(Control<QLineEdit>("1037")->text(), "0.9877");
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(messages.Texts().empty());
+            EXPECT_EQ(OrientDlgInstance()->sideAB, 1.2346);
+            EXPECT_EQ(OrientDlgInstance()->sideBC, 0.9877);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- on photos
 
 namespace {
@@ -377,6 +407,113 @@ TEST_F(OrientDlgPhotosTest, PhotoNavigationRefreshesTheStatus) {
     EXPECT_TRUE(Control<QPushButton>("10320")->isEnabled());
     Manag* right = frame->ShownPage(ViewId::RightPhoto);
     EXPECT_NE(dynamic_cast<Orientir*>(right->newShapeTool.shape), nullptr);
+}
+
+// However the dialog is closed, no photo is left placing corners, and the
+// corners already clicked make no measuring object.
+TEST_F(OrientDlgPhotosTest, EveryWayOutEndsTheCornerTool) {
+    struct Way {
+        const char* name;
+        std::function<void(OrientDlg&)> close;
+        int modeAfter;
+    };
+    const Way ways[] = {
+        {"Esc in a field",
+         [](OrientDlg& dlg) { QTest::keyClick(dlg.findChild<QLineEdit*>("1036"), Qt::Key_Escape); },
+         ToolMode::None},
+        {"Esc on the dialog", [](OrientDlg& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); },
+         ToolMode::None},
+        {"close box", [](OrientDlg& dlg) { dlg.close(); }, ToolMode::None},
+        {"its command", [this](OrientDlg&) { frame->Action(32775)->trigger(); }, ToolMode::None},
+        {"another mode", [this](OrientDlg&) { frame->Action(32812)->trigger(); }, ToolMode::Delete},
+    };
+    Manag* left = frame->ShownPage(ViewId::LeftPhoto);
+    Manag* right = frame->ShownPage(ViewId::RightPhoto);
+    left->nodeList.DeleteAll();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        OrientDlg* dlg = Open();
+        ASSERT_NE(dlg, nullptr);
+        // The orientation computed on the last close may have put the photos
+        // in the other order.
+        const ViewId shown =
+            frame->ShownPage(ViewId::LeftPhoto) == left ? ViewId::LeftPhoto : ViewId::RightPhoto;
+        auto* placing = dynamic_cast<Orientir*>(left->newShapeTool.shape);
+        ASSERT_NE(placing, nullptr);
+        for (int i : {0, 1})
+            twophotos::Click(*frame, shown, twophotos::At(*frame, shown, used[0], corners[i]));
+        ASSERT_EQ(placing->corners.size(), 2u);
+        way.close(*dlg);
+        Settle();
+        EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::Orient));
+        EXPECT_EQ(FrameState().iMode, way.modeAfter);
+        // (Another mode may give a photo with its object its own tool.)
+        for (Manag* page : {left, right}) {
+            EXPECT_FALSE(page->bCreating);
+            EXPECT_NE(page->currentTool, &page->newShapeTool);
+            EXPECT_EQ(page->newShapeTool.shape, nullptr);
+        }
+        EXPECT_EQ(left->currentTool, &left->idleTool);
+        EXPECT_EQ(left->FindOrientir(), nullptr);
+        frame->ResetMode(false);
+        Settle();
+    }
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Stepping the right view keeps the corners placed on the left photo; the
+// newly shown photo is armed, and closing ends it although it is no longer
+// shown.
+TEST_F(OrientDlgPhotosTest, SteppingKeepsTheCornersOfThePhotoThatStays) {
+    Manag* left = frame->ShownPage(ViewId::LeftPhoto);
+    Manag* staged = frame->ShownPage(ViewId::RightPhoto);
+    left->nodeList.DeleteAll();
+    auto third = std::make_unique<Manag>();
+    third->pagePicture->SetImageSize(4000, 3000);
+    Manag* added = third.get();
+    frame->photoSet.pages.push_back(third.release());
+    frame->photoSet.UpdateNavigationButtons();
+    Open();
+    auto* placing = dynamic_cast<Orientir*>(left->newShapeTool.shape);
+    ASSERT_NE(placing, nullptr);
+    Click(ViewId::LeftPhoto, corners[0]);
+    Click(ViewId::LeftPhoto, corners[1]);
+    ASSERT_EQ(placing->corners.size(), 2u);
+
+    frame->photoSet.RightNext();
+    ASSERT_EQ(frame->ShownPage(ViewId::RightPhoto), added);
+    EXPECT_EQ(left->newShapeTool.shape, placing);
+    EXPECT_EQ(placing->corners.size(), 2u);
+    EXPECT_TRUE(Control<QPushButton>("1027")->isEnabled());
+    auto* armed = dynamic_cast<Orientir*>(added->newShapeTool.shape);
+    ASSERT_NE(armed, nullptr);
+    EXPECT_EQ(added->currentTool, &added->newShapeTool);
+    EXPECT_EQ(FrameState().iMode, ToolMode::Orientir);
+
+    // Back to the photo with its object, and on again: the third photo keeps
+    // its own placing as well.
+    frame->photoSet.RightPrevious();
+    EXPECT_EQ(frame->ShownPage(ViewId::RightPhoto), staged);
+    EXPECT_EQ(Control<QLabel>("1055")->text(), Utf8(" Мерн.объект установлен"));
+    frame->photoSet.RightNext();
+    EXPECT_EQ(added->newShapeTool.shape, armed);
+    EXPECT_EQ(left->newShapeTool.shape, placing);
+    frame->photoSet.RightPrevious();
+
+    // The left photo's object is completed by its two last corners.
+    Click(ViewId::LeftPhoto, corners[2]);
+    Click(ViewId::LeftPhoto, corners[3]);
+    EXPECT_EQ(left->FindOrientir(), placing);
+    EXPECT_EQ(Control<QLabel>("1054")->text(), Utf8(" Мерн.объект установлен"));
+
+    CloseByEsc();
+    for (Manag* page : frame->photoSet.pages) {
+        EXPECT_FALSE(page->bCreating);
+        EXPECT_EQ(page->currentTool, &page->idleTool);
+        EXPECT_EQ(page->newShapeTool.shape, nullptr);
+    }
+    EXPECT_EQ(added->FindOrientir(), nullptr);
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // The recognise button finds the square marker on rendered photos and drives
