@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <QMenu>
 #include <QSettings>
 
@@ -20,6 +21,7 @@ namespace {
 
 const std::vector<platform::FileFilter> kDocumentFilter = {{"*.mrv", "*.mrv"}};
 constexpr int kRecentCount = 4;
+constexpr const char* kSaveAsTitle = "Сохраненить файл как";
 
 std::string FileNameOnly(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
@@ -45,9 +47,19 @@ bool CMainFrame::WorkAtRisk() const {
 }
 
 bool CMainFrame::SaveWithDialog(const char* title) {
-    const auto path = platform::AskSaveFileName(title, kDocumentFilter, projectData.lastFolder, "mrv");
-    if (!path) return false;
-    if (!projectData.SaveDocument(*path)) return false;
+    std::optional<std::string> path;
+    for (;;) {
+        path = platform::AskSaveFileName(title, kDocumentFilter, projectData.lastFolder, "mrv");
+        if (!path)
+            return false;
+        bool declined = false;
+        if (projectData.SaveDocument(*path, &declined))
+            break;
+        // The file chosen is the one another program changed and the user
+        // keeps it: another file then, or Cancel.
+        if (!declined)
+            return false;
+    }
     setWindowTitle(QString::fromStdString(FileNameOnly(*path)));
     FrameState().bModified = false;
     return true;
@@ -60,7 +72,10 @@ bool CMainFrame::SaveOrDiscard() {
     if (answer == platform::MsgResult::Cancel) return false;
     if (answer == platform::MsgResult::No) return true;
     if (projectData.docPath.empty()) return SaveWithDialog("Сохранение файла");
-    if (!projectData.SaveDocument(projectData.docPath)) return false;
+    bool declined = false;
+    if (!projectData.SaveDocument(projectData.docPath, &declined))
+        // Another program's version is kept; this one may still go elsewhere.
+        return declined && SaveWithDialog(kSaveAsTitle);
     FrameState().bModified = false;
     return true;
 }
@@ -130,8 +145,14 @@ void CMainFrame::OnFileSave() {
         return;
     }
     // An unchanged saved document is not written again.
-    if (FrameState().bModified && projectData.SaveDocument(projectData.docPath))
+    if (!FrameState().bModified)
+        return;
+    bool declined = false;
+    if (projectData.SaveDocument(projectData.docPath, &declined))
         FrameState().bModified = false;
+    else if (declined)
+        // Another program's version is kept; this one may still go elsewhere.
+        OnFileSaveAs();
 }
 
 void CMainFrame::OnFileSaveAs() {
@@ -140,7 +161,7 @@ void CMainFrame::OnFileSaveAs() {
         platform::ShowMessage("Файл пуст");
         return;
     }
-    SaveWithDialog("Сохраненить файл как");
+    SaveWithDialog(kSaveAsTitle);
 }
 
 void CMainFrame::OnExportDxf() {

@@ -179,24 +179,85 @@ struct Fd {
     int release() { return std::exchange(fd, -1); }
 };
 
-// True when the file is free or was locked by us; false when another opener
-// holds it. File systems without flock support are used unlocked.
-bool LockExclusive(int fd) {
+enum class Lock { Taken, Busy, Unsupported };
+
+Lock TryLockExclusive(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        return errno != EWOULDBLOCK;
+        return errno == EWOULDBLOCK ? Lock::Busy : Lock::Unsupported;
     }
-    return true;
+    return Lock::Taken;
 }
+
+// True when the file is free or was locked by us; false when another opener
+// holds it. File systems without flock support are used unlocked.
+bool LockExclusive(int fd) {
+    return TryLockExclusive(fd) != Lock::Busy;
+}
+
+// A descriptor of the same open file that a started program does not inherit:
+// it would hold the file's lock for as long as it runs.
+int DupCloexec(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+// Temporary files of saves: the writer holds the flock of its file from
+// creation until the file is renamed into place or removed, so one whose lock
+// is free was left by a save that was killed.
+constexpr std::string_view kTempPrefix = ".mrv-save-";
+constexpr char kTempChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempSuffixLength = 8;
 
 std::string TempNameIn(const std::filesystem::path& folder) {
     static std::mt19937_64 rng{std::random_device{}()};
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += kChars[rng() % (sizeof kChars - 1)];
-    return (folder / (".mrv-save-" + suffix)).string();
+    for (std::size_t i = 0; i < kTempSuffixLength; ++i)
+        suffix += kTempChars[rng() % (sizeof kTempChars - 1)];
+    return (folder / (std::string(kTempPrefix) + suffix)).string();
+}
+
+bool IsTempName(const std::string& name) {
+    if (name.size() != kTempPrefix.size() + kTempSuffixLength ||
+        name.compare(0, kTempPrefix.size(), kTempPrefix) != 0)
+        return false;
+    return name.find_first_not_of(kTempChars, kTempPrefix.size()) == std::string::npos;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the path still names the open file: a cleaner may have removed the
+// file between its creation and its lock.
+bool PathNamesFile(const std::string& path, int fd) {
+    struct stat byPath {};
+    struct stat byFd {};
+    return ::lstat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && SameFile(byPath, byFd);
+}
+
+// Removes the temporary files in the folder whose writer is gone. A file whose
+// lock is held, or cannot be tested, is left.
+void RemoveStaleTempFiles(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTempName(name))
+            continue;
+        const std::string file = it->path().string();
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (TryLockExclusive(fd.fd) == Lock::Taken && PathNamesFile(file, fd.fd))
+            ::unlink(file.c_str());
+    }
+}
+
+std::filesystem::path FolderOf(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 }  // namespace
@@ -217,6 +278,9 @@ struct DocStorage::Impl {
     bool failed = false;
     bool committed = false;
     std::vector<std::string> written;
+
+    // The file as last read or committed.
+    platform::FileStamp stamp;
 
     // Reading.
     int readFd = -1;
@@ -279,6 +343,7 @@ struct DocStorage::Impl {
         readFd = -1;
         fileSize = 0;
         failed = committed = false;
+        stamp = {};
         written.clear();
         streams.clear();
         xml.ClearLines();
@@ -375,6 +440,7 @@ struct DocStorage::Impl {
     // Opens the file read-only, locked and checked; Err(failText) otherwise.
     void OpenForReading(const std::string& file, const char* failText) {
         InitGsf();
+        RemoveStaleTempFiles(FolderOf(file));
         Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
         if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -384,7 +450,10 @@ struct DocStorage::Impl {
         const auto size = static_cast<std::uint64_t>(st.st_size);
         if (!CheckCompoundLayout(fd.fd, size))
             throw Err(failText);
-        const int copy = ::dup(fd.fd);
+        const platform::FileStamp opened = platform::StampOfOpenFile(fd.fd);
+        if (!opened.valid)
+            throw Err(failText);
+        const int copy = DupCloexec(fd.fd);
         FILE* f = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
         if (!f) {
             if (copy >= 0)
@@ -409,6 +478,7 @@ struct DocStorage::Impl {
         input = in;
         infile = ole;
         path = file;
+        stamp = opened;
     }
 };
 
@@ -450,10 +520,8 @@ void DocStorage::CreateStorage(const std::string& path) {
     constexpr const char* kFail = "Failed StgCreateStorageEx";
     d.path = path;
 
-    const std::filesystem::path target(path);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    const std::filesystem::path folder = FolderOf(path);
+    RemoveStaleTempFiles(folder);
 
     // The file being replaced: refused while another opener holds it.
     Fd old(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -465,6 +533,9 @@ void DocStorage::CreateStorage(const std::string& path) {
         }
     }
 
+    // Locked from the start, so a cleaner in another instance leaves it alone.
+    // One that got to the new file first, between its creation and the lock,
+    // has taken or removed it: then another name is tried.
     Fd temp;
     std::string tempPath;
     for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
@@ -472,16 +543,17 @@ void DocStorage::CreateStorage(const std::string& path) {
         temp.fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (temp.fd < 0 && errno != EEXIST)
             break;
+        if (temp.fd >= 0 && (!LockExclusive(temp.fd) || !PathNamesFile(tempPath, temp.fd)))
+            ::close(temp.release());
     }
     if (temp.fd < 0) {
         d.path.clear();
         throw Err(kFail);
     }
-    LockExclusive(temp.fd);
     if (old.fd >= 0)
         ::fchmod(temp.fd, oldStat.st_mode & 07777);
 
-    const int copy = ::dup(temp.fd);
+    const int copy = DupCloexec(temp.fd);
     FILE* f = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
     // Photos run to megabytes: large writes through a large buffer.
     if (f)
@@ -586,6 +658,9 @@ void DocStorage::Commit() {
         throw Err(fail + (reason.empty() ? ": запись не удалась." : ": " + reason + "."));
     }
     d.committed = true;
+    // Read back from the page cache, so the next save can tell whether
+    // another program replaced the file meanwhile.
+    d.stamp = platform::StampOfOpenFile(d.tempFd);
     // The new name must reach the disk too, or a crash could bring back the old file.
     std::filesystem::path folder = std::filesystem::path(d.path).parent_path();
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -676,6 +751,11 @@ bool DocStorage::IsWriting() const {
 const std::string& DocStorage::GetPath() const {
     static const std::string kEmpty;
     return d_ ? d_->path : kEmpty;
+}
+
+const platform::FileStamp& DocStorage::Stamp() const {
+    static const platform::FileStamp kNone;
+    return d_ ? d_->stamp : kNone;
 }
 
 const std::string& DocStorage::LastError() const {

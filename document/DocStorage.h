@@ -7,6 +7,7 @@
 
 #include "document/DocStream.h"
 #include "model/XmlDoc.h"
+#include "platform/FileIO.h"
 
 // One compound file (the document, a fragment file): created and written
 // stream by stream, or opened and read stream by stream. Failures throw Err
@@ -26,6 +27,10 @@
 // a second opener in this or another process is refused, as the Windows
 // program's exclusive sharing refuses it. The lock goes with Release (or the
 // end of the process).
+//
+// The temporary file of a save is locked the same way while it is written.
+// Opening or creating a file removes the temporary files in its folder whose
+// lock is free: they were left by a save that was killed halfway.
 class DocStorage {
 public:
     DocStorage();
@@ -101,6 +106,9 @@ public:
     bool IsOpen() const;     // a file is being written or read
     bool IsWriting() const;  // a new file is being written (and not yet committed)
     const std::string& GetPath() const;
+    // The file as it was read (OpenStorage, OpenXmlFile) or as Commit left it;
+    // invalid otherwise. Emptied by Release.
+    const platform::FileStamp& Stamp() const;
     // The reason of the last failure of CreateStream.
     const std::string& LastError() const;
     XmlDoc& Xml();

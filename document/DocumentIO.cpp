@@ -19,6 +19,7 @@
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
+#include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 constexpr const char* kPlanStream = "Plan";
 constexpr const char* kInfoStream = "info";
 constexpr const char* kOpenFailed = "Файл открыт другим приложением или поврежден.";
+constexpr const char* kChangedOutside =
+    "Документ изменен другой программой после открытия. Перезаписать?";
 
 std::string PageStreamName(int n) {
     return "xml" + std::to_string(n);
@@ -72,6 +75,20 @@ void StorePicture(DocStorage& storage, const BmpRect& picture, const std::string
                   "): " + storage.LastError());
 }
 
+// Another instance of the program (or any other program) may have saved the
+// file since this document read or wrote it: its work is not replaced
+// without asking. Any other file is new to this document, and a file deleted
+// meanwhile holds nobody's work.
+bool MayWriteOver(const std::string& path, const std::string& knownPath,
+                  const platform::FileStamp& known) {
+    if (knownPath.empty() || !platform::SamePath(path, knownPath))
+        return true;
+    if (platform::CompareWithStamp(path, known) != platform::FileChange::Changed)
+        return true;
+    return platform::ShowMessage(kChangedOutside, platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
+}
+
 // One line per kind of loss, repeated ones counted, in order of first
 // appearance: a lost page may take dozens of points with it.
 std::string Joined(const std::vector<std::string>& lines) {
@@ -94,7 +111,14 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // ---------------------------------------------------------------- writing
 
-bool ProjectData::SaveDocument(const std::string& path) {
+bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
+    if (declined)
+        *declined = false;
+    if (!MayWriteOver(path, stampPath, docStamp)) {
+        if (declined)
+            *declined = true;
+        return false;
+    }
     Shell& shell = ShellInstance();
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
@@ -159,6 +183,7 @@ bool ProjectData::SaveDocument(const std::string& path) {
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    const platform::FileStamp written = docStorage.Stamp();
     // Without Commit, Release throws the temporary file away.
     docStorage.Release();
     if (!failure.empty()) {
@@ -167,6 +192,8 @@ bool ProjectData::SaveDocument(const std::string& path) {
         return false;
     }
     docPath = path;
+    stampPath = path;
+    docStamp = written;
     return true;
 }
 
@@ -220,6 +247,8 @@ bool ProjectData::LoadDocument(const std::string& path) {
         platform::ShowMessage(kOpenFailed);
         return false;
     }
+    stampPath = path;
+    docStamp = docStorage.Stamp();
 
     // What could not be read, told to the user in one message at the end.
     std::vector<std::string> lost;

@@ -134,6 +134,8 @@ void ProjectData::Clear() {
     notes.clear();
     vecInfo.clear();
     docPath.clear();
+    stampPath.clear();
+    docStamp = {};
     currVert.clear();
     multiObjects.clear();
     SetDefaults();

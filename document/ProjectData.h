@@ -134,7 +134,12 @@ public:
     // pages and the bytes of every picture held. The file at the path is
     // replaced only when everything was written; a failure is shown, leaves
     // it and docPath as they were, and answers false.
-    bool SaveDocument(const std::string& path);
+    //
+    // When the path is the file this document was last read from or written
+    // to and another program has changed that file since, the user is asked
+    // first; answering No leaves the file, answers false and sets *declined,
+    // so the caller can offer another file.
+    bool SaveDocument(const std::string& path, bool* declined = nullptr);
     // Reads a document into the cleared photo set and plans and rebuilds the
     // orientation and the views. Pages and streams that could not be read are
     // named in one message; false (with a message) when nothing usable could
@@ -161,6 +166,10 @@ public:
     std::vector<MultiObjectRecord> multiObjects;
     std::string docPath;  // the document file; empty when never saved
     DocStorage docStorage;
+    // The file last read or written and how it was then; SaveDocument checks
+    // it before writing over it.
+    std::string stampPath;
+    platform::FileStamp docStamp;
 };
 
 // The settings of the open document. The main window installs its own; until

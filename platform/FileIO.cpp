@@ -3,6 +3,15 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 namespace platform {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
@@ -25,6 +34,96 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     if (!ok && error)
         *error = "Не удалось записать файл " + path + ": " + f.errorString().toStdString();
     return ok;
+}
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The library's byte hash over large blocks, the blocks chained: a few GB/s,
+// as the file was just read and sits in the page cache.
+bool HashFile(int fd, std::uint64_t size, std::uint64_t& hash) {
+    constexpr std::size_t kBlock = 1 << 20;
+    std::vector<char> block(kBlock);
+    std::uint64_t h = 0xcbf29ce484222325ull ^ size;
+    std::uint64_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, block.data(), kBlock, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        const std::uint64_t part = std::hash<std::string_view>{}(
+            std::string_view(block.data(), static_cast<std::size_t>(n)));
+        h = (h ^ part) * 0x100000001b3ull;
+        h ^= h >> 29;
+        offset += static_cast<std::uint64_t>(n);
+    }
+    hash = h ^ offset;
+    return true;
+}
+
+FileStamp MetadataOf(const struct stat& st) {
+    FileStamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.mtimeNs = Nanoseconds(st.st_mtim);
+    s.ctimeNs = Nanoseconds(st.st_ctim);
+    return s;
+}
+
+}  // namespace
+
+FileStamp StampOfOpenFile(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    FileStamp s = MetadataOf(st);
+    if (!HashFile(fd, s.size, s.hash))
+        return {};
+    s.valid = true;
+    return s;
+}
+
+FileChange CompareWithStamp(const std::string& path, const FileStamp& stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileChange::Missing : FileChange::Changed;
+    FileChange result = FileChange::Changed;
+    struct stat st {};
+    if (stamp.valid && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const FileStamp now = MetadataOf(st);
+        if (now.size == stamp.size) {
+            if (now.device == stamp.device && now.inode == stamp.inode &&
+                now.mtimeNs == stamp.mtimeNs && now.ctimeNs == stamp.ctimeNs) {
+                result = FileChange::Same;
+            } else {
+                std::uint64_t hash = 0;
+                if (HashFile(fd, now.size, hash) && hash == stamp.hash)
+                    result = FileChange::Same;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    auto normal = [](const std::string& p) {
+        std::error_code ec;
+        fs::path full = fs::absolute(fs::path(p), ec);
+        if (ec)
+            full = fs::path(p);
+        fs::path resolved = fs::weakly_canonical(full, ec);
+        return ec ? full.lexically_normal() : resolved;
+    };
+    return normal(a) == normal(b);
 }
 
 }  // namespace platform

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <string>
@@ -627,5 +633,196 @@ TEST_F(DocStorageTest, DamagedFilesGiveErrAndNeverCrash) {
         } catch (...) {
             ADD_FAILURE() << "round " << round << ": an exception other than Err";
         }
+    }
+}
+
+// ---------------------------------------------------------------- stamps
+
+TEST_F(DocStorageTest, TheStampTellsWhetherTheFileWasChangedSinceReadOrWritten) {
+    using platform::FileChange;
+    const std::string path = dir + "/stamped.mrv";
+    const std::string other = dir + "/other.mrv";
+    WriteFile(other, {{"commonData", "bbbb"}});
+    const std::string otherBytes = ReadAll(other);
+
+    auto setMtime = [](const std::string& file, std::int64_t ns) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const platform::FileStamp&)> change;
+        FileChange expected;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](const platform::FileStamp&) {}, FileChange::Same},
+        {"saved over by another writer",
+         [&](const platform::FileStamp&) {
+             WriteFile(path, {{"commonData", "cccc"}});
+         },
+         FileChange::Changed},
+        {"saved over with the same bytes",
+         [&](const platform::FileStamp&) {
+             WriteFile(path, {{"commonData", "aaaa"}});
+         },
+         FileChange::Same},
+        {"only touched",
+         [&](const platform::FileStamp& s) { setMtime(path, s.mtimeNs + 5000000000); },
+         FileChange::Same},
+        // Same size, same file, time set back: only the bytes tell.
+        {"written in place, time set back",
+         [&](const platform::FileStamp& s) {
+             ASSERT_EQ(ReadAll(path).size(), otherBytes.size());
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, otherBytes.data(), otherBytes.size(), 0),
+                       static_cast<ssize_t>(otherBytes.size()));
+             ::close(fd);
+             setMtime(path, s.mtimeNs);
+         },
+         FileChange::Changed},
+        {"grown", [&](const platform::FileStamp&) { std::ofstream(path, std::ios::app) << "x"; },
+         FileChange::Changed},
+        {"deleted", [&](const platform::FileStamp&) { fs::remove(path); }, FileChange::Missing},
+    };
+    for (bool committed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (committed ? ", stamp of the save" : ", stamp of the read"));
+            DocStorage s;
+            s.CreateStorage(path);
+            s.WriteStringStream("aaaa", "commonData");
+            s.Commit();
+            if (!committed) {
+                s.Release();
+                s.OpenStorage(path);
+            }
+            const platform::FileStamp stamp = s.Stamp();
+            ASSERT_TRUE(stamp.valid);
+            EXPECT_EQ(stamp.size, ReadAll(path).size());
+            s.Release();
+            EXPECT_FALSE(s.Stamp().valid);
+            c.change(stamp);
+            EXPECT_EQ(platform::CompareWithStamp(path, stamp), c.expected);
+        }
+    }
+    EXPECT_EQ(platform::CompareWithStamp(other, platform::FileStamp{}), FileChange::Changed);
+}
+
+// ---------------------------------------------------------------- temporary files
+
+namespace {
+
+constexpr const char* kChildSaveEnv = "MRV_HALFWAY_SAVE";
+
+std::vector<std::string> TempFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.rfind(".mrv-save-", 0) == 0)
+            found.push_back(name);
+    return found;
+}
+
+// Another process of this program in the middle of a save, its temporary
+// file written in part and locked; killed on request.
+class HalfwaySave {
+public:
+    explicit HalfwaySave(const std::string& target) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildSaveEnv, QString::fromStdString(target));
+        child_.setProcessEnvironment(env);
+        child_.start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_filter=HalfwaySaveChild.WritesUntilKilled"});
+        while (!writing_ && (child_.canReadLine() || child_.waitForReadyRead(60000))) {
+            while (child_.canReadLine()) {
+                const std::string line = child_.readLine().trimmed().toStdString();
+                if (line.rfind("home ", 0) == 0)
+                    home_ = line.substr(5);
+                writing_ = writing_ || line == "writing";
+            }
+        }
+    }
+    ~HalfwaySave() {
+        Kill();
+        if (!home_.empty())
+            fs::remove_all(home_);
+    }
+    bool Writing() const { return writing_; }
+    void Kill() {
+        if (child_.state() != QProcess::NotRunning) {
+            child_.kill();
+            child_.waitForFinished(30000);
+        }
+    }
+
+private:
+    QProcess child_;
+    std::string home_;
+    bool writing_ = false;
+};
+
+}  // namespace
+
+// Run only in the process HalfwaySave starts.
+TEST(HalfwaySaveChild, WritesUntilKilled) {
+    const char* target = std::getenv(kChildSaveEnv);
+    if (!target)
+        GTEST_SKIP() << "the writer of the temporary-file tests, run in a process of its own";
+    DocStorage s;
+    s.CreateStorage(target);
+    s.WriteStringStream(Bytes(3 << 20, 5), "photo*1");
+    std::cout << "home " << testenv::TempHome() << "\nwriting" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+TEST_F(DocStorageTest, TemporaryFilesOfKilledSavesGoWithTheNextOpenOrSaveInTheirFolder) {
+    const std::string doc = dir + "/site.mrv";
+    WriteFile(doc, {{"commonData", "x"}});
+    // Names that only look like ours are the user's.
+    Put(dir + "/.mrv-save-notours.txt", "user");
+    Put(dir + "/.mrv-save-ABCDEFGH", "user");
+    const std::string flock = ScriptFile(dir, "flock.py", kFlock);
+    const std::vector<std::string> userFiles = FolderEntries(dir);
+
+    struct Case {
+        const char* what;
+        std::function<void()> next;
+    };
+    const std::vector<Case> cases = {
+        {"open",
+         [&] {
+             DocStorage s;
+             s.OpenStorage(doc);
+             EXPECT_EQ(s.ReadStringStream("commonData"), "x");
+         }},
+        {"save",
+         [&] {
+             WriteFile(doc, {{"commonData", "x"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HalfwaySave writer(dir + "/other.mrv");
+        ASSERT_TRUE(writer.Writing());
+        const std::vector<std::string> temps = TempFiles(dir);
+        ASSERT_EQ(temps.size(), 3u) << "the writer's own and the two of the user";
+        std::string live;
+        for (const std::string& t : temps)
+            if (std::find(userFiles.begin(), userFiles.end(), t) == userFiles.end())
+                live = dir + "/" + t;
+        ASSERT_FALSE(live.empty());
+        EXPECT_EQ(RunPython(flock, {QString::fromStdString(live), "try"}).out, "busy\n");
+
+        // The writer is alive: its file stays.
+        c.next();
+        EXPECT_TRUE(fs::exists(live));
+
+        writer.Kill();
+        ASSERT_TRUE(fs::exists(live)) << "a killed save leaves its temporary file";
+        EXPECT_GT(fs::file_size(live), 1u << 20);
+        c.next();
+        EXPECT_FALSE(fs::exists(live));
+        EXPECT_EQ(FolderEntries(dir), userFiles);
     }
 }
