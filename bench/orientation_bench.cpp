@@ -1,9 +1,11 @@
 // The whole orientation recompute with poses: 50 photos round a scene and
 // 1,000 (then 2,000) stereo points, each marked on two neighbouring photos.
-// Prints the time of one recompute and the ratio of the two sizes.
+// Prints the median time of a recompute over several runs of each size and
+// the ratio of the two medians.
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <vector>
 
+#include "bench/BenchSupport.h"
 #include "document/ProjectData.h"
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
@@ -22,13 +26,16 @@
 
 namespace {
 
+constexpr int kRuns = 5;
+
 double RecomputeSeconds(int photoCount, int pointCount, const std::string& picture) {
     SceneShell shell;
     Shell* previous = SetShellInstance(&shell);
     CameraModel model;
     scene::Calibrate(model);
     auto photos = std::make_unique<PhotoSet>();
-    for (Manag* p : photos->pages) delete p;
+    for (Manag* p : photos->pages)
+        delete p;
     photos->pages.clear();
     PlanManagers plans;
 
@@ -77,22 +84,38 @@ double RecomputeSeconds(int photoCount, int pointCount, const std::string& pictu
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     RegisterNodeShapes();
     RegisterOrientirShapes();
+    // A JPEG: the photos' pictures are only checked when loaded, and JPEG
+    // checks at a reduced size, so building the scenes stays quick.
     const std::string picture =
-        (std::filesystem::temp_directory_path() / "mrv-orientation-bench.png").string();
+        (std::filesystem::temp_directory_path() / "mrv-orientation-bench.jpg").string();
     QImage blank(4000, 3000, QImage::Format_RGB32);
     blank.fill(Qt::gray);
     blank.save(QString::fromStdString(picture));
 
     RecomputeSeconds(50, 200, picture);  // warm-up
-    const double one = RecomputeSeconds(50, 1000, picture);
-    const double two = RecomputeSeconds(50, 2000, picture);
-    std::printf("recompute with poses, 50 photos, 1000 stereo points: %.1f ms\n", one * 1e3);
-    std::printf("recompute with poses, 50 photos, 2000 stereo points: %.1f ms\n", two * 1e3);
-    std::printf("ratio: %.2f\n", two / one);
+    // Each run builds its scene anew; the sizes take turns so that a slow
+    // spell of the machine falls on both.
+    std::vector<double> one, two;
+    for (int run = 0; run < kRuns; ++run) {
+        one.push_back(RecomputeSeconds(50, 1000, picture) * 1e3);
+        two.push_back(RecomputeSeconds(50, 2000, picture) * 1e3);
+    }
+    const auto [minOne, maxOne] = std::minmax_element(one.begin(), one.end());
+    const auto [minTwo, maxTwo] = std::minmax_element(two.begin(), two.end());
+    std::printf(
+        "recompute with poses, 50 photos, 1000 stereo points: median %.1f ms of %d runs "
+        "(%.1f..%.1f)\n",
+        bench::Median(one), kRuns, *minOne, *maxOne);
+    std::printf(
+        "recompute with poses, 50 photos, 2000 stereo points: median %.1f ms of %d runs "
+        "(%.1f..%.1f)\n",
+        bench::Median(two), kRuns, *minTwo, *maxTwo);
+    std::printf("ratio of the medians: %.2f\n", bench::Median(two) / bench::Median(one));
     std::filesystem::remove(picture);
     return 0;
 }
