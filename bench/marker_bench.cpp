@@ -4,12 +4,14 @@
 //   a full-resolution crop around the marker), one process per photo on all
 //   cores, so that nothing is shared between the photos;
 // - the former pass, which searches each whole picture at full resolution.
+// Beside them, the decoding of the pictures alone as the passes do it.
 // The photos are rendered once into a temporary folder. Each figure comes from
 // a child process (this program started again with a flag), so each peak
 // memory is that process's own.
 //
 //   mrv_bench_marker                  the benchmark
 //   mrv_bench_marker --bare FILE      (child) bare detection of one photo
+//   mrv_bench_marker --decode DIR     (child) the pictures' decoding alone
 //   mrv_bench_marker --pass KIND DIR  (child) the pass, KIND "new" or "old"
 #include <QCoreApplication>
 
@@ -110,12 +112,50 @@ int RunBare(const char* path) {
         const cv::Rect box = cv::boundingRect(corners[std::size_t(zero - ids.begin())]);
         const cv::Rect full(box.x * 2, box.y * 2, box.width * 2, box.height * 2);
         const int margin = std::max(full.width, full.height) / 2;
-        const cv::Rect crop = (full + cv::Size(2 * margin, 2 * margin) - cv::Point(margin, margin)) &
-                              cv::Rect(0, 0, image.cols, image.rows);
+        const cv::Rect crop =
+            (full + cv::Size(2 * margin, 2 * margin) - cv::Point(margin, margin)) &
+            cv::Rect(0, 0, image.cols, image.rows);
         DetectMarkers(image(crop), MarkerRefinement::AprilTag, corners, ids);
     }
     const bool found = std::find(ids.begin(), ids.end(), 0) != ids.end();
     std::printf("%d %.1f\n", found ? 1 : 0, PeakMb());
+    return 0;
+}
+
+struct Pages {
+    std::vector<std::unique_ptr<Manag>> owned;
+    std::list<Manag*> list;
+};
+
+// The folder's photos as pages of a document: bytes read, pixels not decoded.
+Pages LoadPages(const std::string& dir) {
+    Pages pages;
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string path = PhotoPath(dir, i);
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto page = std::make_unique<Manag>();
+        const std::string name = std::filesystem::path(path).filename().string();
+        page->name = name;
+        page->pagePicture->LoadFromStream(std::move(bytes), name, name, name);
+        pages.list.push_back(page.get());
+        pages.owned.push_back(std::move(page));
+    }
+    return pages;
+}
+
+// Child: the pictures' decoding alone, as the pass does it, a thread per
+// photo. Prints "seconds peakMB".
+int RunDecode(const std::string& dir, int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Pages pages = LoadPages(dir);
+    const bench::Clock::time_point t0 = bench::Clock::now();
+    std::vector<std::thread> threads;
+    for (Manag* page : pages.list)
+        threads.emplace_back([page] { page->pagePicture->GetMat(); });
+    for (std::thread& t : threads)
+        t.join();
+    std::printf("%.3f %.1f\n", bench::MsSince(t0) / 1000, PeakMb());
     return 0;
 }
 
@@ -130,19 +170,8 @@ int RunPass(const std::string& kind, const std::string& dir, int argc, char** ar
     camera.cx = 3010;
     camera.cy = 1990;
 
-    std::vector<std::unique_ptr<Manag>> owned;
-    std::list<Manag*> pages;
-    for (int i = 0; i < kPhotos; ++i) {
-        const std::string path = PhotoPath(dir, i);
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto page = std::make_unique<Manag>();
-        const std::string name = std::filesystem::path(path).filename().string();
-        page->name = name;
-        page->pagePicture->LoadFromStream(std::move(bytes), name, name, name);
-        pages.push_back(page.get());
-        owned.push_back(std::move(page));
-    }
+    Pages loaded = LoadPages(dir);
+    const std::list<Manag*>& pages = loaded.list;
     const MarkerSearchScale scale =
         kind == "old" ? MarkerSearchScale::Full : MarkerSearchScale::ReducedThenCrop;
     const bench::Clock::time_point t0 = bench::Clock::now();
@@ -222,6 +251,8 @@ const char* Verdict(bool met) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--bare") == 0)
         return RunBare(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--decode") == 0)
+        return RunDecode(argv[2], argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--pass") == 0)
         return RunPass(argv[2], argv[3], argc, argv);
 
@@ -260,6 +291,13 @@ int main(int argc, char** argv) {
         limit = bench::MsSince(t0) / 1000;
     }
 
+    double decode = 0, decodePeak = 0;
+    {
+        FILE* child = popen(("'" + Self() + "' --decode '" + dir + "'").c_str(), "r");
+        if (!child || std::fscanf(child, "%lf %lf", &decode, &decodePeak) != 2)
+            return 1;
+        pclose(child);
+    }
     const PassResult now = Pass("new", dir);
     const PassResult old = Pass("old", dir);
     std::filesystem::remove_all(dir);
@@ -269,15 +307,20 @@ int main(int argc, char** argv) {
     const double toLimit = now.seconds / limit;
     const double speedUp = old.seconds / now.seconds;
     std::printf("processor cores:                              %u\n", cores);
-    std::printf("limit, bare detection, a process per photo:   %7.2f s (marker 0 in %d of %d; "
-                "peak %.0f MB in the largest process, %.0f MB summed)\n",
-                limit, bareFound, kPhotos, barePeak, bareSum);
-    std::printf("pass, half size then crop:                    %7.2f s (%d of %d found; peak "
-                "%.0f MB)\n",
-                now.seconds, now.found, kPhotos, now.peakMb);
-    std::printf("former pass, whole pictures:                  %7.2f s (%d of %d found; peak "
-                "%.0f MB)\n",
-                old.seconds, old.found, kPhotos, old.peakMb);
+    std::printf(
+        "limit, bare detection, a process per photo:   %7.2f s (marker 0 in %d of %d; "
+        "peak %.0f MB in the largest process, %.0f MB summed)\n",
+        limit, bareFound, kPhotos, barePeak, bareSum);
+    std::printf("decoding alone, as both passes do, at once:   %7.2f s (peak %.0f MB)\n", decode,
+                decodePeak);
+    std::printf(
+        "pass, half size then crop:                    %7.2f s (%d of %d found; peak "
+        "%.0f MB)\n",
+        now.seconds, now.found, kPhotos, now.peakMb);
+    std::printf(
+        "former pass, whole pictures:                  %7.2f s (%d of %d found; peak "
+        "%.0f MB)\n",
+        old.seconds, old.found, kPhotos, old.peakMb);
     std::printf("largest corner difference between the passes: %.4f px (-1: different markers)\n",
                 LargestCornerDifference(now, old));
     std::printf("pass / limit:      %5.2f (target at most 1.2: %s)\n", toLimit,

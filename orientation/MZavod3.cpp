@@ -105,8 +105,7 @@ ReducedCopy MakeReducedCopy(const cv::Mat& image) {
         cv::Mat grey = image;
         if (image.channels() == 3)
             cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-        cv::resize(grey, copy.grey, cv::Size(image.cols / 2, image.rows / 2), 0, 0,
-                   cv::INTER_AREA);
+        cv::resize(grey, copy.grey, cv::Size(image.cols / 2, image.rows / 2), 0, 0, cv::INTER_AREA);
     } catch (const cv::Exception&) {
         copy.grey.release();  // the whole picture is searched instead
         return copy;
