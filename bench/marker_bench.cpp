@@ -191,8 +191,16 @@ int RunPass(const std::string& kind, const std::string& dir, int argc, char** ar
     return 0;
 }
 
-std::string Self() {
-    return std::filesystem::read_symlink("/proc/self/exe").string();
+// This program started again with the given flag and path.
+FILE* StartChild(const std::string& flags, const std::string& path) {
+    std::string command = "'";
+    command += std::filesystem::read_symlink("/proc/self/exe").string();
+    command += "' ";
+    command += flags;
+    command += " '";
+    command += path;
+    command += "'";
+    return popen(command.c_str(), "r");
 }
 
 struct PassResult {
@@ -205,8 +213,7 @@ struct PassResult {
 
 PassResult Pass(const std::string& kind, const std::string& dir) {
     PassResult r;
-    const std::string command = "'" + Self() + "' --pass " + kind + " '" + dir + "'";
-    FILE* out = popen(command.c_str(), "r");
+    FILE* out = StartChild("--pass " + kind, dir);
     if (!out)
         return r;
     std::string text;
@@ -275,8 +282,7 @@ int main(int argc, char** argv) {
         for (int first = 0; first < kPhotos; first += int(cores)) {
             std::vector<FILE*> children;
             for (int i = first; i < std::min(kPhotos, first + int(cores)); ++i)
-                children.push_back(
-                    popen(("'" + Self() + "' --bare '" + PhotoPath(dir, i) + "'").c_str(), "r"));
+                children.push_back(StartChild("--bare", PhotoPath(dir, i)));
             for (FILE* child : children) {
                 int found = 0;
                 double peak = 0;
@@ -293,7 +299,7 @@ int main(int argc, char** argv) {
 
     double decode = 0, decodePeak = 0;
     {
-        FILE* child = popen(("'" + Self() + "' --decode '" + dir + "'").c_str(), "r");
+        FILE* child = StartChild("--decode", dir);
         if (!child || std::fscanf(child, "%lf %lf", &decode, &decodePeak) != 2)
             return 1;
         pclose(child);
