@@ -14,6 +14,7 @@
 
 #include <opencv2/aruco.hpp>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "model/BmpRect.h"
 #include "model/Manag.h"
@@ -68,24 +69,144 @@ bool IsMarkerZeroAlone(const std::vector<int>& ids) {
     return ids.size() == 1 && ids[0] == 0;
 }
 
-}  // namespace
-
-MarkerSearch FindMarkerZero(const cv::Mat& image) {
-    MarkerSearch search;
+// Marker 0 by one detection on the whole picture, as KeepMarkerZero leaves
+// it; the detector's error, if any, is appended to errors.
+bool DetectOnWholePicture(const cv::Mat& image, MarkerRefinement refinement,
+                          std::vector<cv::Point2f>& marker, std::vector<std::string>& errors) {
     std::vector<std::vector<cv::Point2f>> corners;
     std::vector<int> ids;
-    auto detect = [&](MarkerRefinement refinement) {
-        std::string error = DetectMarkers(image, refinement, corners, ids);
-        if (!error.empty())
-            search.errors.push_back(std::move(error));
-        KeepMarkerZero(ids, corners);
-    };
-    detect(MarkerRefinement::AprilTag);
-    if (!IsMarkerZeroAlone(ids))
-        detect(MarkerRefinement::Subpix);
-    if (IsMarkerZeroAlone(ids) && !corners.empty() && corners[0].size() == 4) {
-        search.found = true;
-        search.corners = corners[0];
+    std::string error = DetectMarkers(image, refinement, corners, ids);
+    if (!error.empty())
+        errors.push_back(std::move(error));
+    KeepMarkerZero(ids, corners);
+    if (!IsMarkerZeroAlone(ids) || corners.empty() || corners[0].size() != 4)
+        return false;
+    marker = corners[0];
+    return true;
+}
+
+// The picture in grey at half its size, as the detector would see it there.
+struct ReducedCopy {
+    cv::Mat grey;         // empty when there is none
+    double scaleX = 1.0;  // full-resolution pixels per reduced pixel
+    double scaleY = 1.0;
+};
+
+// Below this size the whole picture is cheap to search, and a marker small
+// enough to vanish at half size would be common.
+constexpr int kMinSideToReduce = 256;
+
+ReducedCopy MakeReducedCopy(const cv::Mat& image) {
+    ReducedCopy copy;
+    if ((image.type() != CV_8UC3 && image.type() != CV_8UC1) || image.cols < kMinSideToReduce ||
+        image.rows < kMinSideToReduce)
+        return copy;
+    try {
+        cv::Mat grey = image;
+        if (image.channels() == 3)
+            cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+        cv::resize(grey, copy.grey, cv::Size(image.cols / 2, image.rows / 2), 0, 0, cv::INTER_AREA);
+    } catch (const cv::Exception&) {
+        copy.grey.release();  // the whole picture is searched instead
+        return copy;
+    }
+    copy.scaleX = double(image.cols) / copy.grey.cols;
+    copy.scaleY = double(image.rows) / copy.grey.rows;
+    return copy;
+}
+
+// The AprilTag detector thresholds in tiles of 4 pixels counted from the
+// image's corner: a crop starting on the same grid sees the same tiles.
+constexpr int kCropGrid = 8;
+// Margin around the marker's extent on each side, as a part of the extent,
+// and at least this many pixels, so that the detector sees the marker's
+// surroundings as on the whole picture.
+constexpr double kCropMargin = 0.5;
+constexpr double kMinCropMarginPixels = 24;
+
+// Marker 0 found on the reduced copy, detected again on a full-resolution
+// crop around it. False when the crop does not show marker 0 or the
+// detector fails there.
+bool DetectOnCrop(const cv::Mat& image, const ReducedCopy& reduced,
+                  const std::vector<cv::Point2f>& reducedMarker, MarkerRefinement refinement,
+                  std::vector<cv::Point2f>& marker) {
+    double x0 = std::numeric_limits<double>::max(), y0 = x0;
+    double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+    for (const cv::Point2f& p : reducedMarker) {
+        // Pixel centres at integers in both pictures.
+        const double x = (p.x + 0.5) * reduced.scaleX - 0.5;
+        const double y = (p.y + 0.5) * reduced.scaleY - 0.5;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    const double margin = std::max(kMinCropMarginPixels, kCropMargin * std::max(x1 - x0, y1 - y0));
+    const int left = std::max(0, int(std::floor((x0 - margin) / kCropGrid)) * kCropGrid);
+    const int top = std::max(0, int(std::floor((y0 - margin) / kCropGrid)) * kCropGrid);
+    const int right = std::min(image.cols, int(std::ceil(x1 + margin)) + 1);
+    const int bottom = std::min(image.rows, int(std::ceil(y1 + margin)) + 1);
+    if (right <= left || bottom <= top)
+        return false;
+    const cv::Rect crop(left, top, right - left, bottom - top);
+
+    std::vector<std::vector<cv::Point2f>> corners;
+    std::vector<int> ids;
+    if (!DetectMarkers(image(crop), refinement, corners, ids).empty())
+        return false;
+    // The crop may show other markers 0 at its edges: the one nearest to
+    // where the reduced copy shows it.
+    const cv::Point2f expected(float((x0 + x1) / 2 - left), float((y0 + y1) / 2 - top));
+    const std::vector<cv::Point2f>* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < ids.size() && i < corners.size(); ++i) {
+        if (ids[i] != 0 || corners[i].size() != 4)
+            continue;
+        const cv::Point2f centre =
+            (corners[i][0] + corners[i][1] + corners[i][2] + corners[i][3]) * 0.25f;
+        const double distance = cv::norm(centre - expected);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &corners[i];
+        }
+    }
+    if (!best)
+        return false;
+    marker = *best;
+    for (cv::Point2f& p : marker)
+        p += cv::Point2f(float(left), float(top));
+    return true;
+}
+
+// Marker 0 on the reduced copy, then on a crop of the picture around it.
+bool DetectReducedThenCrop(const cv::Mat& image, const ReducedCopy& reduced,
+                           MarkerRefinement refinement, std::vector<cv::Point2f>& marker) {
+    if (reduced.grey.empty())
+        return false;
+    std::vector<std::vector<cv::Point2f>> corners;
+    std::vector<int> ids;
+    if (!DetectMarkers(reduced.grey, refinement, corners, ids).empty())
+        return false;
+    KeepMarkerZero(ids, corners);
+    if (ids.empty() || ids[0] != 0 || corners.empty() || corners[0].size() != 4)
+        return false;
+    return DetectOnCrop(image, reduced, corners[0], refinement, marker);
+}
+
+}  // namespace
+
+MarkerSearch FindMarkerZero(const cv::Mat& image, MarkerSearchScale scale) {
+    MarkerSearch search;
+    const ReducedCopy reduced =
+        scale == MarkerSearchScale::ReducedThenCrop ? MakeReducedCopy(image) : ReducedCopy{};
+    for (MarkerRefinement refinement : {MarkerRefinement::AprilTag, MarkerRefinement::Subpix}) {
+        std::vector<cv::Point2f> marker;
+        if (DetectReducedThenCrop(image, reduced, refinement, marker) ||
+            DetectOnWholePicture(image, refinement, marker, search.errors)) {
+            search.found = true;
+            search.corners = std::move(marker);
+            break;
+        }
     }
     return search;
 }
@@ -135,7 +256,8 @@ struct PhotoJob {
 // a photo touches its picture (BmpRect::GetMat keeps the pixels it decodes).
 class SearchPool {
 public:
-    SearchPool(std::vector<PhotoJob*> jobs, int workers) : jobs_(std::move(jobs)) {
+    SearchPool(std::vector<PhotoJob*> jobs, int workers, MarkerSearchScale scale)
+        : jobs_(std::move(jobs)), scale_(scale) {
         threads_.reserve(workers);
         for (int i = 0; i < workers; ++i)
             threads_.emplace_back([this] { Run(); });
@@ -167,7 +289,7 @@ private:
                 job = jobs_[next_++];
             }
             try {
-                job->search = FindMarkerZero(job->page->pagePicture->GetMat());
+                job->search = FindMarkerZero(job->page->pagePicture->GetMat(), scale_);
             } catch (...) {
                 job->failure = std::current_exception();
             }
@@ -180,6 +302,7 @@ private:
     }
 
     std::vector<PhotoJob*> jobs_;
+    const MarkerSearchScale scale_;
     std::size_t next_ = 0;
     bool stop_ = false;
     std::mutex mutex_;
@@ -187,8 +310,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// What one AprilTag search needs besides the picture, bytes per pixel,
-// measured on textured 24-megapixel photos (about 0.9 GB each).
+// What one AprilTag search of a whole picture needs besides the picture, bytes
+// per pixel, measured on textured 24-megapixel photos (about 0.9 GB each). A
+// search of the reduced copy needs a fifth of it, but a photo without a
+// marker is searched whole.
 constexpr double kSearchBytesPerPixel = 48;
 
 // Memory the system can still give without swapping; 0 when unknown.
@@ -269,7 +394,8 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos) {
     RecognizeArucoMarkers(photos, photoSet->dABi, 0);
 }
 
-void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int workers) {
+void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int workers,
+                           MarkerSearchScale scale) {
     // The side becomes the marker's side as a float; refused here rather than
     // after the first marker has been found, where OpenCV would raise it.
     const float markerLength = static_cast<float>(side);
@@ -305,7 +431,7 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
     for (PhotoJob& job : jobs)
         if (job.kind == PhotoJob::Kind::Search)
             searches.push_back(&job);
-    SearchPool pool(searches, SearchWorkers(workers, searches));
+    SearchPool pool(searches, SearchWorkers(workers, searches), scale);
 
     for (PhotoJob& job : jobs) {
         switch (job.kind) {

@@ -51,9 +51,24 @@ struct MarkerSearch {
     std::vector<std::string> errors;   // OpenCV error texts, in the order raised
 };
 
+// Where the detector looks for the marker.
+enum class MarkerSearchScale {
+    // A half-size copy first; a marker 0 found there is detected again, with
+    // the same detector, on a full-resolution crop around it, which gives the
+    // corners of a full-resolution detection. When the copy shows no marker
+    // 0 (or the crop loses it), the whole picture is searched. Several times
+    // faster on large photos, and a fraction of the memory.
+    ReducedThenCrop,
+    // The whole picture at full resolution.
+    Full,
+};
+
 // AprilTag detection first; unless it leaves exactly marker 0, a second
 // detection with subpixel refinement whose results replace the first's.
-MarkerSearch FindMarkerZero(const cv::Mat& image);
+// Errors are those of full-resolution detections: a failure on the reduced
+// copy or the crop only leads to the full search.
+MarkerSearch FindMarkerZero(const cv::Mat& image,
+                            MarkerSearchScale scale = MarkerSearchScale::ReducedThenCrop);
 
 // The marker's corners 0..3 for side markerLength as a 4 x 1 CV_32FC3 matrix:
 // (-L/2, L/2, 0), (L/2, L/2, 0), (L/2, -L/2, 0), (-L/2, -L/2, 0). Raises
@@ -78,4 +93,5 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos);
 // memory would not hold that many searches of large photos); messages, progress
 // and the new measuring objects still come photo after photo, in list order,
 // on the calling thread, exactly as one photo after the other would give them.
-void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int workers);
+void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int workers,
+                           MarkerSearchScale scale = MarkerSearchScale::ReducedThenCrop);

@@ -320,6 +320,85 @@ TEST(FindMarkerZero, ReportsTheErrorsOfBothDetections) {
         EXPECT_NE(e.find("empty"), std::string::npos) << e;
 }
 
+namespace {
+
+// The photo turned a quarter clockwise, as a camera held upright takes it,
+// with its true corners.
+RenderedPhoto Portrait(const RenderedPhoto& landscape) {
+    RenderedPhoto photo;
+    cv::rotate(landscape.image, photo.image, cv::ROTATE_90_CLOCKWISE);
+    const double h = landscape.image.rows;
+    for (const std::vector<cv::Point2d>& marker : landscape.truth) {
+        photo.truth.emplace_back();
+        for (const cv::Point2d& p : marker)
+            photo.truth.back().push_back({h - 1 - p.y, p.x});
+    }
+    return photo;
+}
+
+// Whether a detection on a half-size copy of the photo shows marker 0.
+bool HalfSizeShowsMarkerZero(const cv::Mat& image) {
+    cv::Mat grey, half;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    cv::resize(grey, half, cv::Size(image.cols / 2, image.rows / 2), 0, 0, cv::INTER_AREA);
+    for (MarkerRefinement refinement : {MarkerRefinement::AprilTag, MarkerRefinement::Subpix}) {
+        std::vector<std::vector<cv::Point2f>> corners;
+        std::vector<int> ids;
+        EXPECT_EQ(DetectMarkers(half, refinement, corners, ids), "");
+        if (std::find(ids.begin(), ids.end(), 0) != ids.end())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The search of a half-size copy refined on a full-resolution crop finds what
+// the search of the whole picture finds, with the same corners; where the
+// copy shows no marker 0 the whole picture is searched.
+TEST(FindMarkerZero, ReducedThenCropFindsWhatTheFullSearchFinds) {
+    struct Case {
+        const char* name;
+        RenderedPhoto photo;
+        bool halfSizeShowsIt;  // whether the crop is used or the whole picture searched
+        int truth;             // index of marker 0 among the rendered ones; -1: none
+    };
+    const View oblique = kViews[1];
+    const Case cases[] = {
+        {"front", Render(kFront, {{0, 0, 0, kSide}}, 11), true, 0},
+        {"far and turned", Render(kViews[2], {{0, 0, 0, kSide}}, 12), true, 0},
+        {"at the edge", Render(kFront, {{0, 1.15, 0.81, 0.3}}, 13), true, 0},
+        {"beside marker 7", Render(kFront, {{7, -0.45, 0.1, 0.4}, {0, 0.45, -0.1, 0.4}}, 14), true,
+         1},
+        {"small and far", Render(oblique, {{0, 0.3, 0.2, 0.06}}, 15), false, 0},
+        {"small and far, beside a large marker 7",
+         Render(oblique, {{7, -0.5, 0, 0.4}, {0, 0.5, 0.3, 0.06}}, 16), false, 1},
+        {"no marker", Render(kFront, {}, 17), false, -1},
+        {"portrait", Portrait(Render(oblique, {{0, 0, 0, kSide}}, 18)), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(HalfSizeShowsMarkerZero(c.photo.image), c.halfSizeShowsIt);
+        const MarkerSearch full = FindMarkerZero(c.photo.image, MarkerSearchScale::Full);
+        const MarkerSearch reduced =
+            FindMarkerZero(c.photo.image, MarkerSearchScale::ReducedThenCrop);
+        EXPECT_TRUE(full.errors.empty());
+        EXPECT_TRUE(reduced.errors.empty());
+        ASSERT_EQ(full.found, c.truth >= 0);
+        ASSERT_EQ(reduced.found, full.found);
+        if (!full.found)
+            continue;
+        ASSERT_EQ(reduced.corners.size(), 4u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_LT(cv::norm(reduced.corners[k] - full.corners[k]), 0.05) << k;
+            // Marker 0 where it was rendered (the small one's corners are
+            // coarse whichever way it is searched).
+            EXPECT_LT(cv::norm(cv::Point2d(reduced.corners[k]) - c.photo.truth[c.truth][k]), 3)
+                << k;
+        }
+    }
+}
+
 TEST(KeepMarkerZero, KeepsOnlyTheFirstMarkerZeroAmongSeveral) {
     using Corners = std::vector<std::vector<cv::Point2f>>;
     auto cornersFor = [](const std::vector<int>& ids) {
