@@ -238,13 +238,11 @@ std::unique_ptr<EncodedPicture> EncodedPicture::Keep(std::shared_ptr<const std::
     if (!bytes)
         bytes = std::make_shared<const std::string>();
     Header h = Inspect(*bytes);
-    // Only a size over the bound is a size to place the picture with; bytes
-    // that failed before it give none.
-    if (!h.problem.empty() && !h.tooLarge)
-        h.size = QSize();
+    // The size the headers give, even of a picture that cannot be shown,
+    // keeps the page's points where they were on it.
+    const QSize size = h.size.width() > 0 && h.size.height() > 0 ? h.size : QSize(0, 0);
     return std::unique_ptr<EncodedPicture>(
-        new EncodedPicture(std::move(bytes), std::move(h.format),
-                           h.size.isValid() ? h.size : QSize(0, 0), std::move(h.problem)));
+        new EncodedPicture(std::move(bytes), std::move(h.format), size, std::move(h.problem)));
 }
 
 int EncodedPicture::DivisorFor(double devicePixels) {

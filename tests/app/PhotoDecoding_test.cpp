@@ -15,6 +15,7 @@
 #include "app/BmpPathDlg.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
+#include "document/DocStorage.h"
 #include "model/BmpRect.h"
 #include "model/EncodedPicture.h"
 #include "model/MainFrameState.h"
@@ -198,4 +199,47 @@ TEST_F(PhotoDecodingTest, TheLoadingDialogRefusesPicturesOverTheBound) {
                                     "\nразмер 65000x65000 больше допустимого (200 мегапикселей)"});
     EXPECT_EQ(frame->ShownPage(ViewId::LeftPhoto)->pagePicture->GetFilePath(), good);
     EXPECT_EQ(frame->photoSet.pages.size(), 2u);
+}
+
+// A photo whose pixels are damaged behind whole headers opens with its
+// document without a word; shown, it is named once; saved, its bytes go back
+// unchanged.
+TEST_F(PhotoDecodingTest, ADamagedPhotoIsNamedWhenShownAndSavedBackUnchanged) {
+    LoadPhotos(2);
+    const std::string damaged = crafted::PngWithDamagedPixels();
+    const std::string path = dir + "/damaged.png";
+    { std::ofstream(path, std::ios::binary) << damaged; }
+    auto* third = new Manag;
+    frame->photoSet.pages.push_back(third);
+    ASSERT_TRUE(third->pagePicture->LoadFromFile(path));
+    third->pagePicture->SetCaption("damaged.png");
+    const std::string stream = third->pagePicture->GetStreamName();
+
+    const std::string doc = dir + "/three.mrv", copy = dir + "/copy.mrv";
+    std::vector<std::optional<std::string>> answers = {doc, doc};
+    auto previous = platform::SetOpenFileHandler([&](const platform::OpenFileRequest&) {
+        auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    frame->OnFileSave();
+    frame->OnFileOpen();
+    platform::SetOpenFileHandler(previous);
+    Settle();
+    ASSERT_EQ(frame->photoSet.pages.size(), 3u);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    frame->photoSet.RightNext();
+    ASSERT_EQ(frame->ShownPage(ViewId::RightPhoto), frame->photoSet.pages.back());
+    Settle();
+    frame->View(ViewId::RightPhoto)->repaint();
+    Settle();
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Не удалось показать снимок \"damaged.png\": данные рисунка "
+                                       "повреждены."});
+
+    ASSERT_TRUE(frame->projectData.SaveDocument(copy));
+    DocStorage storage;
+    storage.OpenStorage(copy);
+    EXPECT_EQ(storage.ReadStringStream(stream), damaged);
 }

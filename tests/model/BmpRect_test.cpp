@@ -348,21 +348,25 @@ TEST(BmpRectLoad, ADocumentKeepsPicturesItCannotShow) {
         const char* name;
         std::string bytes;
         std::string problem;             // from the headers
+        int width;                       // as the headers give it; 0: none
         std::vector<std::string> shown;  // messages when first drawn
     };
     const Case cases[] = {
-        {"cut", jpeg.substr(0, jpeg.size() / 2), "файл рисунка обрезан", {}},
+        {"cut", jpeg.substr(0, jpeg.size() / 2), "файл рисунка обрезан", 64, {}},
         {"random bytes",
          std::string(3000, '\x5A'),
          "это не рисунок JPEG, BMP, GIF, TIFF или PNG",
+         0,
          {}},
         {"huge",
          crafted::JpegClaiming(65000, 65000),
          "размер 65000x65000 больше допустимого (200 мегапикселей)",
+         65000,
          {}},
         {"damaged pixels",
          crafted::PngWithDamagedPixels(),
          "",
+         64,
          {"Не удалось показать снимок \"Фото 3\": данные рисунка повреждены."}},
     };
     for (const Case& k : cases) {
@@ -375,6 +379,7 @@ TEST(BmpRectLoad, ADocumentKeepsPicturesItCannotShow) {
         EXPECT_EQ(rect.GetStreamName(), "IMG_3.JPG*1");
         EXPECT_EQ(rect.GetSharedPictureBytes(), bytes) << "the bytes as they came";
         EXPECT_EQ(rect.GetPictureBytes(), k.bytes);
+        EXPECT_EQ(rect.imageWidth, k.width);
 
         platform::MessageRecorder messages;
         for (int i = 0; i < 2; ++i) {
