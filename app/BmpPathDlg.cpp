@@ -288,10 +288,14 @@ void BmpPathDlg::Rotate(ViewId view, bool clockwise) {
     frame_.FitToWindow(view);
 }
 
-bool BmpPathDlg::LoadIntoView(ViewId view, const std::string& path) {
+bool BmpPathDlg::LoadIntoView(ViewId view, const std::string& path, std::string& problem) {
     Manag* page = frame_.ShownPage(view);
-    if (!page || !page->pagePicture->LoadFromFile(path))
+    if (!page)
         return false;
+    if (!page->pagePicture->LoadFromFile(path)) {
+        problem = page->pagePicture->LoadProblem();
+        return false;
+    }
     page->pagePicture->PlaceByPoints(PointD{0, 0}, PointD{0, 100});
     page->pagePicture->SetCaption(DisplayNameOfPath(path));
     frame_.RedrawView(view);
@@ -315,22 +319,26 @@ void BmpPathDlg::OnLoadPhotos() {
             platform::ShowMessage("Данный файл уже загружен\n" + path);
         } else {
             bool loaded = false;
+            std::string problem;
             if (!HasPicture(frame_.ShownPage(ViewId::LeftPhoto))) {
-                loaded = LoadIntoView(ViewId::LeftPhoto, path);
+                loaded = LoadIntoView(ViewId::LeftPhoto, path, problem);
             } else if (!HasPicture(frame_.ShownPage(ViewId::RightPhoto))) {
-                loaded = LoadIntoView(ViewId::RightPhoto, path);
+                loaded = LoadIntoView(ViewId::RightPhoto, path, problem);
             } else {
                 // A file that is no picture must not leave an empty page
                 // among the photos: the list numbers would no longer match.
+                // The probe reads the headers only.
                 BmpRect probe;
                 loaded = probe.LoadFromFile(path);
+                problem = probe.LoadProblem();
                 if (loaded)
                     photos.AddPhoto(path);
             }
             if (loaded)
                 AddPhotoRow(path);
             else
-                platform::ShowMessage("Не удалось загрузить снимок\n" + path);
+                platform::ShowMessage("Не удалось загрузить снимок\n" + path +
+                                      (problem.empty() ? "" : "\n" + problem));
         }
         progress->Bar()->setValue(++handled);
         frame_.PumpOneMessage();

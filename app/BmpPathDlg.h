@@ -56,7 +56,8 @@ private:
     void UpdateData();
     CameraBase* Cameras() const;
     // The view's page takes the picture; false when the file cannot be read.
-    bool LoadIntoView(ViewId view, const std::string& path);
+    // On false `problem` says why, when the file was read.
+    bool LoadIntoView(ViewId view, const std::string& path, std::string& problem);
     void Rotate(ViewId view, bool clockwise);
     void SetColumnWidths();
     // 1-based number of the first selected row, 0 when none is selected.

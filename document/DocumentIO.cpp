@@ -276,9 +276,14 @@ bool ProjectData::LoadDocument(const std::string& path) {
                 if (!pictureName.empty()) {
                     const DocStream stream = docStorage.OpenStream(pictureName);
                     // The stored path is only a label: the picture comes from
-                    // the document, never from that path.
-                    page->pagePicture->LoadFromStream(stream.Bytes(), pictureName, page->filePath,
-                                                      page->titleName);
+                    // the document, never from that path. Its bytes are the
+                    // stream's, not a copy; a picture that cannot be shown
+                    // keeps its page and is saved back as it was.
+                    const std::string problem = page->pagePicture->LoadFromDocument(
+                        stream.SharedBytes(), pictureName, page->filePath, page->titleName);
+                    if (!problem.empty())
+                        lost.push_back("снимок " + std::to_string(i) + ": рисунок не читается, " +
+                                       problem);
                     page->pagePicture->RotateQuarterTurns(page->rotCount);
                 }
                 if (iMultiOrient > 0) {

@@ -2,6 +2,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QString>
@@ -26,6 +28,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -142,16 +145,30 @@ const std::string& BmpRect::GetPictureBytes() const {
     return picture_ ? picture_->Bytes() : kNone;
 }
 
+std::shared_ptr<const std::string> BmpRect::GetSharedPictureBytes() const {
+    return picture_ ? picture_->SharedBytes() : nullptr;
+}
+
+std::string BmpRect::GetPictureProblem() const {
+    return picture_ ? picture_->Problem() : std::string();
+}
+
 bool BmpRect::LoadFromFile(const std::string& path) {
     // A failed load leaves no trace of the earlier picture either: a stream
     // name without a picture would tell the document writer there is one.
     Release();
+    loadProblem_.clear();
     std::string bytes;
     if (!platform::ReadFileBytes(path, bytes))
         return false;
-    picture_ = EncodedPicture::FromBytes(std::move(bytes));
-    if (!picture_)
+    EncodedPicture::Header header;
+    picture_ =
+        EncodedPicture::FromBytes(std::make_shared<const std::string>(std::move(bytes)), &header);
+    if (!picture_) {
+        if (header.tooLarge)
+            loadProblem_ = header.problem;
         return false;
+    }
     fromFile_ = true;
     filePath_ = path;
     const int w = picture_->Width(), h = picture_->Height();
@@ -169,12 +186,37 @@ bool BmpRect::LoadFromFile(const std::string& path) {
 
 void BmpRect::LoadFromStream(std::string bytes, const std::string& streamName,
                              const std::string& filePath, const std::string& title) {
+    LoadFromStream(std::make_shared<const std::string>(std::move(bytes)), streamName, filePath,
+                   title);
+}
+
+void BmpRect::LoadFromStream(std::shared_ptr<const std::string> bytes,
+                             const std::string& streamName, const std::string& filePath,
+                             const std::string& title) {
     Release();
-    picture_ = EncodedPicture::FromBytes(std::move(bytes));
-    if (!picture_ || picture_->Width() == 0 || picture_->Height() == 0) {
-        Release();
+    std::unique_ptr<EncodedPicture> picture = EncodedPicture::FromBytes(std::move(bytes));
+    if (!picture)
         throw Err("Failed to load picture.");
-    }
+    TakeDocumentPicture(std::move(picture), streamName, filePath, title);
+}
+
+std::string BmpRect::LoadFromDocument(std::shared_ptr<const std::string> bytes,
+                                      const std::string& streamName, const std::string& filePath,
+                                      const std::string& title) {
+    Release();
+    std::unique_ptr<EncodedPicture> picture = EncodedPicture::Keep(std::move(bytes));
+    std::string problem = picture->Problem();
+    // The reader names it in its own message; a second one when shown
+    // would say the same.
+    picture->TakeFailureToReport();
+    TakeDocumentPicture(std::move(picture), streamName, filePath, title);
+    return problem;
+}
+
+void BmpRect::TakeDocumentPicture(std::unique_ptr<EncodedPicture> picture,
+                                  const std::string& streamName, const std::string& filePath,
+                                  const std::string& title) {
+    picture_ = std::move(picture);
     SetImageSize(picture_->Width(), picture_->Height());
     SetReferencePoints({0, 0}, {0, 10});
     PlaceByPoints({0, 0}, {0, 100});
@@ -182,6 +224,25 @@ void BmpRect::LoadFromStream(std::string bytes, const std::string& streamName,
     filePath_ = filePath;
     SetCaption(title);
     streamName_ = streamName;
+}
+
+void BmpRect::Prefetch(int divisor) {
+    if (picture_ && divisor > 0)
+        picture_->Prefetch(divisor);
+}
+
+void BmpRect::ReportFailure() {
+    if (!picture_ || !picture_->TakeFailureToReport())
+        return;
+    const std::string& name = title_.empty() ? streamName_ : title_;
+    const std::string text =
+        "Не удалось показать снимок \"" + name + "\": " + picture_->Problem() + ".";
+    // Never from inside a paint: the message box would paint over it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [text] { platform::ShowMessage(text); }, Qt::QueuedConnection);
+    else
+        platform::ShowMessage(text);
 }
 
 void BmpRect::SetImageSize(double w, double h) {
@@ -311,8 +372,10 @@ cv::Mat BmpRect::GetMat() {
         return {};
     if (mat_.empty()) {
         const QImage pixels = picture_->FullPixels();
-        if (pixels.isNull())
+        if (pixels.isNull()) {
+            ReportFailure();
             return {};
+        }
         const QImage bgr = pixels.convertToFormat(QImage::Format_BGR888);
         cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
                 std::size_t(bgr.bytesPerLine()))
@@ -372,6 +435,10 @@ void BmpRect::Draw(QPainter& g, const ViewPort& vp) {
 void BmpRect::DrawPicture(QPainter& g, QPointF topLeft, QPointF topRight, QPointF bottomLeft) {
     if (!picture_)
         return;
+    if (picture_->Failed()) {
+        ReportFailure();
+        return;
+    }
     // Device pixels per picture pixel along the picture's two axes decide the
     // size to decode: never less than the device shows.
     const QTransform device = g.combinedTransform();
@@ -383,9 +450,20 @@ void BmpRect::DrawPicture(QPainter& g, QPointF topLeft, QPointF topRight, QPoint
                                    deviceLength(bottomLeft - topLeft) / picture_->Height()) *
                           (g.device() ? g.device()->devicePixelRatio() : 1.0);
 
-    const QImage pixels = picture_->Pixels(EncodedPicture::DivisorFor(needed));
-    if (pixels.isNull())
+    const int divisor = EncodedPicture::DivisorFor(needed);
+    lastDivisor_ = divisor;
+    // A widget is repainted by a decode that lands; other devices (an image,
+    // a printer) are painted once, so they wait for the pixels.
+    QPaintDevice* target = g.device();
+    QObject* widget =
+        target && target->devType() == QInternal::Widget ? dynamic_cast<QObject*>(target) : nullptr;
+    const bool later = widget && QCoreApplication::instance() &&
+                       widget->thread() == QCoreApplication::instance()->thread();
+    const QImage pixels = later ? picture_->PixelsSoon(divisor, widget) : picture_->Pixels(divisor);
+    if (pixels.isNull()) {
+        ReportFailure();
         return;
+    }
     const double w = pixels.width(), h = pixels.height();
     const QTransform place((topRight.x() - topLeft.x()) / w, (topRight.y() - topLeft.y()) / w,
                            (bottomLeft.x() - topLeft.x()) / h, (bottomLeft.y() - topLeft.y()) / h,

@@ -19,7 +19,8 @@ class EncodedPicture;
 // fragment's picture. One picture pixel is one unit; the picture is turned
 // and moved, never scaled. The picture is held as the bytes of its file,
 // which the document stores; pixels are decoded only for drawing (at the
-// size the view needs) and for GetMat.
+// size the view needs) and for GetMat. Drawn onto a widget, the decode runs
+// in the background and the widget repaints when it lands.
 class BmpRect : public Shape {
 public:
     struct Info {
@@ -47,11 +48,25 @@ public:
     void Release();
     // A picture file: true when it was read and placed at the origin. The
     // file's bytes are kept, so later changes to the file do not matter.
+    // Only the headers are read; on false LoadProblem() says why.
     bool LoadFromFile(const std::string& path);
+    // Why the last LoadFromFile refused a picture it could read the size
+    // of: it is too large (Russian, for the user). Empty otherwise: a file
+    // that is no picture needs no reason beyond its name.
+    const std::string& LoadProblem() const { return loadProblem_; }
     // A picture stored in a document, given the stream's bytes. Throws
     // Err("Failed to load picture.") when they are not a picture.
     void LoadFromStream(std::string bytes, const std::string& streamName,
                         const std::string& filePath, const std::string& title);
+    void LoadFromStream(std::shared_ptr<const std::string> bytes, const std::string& streamName,
+                        const std::string& filePath, const std::string& title);
+    // A picture of a document, sharing the stream's bytes. Bytes that fail
+    // the header checks are kept all the same, so that saving writes them
+    // back unchanged; the picture then shows nothing, and the problem is
+    // returned (empty when the picture looks whole).
+    std::string LoadFromDocument(std::shared_ptr<const std::string> bytes,
+                                 const std::string& streamName, const std::string& filePath,
+                                 const std::string& title);
 
     void SetImageSize(double w, double h);
     void SetReferencePoints(PointD r1, PointD r2);
@@ -86,6 +101,16 @@ public:
     // The bytes of the picture's file as loaded (empty without a picture):
     // what the document stores.
     const std::string& GetPictureBytes() const;
+    // The same bytes as held: shared with the document stream they came
+    // from and with every copy of the picture. Null without a picture.
+    std::shared_ptr<const std::string> GetSharedPictureBytes() const;
+    // Why the picture cannot be shown (Russian); empty while it can.
+    std::string GetPictureProblem() const;
+    // The decode size the picture was last drawn at; 0 before any drawing.
+    int LastDrawnDivisor() const { return lastDivisor_; }
+    // Decodes the picture at that size in the background, so that it shows
+    // at once when drawn there.
+    void Prefetch(int divisor);
     bool IsFromFile() const { return fromFile_; }
     bool IsLoaded() const { return loaded_; }
     const std::string& GetFilePath() const { return filePath_; }
@@ -113,9 +138,16 @@ protected:
     std::string streamName_;
     std::unique_ptr<EncodedPicture> picture_;
     cv::Mat mat_;
+    std::string loadProblem_;
+    int lastDivisor_ = 0;
 
 private:
     void DropPicture();
+    // Placing and naming common to the document loads.
+    void TakeDocumentPicture(std::unique_ptr<EncodedPicture> picture, const std::string& streamName,
+                             const std::string& filePath, const std::string& title);
+    // Tells the user once that the picture cannot be shown.
+    void ReportFailure();
     // One quarter turn; clockwise when `clockwise`.
     void Turn(bool clockwise);
 };

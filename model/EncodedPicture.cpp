@@ -1,18 +1,29 @@
 #include "model/EncodedPicture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QMetaObject>
+#include <QThreadPool>
 #include <QTransform>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "model/PictureCache.h"
 
 namespace {
 
-// The decode that checks a new picture: the cheapest one JPEG offers.
-constexpr int kCheckDivisor = 8;
+constexpr const char* kNotAPicture = "это не рисунок JPEG, BMP, GIF, TIFF или PNG";
+constexpr const char* kNoSize = "размер рисунка не прочитан";
+constexpr const char* kCut = "файл рисунка обрезан";
+constexpr const char* kDamaged = "данные рисунка повреждены";
+
+std::atomic<std::uint64_t> g_decodes{0};
 
 bool IsReadFormat(const QByteArray& f) {
     return f == "jpeg" || f == "jpg" || f == "png" || f == "bmp" || f == "dib" || f == "gif" ||
@@ -75,6 +86,40 @@ bool JpegIsComplete(const std::string& s) {
     }
 }
 
+// A PNG ends with its IEND chunk; anything after it is ignored, as the
+// decoder does.
+bool PngIsComplete(const std::string& s) {
+    return std::string_view(s).rfind("IEND") != std::string_view::npos;
+}
+
+// An uncompressed BMP is complete when its rows fit in the file; compressed
+// rows have no length to check before decoding.
+bool BmpIsComplete(const std::string& s) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    auto u16 = [&](std::size_t i) { return std::uint32_t(b[i]) | std::uint32_t(b[i + 1]) << 8; };
+    auto u32 = [&](std::size_t i) { return u16(i) | u16(i + 2) << 16; };
+    if (s.size() < 26)
+        return false;
+    const std::uint32_t offset = u32(10), header = u32(14);
+    std::int64_t w = 0, h = 0, bits = 0;
+    if (header == 12) {
+        w = u16(18);
+        h = u16(20);
+        bits = u16(24);
+    } else if (header >= 40 && s.size() >= 34) {
+        w = std::int32_t(u32(18));
+        h = std::int32_t(u32(22));
+        bits = u16(28);
+        const std::uint32_t compression = u32(30);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return true;
+    } else {
+        return true;
+    }
+    const std::int64_t stride = (std::abs(w) * bits + 31) / 32 * 4;
+    return std::int64_t(offset) + stride * std::abs(h) <= std::int64_t(s.size());
+}
+
 QSize ScaledSize(QSize full, int divisor) {
     return QSize((full.width() + divisor - 1) / divisor, (full.height() + divisor - 1) / divisor);
 }
@@ -96,31 +141,108 @@ void RaiseAllocationLimit() {
     });
 }
 
+QThreadPool& DecodePool() {
+    // The cache is made first, so it outlives the pool, which waits for its
+    // decodes when the program ends.
+    PictureCache::Instance();
+    static QThreadPool* pool = [] {
+        static QThreadPool p;
+        // Two views show a photo each; more threads would only compete.
+        p.setMaxThreadCount(2);
+        return &p;
+    }();
+    return *pool;
+}
+
+// The picture's pixels at 1/divisor, unturned; null when the decoder fails.
+QImage DecodeFile(const std::string& bytes, const QByteArray& format, QSize fileSize, int divisor) {
+    RaiseAllocationLimit();
+    g_decodes.fetch_add(1);
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    if (divisor > 1)
+        reader.setScaledSize(ScaledSize(fileSize, divisor));
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
 }  // namespace
 
-std::unique_ptr<EncodedPicture> EncodedPicture::FromBytes(std::string bytes) {
-    QByteArray format;
-    QSize size;
+// The part of a picture its background decodes share with it: they may end
+// after the picture is gone.
+struct EncodedPicture::Shared {
+    std::mutex mutex;
+    bool alive = true;
+    int turns = 0;
+    std::string problem;
+    std::vector<int> pending;  // divisors being decoded
+};
+
+EncodedPicture::Header EncodedPicture::Inspect(const std::string& bytes) {
+    Header h;
     {
         QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
         QBuffer buffer(&data);
-        if (!buffer.open(QIODevice::ReadOnly))
-            return nullptr;
+        if (bytes.empty() || !buffer.open(QIODevice::ReadOnly)) {
+            h.problem = kNotAPicture;
+            return h;
+        }
         QImageReader reader(&buffer);
-        format = reader.format();
-        if (!IsReadFormat(format))
-            return nullptr;
-        size = reader.size();
+        h.format = reader.format();
+        if (!IsReadFormat(h.format)) {
+            h.problem = kNotAPicture;
+            return h;
+        }
+        h.size = reader.size();
     }
-    if (size.width() <= 0 || size.height() <= 0)
+    const std::int64_t w = h.size.width(), height = h.size.height();
+    if (w <= 0 || height <= 0) {
+        h.problem = kNoSize;
+        return h;
+    }
+    if (w * height > kMaxPixels) {
+        h.tooLarge = true;
+        h.problem = "размер " + std::to_string(w) + "x" + std::to_string(height) +
+                    " больше допустимого (" + std::to_string(kMaxPixels / 1'000'000) +
+                    " мегапикселей)";
+        return h;
+    }
+    const QByteArray& f = h.format;
+    const bool complete = f == "jpeg" || f == "jpg"  ? JpegIsComplete(bytes)
+                          : f == "png"               ? PngIsComplete(bytes)
+                          : f == "bmp" || f == "dib" ? BmpIsComplete(bytes)
+                                                     : true;
+    if (!complete)
+        h.problem = kCut;
+    return h;
+}
+
+std::unique_ptr<EncodedPicture> EncodedPicture::FromBytes(std::shared_ptr<const std::string> bytes,
+                                                          Header* header) {
+    Header h = Inspect(bytes ? *bytes : std::string());
+    if (header)
+        *header = h;
+    if (!h.problem.empty())
         return nullptr;
-    if ((format == "jpeg" || format == "jpg") && !JpegIsComplete(bytes))
-        return nullptr;
-    std::unique_ptr<EncodedPicture> picture(
-        new EncodedPicture(std::make_shared<const std::string>(std::move(bytes)), format, size));
-    if (picture->Pixels(kCheckDivisor).isNull())
-        return nullptr;
-    return picture;
+    return std::unique_ptr<EncodedPicture>(
+        new EncodedPicture(std::move(bytes), std::move(h.format), h.size, {}));
+}
+
+std::unique_ptr<EncodedPicture> EncodedPicture::Keep(std::shared_ptr<const std::string> bytes) {
+    if (!bytes)
+        bytes = std::make_shared<const std::string>();
+    Header h = Inspect(*bytes);
+    // The size the headers give, even of a picture that cannot be shown,
+    // keeps the page's points where they were on it.
+    const QSize size = h.size.width() > 0 && h.size.height() > 0 ? h.size : QSize(0, 0);
+    return std::unique_ptr<EncodedPicture>(
+        new EncodedPicture(std::move(bytes), std::move(h.format), size, std::move(h.problem)));
 }
 
 int EncodedPicture::DivisorFor(double devicePixels) {
@@ -132,20 +254,38 @@ int EncodedPicture::DivisorFor(double devicePixels) {
     return divisor;
 }
 
+std::uint64_t EncodedPicture::DecodeCount() {
+    return g_decodes.load();
+}
+
+void EncodedPicture::WaitForBackgroundDecodes() {
+    DecodePool().waitForDone();
+}
+
 EncodedPicture::EncodedPicture(std::shared_ptr<const std::string> bytes, QByteArray format,
-                               QSize size)
+                               QSize size, std::string problem)
     : bytes_(std::move(bytes)),
       format_(std::move(format)),
       fileSize_(size),
-      id_(PictureCache::NewPictureId()) {}
+      id_(PictureCache::NewPictureId()),
+      shared_(std::make_shared<Shared>()) {
+    shared_->problem = std::move(problem);
+}
 
 EncodedPicture::~EncodedPicture() {
+    {
+        // A decode that ends later must neither cache nor repaint anything.
+        std::lock_guard lock(shared_->mutex);
+        shared_->alive = false;
+    }
     PictureCache::Instance().Remove(id_);
 }
 
 std::unique_ptr<EncodedPicture> EncodedPicture::Copy() const {
-    std::unique_ptr<EncodedPicture> copy(new EncodedPicture(bytes_, format_, fileSize_));
+    std::unique_ptr<EncodedPicture> copy(new EncodedPicture(bytes_, format_, fileSize_, Problem()));
     copy->turns_ = turns_;
+    copy->shared_->turns = turns_;
+    copy->failureReported_ = failureReported_;
     return copy;
 }
 
@@ -157,43 +297,117 @@ int EncodedPicture::Height() const {
     return turns_ % 2 ? fileSize_.width() : fileSize_.height();
 }
 
+std::string EncodedPicture::Problem() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->problem;
+}
+
+bool EncodedPicture::TakeFailureToReport() {
+    if (failureReported_ || !Failed())
+        return false;
+    failureReported_ = true;
+    return true;
+}
+
 void EncodedPicture::Turn(int quarterTurns) {
     const int q = ((quarterTurns % 4) + 4) % 4;
     if (q == 0)
         return;
     turns_ = (turns_ + q) % 4;
+    // Under the lock a decode landing now turns its image the new way.
+    std::lock_guard lock(shared_->mutex);
+    shared_->turns = turns_;
     // Turning what is held costs far less than decoding again.
     PictureCache::Instance().Transform(id_, [q](const QImage& image) { return Turned(image, q); });
 }
 
 QImage EncodedPicture::Pixels(int divisor) {
+    if (Failed())
+        return {};
     PictureCache& cache = PictureCache::Instance();
     QImage image = cache.Find(id_, divisor);
     if (!image.isNull())
         return image;
-    image = Decode(divisor);
-    if (!image.isNull())
-        cache.Insert(id_, divisor, image);
+    image = DecodeFile(*bytes_, format_, fileSize_, divisor);
+    if (image.isNull()) {
+        std::lock_guard lock(shared_->mutex);
+        shared_->problem = kDamaged;
+        return {};
+    }
+    image = Turned(image, turns_);
+    cache.Insert(id_, divisor, image);
     return image;
 }
 
-QImage EncodedPicture::FullPixels() {
-    QImage image = PictureCache::Instance().Find(id_, 1);
-    return image.isNull() ? Decode(1) : image;
+QImage EncodedPicture::PixelsSoon(int divisor, QPointer<QObject> repaint) {
+    PictureCache& cache = PictureCache::Instance();
+    const QImage image = cache.Peek(id_, divisor);
+    if (!image.isNull())
+        return image;
+    StartDecode(divisor, std::move(repaint));
+    return cache.Closest(id_, divisor);
 }
 
-QImage EncodedPicture::Decode(int divisor) const {
-    RaiseAllocationLimit();
-    QByteArray data = QByteArray::fromRawData(bytes_->data(), qsizetype(bytes_->size()));
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
+void EncodedPicture::Prefetch(int divisor) {
+    // A guess must not push the images on screen out of the cache.
+    const std::int64_t bytes = std::int64_t(ScaledSize(fileSize_, divisor).width()) *
+                               ScaledSize(fileSize_, divisor).height() * 4;
+    if (bytes > std::int64_t(PictureCache::kDefaultBudget / 4))
+        return;
+    if (PictureCache::Instance().Peek(id_, divisor).isNull())
+        StartDecode(divisor, nullptr);
+}
+
+bool EncodedPicture::StartDecode(int divisor, QPointer<QObject> repaint) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->problem.empty())
+            return false;
+        auto& pending = shared_->pending;
+        if (std::find(pending.begin(), pending.end(), divisor) != pending.end())
+            return false;
+        pending.push_back(divisor);
+    }
+    DecodePool().start([shared = shared_, bytes = bytes_, format = format_, size = fileSize_,
+                        id = id_, divisor, repaint = std::move(repaint)] {
+        const QImage image = DecodeFile(*bytes, format, size, divisor);
+        std::lock_guard lock(shared->mutex);
+        auto& pending = shared->pending;
+        pending.erase(std::remove(pending.begin(), pending.end(), divisor), pending.end());
+        if (!shared->alive)
+            return;
+        if (image.isNull()) {
+            shared->problem = kDamaged;
+        } else {
+            PictureCache::Instance().Insert(id, divisor, Turned(image, shared->turns));
+        }
+        // Posted under the lock: the picture, and the program with it, cannot
+        // end before the post is made.
+        if (repaint.isNull())
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [repaint] {
+                    if (repaint)
+                        QMetaObject::invokeMethod(repaint.data(), "update");
+                },
+                Qt::QueuedConnection);
+    });
+    return true;
+}
+
+QImage EncodedPicture::FullPixels() {
+    if (Failed())
         return {};
-    QImageReader reader(&buffer, format_);
-    reader.setAutoTransform(false);
-    if (divisor > 1)
-        reader.setScaledSize(ScaledSize(fileSize_, divisor));
-    QImage image;
-    if (!reader.read(&image))
+    QImage image = PictureCache::Instance().Find(id_, 1);
+    if (!image.isNull())
+        return image;
+    image = DecodeFile(*bytes_, format_, fileSize_, 1);
+    if (image.isNull()) {
+        std::lock_guard lock(shared_->mutex);
+        shared_->problem = kDamaged;
         return {};
+    }
     return Turned(image, turns_);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 
 #include <cstdint>
@@ -15,30 +16,69 @@
 // image; the bytes stay as the file had them. The EXIF orientation is never
 // applied: the Windows program ignored it, and its users turned pictures by
 // hand.
+//
+// The bytes are shared, never copied: with the document stream they came
+// from, and with every copy of the picture. A document of a hundred photos
+// holds each file's bytes once.
 class EncodedPicture {
 public:
     static constexpr int kDivisors[] = {1, 2, 4, 8};
+    // A larger picture is refused: its full-size pixels would not fit in
+    // memory beside the rest of a document.
+    static constexpr std::int64_t kMaxPixels = 200'000'000;
 
-    // Reads the header and checks the data with a small decode (which also
-    // seeds the cache); null when the bytes are not a complete picture of
-    // one of the five formats.
-    static std::unique_ptr<EncodedPicture> FromBytes(std::string bytes);
+    // What the file's headers say, read without decoding any pixel; the
+    // problem (Russian, for the user) is empty when the picture looks whole.
+    struct Header {
+        QByteArray format;
+        QSize size;
+        std::string problem;
+        bool tooLarge = false;  // the problem is the size bound
+    };
+    static Header Inspect(const std::string& bytes);
+
+    // A picture over the bytes when their headers show a complete picture of
+    // one of the five formats within the size bound; null otherwise, with the
+    // reason in `problem`. Decodes nothing.
+    static std::unique_ptr<EncodedPicture> FromBytes(std::shared_ptr<const std::string> bytes,
+                                                     Header* header = nullptr);
+    // A picture over the bytes whatever they hold, so that they can be saved
+    // back unchanged; one that failed the header checks has its Problem() and
+    // never decodes.
+    static std::unique_ptr<EncodedPicture> Keep(std::shared_ptr<const std::string> bytes);
 
     // The coarsest divisor whose image still has at least `devicePixels`
     // device pixels per picture pixel; 1 (full size) when more are needed.
     static int DivisorFor(double devicePixels);
 
+    // Decodes run so far by every picture of the program (statistics and tests).
+    static std::uint64_t DecodeCount();
+    // Returns once no background decode runs or waits; what they decoded is
+    // in the cache then.
+    static void WaitForBackgroundDecodes();
+
     EncodedPicture(const EncodedPicture&) = delete;
     EncodedPicture& operator=(const EncodedPicture&) = delete;
+    // A background decode still running for it ends without a trace.
     ~EncodedPicture();
 
-    // A picture of its own with the same bytes and turns; it decodes anew.
+    // A picture of its own over the same bytes, with the same turns; it
+    // decodes anew.
     std::unique_ptr<EncodedPicture> Copy() const;
 
     const std::string& Bytes() const { return *bytes_; }
-    // Size in pixels as turned.
+    const std::shared_ptr<const std::string>& SharedBytes() const { return bytes_; }
+    // Size in pixels as turned; 0 when the headers gave none.
     int Width() const;
     int Height() const;
+
+    // Why the picture cannot be shown: found by the header checks, or by a
+    // decode that failed. Empty while it is believed readable.
+    std::string Problem() const;
+    bool Failed() const { return !Problem().empty(); }
+    // The user is told of a failure once; true the first time it is asked
+    // after a failure.
+    bool TakeFailureToReport();
 
     // Turns by quarter turns, clockwise for positive counts.
     void Turn(int quarterTurns);
@@ -46,17 +86,32 @@ public:
     // The turned pixels at 1/divisor of the size: from the cache, or decoded
     // and cached. Null when decoding fails.
     QImage Pixels(int divisor);
+    // The same without waiting: the cached image when held; otherwise a
+    // decode starts in the background (once) and whatever other size of the
+    // picture is held comes back meanwhile (maybe none). When the decode ends,
+    // successful or not, `repaint` gets an update() in its own thread.
+    QImage PixelsSoon(int divisor, QPointer<QObject> repaint);
+    // Decodes that size in the background unless held, so that showing the
+    // picture later costs nothing; not when the image would take more than
+    // a quarter of the cache.
+    void Prefetch(int divisor);
     // The turned pixels at full size, for one-off use: taken from the cache
     // when there, otherwise decoded without filling the cache with them.
     QImage FullPixels();
 
 private:
-    EncodedPicture(std::shared_ptr<const std::string> bytes, QByteArray format, QSize size);
-    QImage Decode(int divisor) const;
+    struct Shared;
+    EncodedPicture(std::shared_ptr<const std::string> bytes, QByteArray format, QSize size,
+                   std::string problem);
+    // Starts a background decode unless one of that size runs; false when
+    // one runs already or the picture is known to fail.
+    bool StartDecode(int divisor, QPointer<QObject> repaint);
 
     std::shared_ptr<const std::string> bytes_;  // never changed, so copies share them
     QByteArray format_;
     QSize fileSize_;  // as stored in the file, before any turn
     int turns_ = 0;   // clockwise quarter turns, 0..3
     std::uint64_t id_;
+    bool failureReported_ = false;
+    std::shared_ptr<Shared> shared_;  // what background decodes touch too
 };

@@ -1,5 +1,6 @@
 #include "model/PictureCache.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -20,16 +21,43 @@ std::uint64_t PictureCache::NewPictureId() {
     return next.fetch_add(1);
 }
 
-QImage PictureCache::Find(std::uint64_t picture, int divisor) {
-    std::lock_guard lock(mutex_);
+QImage PictureCache::FindLocked(std::uint64_t picture, int divisor) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->picture == picture && it->divisor == divisor) {
             entries_.splice(entries_.begin(), entries_, it);
             return entries_.front().image;
         }
     }
-    ++misses_;
     return {};
+}
+
+QImage PictureCache::Find(std::uint64_t picture, int divisor) {
+    std::lock_guard lock(mutex_);
+    QImage image = FindLocked(picture, divisor);
+    if (image.isNull())
+        ++misses_;
+    return image;
+}
+
+QImage PictureCache::Peek(std::uint64_t picture, int divisor) {
+    std::lock_guard lock(mutex_);
+    return FindLocked(picture, divisor);
+}
+
+QImage PictureCache::Closest(std::uint64_t picture, int divisor) {
+    std::lock_guard lock(mutex_);
+    const Entry* best = nullptr;
+    // Halvings between the two sizes, ties to the finer image.
+    auto distance = [divisor](int d) {
+        int steps = 0;
+        for (int a = std::min(d, divisor), b = std::max(d, divisor); a > 0 && a < b; a *= 2)
+            ++steps;
+        return 2 * steps + (d > divisor ? 1 : 0);
+    };
+    for (const Entry& e : entries_)
+        if (e.picture == picture && (!best || distance(e.divisor) < distance(best->divisor)))
+            best = &e;
+    return best ? best->image : QImage();
 }
 
 void PictureCache::Insert(std::uint64_t picture, int divisor, const QImage& image) {

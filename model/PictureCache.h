@@ -30,6 +30,12 @@ public:
     // The image of the picture decoded at 1/divisor of its size, or a null
     // image (counted as a miss) when it is not held.
     QImage Find(std::uint64_t picture, int divisor);
+    // The same, not counted as a miss when absent: a decode in the
+    // background was asked for instead.
+    QImage Peek(std::uint64_t picture, int divisor);
+    // Of the images held of the picture, the one nearest that divisor (the
+    // finer one of two as near); null when none is held. Not counted.
+    QImage Closest(std::uint64_t picture, int divisor);
     // Adds or replaces the entry, then drops the least recently used entries
     // until the budget holds; the newest entry stays even when alone it is
     // over the budget, or a view showing it would decode on every repaint.
@@ -50,6 +56,7 @@ private:
         QImage image;
     };
     void TrimLocked();
+    QImage FindLocked(std::uint64_t picture, int divisor);
 
     mutable std::mutex mutex_;
     std::list<Entry> entries_;  // most recently used first

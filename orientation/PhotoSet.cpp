@@ -151,6 +151,9 @@ void PhotoSet::StepView(ViewId view, bool forward) {
     SyncWithViews();
     const bool left = view == ViewId::LeftPhoto;
     Pages::iterator& pos = left ? leftPos : rightPos;
+    // The photos of a document are mostly of one size, so the next one in
+    // this direction will be drawn at the size the view drew the last one.
+    const int divisor = (*pos)->pagePicture->LastDrawnDivisor();
     pos = Step(pos, forward, left ? rightPos : leftPos);
     Shell& shell = ShellInstance();
     shell.ShowPage(view, *pos);
@@ -158,6 +161,9 @@ void PhotoSet::StepView(ViewId view, bool forward) {
     shell.RedrawIfHasNodes(left ? ViewId::RightPhoto : ViewId::LeftPhoto);
     shell.RefreshOrientDlgStatus();
     UpdateNavigationButtons();
+    const Pages::iterator ahead = Step(pos, forward, left ? rightPos : leftPos);
+    if (ahead != pos)
+        (*ahead)->pagePicture->Prefetch(divisor);
 }
 
 void PhotoSet::UpdateNavigationButtons() {

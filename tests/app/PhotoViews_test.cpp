@@ -20,6 +20,7 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
+#include "model/EncodedPicture.h"
 #include "model/PictureCache.h"
 #include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
@@ -366,7 +367,8 @@ TEST_F(PhotoViewsTest, SingleKeyCommands) {
 TEST_F(PhotoViewsTest, MouseMovesRepaintWithoutDecodingAgain) {
     ViewWidget* v = frame->View(ViewId::LeftPhoto);
     QImage canvas(v->size(), QImage::Format_ARGB32_Premultiplied);
-    v->render(&canvas);  // the first paint may decode
+    v->render(&canvas);  // the first paint may start a decode
+    EncodedPicture::WaitForBackgroundDecodes();
     PictureCache& cache = PictureCache::Instance();
     const auto misses = cache.Misses();
     for (int i = 0; i < 20; ++i) {

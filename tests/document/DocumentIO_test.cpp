@@ -18,6 +18,7 @@
 #include "document/DocStorage.h"
 #include "document/ProjectData.h"
 #include "model/BmpRect.h"
+#include "model/EncodedPicture.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"
@@ -33,6 +34,7 @@
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "tests/document/DocumentFiles.h"
+#include "tests/model/CraftedPictures.h"
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -425,5 +427,87 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
         if (c.opens) {
             EXPECT_EQ(data.ManagCount, c.pages);
         }
+    }
+}
+
+// Opening reads the pictures' headers, never their pixels, and the pictures
+// hold the stream's bytes themselves: two pages naming one stream share one
+// buffer.
+TEST_F(DocumentIOTest, OpeningDecodesNoPhotoAndPicturesShareTheStreamBytes) {
+    BuildDocument();
+    const std::string path = dir + "/doc.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    Streams streams = ReadStreams(path);
+    const std::string pic1 = photos.pages.front()->pagePicture->GetStreamName();
+    const std::string pic2 = photos.pages.back()->pagePicture->GetStreamName();
+    std::string& page2 = streams["xml2"];
+    for (std::size_t at; (at = page2.find(pic2)) != std::string::npos;)
+        page2.replace(at, pic2.size(), pic1);
+    streams.erase(pic2);
+    WriteStreams(path, streams);
+
+    ClearDocument();
+    const auto decodes = EncodedPicture::DecodeCount();
+    ASSERT_TRUE(data.LoadDocument(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes);
+    const auto a = photos.pages.front()->pagePicture->GetSharedPictureBytes();
+    const auto b = photos.pages.back()->pagePicture->GetSharedPictureBytes();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(*a, ReadAll(photoPaths[0]));
+    // The two pictures and a and b: nothing else holds them once the file is
+    // closed.
+    EXPECT_EQ(a.use_count(), 4);
+}
+
+// A photo the program cannot show keeps its page and its points; the reader
+// names it, and saving writes its bytes back unchanged.
+TEST_F(DocumentIOTest, PhotosThatCannotBeShownKeepTheirPagesAndAreSavedBack) {
+    BuildDocument();
+    const std::string good = dir + "/good.mrv";
+    ASSERT_TRUE(data.SaveDocument(good));
+    const Streams all = ReadStreams(good);
+    const std::string pic2 = photos.pages.back()->pagePicture->GetStreamName();
+    const int nodes = photos.pages.back()->CountMapNodes();
+    const std::string& photo = all.at(pic2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"cut", photo.substr(0, photo.size() / 3), "файл рисунка обрезан"},
+        {"random bytes", crafted::Encoded(crafted::Noise(8, 8), "BMP").substr(40) + "noise",
+         "это не рисунок JPEG, BMP, GIF, TIFF или PNG"},
+        {"claims 65000 x 65000", crafted::JpegClaiming(65000, 65000),
+         "размер 65000x65000 больше допустимого (200 мегапикселей)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Streams streams = all;
+        streams[pic2] = k.bytes;
+        const std::string path = dir + "/damaged.mrv";
+        WriteStreams(path, streams);
+        ClearDocument();
+        messages.Clear();
+        ASSERT_TRUE(data.LoadDocument(path));
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(
+            messages.Texts().front(),
+            "Не удалось прочитать из документа:\nснимок 2: рисунок не читается, " + k.problem);
+        EXPECT_EQ(data.ManagCount, 2);
+        EXPECT_EQ(PagesWithPicture(), 2);
+        EXPECT_EQ(photos.pages.back()->CountMapNodes(), nodes);
+        EXPECT_EQ(photos.pages.back()->pagePicture->GetPictureBytes(), k.bytes);
+
+        messages.Clear();
+        const std::string again = dir + "/again.mrv";
+        ASSERT_TRUE(data.SaveDocument(again));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const Streams saved = ReadStreams(again);
+        ASSERT_EQ(saved.count(pic2), 1u);
+        EXPECT_EQ(saved.at(pic2), k.bytes) << "saved back unchanged";
+        EXPECT_EQ(saved.size(), all.size());
     }
 }

@@ -3,6 +3,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -31,6 +32,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -297,6 +299,122 @@ TEST(BmpRectLoad, FailedReloadForgetsTheEarlierPicture) {
     EXPECT_THROW(stream.LoadFromStream("junk", "b*2", "p", "t"), Err);
     EXPECT_TRUE(stream.GetStreamName().empty());
     EXPECT_FALSE(stream.IsLoaded());
+}
+
+// Loading reads headers only: a picture over 200 megapixels is refused with
+// its size named, whatever its few bytes; one at the bound is taken. Neither
+// is decoded.
+TEST(BmpRectLoad, TheSizeBoundIsCheckedFromTheHeaders) {
+    const std::string dir = NewDir();
+    const std::string tooLarge = "размер 65000x65000 больше допустимого (200 мегапикселей)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"huge.jpg", crafted::JpegClaiming(65000, 65000), false, tooLarge},
+        {"huge.png", crafted::PngClaiming(65000, 65000), false, tooLarge},
+        {"over.png", crafted::PngClaiming(20000, 10001), false,
+         "размер 20000x10001 больше допустимого (200 мегапикселей)"},
+        {"at the bound.png", crafted::PngClaiming(20000, 10000), true, ""},
+        {"at the bound.jpg", crafted::JpegClaiming(20000, 10000), true, ""},
+        // No reason beyond the path for a file that is no picture.
+        {"text.jpg", "no picture", false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_LT(k.bytes.size(), 5000u);
+        const auto decodes = EncodedPicture::DecodeCount();
+        BmpRect rect;
+        EXPECT_EQ(rect.LoadFromFile(WriteFile(dir + "/" + k.name, k.bytes)), k.loads);
+        EXPECT_EQ(rect.LoadProblem(), k.problem);
+        EXPECT_EQ(rect.HasPicture(), k.loads);
+        if (k.loads) {
+            EXPECT_EQ(rect.imageWidth, 20000);
+            EXPECT_EQ(rect.imageHeight, 10000);
+        }
+        EXPECT_EQ(EncodedPicture::DecodeCount(), decodes);
+    }
+}
+
+// A document keeps every picture's bytes, readable or not, so that saving
+// writes them back; what the headers show is told by the reader, what only a
+// decode shows is told once, when the picture is first drawn.
+TEST(BmpRectLoad, ADocumentKeepsPicturesItCannotShow) {
+    const std::string jpeg = crafted::Encoded(crafted::Noise(64, 48), "JPEG", 90);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string problem;             // from the headers
+        int width;                       // as the headers give it; 0: none
+        std::vector<std::string> shown;  // messages when first drawn
+    };
+    const Case cases[] = {
+        {"cut", jpeg.substr(0, jpeg.size() / 2), "файл рисунка обрезан", 64, {}},
+        {"random bytes",
+         std::string(3000, '\x5A'),
+         "это не рисунок JPEG, BMP, GIF, TIFF или PNG",
+         0,
+         {}},
+        {"huge",
+         crafted::JpegClaiming(65000, 65000),
+         "размер 65000x65000 больше допустимого (200 мегапикселей)",
+         65000,
+         {}},
+        {"damaged pixels",
+         crafted::PngWithDamagedPixels(),
+         "",
+         64,
+         {"Не удалось показать снимок \"Фото 3\": данные рисунка повреждены."}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto bytes = std::make_shared<const std::string>(k.bytes);
+        BmpRectStream rect;
+        EXPECT_EQ(rect.LoadFromDocument(bytes, "IMG_3.JPG*1", "/p/IMG_3.JPG", "Фото 3"), k.problem);
+        EXPECT_TRUE(rect.HasPicture());
+        EXPECT_TRUE(rect.IsLoaded());
+        EXPECT_EQ(rect.GetStreamName(), "IMG_3.JPG*1");
+        EXPECT_EQ(rect.GetSharedPictureBytes(), bytes) << "the bytes as they came";
+        EXPECT_EQ(rect.GetPictureBytes(), k.bytes);
+        EXPECT_EQ(rect.imageWidth, k.width);
+
+        platform::MessageRecorder messages;
+        for (int i = 0; i < 2; ++i) {
+            Canvas canvas;
+            canvas.Draw(rect);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(canvas.image.pixel(20, 20), qRgb(0, 0, 0)) << "nothing drawn";
+        }
+        EXPECT_EQ(messages.Texts(), k.shown);
+        EXPECT_FALSE(rect.GetPictureProblem().empty());
+        EXPECT_TRUE(rect.GetMat().empty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.Texts(), k.shown) << "told once";
+        EXPECT_EQ(rect.GetPictureBytes(), k.bytes);
+    }
+}
+
+// The document stream's bytes are the picture's: loading shares them, and so
+// does every copy of the picture.
+TEST(BmpRectLoad, PictureBytesAreSharedNeverCopied) {
+    const auto bytes = std::make_shared<const std::string>(Bytes(Pattern(), "PNG"));
+    BmpRectStream strict;
+    strict.LoadFromStream(bytes, "a*1", "p", "t");
+    EXPECT_EQ(strict.GetSharedPictureBytes(), bytes);
+    BmpRectStream rect;
+    EXPECT_EQ(rect.LoadFromDocument(bytes, "a*1", "p", "t"), "");
+    EXPECT_EQ(rect.GetSharedPictureBytes(), bytes);
+    rect.TurnRight();
+    const BmpRect copy(rect);
+    EXPECT_EQ(copy.GetSharedPictureBytes(), bytes);
+    EXPECT_EQ(&copy.GetPictureBytes(), bytes.get());
+    // The copy decodes on its own and keeps the turn.
+    cv::Mat right;
+    cv::rotate(PatternMat(), right, cv::ROTATE_90_CLOCKWISE);
+    EXPECT_EQ(cv::norm(BmpRect(copy).GetMat(), right, cv::NORM_INF), 0);
 }
 
 // A photo changed or deleted after loading must not change the document.
