@@ -469,7 +469,7 @@ bool ProjectData::LoadDocument(const std::string& path) {
                         known.insert(picture->GetStreamName());
         for (const std::string& name : docStorage.StreamNames())
             if (!known.count(name) && PageStreamNumber(name) == 0)
-                lost.push_back("неизвестный поток \"" + name + "\" (поврежденное имя?)");
+                lost.push_back("поток \"" + name + "\" (имя неизвестно, не прочитан)");
 
         ApplyRadio3d();
         if (plans) {

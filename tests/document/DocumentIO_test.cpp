@@ -443,6 +443,13 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
              c.resize(c.find("<nodeSize>") + 5);
          },
          false, 0, "No Xml3Data"},
+        // A stream whose name was damaged is all that can be told of it.
+        {"notes under a damaged name",
+         [](Streams& s) {
+             s["inFo"] = s["info"];
+             s.erase("info");
+         },
+         true, 2, "\"inFo\" (имя неизвестно"},
         // Every part lost: refused, not opened empty.
         {"nothing readable",
          [](Streams& s) {
@@ -652,7 +659,7 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
             said += t + "\n";
         // A Plan or notes stream that lost its name can only be told as a
         // stream the reader does not know.
-        const bool unknownStream = said.find("неизвестный поток") != std::string::npos;
+        const bool unknownStream = said.find("имя неизвестно") != std::string::npos;
         auto named = [&](const std::string& what) { return said.find(what) != std::string::npos; };
         if (!opened) {
             ++refused;
