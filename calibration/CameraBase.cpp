@@ -1,6 +1,7 @@
 #include "calibration/CameraBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -169,6 +170,47 @@ std::string FindLayoutFault(std::string_view bytes) {
     return FindLayoutFault(SplitLines(bytes));
 }
 
+// The sizes and the focal length every pose is computed from: a record where
+// one of them is present but not a finite positive number would give a
+// meaningless pose.
+constexpr const char* kPositiveNames[] = {"width", "height", "fpix"};
+
+bool IsPositiveName(std::string_view name) {
+    return std::find(std::begin(kPositiveNames), std::end(kPositiveNames), name) !=
+           std::end(kPositiveNames);
+}
+
+bool IsUsableSize(double v) {
+    return std::isfinite(v) && v > 0;
+}
+
+// Every such value of the file, with its line, as FindLayoutFault names lines.
+std::string FindImpossibleValues(const std::vector<std::string>& lines) {
+    std::string faults;
+    bool inCamera = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (IsCameraStart(line)) {
+            inCamera = true;
+            continue;
+        }
+        if (line == "</Camera>") {
+            inCamera = false;
+            continue;
+        }
+        std::string_view name, value;
+        if (!inCamera || !ParseChildLine(line, name, value) || !IsPositiveName(name))
+            continue;
+        if (IsUsableSize(TextToDouble(value)))
+            continue;
+        if (!faults.empty())
+            faults += ";\n";
+        faults += LineFault(i + 1, std::string(name) + " = \"" + std::string(value) +
+                                       "\" не является положительным числом");
+    }
+    return faults;
+}
+
 void ShowDamaged(const std::string& path, const std::string& fault, const char* consequence) {
     platform::ShowMessage(
         "База данных по фотокамерам повреждена:\n" + path + "\n" + fault + ".\n" + consequence,
@@ -321,6 +363,21 @@ CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder)
                     "Пока файл не исправлен, изменения в базу не записываются. Восстановите "
                     "файл или переустановите программу.");
     }
+    // The rest of the database stays usable; only these cameras are held back.
+    const std::string impossible = FindImpossibleValues(SplitLines(bytes));
+    if (!impossible.empty())
+        ShowDamaged(path, impossible,
+                    "Фотокамеры с такими данными не предлагаются для выбора, пока их "
+                    "калибровка не исправлена.");
+}
+
+bool CameraBase::IsUsable(XmlRange camera) const {
+    for (const char* name : kPositiveNames) {
+        double v;
+        if (doc_.ChildNumber(camera, name, v) && !IsUsableSize(v))
+            return false;
+    }
+    return true;
 }
 
 bool CameraBase::Reload(const std::string& path) {
@@ -339,8 +396,9 @@ std::vector<std::string> CameraBase::GetMakes() const {
     std::vector<std::string> makes;
     for (const XmlRange& camera : Cameras()) {
         std::string make, model, serial;
-        if (doc_.AttributeValue(camera, "marka", make) && doc_.ChildText(camera, "model", model) &&
-            doc_.ChildText(camera, "nomer", serial) && !model.empty() && !serial.empty())
+        if (IsUsable(camera) && doc_.AttributeValue(camera, "marka", make) &&
+            doc_.ChildText(camera, "model", model) && doc_.ChildText(camera, "nomer", serial) &&
+            !model.empty() && !serial.empty())
             makes.push_back(make);
     }
     return SortedUnique(std::move(makes));
@@ -350,7 +408,8 @@ std::vector<std::string> CameraBase::GetModels(std::string make) const {
     std::vector<std::string> models;
     for (const XmlRange& camera : Cameras()) {
         std::string cameraMake, model, serial;
-        if (!doc_.AttributeValue(camera, "marka", cameraMake) || cameraMake != make)
+        if (!IsUsable(camera) || !doc_.AttributeValue(camera, "marka", cameraMake) ||
+            cameraMake != make)
             continue;
         if (doc_.ChildText(camera, "model", model) && doc_.ChildText(camera, "nomer", serial) &&
             !model.empty() && !serial.empty())
@@ -363,7 +422,8 @@ std::vector<std::string> CameraBase::GetSerials(std::string make, std::string mo
     std::vector<std::string> serials;
     for (const XmlRange& camera : Cameras()) {
         std::string cameraMake, cameraModel, serial;
-        if (!doc_.AttributeValue(camera, "marka", cameraMake) || cameraMake != make)
+        if (!IsUsable(camera) || !doc_.AttributeValue(camera, "marka", cameraMake) ||
+            cameraMake != make)
             continue;
         if (!doc_.ChildText(camera, "model", cameraModel) || cameraModel != model)
             continue;
@@ -402,7 +462,8 @@ bool CameraBase::GetCalibration(std::string make, std::string model, std::string
         all = doc_.ChildNumber(camera, kCalibrationNames[i], *fields[i]) && all;
     std::string text;
     hasMain = doc_.ChildText(camera, "main", text);
-    return all;
+    // Reported when the database was read; never handed to the pose pass.
+    return all && IsUsable(camera);
 }
 
 namespace {

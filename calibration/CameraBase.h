@@ -59,14 +59,17 @@ public:
     bool Reload(const std::string& path);
 
     // Sorted by the bytes of the Windows-1251 texts, duplicates removed.
-    // Records without a make, model or serial are left out.
+    // Records without a make, model or serial are left out, and so are those
+    // whose width, height or fpix is not a finite positive number (they are
+    // reported as damage when the database is read).
     std::vector<std::string> GetMakes() const;
     std::vector<std::string> GetModels(std::string make) const;
     std::vector<std::string> GetSerials(std::string make, std::string model) const;
 
     // The first record with exactly these three texts decides. The values
-    // found are written even when some are missing (result false); hasMain
-    // tells whether that record carries a "main" element.
+    // found are written even when some are missing or when width, height or
+    // fpix is not a finite positive number (result false); hasMain tells
+    // whether that record carries a "main" element.
     bool GetCalibration(std::string make, std::string model, std::string serial,
                         CalibrationRecord& record, bool& hasMain) const;
     bool GetSimpleModel(std::string make, std::string model, std::string serial,
@@ -91,6 +94,9 @@ public:
 
 private:
     std::vector<XmlRange> Cameras() const;
+    // False when the record holds a width, height or fpix that is not a
+    // finite positive number.
+    bool IsUsable(XmlRange camera) const;
     bool FindCamera(const std::string& make, const std::string& model, const std::string& serial,
                     XmlRange& camera) const;
     bool StartChange(const std::string& make, const std::string& model, const std::string& serial,

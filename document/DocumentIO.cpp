@@ -3,7 +3,9 @@
 #include <charconv>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +26,56 @@
 
 namespace {
 
+constexpr const char* kCommonDataStream = "commonData";
 constexpr const char* kPlanStream = "Plan";
 constexpr const char* kInfoStream = "info";
 constexpr const char* kOpenFailed = "Файл открыт другим приложением или поврежден.";
 constexpr const char* kChangedOutside =
     "Документ изменен другой программой после открытия. Перезаписать?";
+constexpr const char* kNotADocument = "Файл поврежден или не является документом программы.";
+
+// The Err of a failed step is a bare token ("Failed WriteStream") that tells
+// the user nothing; Russian texts are already the user's.
+bool IsStepToken(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    });
+}
+
+// What a failed step of the writer means, in the user's words, with the
+// token kept for whoever has to look into the fault.
+std::string SaveFailureText(const std::string& error) {
+    if (!IsStepToken(error))
+        return error;
+    std::string words = "ошибка записи";
+    if (error == "Failed StgCreateStorageEx")
+        words = "не удалось создать файл в этой папке";
+    else if (error == "Failed CreateStream")
+        words = "не удалось создать поток в файле";
+    else if (error == "Failed WriteStream" || error == "Failed Write to StreamF")
+        words = "не удалось записать данные в файл";
+    else if (error == "Failed Commit")
+        words = "не удалось завершить запись файла";
+    return words + " (" + error + ")";
+}
+
+// The one message of a document that is not opened: which file, why, and
+// the token of the failed step when there is one.
+std::string OpenFailureText(const std::string& path, const std::string& why,
+                            const std::string& error) {
+    std::string text = "Не удалось открыть документ\n" + path + "\n" + why;
+    if (!error.empty())
+        text += IsStepToken(error) ? " (" + error + ")" : "\n" + error;
+    return text;
+}
+
+// Shapes held by the seven plans, to tell whether the Plan stream gave any.
+std::size_t PlanShapeCount(PlanManagers& plans) {
+    std::size_t n = 0;
+    for (int i = 0; i < PlanManagers::kCount; ++i)
+        n += plans.Plan(i).drawList.size() + plans.Plan(i).nodeList.size();
+    return n;
+}
 
 std::string PageStreamName(int n) {
     return "xml" + std::to_string(n);
@@ -72,7 +119,7 @@ void StorePicture(DocStorage& storage, const BmpRect& picture, const std::string
         return;
     if (!storage.CreateStream(name, bytes))
         throw Err("Не удалось записать рисунок \"" + name + "\" (" + what +
-                  "): " + storage.LastError());
+                  "): " + SaveFailureText(storage.LastError()));
 }
 
 // Another instance of the program (or any other program) may have saved the
@@ -187,7 +234,7 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
     // Without Commit, Release throws the temporary file away.
     docStorage.Release();
     if (!failure.empty()) {
-        platform::ShowMessage("Документ не сохранен: " + failure + "\n" + path +
+        platform::ShowMessage("Документ не сохранен: " + SaveFailureText(failure) + "\n" + path +
                               "\nПрежний файл не изменен.");
         return false;
     }
@@ -243,8 +290,8 @@ bool ProjectData::LoadDocument(const std::string& path) {
 
     try {
         docStorage.OpenStorage(path);
-    } catch (const Err&) {
-        platform::ShowMessage(kOpenFailed);
+    } catch (const Err& e) {
+        platform::ShowMessage(OpenFailureText(path, kOpenFailed, e.Message()));
         return false;
     }
     stampPath = path;
@@ -253,17 +300,30 @@ bool ProjectData::LoadDocument(const std::string& path) {
     // What could not be read, told to the user in one message at the end.
     std::vector<std::string> lost;
     try {
-        ReadCommonData();
+        // Without its settings block the file holds nothing this reader can
+        // trust, not even the number of photos.
+        if (!ReadCommonData())
+            throw Err("No Xml3Data");
 
         // The count comes from the file: only the page streams present are
-        // tried, however many pages it announces.
+        // tried, however many pages it announces. A count that is missing or
+        // not a number must not read as "no photos": the page streams
+        // present are read instead.
         int lastPresent = 0;
         for (const std::string& name : docStorage.StreamNames())
             lastPresent = std::max(lastPresent, PageStreamNumber(name));
-        const int announced = std::max(ManagCount, 0);
+        if (ManagCount < 0)
+            lost.push_back("число снимков (ManagCount): снимки взяты по потокам документа");
+        const int announced = ManagCount < 0 ? lastPresent : ManagCount;
         const int tried = std::min(announced, lastPresent);
 
+        // Streams some part of the reader asked for; the rest are named at
+        // the end: a damaged name must not make a part vanish unremarked.
+        std::set<std::string> known = {kCommonDataStream, kPlanStream, kInfoStream};
         std::vector<int> failed;
+        // The stream each page came from, to name its losses: the pages may
+        // be in another order by the time their points are read.
+        std::map<const Manag*, int> streamOf;
         for (int i = 1; i <= tried; ++i) {
             const std::size_t before = photos ? photos->pages.size() : 0;
             std::vector<std::string> skipped;
@@ -273,6 +333,7 @@ bool ProjectData::LoadDocument(const std::string& path) {
                 std::string pictureName;
                 Manag* page = photos->LoadPhotoXml(docStorage.ReadStringStream(PageStreamName(i)),
                                                    i, pictureName, &skipped);
+                known.insert(pictureName);
                 if (!pictureName.empty()) {
                     const DocStream stream = docStorage.OpenStream(pictureName);
                     // The stored path is only a label: the picture comes from
@@ -298,6 +359,7 @@ bool ProjectData::LoadDocument(const std::string& path) {
                 }
                 for (const std::string& s : skipped)
                     lost.push_back("снимок " + std::to_string(i) + ": " + s);
+                streamOf[page] = i;
             } catch (const Err&) {
                 failed.push_back(i);
                 lost.push_back("снимок " + std::to_string(i) + " (поток " + PageStreamName(i) +
@@ -313,14 +375,22 @@ bool ProjectData::LoadDocument(const std::string& path) {
                 }
             }
         }
+        auto pages = [](int from, int to, const std::string& why) {
+            return (from == to ? "снимок " + std::to_string(from)
+                               : "снимки " + std::to_string(from) + ".." + std::to_string(to)) +
+                   " (" + why + ")";
+        };
         if (announced > tried)
-            lost.push_back(announced - tried == 1
-                               ? "снимок " + std::to_string(announced) + " (нет потока " +
-                                     PageStreamName(announced) + ")"
-                               : "снимки " + std::to_string(tried + 1) + ".." +
-                                     std::to_string(announced) + " (нет потоков " +
-                                     PageStreamName(tried + 1) + ".." + PageStreamName(announced) +
-                                     ")");
+            lost.push_back(pages(tried + 1, announced,
+                                 announced - tried == 1
+                                     ? "нет потока " + PageStreamName(announced)
+                                     : "нет потоков " + PageStreamName(tried + 1) + ".." +
+                                           PageStreamName(announced)));
+        // Streams past the count stay unread, as they always have, but the
+        // user learns that the file holds more photos than it says.
+        if (lastPresent > announced)
+            lost.push_back(pages(announced + 1, lastPresent,
+                                 "число снимков в документе " + std::to_string(announced)));
         // Pages past the last stream are failed too; their partner numbers
         // find no page anyway, so they need not be listed for the nodes.
         ManagCount = tried - static_cast<int>(failed.size());
@@ -334,12 +404,28 @@ bool ProjectData::LoadDocument(const std::string& path) {
         if (photos && (!camera || !HasCalibration(*camera)))
             photos->NumberInStoredOrder();
         if (photos) {
-            std::vector<std::string> skipped;
-            photos->LoadAllNodes(failed, &skipped);
+            // As PhotoSet::LoadAllNodes and LoadAllDimensions, each loss
+            // named with its page.
+            auto pageLosses = [&](const Manag* page, const std::vector<std::string>& skipped) {
+                const auto it = streamOf.find(page);
+                for (const std::string& s : skipped)
+                    lost.push_back(it == streamOf.end()
+                                       ? s
+                                       : "снимок " + std::to_string(it->second) + ": " + s);
+            };
+            for (Manag* page : photos->pages) {
+                std::vector<std::string> skipped;
+                if (page->FindOrientir())
+                    page->ReadPageNodesXml(failed, &skipped);
+                pageLosses(page, skipped);
+            }
             photos->AddAllPlanPoints();
-            photos->LoadAllDimensions(&skipped);
-            for (const std::string& s : skipped)
-                lost.push_back(s);
+            for (Manag* page : photos->pages) {
+                std::vector<std::string> skipped;
+                if (page->FindOrientir())
+                    page->ReadPageLinesXml(&skipped);
+                pageLosses(page, skipped);
+            }
         }
         if (plans)
             plans->EnsureOrientirs();
@@ -355,19 +441,24 @@ bool ProjectData::LoadDocument(const std::string& path) {
 
         // The notes and the Plan are optional; a stream present but unreadable
         // is named.
+        bool notesRead = false;
         if (docStorage.HasStream(kInfoStream)) {
             try {
                 notes = docStorage.ReadCStringStream(kInfoStream);
+                notesRead = !notes.empty();
             } catch (const Err&) {
                 lost.push_back("заметки (поток info)");
             }
         }
+        std::size_t planShapesRead = 0;
         if (plans && docStorage.HasStream(kPlanStream)) {
+            const std::size_t before = PlanShapeCount(*plans);
             try {
                 const std::string text = docStorage.ReadCStringStream(kPlanStream);
                 plans->Shown().ApplyPlanNodeSize();
                 // Reports the objects it could not take itself.
                 plans->ReadPlanXml(text);
+                planShapesRead = PlanShapeCount(*plans) - std::min(before, PlanShapeCount(*plans));
                 if (camera)
                     camera->RecomputeOrientation(false);
                 plans->Shown().ResetUndo();
@@ -375,6 +466,15 @@ bool ProjectData::LoadDocument(const std::string& path) {
                 lost.push_back("план (поток Plan)");
             }
         }
+
+        if (plans)
+            for (int i = 0; i < PlanManagers::kCount; ++i)
+                for (Shape* shape : plans->Plan(i).ListBmpRectFrags())
+                    if (const auto* picture = dynamic_cast<const BmpRect*>(shape))
+                        known.insert(picture->GetStreamName());
+        for (const std::string& name : docStorage.StreamNames())
+            if (!known.count(name) && PageStreamNumber(name) == 0)
+                lost.push_back("поток \"" + name + "\" (имя неизвестно, не прочитан)");
 
         ApplyRadio3d();
         if (plans) {
@@ -387,6 +487,16 @@ bool ProjectData::LoadDocument(const std::string& path) {
             shell.RedrawView(v);
 
         docStorage.Release();
+        // A damaged file that gave nothing would open as an empty document
+        // under its name, and saving that would destroy what is left of it.
+        if (!lost.empty() && ManagCount <= 0 && planShapesRead == 0 && !notesRead) {
+            platform::ShowMessage(
+                OpenFailureText(path,
+                                std::string(kNotADocument) +
+                                    "\nИз файла ничего не удалось прочитать:" + Joined(lost),
+                                {}));
+            return false;
+        }
         docPath = path;
         bNodeSizeSet = true;
 
@@ -403,11 +513,12 @@ bool ProjectData::LoadDocument(const std::string& path) {
         }
     } catch (const Err& e) {
         docStorage.Release();
-        platform::ShowMessage(e.Message());
+        platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
         return false;
     } catch (const std::bad_alloc&) {
         docStorage.Release();
-        platform::ShowMessage(kOpenFailed);
+        platform::ShowMessage(
+            OpenFailureText(path, "Недостаточно памяти для чтения документа.", {}));
         return false;
     }
 

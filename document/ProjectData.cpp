@@ -230,20 +230,26 @@ std::string ProjectData::WriteCommonData() {
 
 // ---------------------------------------------------------------- reading
 
-void ProjectData::ReadCommonData() {
-    ApplyCommonData(docStorage.ReadStringStream(kCommonDataStream));
+bool ProjectData::ReadCommonData() {
+    return ApplyCommonData(docStorage.ReadStringStream(kCommonDataStream));
 }
 
-void ProjectData::ApplyCommonData(std::string_view bytes) {
+bool ProjectData::ApplyCommonData(std::string_view bytes) {
     XmlDoc xml;
     xml.LoadCp1251(bytes);
     const XmlRange root = xml.RootRange();
     const std::vector<XmlRange> blocks = xml.FindChildren(root, "Xml3Data");
     if (blocks.empty())
-        return;
+        return false;
     const Reader in(xml, blocks.front());
 
-    in.Int("ManagCount", ManagCount);
+    // A count that is not a number ("abc") is as unknown as a missing one:
+    // the reader must not take it for a document without photos.
+    std::string count;
+    if (in.Text("ManagCount", count)) {
+        double v = 0;
+        ManagCount = platform::ParseDoublePrefix(count, v) ? ToInt(v) : -1;
+    }
     if (PhotoSet* photos = PhotoSetInstance()) {
         // Older documents name the sides without the "i"; the newer names win.
         struct Side {
@@ -352,6 +358,7 @@ void ProjectData::ApplyCommonData(std::string_view bytes) {
             rec.planNumber = plan;
         multiObjects.push_back(rec);
     }
+    return true;
 }
 
 bool ProjectData::ReadPhotoCameraFile() {

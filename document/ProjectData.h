@@ -120,11 +120,14 @@ public:
     // choices from the photo set first.
     std::string WriteCommonData();
     // Reads "commonData" of the open storage and applies it. Err "Failed
-    // OpenWXmlStream", "Failed Read Xml" or "Empty loadList".
-    void ReadCommonData();
+    // OpenWXmlStream", "Failed Read Xml" or "Empty loadList"; false when the
+    // text has no "Xml3Data" block (nothing was read).
+    bool ReadCommonData();
     // Applies the bytes of a "commonData" stream: what is present replaces
-    // the field, what is absent leaves it; the camera is looked up.
-    void ApplyCommonData(std::string_view bytes);
+    // the field, what is absent leaves it; the camera is looked up. A page
+    // count that is not a number becomes -1 (unknown). False, with nothing
+    // read, when the text has no complete "Xml3Data" block.
+    bool ApplyCommonData(std::string_view bytes);
     // The older camera description "PhotoCamera.xml" of the data folder: its
     // make, model and serial into the fields, its simple model into the
     // camera model. False when the file cannot be read.

@@ -12,18 +12,22 @@ bool Contains(std::string_view token, std::string_view part) {
     return token.find(part) != std::string_view::npos;
 }
 
-bool IsStartTokenOf(std::string_view token, std::string_view name) {
-    return Contains(token, name) && !Contains(token, "</") && Contains(token, "<") &&
-           Contains(token, ">");
+// The tests look at the tag part of a token only (see XmlToken): every
+// lookup costs the length of the tags, not of the values between them.
+bool IsStartTokenOf(const XmlToken& t, std::string_view name) {
+    return t.closeAt == std::string::npos && t.tagAt != std::string::npos &&
+           Contains(std::string_view(t.text).substr(t.tagAt), name);
 }
 
-bool IsEndTokenOf(std::string_view token, std::string_view name) {
-    return Contains(token, name) && Contains(token, "</") && Contains(token, ">");
+bool IsEndTokenOf(const XmlToken& t, std::string_view name) {
+    return t.closeAt != std::string::npos &&
+           Contains(std::string_view(t.text).substr(t.closeAt), name);
 }
 
-bool IsExactStartTagOf(std::string_view token, std::string_view name) {
-    return IsStartTokenOf(token, name) && token.size() >= 2 &&
-           token.substr(1, token.size() - 2) == name;
+bool IsExactStartTagOf(const XmlToken& t, std::string_view name) {
+    const std::string& text = t.text;
+    return t.closeAt == std::string::npos && text.size() == name.size() + 2 &&
+           text.front() == '<' && text.compare(1, name.size(), name) == 0;
 }
 
 }  // namespace
@@ -44,25 +48,29 @@ std::string XmlEscape(std::string_view text) {
 }
 
 std::string XmlUnescape(std::string_view text) {
-    if (text.find('&') == std::string_view::npos) return std::string(text);
+    std::size_t amp = text.find('&');
+    if (amp == std::string_view::npos) return std::string(text);
     static constexpr std::pair<std::string_view, char> kEntities[] = {
         {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t i = 0;
+    while (amp != std::string_view::npos) {
+        out.append(text, i, amp - i);
+        i = amp;
         bool replaced = false;
-        if (text[i] == '&') {
-            for (const auto& [entity, c] : kEntities) {
-                if (text.substr(i, entity.size()) == entity) {
-                    out += c;
-                    i += entity.size();
-                    replaced = true;
-                    break;
-                }
+        for (const auto& [entity, c] : kEntities) {
+            if (text.substr(i, entity.size()) == entity) {
+                out += c;
+                i += entity.size();
+                replaced = true;
+                break;
             }
         }
         if (!replaced) out += text[i++];
+        amp = text.find('&', i);
     }
+    out.append(text, i, std::string_view::npos);
     return out;
 }
 
@@ -196,6 +204,9 @@ void XmlDoc::Tokenize(std::string_view text) {
         XmlToken token;
         token.text.reserve(raw.size() + 1);
         token.text.append(raw).append(">");
+        // Searched from the end: the tag of a value's token is at its end.
+        token.closeAt = token.text.rfind("</");
+        token.tagAt = token.text.rfind('<');
         tokens_.push_back(std::move(token));
     }
     if (!tokens_.empty() && Contains(tokens_.front().text, "version"))
@@ -204,7 +215,7 @@ void XmlDoc::Tokenize(std::string_view text) {
     int depth = -1;
     bool previousCloses = false;
     for (auto& token : tokens_) {
-        const bool closes = Contains(token.text, "</");
+        const bool closes = token.closeAt != std::string::npos;
         depth += previousCloses ? 0 : 1;
         if (closes) depth -= 1;
         token.depth = depth;
@@ -227,10 +238,10 @@ std::vector<XmlRange> XmlDoc::FindChildren(XmlRange range, std::string_view name
     for (std::size_t i = range.start; i < end; ++i) {
         const XmlToken& t = tokens_[i];
         if (t.depth != childDepth) continue;
-        if (IsStartTokenOf(t.text, name)) {
+        if (IsStartTokenOf(t, name)) {
             start = i;
             haveStart = true;
-        } else if (IsEndTokenOf(t.text, name)) {
+        } else if (IsEndTokenOf(t, name)) {
             stop = i;
             haveEnd = true;
         }
@@ -247,16 +258,19 @@ bool XmlDoc::ChildText(XmlRange range, std::string_view name, std::string& text)
     const int childDepth = tokens_[range.start].depth + 1;
     const std::size_t end = std::min(range.end, tokens_.size());
     for (std::size_t i = range.start; i < end; ++i) {
-        if (tokens_[i].depth != childDepth || !IsExactStartTagOf(tokens_[i].text, name))
+        if (tokens_[i].depth != childDepth || !IsExactStartTagOf(tokens_[i], name))
             continue;
         if (i + 1 >= tokens_.size()) {
             text.clear();
             return true;
         }
-        std::string value = tokens_[i + 1].text;
-        const std::string closing = "</" + std::string(name) + ">";
-        const auto at = value.find(closing);
-        if (at != std::string::npos) value.erase(at, closing.size());
+        // A token holds one '>', its last byte: the closing tag can only
+        // stand at its end.
+        const XmlToken& next = tokens_[i + 1];
+        std::string_view value = next.text;
+        if (next.closeAt != std::string::npos && value.size() - next.closeAt == name.size() + 3 &&
+            value.compare(next.closeAt + 2, name.size(), name) == 0)
+            value = value.substr(0, next.closeAt);
         text = XmlUnescape(value);
         return true;
     }

@@ -16,6 +16,11 @@ class QString;
 struct XmlToken {
     std::string text;
     int depth = 0;
+    // Where the tag part starts: the last "</" of an end token (a value's
+    // token is "value</name>"), else the last '<'; npos when there is none.
+    // Names are looked for there only, so a long value is never searched.
+    std::size_t closeAt = std::string::npos;
+    std::size_t tagAt = std::string::npos;
 };
 
 // One element of the token list: its start and end token indices.

@@ -113,7 +113,8 @@ cv::Size PagePictureSize(const Manag& page) {
 }
 
 bool HasCalibration(const CameraModel& camera) {
-    return camera.fpix > 0 && camera.width > 0;
+    auto usable = [](double v) { return std::isfinite(v) && v > 0; };
+    return usable(camera.fpix) && usable(camera.width) && usable(camera.height);
 }
 
 bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, std::string* error) {

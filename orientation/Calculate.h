@@ -49,7 +49,8 @@ void StorePose(const cv::Mat& cameraToPlan, Orientir& orientir, Manag& page);
 // a picture object).
 cv::Size PagePictureSize(const Manag& page);
 
-// A camera has been chosen: a positive focal length and calibration width.
+// A camera has been chosen whose matrix can give a pose: focal length and
+// calibration width and height are finite positive numbers.
 bool HasCalibration(const CameraModel& camera);
 
 // Texts of the failures ComputePagePose reports.

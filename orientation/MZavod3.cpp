@@ -406,6 +406,12 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
     CameraModel* camera = CameraModelInstance();
     if (!camera)
         return;  // the main window makes it before any photo can be loaded
+    // A zero or missing focal length still lets OpenCV "solve" a pose: a
+    // measuring object from it would be meaningless.
+    if (!HasCalibration(*camera)) {
+        ShowPlain(kNoCameraMessage);
+        return;
+    }
     Shell& shell = ShellInstance();
 
     std::vector<PhotoJob> jobs;

@@ -409,6 +409,54 @@ TEST_F(CameraBaseTest, DamagedDatabaseIsReportedAndNeverOverwritten) {
     EXPECT_EQ(r.fpix, 4631.85);
 }
 
+// A record whose sizes or focal length no camera can have would give a
+// meaningless pose: it is reported with its line and never offered, while the
+// rest of the database stays usable and changeable.
+TEST_F(CameraBaseTest, ImpossibleCalibrationIsReportedAndNotOffered) {
+    auto with = [](const std::string& name, const std::string& value) {
+        std::string v = Values();
+        const auto from = v.find("<" + name + ">") + name.size() + 2;
+        v.replace(from, v.find("</" + name + ">") - from, value);
+        return v;
+    };
+    struct Case {
+        const char* field;
+        const char* value;
+    };
+    const Case cases[] = {{"fpix", "0"},  {"fpix", "-4631.85"}, {"fpix", "abc"},  {"fpix", "1e400"},
+                          {"width", "0"}, {"height", "-4000"},  {"width", "nan"}, {"height", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+        WriteDatabase(Database(Record("Vistar", "VX-600", "123") +
+                               Record("Vistar", "VX-600", "9", with(c.field, c.value))));
+        messages_.Clear();
+        CameraBase base(folder_);
+        EXPECT_EQ(base.LoadStatus(), CameraBase::LoadResult::Loaded);
+        ASSERT_EQ(messages_.Messages().size(), 1u);
+        const std::string& text = messages_.Messages()[0].text;
+        EXPECT_NE(text.find("повреждена"), std::string::npos) << text;
+        EXPECT_NE(text.find(base.DatabasePath()), std::string::npos) << text;
+        // The second record's width, height and fpix stand on lines 20, 21, 24.
+        const std::string field = c.field;
+        const int line = field == "width" ? 20 : field == "height" ? 21 : 24;
+        EXPECT_NE(text.find("строка " + std::to_string(line) + ": " + c.field), std::string::npos)
+            << text;
+
+        EXPECT_EQ(base.GetSerials("Vistar", "VX-600"), std::vector<std::string>{"123"});
+        CalibrationRecord r;
+        bool hasMain = false;
+        EXPECT_FALSE(base.GetCalibration("Vistar", "VX-600", "9", r, hasMain));
+        EXPECT_TRUE(base.GetCalibration("Vistar", "VX-600", "123", r, hasMain));
+        // Mending the record is a change like any other.
+        messages_.Clear();
+        EXPECT_TRUE(base.ReplaceCalibration("Vistar", "VX-600", "9", SampleRecord()));
+        EXPECT_TRUE(messages_.Messages().empty());
+        CameraBase mended(folder_);
+        EXPECT_TRUE(messages_.Messages().empty());
+        EXPECT_TRUE(mended.GetCalibration("Vistar", "VX-600", "9", r, hasMain));
+    }
+}
+
 TEST_F(CameraBaseTest, FailedWriteLeavesTheDatabaseAndTellsTheUser) {
     const std::string original = platform::Utf8ToCp1251(Database(Record("Зенит", "ЕС-12", "7")));
     struct Case {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
@@ -275,7 +277,12 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
         SCOPED_TRACE(target);
         messages.Clear();
         EXPECT_FALSE(data.SaveDocument(target));
-        EXPECT_EQ(messages.Texts().size(), 1u);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        // What failed in words, the failed step's token after them.
+        EXPECT_EQ(messages.Texts().front(),
+                  "Документ не сохранен: не удалось создать файл в этой папке (Failed "
+                  "StgCreateStorageEx)\n" +
+                      target + "\nПрежний файл не изменен.");
         EXPECT_EQ(data.docPath, path);
     }
     EXPECT_TRUE(fs::is_directory(dir + "/folder.mrv"));
@@ -295,6 +302,9 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts().front().find("doc.mrv"), std::string::npos);
+    EXPECT_NE(messages.Texts().front().find("не удалось записать данные в файл (Failed Write"),
+              std::string::npos)
+        << messages.Texts().front();
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(data.docPath, path);
     EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"IMG_001.JPG", "IMG_002.JPG", "doc.mrv",
@@ -400,12 +410,56 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
              c.replace(c.find(count), count.size(), "<ManagCount>100000</ManagCount>");
          },
          true, 2, "100000"},
+        // A count that cannot be true is named, and the pages present are read.
         {"a negative page count",
          [&](Streams& s) {
              std::string& c = s["commonData"];
              c.replace(c.find(count), count.size(), "<ManagCount>-7</ManagCount>");
          },
-         true, 0, ""},
+         true, 2, "ManagCount"},
+        {"a page count that is not a number",
+         [&](Streams& s) {
+             std::string& c = s["commonData"];
+             c.replace(c.find(count), count.size(), "<ManagCount>abc</ManagCount>");
+         },
+         true, 2, "ManagCount"},
+        {"no page count",
+         [&](Streams& s) {
+             std::string& c = s["commonData"];
+             c.erase(c.find(count), count.size());
+         },
+         true, 2, "ManagCount"},
+        // Nothing can be trusted without the settings block.
+        {"settings without their block",
+         [](Streams& s) {
+             s["commonData"] =
+                 "<?xml version=\"1.0\"?>\n<name>\n<ManagCount>2</ManagCount>\n</name>\n";
+         },
+         false, 0, "No Xml3Data"},
+        {"settings of garbage", [](Streams& s) { s["commonData"] = "\x01\xff garbage"; }, false, 0,
+         "Empty loadList"},
+        {"settings of garbage with tags",
+         [](Streams& s) { s["commonData"] = "<a><b>c</b>\n<<>>x</q>"; }, false, 0, "No Xml3Data"},
+        {"settings cut mid-line",
+         [](Streams& s) {
+             std::string& c = s["commonData"];
+             c.resize(c.find("<nodeSize>") + 5);
+         },
+         false, 0, "No Xml3Data"},
+        // A stream whose name was damaged is all that can be told of it.
+        {"notes under a damaged name",
+         [](Streams& s) {
+             s["inFo"] = s["info"];
+             s.erase("info");
+         },
+         true, 2, "\"inFo\" (имя неизвестно"},
+        // Every part lost: refused, not opened empty.
+        {"nothing readable",
+         [](Streams& s) {
+             for (const char* name : {"xml1", "xml2", "Plan", "info"})
+                 s.erase(name);
+         },
+         false, 0, "ничего не удалось прочитать"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,13 +470,23 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
         ClearDocument();
         messages.Clear();
         EXPECT_EQ(data.LoadDocument(path), c.opens);
-        EXPECT_EQ(PagesWithPicture(), c.pages);
+        if (c.opens) {
+            EXPECT_EQ(PagesWithPicture(), c.pages);
+        }
         if (c.mentioned.empty()) {
             EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
         } else {
             ASSERT_EQ(messages.Texts().size(), 1u);
             EXPECT_NE(messages.Texts().front().find(c.mentioned), std::string::npos)
                 << messages.Texts().front();
+        }
+        if (!c.opens) {
+            // Which document, and that it is not one this program can read.
+            EXPECT_EQ(
+                messages.Texts().front().rfind("Не удалось открыть документ\n" + path + "\n", 0),
+                0u)
+                << messages.Texts().front();
+            EXPECT_TRUE(data.docPath.empty());
         }
         if (c.opens) {
             EXPECT_EQ(data.ManagCount, c.pages);
@@ -510,4 +574,227 @@ TEST_F(DocumentIOTest, PhotosThatCannotBeShownKeepTheirPagesAndAreSavedBack) {
         EXPECT_EQ(saved.at(pic2), k.bytes) << "saved back unchanged";
         EXPECT_EQ(saved.size(), all.size());
     }
+}
+
+// Every kind of damage the storage and document tests make, through the real
+// reader: a damaged document is either refused with a message naming it, or
+// opened with every lost part named and nothing named that was not lost. It
+// never opens silently empty.
+TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
+    BuildDocument();
+    const std::string good = dir + "/good.mrv";
+    ASSERT_TRUE(data.SaveDocument(good));
+    const std::string bytes = ReadAll(good);
+    const Streams all = ReadStreams(good);
+    const std::string pic1 = photos.pages.front()->pagePicture->GetStreamName();
+    const std::string pic2 = photos.pages.back()->pagePicture->GetStreamName();
+
+    // The parts as the sound file gives them.
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(good));
+    ASSERT_TRUE(messages.Texts().empty());
+    struct PageParts {
+        std::string name;  // of its picture stream
+        int nodes, monos;
+    };
+    auto pageParts = [](const Manag* p) {
+        return PageParts{p->name, p->CountMapNodes(), p->CountMonoNodes()};
+    };
+    const PageParts sound[2] = {pageParts(photos.pages.front()), pageParts(photos.pages.back())};
+    ASSERT_NE(sound[0].name, sound[1].name);
+    const std::size_t planObjects = plans.Plan(1).drawList.size();
+    const std::string notes = data.notes;
+    ASSERT_GT(planObjects, 0u);
+
+    auto le32 = [](std::string& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    auto rd32 = [](const std::string& b, std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+        return v;
+    };
+    auto withStreams = [&](const std::function<void(Streams&)>& change) {
+        Streams s = all;
+        change(s);
+        const std::string path = dir + "/made.mrv";
+        WriteStreams(path, s);
+        return ReadAll(path);
+    };
+    // The settings with one element's text replaced.
+    auto setting = [&](const std::string& name, const std::string& value) {
+        return withStreams([&](Streams& s) {
+            std::string& c = s["commonData"];
+            const auto from = c.find("<" + name + ">");
+            const auto to = c.find("</" + name + ">");
+            ASSERT_LT(from, to) << name;
+            c.replace(from, to - from, "<" + name + ">" + value);
+        });
+    };
+
+    struct Case {
+        std::string what;
+        std::string bytes;
+        // Damage the reader cannot see (a changed digit, a changed pixel, a
+        // side too large to be true) may open whole without a word.
+        bool mustTell = true;
+    };
+    std::vector<Case> cases;
+    // Truncations.
+    for (std::size_t cut :
+         {std::size_t(0), std::size_t(1), std::size_t(100), std::size_t(511), std::size_t(512),
+          std::size_t(1024), std::size_t(4096), bytes.size() / 4, bytes.size() / 2,
+          bytes.size() - 513, bytes.size() - 1})
+        cases.push_back({"cut at " + std::to_string(cut), bytes.substr(0, cut)});
+    // Each header field, zeroed and filled.
+    const std::pair<std::size_t, std::size_t> fields[] = {
+        {0x00, 8}, {0x18, 2}, {0x1A, 2}, {0x1C, 2}, {0x1E, 2}, {0x20, 2}, {0x2C, 4},
+        {0x30, 4}, {0x38, 4}, {0x3C, 4}, {0x40, 4}, {0x44, 4}, {0x48, 4}, {0x4C, 4}};
+    for (const auto& [at, size] : fields)
+        for (char fill : {'\0', '\xFF', '\x7F'}) {
+            std::string b = bytes;
+            std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), size, fill);
+            // Fields the reader does not need (versions, unused tables) may
+            // be anything.
+            cases.push_back({"header field " + std::to_string(at) + " filled with " +
+                                 std::to_string(static_cast<unsigned char>(fill)),
+                             b, false});
+        }
+    // Chains that loop: the directory's first sector and a big stream's.
+    {
+        // Where sector s's successor is kept (512-byte sectors, the first
+        // 109 allocation sectors listed in the header).
+        auto fatEntry = [&](std::uint32_t sector) {
+            return 512 + rd32(bytes, 0x4C + 4 * (sector / 128)) * 512u + (sector % 128) * 4;
+        };
+        const std::uint32_t dirStart = rd32(bytes, 0x30);
+        std::string b = bytes;
+        le32(b, fatEntry(dirStart), dirStart);
+        cases.push_back({"directory chain loops", b});
+        std::u16string wide;
+        for (char c : pic1)
+            wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+        const std::string entryName(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        const std::size_t entry = bytes.find(entryName);
+        ASSERT_NE(entry, std::string::npos);
+        const std::uint32_t start = rd32(bytes, entry + 0x74);
+        std::string loop = bytes;
+        le32(loop, fatEntry(start), start);
+        cases.push_back({"picture chain loops", loop});
+        std::string size = bytes;
+        le32(size, entry + 0x78, 0x7FFFFFF0u);
+        cases.push_back({"picture size beyond the file", size});
+    }
+    // Bad counts and sides.
+    for (const char* bad : {"-5", "abc", "0", "1", "3", "100000", "1e300", ""})
+        cases.push_back({std::string("page count ") + bad, setting("ManagCount", bad)});
+    for (const char* bad : {"-1.7", "0", "nan", "1e308", "x"})
+        cases.push_back(
+            {std::string("side ") + bad, setting("dABi", bad), std::string(bad) != "1e308"});
+    // Bad settings streams.
+    cases.push_back({"settings without their block", withStreams([](Streams& s) {
+                         s["commonData"] = "<name>\n<ManagCount>2</ManagCount>\n</name>\n";
+                     })});
+    cases.push_back({"settings cut mid-line", withStreams([](Streams& s) {
+                         s["commonData"].resize(s["commonData"].size() / 2);
+                     })});
+    cases.push_back({"settings of garbage",
+                     withStreams([](Streams& s) { s["commonData"] = "\x01\x02garbage"; })});
+    // Bad pictures.
+    for (const std::string& pic : {pic1, pic2}) {
+        cases.push_back({"picture emptied", withStreams([&](Streams& s) { s[pic].clear(); })});
+        cases.push_back({"picture cut in half",
+                         withStreams([&](Streams& s) { s[pic].resize(s[pic].size() / 2); })});
+        cases.push_back({"picture of noise", withStreams([&](Streams& s) {
+                             cv::RNG rng(3);
+                             for (char& c : s[pic])
+                                 c = static_cast<char>(rng.uniform(0, 256));
+                         })});
+    }
+    // Random damage over a fixed seed: bytes anywhere, and two bit flips in
+    // the directory's sector.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        std::string b = bytes;
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < flips; ++i)
+            b[rng() % b.size()] = static_cast<char>(rng());
+        cases.push_back({"random bytes, round " + std::to_string(round), b, false});
+    }
+    const std::size_t dirAt = 512 + rd32(bytes, 0x30) * 512u;
+    for (int round = 0; round < 60; ++round) {
+        std::string b = bytes;
+        for (int i = 0; i < 2; ++i)
+            b[dirAt + rng() % 512] ^= static_cast<char>(1u << (rng() % 8));
+        cases.push_back({"directory bit flips, round " + std::to_string(round), b, false});
+    }
+
+    const std::string path = dir + "/damaged.mrv";
+    int refused = 0, partial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, c.bytes);
+        ClearDocument();
+        messages.Clear();
+        const bool opened = data.LoadDocument(path);
+        std::string said;
+        for (const std::string& t : messages.Texts())
+            said += t + "\n";
+        // A Plan or notes stream that lost its name can only be told as a
+        // stream the reader does not know.
+        const bool unknownStream = said.find("имя неизвестно") != std::string::npos;
+        // A page whose picture cannot be shown keeps its points and bytes: it
+        // is named as unreadable, not as lost.
+        std::string saidLost;
+        {
+            std::istringstream lines(said);
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(": рисунок не читается") == std::string::npos)
+                    saidLost += line + "\n";
+        }
+        auto named = [&](const std::string& what) {
+            return saidLost.find(what) != std::string::npos;
+        };
+        if (!opened) {
+            ++refused;
+            ASSERT_FALSE(messages.Texts().empty());
+            EXPECT_NE(said.find("Не удалось открыть документ\n" + path + "\n"), std::string::npos)
+                << said;
+            EXPECT_TRUE(data.docPath.empty());
+            continue;
+        }
+        EXPECT_EQ(data.docPath, path);
+        ASSERT_EQ(photos.pages.size(), 2u);
+        bool complete = true;
+        for (int k = 0; k < 2; ++k) {
+            // The page read from stream k + 1, wherever it now stands.
+            const Manag* page = nullptr;
+            for (const Manag* p : photos.pages)
+                if (p->pagePicture->HasPicture() && p->name == sound[k].name)
+                    page = p;
+            const bool lost = !page || page->CountMapNodes() != sound[k].nodes ||
+                              page->CountMonoNodes() != sound[k].monos;
+            const std::string name = "снимок " + std::to_string(k + 1);
+            const bool inRange = named("снимки 1..") || (k == 1 && named("снимки 2.."));
+            EXPECT_EQ(lost, named(name) || inRange) << name << "\n" << said;
+            complete = complete && !lost;
+        }
+        const bool planLost = plans.Plan(1).drawList.size() != planObjects;
+        const bool notesLost = data.notes.empty() != notes.empty();
+        if (!unknownStream) {
+            EXPECT_EQ(planLost, named("план") || named("План")) << said;
+            EXPECT_EQ(notesLost, named("заметки")) << said;
+        }
+        complete = complete && !planLost && !notesLost;
+        if (!complete)
+            ++partial;
+        if (c.mustTell) {
+            EXPECT_FALSE(messages.Texts().empty()) << "opened without a word";
+        }
+    }
+    // The table reaches both outcomes.
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(partial, 5);
 }

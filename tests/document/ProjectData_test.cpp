@@ -283,10 +283,21 @@ TEST_F(ProjectDataTest, AbsentAndUnknownElementsLeaveTheFields) {
     EXPECT_EQ(pd.fmod, -1.0);  // "fmod" counts only with "bfmod"
     EXPECT_EQ(pd.ManagCount, -1);
     EXPECT_EQ(pd.progVersion, -1);  // an older document
+
+    // A page count is a number or unknown (-1), never "no photos" by accident.
+    for (const auto& [text, count] : std::vector<std::pair<std::string, int>>{
+             {"abc", -1}, {"", -1}, {"3x", 3}, {"0", 0}, {"-5", -5}}) {
+        ProjectData counted;
+        EXPECT_TRUE(counted.ApplyCommonData(Wrap("<ManagCount>" + text + "</ManagCount>\n")));
+        EXPECT_EQ(counted.ManagCount, count) << text;
+    }
     EXPECT_TRUE(messages.Texts().empty());
 
     // Without "Xml3Data" nothing is read; without any element the text is refused.
-    pd.ApplyCommonData(kDeclaration + "<name>\n<iZnak>1</iZnak>\n</name>\n");
+    EXPECT_FALSE(pd.ApplyCommonData(kDeclaration + "<name>\n<iZnak>1</iZnak>\n</name>\n"));
+    EXPECT_EQ(pd.iZnak, 3);
+    // Nor from a block cut before its end.
+    EXPECT_FALSE(pd.ApplyCommonData(Wrap("<iZnak>1</iZnak>\n").substr(0, 60)));
     EXPECT_EQ(pd.iZnak, 3);
     std::string error;
     try {

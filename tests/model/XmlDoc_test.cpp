@@ -346,3 +346,26 @@ TEST(XmlEscaping, RoundTripsAndLeavesUnknownEntities) {
     EXPECT_EQ(XmlUnescape("&amp;lt;"), "&lt;");
     EXPECT_EQ(XmlUnescape("a & b &nbsp; &"), "a & b &nbsp; &");
 }
+
+// Names are looked for in the tags only: a value that happens to hold an
+// element's name is neither its start nor its end, and a long value reads
+// back whole without changing the lookups of its neighbours.
+TEST(XmlDocReader, ValuesAreNeverTakenForTags) {
+    XmlDoc xml;
+    xml.LoadString(kDecl + "<r>\n<b>a</b>\n<a>\n<x>1</x>\n</a>\n</r>\n");
+    const auto found = xml.FindChildren(xml.RootRange(), "a");
+    ASSERT_EQ(found.size(), 1u);
+    double x = 0;
+    EXPECT_TRUE(xml.ChildNumber(found.front(), "x", x));
+    EXPECT_EQ(x, 1);
+
+    const std::string big(3u << 20, 'x');
+    XmlDoc large;
+    large.LoadString(kDecl + "<r>\n<v>" + big + "&amp;</v>\n<n>5</n>\n</r>\n");
+    std::string text;
+    ASSERT_TRUE(large.ChildText(large.RootRange(), "v", text));
+    EXPECT_EQ(text, big + "&");
+    ASSERT_TRUE(large.ChildText(large.RootRange(), "n", text));
+    EXPECT_EQ(text, "5");
+    EXPECT_TRUE(large.FindChildren(large.RootRange(), "x").empty());
+}

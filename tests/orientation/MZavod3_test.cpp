@@ -20,6 +20,7 @@
 #include "model/Manag.h"
 #include "model/Shell.h"
 #include "orientation/CameraModel.h"
+#include "orientation/Calculate.h"
 #include "orientation/MZavod3.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
@@ -308,6 +309,40 @@ TEST_F(MarkerRecognition, RefusesASideThatIsNotPositive) {
         EXPECT_EQ(log, std::vector<std::string>{std::string("message ") + kBadMarkerSideMessage});
         EXPECT_TRUE(OrientirsOf(page).empty());
     }
+}
+
+// A camera whose matrix cannot give a pose (no focal length, sizes that are
+// not finite positive numbers) is refused before anything is detected: the
+// marker would be "found" with a meaningless pose.
+TEST_F(MarkerRecognition, RefusesACameraWithoutAUsableMatrix) {
+    const RenderedPhoto photo = Render(kFront, {{0, 0, 0, kSide}}, 1);
+    Manag page;
+    LoadPicture(page, photo.image, "IMG_1.JPG");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double fpix, width, height;
+    };
+    const Case cases[] = {{0, 800, 600}, {-900, 800, 600}, {nan, 800, 600}, {inf, 800, 600},
+                          {900, 0, 600}, {900, 800, 0},    {900, nan, 600}, {900, 800, -600}};
+    const Case sound{camera.fpix, camera.width, camera.height};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fpix) + " " + std::to_string(c.width) + " " +
+                     std::to_string(c.height));
+        camera.fpix = c.fpix;
+        camera.width = c.width;
+        camera.height = c.height;
+        log.clear();
+        RecognizeArucoMarkers({&page}, kSide, 0);
+        EXPECT_EQ(log, std::vector<std::string>{std::string("message ") + kNoCameraMessage});
+        EXPECT_TRUE(OrientirsOf(page).empty());
+    }
+    camera.fpix = sound.fpix;
+    camera.width = sound.width;
+    camera.height = sound.height;
+    log.clear();
+    RecognizeArucoMarkers({&page}, kSide, 0);
+    EXPECT_EQ(OrientirsOf(page).size(), 1u) << "the same photo with the camera mended";
 }
 
 // An OpenCV error in a detection is reported and the search goes on with

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QImage>
 
 #include <map>
@@ -177,4 +179,28 @@ TEST_F(PosePassTest, NoCameraNoPass) {
     model.ComputePoses();
     EXPECT_TRUE(messages.Texts().empty());
     for (Manag* p : photos->pages) EXPECT_EQ(p->cameraPosition.z, 0);
+}
+
+// Sizes or a focal length no camera has count as no camera at all.
+TEST_F(PosePassTest, NoPassWithoutAUsableMatrix) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double fpix, width, height;
+    };
+    const Case cases[] = {{inf, 4000, 3000}, {nan, 4000, 3000}, {3200, inf, 3000},
+                          {3200, 4000, 0},   {3200, 4000, nan}, {3200, -4000, 3000}};
+    for (const Case& c : cases) {
+        model.fpix = c.fpix;
+        model.width = c.width;
+        model.height = c.height;
+        EXPECT_FALSE(HasCalibration(model)) << c.fpix << " " << c.width << " " << c.height;
+        model.ComputePoses();
+        for (Manag* p : photos->pages)
+            EXPECT_EQ(p->cameraPosition.z, 0);
+    }
+    model.fpix = 3200;
+    model.width = 4000;
+    model.height = 3000;
+    EXPECT_TRUE(HasCalibration(model));
 }
