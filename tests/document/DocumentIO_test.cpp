@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <sys/fsuid.h>
@@ -797,4 +798,13 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
     // The table reaches both outcomes.
     EXPECT_GT(refused, 10);
     EXPECT_GT(partial, 5);
+    // No damage makes the reader take memory beyond bounds: the peak of this
+    // whole process, documents of a few hundred kilobytes each.
+    std::ifstream status("/proc/self/status");
+    long peakKb = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 1024L * 1024) << "peak memory, kB";
 }
