@@ -253,7 +253,8 @@ struct PhotoJob {
 // Searches the markers of the given photos on worker threads, photo after
 // photo in list order, so that the calling thread, which takes the results
 // in the same order, waits as little as possible. Only the worker that takes
-// a photo touches its picture (BmpRect::GetMat keeps the pixels it decodes).
+// a photo touches its picture. The detector sees only grey, so each photo is
+// decoded to grey and nothing of it is kept once its search ends.
 class SearchPool {
 public:
     SearchPool(std::vector<PhotoJob*> jobs, int workers, MarkerSearchScale scale)
@@ -289,7 +290,7 @@ private:
                 job = jobs_[next_++];
             }
             try {
-                job->search = FindMarkerZero(job->page->pagePicture->GetMat(), scale_);
+                job->search = FindMarkerZero(job->page->pagePicture->GetGreyMat(), scale_);
             } catch (...) {
                 job->failure = std::current_exception();
             }
