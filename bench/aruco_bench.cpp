@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         Pages pages = LoadPages(files);
         const Clock::time_point t0 = Clock::now();
         for (Manag* page : pages.list)
-            page->pagePicture->GetMat();
+            page->pagePicture->GetGreyMat();
         decode = SecondsSince(t0);
     }
 

@@ -152,7 +152,7 @@ int RunDecode(const std::string& dir, int argc, char** argv) {
     const bench::Clock::time_point t0 = bench::Clock::now();
     std::vector<std::thread> threads;
     for (Manag* page : pages.list)
-        threads.emplace_back([page] { page->pagePicture->GetMat(); });
+        threads.emplace_back([page] { page->pagePicture->GetGreyMat(); });
     for (std::thread& t : threads)
         t.join();
     std::printf("%.3f %.1f\n", bench::MsSince(t0) / 1000, PeakMb());

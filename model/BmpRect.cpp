@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -371,15 +372,11 @@ cv::Mat BmpRect::GetMat() {
     if (!picture_)
         return {};
     if (mat_.empty()) {
-        const QImage pixels = picture_->FullPixels();
-        if (pixels.isNull()) {
+        mat_ = picture_->FullMat(false);
+        if (mat_.empty()) {
             ReportFailure();
             return {};
         }
-        const QImage bgr = pixels.convertToFormat(QImage::Format_BGR888);
-        cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
-                std::size_t(bgr.bytesPerLine()))
-            .copyTo(mat_);
     }
     const std::string debug = platform::DebugFolder();
     if (!debug.empty()) {
@@ -390,6 +387,22 @@ cv::Mat BmpRect::GetMat() {
         }
     }
     return mat_;
+}
+
+cv::Mat BmpRect::GetGreyMat() {
+    if (!picture_)
+        return {};
+    cv::Mat grey;
+    if (!mat_.empty() || !platform::DebugFolder().empty()) {
+        const cv::Mat bgr = GetMat();
+        if (!bgr.empty())
+            cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        return grey;
+    }
+    grey = picture_->FullMat(true);
+    if (grey.empty())
+        ReportFailure();
+    return grey;
 }
 
 std::vector<PointD> BmpRect::GetOutlinePoints() {

@@ -89,6 +89,12 @@ public:
     // on the first call and kept. Empty without a picture or when it cannot be
     // decoded.
     cv::Mat GetMat();
+    // The same picture in grey (8-bit, as cv::cvtColor makes it from GetMat's
+    // matrix), for whoever needs no colour: decoded on each call and never
+    // kept, so that a pass over many photos holds no pixels afterwards. The
+    // matrix GetMat keeps is used when there is one; with a debug folder the
+    // call goes through GetMat, which writes its matrix there.
+    cv::Mat GetGreyMat();
 
     Info GetInfo() const;
     // Whether a point of the plane falls on a pixel of the picture as placed

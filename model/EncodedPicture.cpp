@@ -7,8 +7,12 @@
 #include <QThreadPool>
 #include <QTransform>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -170,6 +174,67 @@ QImage DecodeFile(const std::string& bytes, const QByteArray& format, QSize file
     if (!reader.read(&image))
         return {};
     return image;
+}
+
+// Components of a JPEG's frame from its SOF segment; 0 when none is found.
+int JpegComponents(const std::string& s) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (b[pos] != 0xFF)
+            return 0;
+        const unsigned char marker = b[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = std::size_t(b[pos + 2]) << 8 | b[pos + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return pos + 9 < n ? b[pos + 9] : 0;
+        if (marker == 0xDA || marker == 0xD9 || length < 2)
+            return 0;
+        pos += 2 + length;
+    }
+    return 0;
+}
+
+// A JPEG that OpenCV decodes to the same pixels as Qt: grey or colour
+// (Qt and OpenCV convert CMYK differently).
+bool DecodesAlikeInOpenCv(const std::string& bytes, const QByteArray& format) {
+    if (format != "jpeg" && format != "jpg")
+        return false;
+    if (bytes.size() > std::size_t(INT_MAX))
+        return false;
+    const int components = JpegComponents(bytes);
+    return components == 1 || components == 3;
+}
+
+// The JPEG's pixels, unturned, as BGR; the EXIF orientation is ignored as
+// by DecodeFile. Empty when the decoder fails.
+cv::Mat DecodeJpegMat(const std::string& bytes) {
+    g_decodes.fetch_add(1);
+    // A header over the held bytes: OpenCV reads them in place.
+    const cv::Mat encoded(1, int(bytes.size()), CV_8UC1, const_cast<char*>(bytes.data()));
+    try {
+        return cv::imdecode(encoded, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+void TurnMat(cv::Mat& m, int quarterTurns) {
+    const int q = ((quarterTurns % 4) + 4) % 4;
+    if (q == 0 || m.empty())
+        return;
+    cv::Mat turned;
+    cv::rotate(m, turned,
+               q == 1   ? cv::ROTATE_90_CLOCKWISE
+               : q == 2 ? cv::ROTATE_180
+                        : cv::ROTATE_90_COUNTERCLOCKWISE);
+    m = turned;
 }
 
 }  // namespace
@@ -410,4 +475,35 @@ QImage EncodedPicture::FullPixels() {
         return {};
     }
     return Turned(image, turns_);
+}
+
+cv::Mat EncodedPicture::FullMat(bool grey) {
+    if (Failed())
+        return {};
+    cv::Mat m;
+    // Pixels already held cost less than a decode; a miss counts the decode.
+    if (DecodesAlikeInOpenCv(*bytes_, format_) && PictureCache::Instance().Find(id_, 1).isNull()) {
+        m = DecodeJpegMat(*bytes_);
+        if (!m.empty() && grey) {
+            cv::Mat g;
+            cv::cvtColor(m, g, cv::COLOR_BGR2GRAY);
+            m = g;  // the colour pixels go before the turn
+        }
+        if (!m.empty()) {
+            TurnMat(m, turns_);
+            return m;
+        }
+        // What OpenCV refuses, Qt may still read; it decides as before.
+    }
+    const QImage pixels = FullPixels();
+    if (pixels.isNull())
+        return {};
+    const QImage bgr = pixels.convertToFormat(QImage::Format_BGR888);
+    const cv::Mat view(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
+                       std::size_t(bgr.bytesPerLine()));
+    if (grey)
+        cv::cvtColor(view, m, cv::COLOR_BGR2GRAY);
+    else
+        view.copyTo(m);
+    return m;
 }

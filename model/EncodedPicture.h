@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSize>
 
+#include <opencv2/core/mat.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,6 +100,12 @@ public:
     // The turned pixels at full size, for one-off use: taken from the cache
     // when there, otherwise decoded without filling the cache with them.
     QImage FullPixels();
+    // The same as an 8-bit matrix, BGR or grey (grey as cv::cvtColor makes it
+    // from the BGR one). A JPEG is decoded by OpenCV straight from the held
+    // bytes, which needs a fraction of the memory and time of going through
+    // a QImage; its pixels are the same, since both use the same libjpeg.
+    // Empty when decoding fails.
+    cv::Mat FullMat(bool grey);
 
 private:
     struct Shared;

@@ -253,7 +253,8 @@ struct PhotoJob {
 // Searches the markers of the given photos on worker threads, photo after
 // photo in list order, so that the calling thread, which takes the results
 // in the same order, waits as little as possible. Only the worker that takes
-// a photo touches its picture (BmpRect::GetMat keeps the pixels it decodes).
+// a photo touches its picture. The detector sees only grey, so each photo is
+// decoded to grey and nothing of it is kept once its search ends.
 class SearchPool {
 public:
     SearchPool(std::vector<PhotoJob*> jobs, int workers, MarkerSearchScale scale)
@@ -289,7 +290,7 @@ private:
                 job = jobs_[next_++];
             }
             try {
-                job->search = FindMarkerZero(job->page->pagePicture->GetMat(), scale_);
+                job->search = FindMarkerZero(job->page->pagePicture->GetGreyMat(), scale_);
             } catch (...) {
                 job->failure = std::current_exception();
             }
@@ -329,12 +330,15 @@ double AvailableMemory() {
     return 0;
 }
 
-// Searches at the same time: as asked (0: one per core), no more than there
-// are photos to search, and no more than the free memory holds, since
-// swapping would cost far more than the parallel searches gain.
+// Searches at the same time: as asked (0: three for every four cores), no
+// more than there are photos to search, and no more than the free memory
+// holds, since swapping would cost far more than the parallel searches gain.
+// The detector spreads each search over the cores itself: on 24-megapixel
+// photos, more searches at once than three quarters of the cores gained no
+// time and held some 200 MB more each.
 int SearchWorkers(int requested, const std::vector<PhotoJob*>& searches) {
-    int n = requested > 0 ? requested
-                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int n = requested > 0 ? requested : std::max(1, cores * 3 / 4);
     n = std::min(n, static_cast<int>(searches.size()));
     double largest = 0;
     for (const PhotoJob* job : searches) {

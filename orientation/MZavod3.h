@@ -89,9 +89,10 @@ void EstimatePoseSingleMarkers1(cv::InputArrayOfArrays corners, float markerLeng
 void RecognizeArucoMarkers(const std::list<Manag*>& photos);
 
 // The pass with the given side. The markers of up to `workers` photos are
-// searched at the same time (0: one per processor core; fewer when the free
-// memory would not hold that many searches of large photos); messages, progress
-// and the new measuring objects still come photo after photo, in list order,
-// on the calling thread, exactly as one photo after the other would give them.
+// searched at the same time (0: three for every four processor cores; fewer
+// when the free memory would not hold that many searches of large photos);
+// messages, progress and the new measuring objects still come photo after
+// photo, in list order, on the calling thread, exactly as one photo after the
+// other would give them.
 void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int workers,
                            MarkerSearchScale scale = MarkerSearchScale::ReducedThenCrop);

@@ -5,10 +5,13 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
+#include <QTransform>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <array>
 #include <cmath>
@@ -842,6 +845,107 @@ TEST(BmpRectMat, KeptAndDumpedOnlyWithADebugFolder) {
     const cv::Mat dumped = cv::imread(debug + "cvMat.jpg");
     EXPECT_EQ(dumped.rows, kH);
     EXPECT_EQ(dumped.cols, kW);
+}
+
+namespace {
+
+// What GetMat gave while every picture went through Qt: the file decoded
+// with its EXIF orientation ignored, turned, as BGR.
+cv::Mat DecodedByQt(const std::string& bytes, int quarterTurns) {
+    QByteArray data = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read()
+                             .transformed(QTransform().rotate(90.0 * quarterTurns))
+                             .convertToFormat(QImage::Format_BGR888);
+    cv::Mat m;
+    cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+            std::size_t(image.bytesPerLine()))
+        .copyTo(m);
+    return m;
+}
+
+std::string WithExifOrientation(const std::string& jpeg, int orientation) {
+    const std::string path = WriteFile(NewDir() + "/oriented.jpg", jpeg);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    auto image = Exiv2::ImageFactory::open(path);
+#pragma GCC diagnostic pop
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Orientation"] = std::uint16_t(orientation);
+    image->setExifData(exif);
+    image->writeMetadata();
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes));
+    return bytes;
+}
+
+// Smooth colours with fine detail, so that a different chroma upsampling or
+// inverse transform would change pixels.
+QImage Photo(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t state = 99;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int(state >> 28);
+            image.setPixel(c, r,
+                           qRgb((7 * c + n) % 256, (5 * r + 2 * n) % 256, (3 * (c + r)) % 256));
+        }
+    return image;
+}
+
+}  // namespace
+
+// JPEGs are decoded by OpenCV now: the pixels must stay Qt's, with the EXIF
+// orientation ignored and only the picture's own turns applied.
+TEST(BmpRectMat, JpegPixelsAreThoseQtDecodedWithTheTurnsAndWithoutExifOrientation) {
+    const std::string colour = Bytes(Photo(53, 31), "JPEG", 90);
+    const std::string grey =
+        Bytes(Photo(53, 31).convertToFormat(QImage::Format_Grayscale8), "JPEG", 85);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int turns;
+    };
+    const Case cases[] = {
+        {"colour, EXIF turned right", WithExifOrientation(colour, 6), 0},
+        {"colour, EXIF turned right, turned right", WithExifOrientation(colour, 6), 1},
+        {"colour, EXIF upside down, turned left", WithExifOrientation(colour, 3), -1},
+        {"colour, EXIF turned left, turned twice", WithExifOrientation(colour, 8), 2},
+        {"grey, EXIF turned right, turned right", WithExifOrientation(grey, 6), 1},
+        {"colour without EXIF, turned three times", colour, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const cv::Mat want = DecodedByQt(k.bytes, k.turns);
+        ASSERT_EQ(want.cols, k.turns % 2 ? 31 : 53);
+        cv::Mat wantGrey;
+        cv::cvtColor(want, wantGrey, cv::COLOR_BGR2GRAY);
+
+        BmpRect rect;
+        rect.LoadFromStream(k.bytes, "p*1", "p.jpg", "p");
+        rect.RotateQuarterTurns(k.turns);
+        const auto decodes = EncodedPicture::DecodeCount();
+        const cv::Mat first = rect.GetGreyMat();
+        const cv::Mat second = rect.GetGreyMat();
+        EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 2);  // nothing kept
+        ASSERT_EQ(first.type(), CV_8UC1);
+        ASSERT_EQ(first.size(), want.size());
+        EXPECT_EQ(cv::norm(first, wantGrey, cv::NORM_INF), 0);
+        EXPECT_EQ(cv::norm(second, wantGrey, cv::NORM_INF), 0);
+
+        const cv::Mat bgr = rect.GetMat();
+        ASSERT_EQ(bgr.type(), CV_8UC3);
+        ASSERT_EQ(bgr.size(), want.size());
+        EXPECT_EQ(cv::norm(bgr, want, cv::NORM_INF), 0);
+        // Grey from the kept matrix, without decoding again.
+        EXPECT_EQ(cv::norm(rect.GetGreyMat(), wantGrey, cv::NORM_INF), 0);
+        EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 3);
+    }
 }
 
 // ---------------------------------------------------------------- saving

@@ -421,6 +421,17 @@ TEST(FindMarkerZero, ReducedThenCropFindsWhatTheFullSearchFinds) {
         EXPECT_TRUE(reduced.errors.empty());
         ASSERT_EQ(full.found, c.truth >= 0);
         ASSERT_EQ(reduced.found, full.found);
+        // The pass hands over the picture in grey: the same search exactly.
+        cv::Mat grey;
+        cv::cvtColor(c.photo.image, grey, cv::COLOR_BGR2GRAY);
+        for (MarkerSearchScale scale :
+             {MarkerSearchScale::Full, MarkerSearchScale::ReducedThenCrop}) {
+            const MarkerSearch& colour = scale == MarkerSearchScale::Full ? full : reduced;
+            const MarkerSearch fromGrey = FindMarkerZero(grey, scale);
+            EXPECT_EQ(fromGrey.found, colour.found);
+            EXPECT_EQ(fromGrey.corners, colour.corners);
+            EXPECT_EQ(fromGrey.errors, colour.errors);
+        }
         if (!full.found)
             continue;
         ASSERT_EQ(reduced.corners.size(), 4u);
