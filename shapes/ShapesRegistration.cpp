@@ -3,10 +3,29 @@
 #include "model/BaseDraw.h"
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
+// -- arcs and the angle dimension
+#include "shapes/Arc1.h"
+// --
 #include "shapes/Sline.h"
 #include "shapes/SlineHide.h"
 
+// -- arcs and the angle dimension
+namespace {
+
+void RegisterArcShapes() {
+    ShapeRegistry::RegisterKind<Arc1>(ShapeKind::Arc1);
+    ShapeRegistry::RegisterCopierExact<Arc1>(CopyOrder::Arc1);
+    ShapeRegistry::RegisterPlanReader(
+        "Arc1", [](const XmlDoc& xml, XmlRange el, const XmlReadContext&) -> Shape* {
+            return LoadArc1Xml(xml, el);
+        });
+}
+
+}  // namespace
+// --
+
 void RegisterLineShapes() {
+    RegisterArcShapes();  // arcs and the angle dimension
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
     ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
 
