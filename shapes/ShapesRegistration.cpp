@@ -5,6 +5,7 @@
 #include "model/ShapeRegistry.h"
 // -- arcs and the angle dimension
 #include "shapes/Arc1.h"
+#include "shapes/DimAngle.h"
 // --
 #include "shapes/Sline.h"
 #include "shapes/SlineHide.h"
@@ -19,6 +20,8 @@ void RegisterArcShapes() {
         "Arc1", [](const XmlDoc& xml, XmlRange el, const XmlReadContext&) -> Shape* {
             return LoadArc1Xml(xml, el);
         });
+    ShapeRegistry::RegisterCreator(ShapeType::DimAngle, [] { return new DimAngle; });
+    ShapeRegistry::RegisterKind<DimAngle>(ShapeKind::DimAngle);
 }
 
 }  // namespace
