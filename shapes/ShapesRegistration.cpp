@@ -3,7 +3,11 @@
 #include "model/BaseDraw.h"
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
+#include "shapes/ModifLine.h"
+#include "shapes/ParalLine.h"
+#include "shapes/PerpenLine.h"
 #include "shapes/Sline.h"
+#include "shapes/StretchLine.h"
 #include "shapes/SlineHide.h"
 
 void RegisterLineShapes() {
@@ -42,4 +46,11 @@ void RegisterLineShapes() {
         if (line && (line->nodeA == &node || line->nodeB == &node))
             line->FollowNodes();
     });
+
+    // --- line tools: parallel, perpendicular, stretch ---
+    ShapeRegistry::RegisterCreator(ShapeType::ParalLine, [] { return new ParalLine; });
+    ShapeRegistry::RegisterCreator(ShapeType::PerpenLine, [] { return new PerpenLine; });
+    ShapeRegistry::RegisterCreator(ShapeType::StretchLine, [] { return new StretchLine; });
+    ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
+    // --- end of line tools ---
 }
