@@ -260,10 +260,13 @@ TEST_F(LineToolsTest, StretchMovesTheNearerEndAlongTheLine) {
             EXPECT_EQ(got.s.y, before.s.y);
             EXPECT_NEAR(Off(before, got.e), 0, 1e-9) << "the end stays on the line";
             EXPECT_NEAR(Dot(Sub(q, got.e), Sub(before.e, before.s)), 0, 1e-6) << "at the foot of Q";
-            if (std::string(c.name) == "vertical")
+            // Only the coordinate along a level or upright line changes.
+            if (std::string(c.name) == "vertical") {
                 EXPECT_EQ(got.e.x, before.e.x);
-            if (std::string(c.name) == "horizontal")
+            }
+            if (std::string(c.name) == "horizontal") {
                 EXPECT_EQ(got.e.y, before.e.y);
+            }
             EXPECT_TRUE(line->bModify);
             EXPECT_EQ(Plan().UndoCount(), undo + 1);
             Plan().EndCurrentTool();
