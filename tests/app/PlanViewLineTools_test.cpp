@@ -76,6 +76,7 @@ protected:
         frame->projectData.lineWidth = 0.06;
     }
     void TearDown() override {
+        SetParallDlgInstance(nullptr);
         frame.reset();
         FrameState() = MainFrameState{};
     }
