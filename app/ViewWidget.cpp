@@ -19,6 +19,7 @@
 #include "orientation/PhotoSet.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
+#include "shapes/ParalLine.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -83,6 +84,25 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
             plan.EndCurrentTool();
             plan.StartPlanShape(ToolMode::Sline);
         }
+    }
+    update();
+}
+
+void ViewWidget::ApplyTypedDistance(double distance) {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans)
+        return;
+    ManagPlan& plan = plans->Shown();
+    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool)
+        return;
+    auto* tool = dynamic_cast<ParalLine*>(plan.newShapeTool.shape);
+    if (!tool)
+        return;
+    tool->ApplyTypedDistance(distance, plan.LastShape());
+    if (tool->IsComplete()) {
+        plan.EndCurrentTool();
+        plan.SaveUndoPoint();
+        plan.StartPlanShape(FrameState().iMode);
     }
     update();
 }

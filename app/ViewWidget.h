@@ -57,6 +57,9 @@ public:
     void LeaveCurrentTool();
     void AddTypedLinePoint(PointD point);
     void SetNewShapeColor(int r, int g, int b);
+    // The line panel's typed offset for the parallel tool being built: a
+    // placed copy joins the Plan as an undo step and the tool is armed again.
+    void ApplyTypedDistance(double distance);
     void StartCrater();
     // Milliseconds of a steady clock; tests replace it.
     std::function<qint64()> clock;

@@ -3,16 +3,18 @@
 #include "model/BaseDraw.h"
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
-// -- arcs and the angle dimension
 #include "shapes/Arc1.h"
 #include "shapes/DimAngle.h"
-// --
+#include "shapes/ModifLine.h"
+#include "shapes/ParalLine.h"
+#include "shapes/PerpenLine.h"
 #include "shapes/Sline.h"
+#include "shapes/StretchLine.h"
 #include "shapes/SlineHide.h"
 
-// -- arcs and the angle dimension
 namespace {
 
+// Arcs and the angle dimension.
 void RegisterArcShapes() {
     ShapeRegistry::RegisterKind<Arc1>(ShapeKind::Arc1);
     ShapeRegistry::RegisterCopierExact<Arc1>(CopyOrder::Arc1);
@@ -25,10 +27,9 @@ void RegisterArcShapes() {
 }
 
 }  // namespace
-// --
 
 void RegisterLineShapes() {
-    RegisterArcShapes();  // arcs and the angle dimension
+    RegisterArcShapes();
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
     ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
 
@@ -64,4 +65,10 @@ void RegisterLineShapes() {
         if (line && (line->nodeA == &node || line->nodeB == &node))
             line->FollowNodes();
     });
+
+    // The line tools: parallel, perpendicular, stretch.
+    ShapeRegistry::RegisterCreator(ShapeType::ParalLine, [] { return new ParalLine; });
+    ShapeRegistry::RegisterCreator(ShapeType::PerpenLine, [] { return new PerpenLine; });
+    ShapeRegistry::RegisterCreator(ShapeType::StretchLine, [] { return new StretchLine; });
+    ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "shapes/ModifLine.h"
+
+class Sline;
+
+// The parallel tool: picks a thin straight line and places a parallel copy
+// through the second click (or, in slide mode, slides the copy along the
+// line so that it is centred at the click's foot).
+class ParalLine : public ModifLine {
+public:
+    ParalLine();
+    ~ParalLine() override;
+
+    void DrawPreview(QPainter& g, const ViewPort& vp) override;
+    void OnClick(const ViewPort& vp) override;
+    // The placed copy; the caller owns it.
+    std::vector<Shape*> GetProducedShapes() override;
+
+    // The line panel's typed distance. 0 switches slide mode on. Any other
+    // distance offsets the copy (up, or right of a vertical line, when
+    // positive) and places it; with nothing picked, a copy of `lastShape`
+    // is taken when that is a straight line, so repeated distances give a
+    // row of parallels.
+    void ApplyTypedDistance(double distance, Shape* lastShape);
+
+    bool slide = false;
+    std::unique_ptr<Sline> copy;  // owned until produced
+};

@@ -1,0 +1,54 @@
+#include "shapes/StretchLine.h"
+
+#include "model/PlanSearch.h"
+#include "model/ViewPort.h"
+#include "platform/MessageBox.h"
+#include "shapes/LinePanel.h"
+#include "shapes/Sline.h"
+
+void StretchLine::DrawPreview(QPainter& g, const ViewPort& vp) {
+    if (iState == 0) {
+        FindLineAt(g, vp);
+        return;
+    }
+    if (!line)
+        return;
+    line->StretchPreview(vp.cursorWorld);
+    SnapForPlacing(g, vp);
+}
+
+void StretchLine::OnClick(const ViewPort& vp) {
+    if (iState == 0) {
+        auto* picked = dynamic_cast<Sline*>(FindHoveredLine());
+        if (!picked) {
+            platform::ShowMessage("Укажите прямую");
+            return;
+        }
+        line = picked;
+        saved_ = Saved{line->points, line->nodeA, line->nodeB, line->bModify};
+        line->StretchEnd(vp.cursorWorld, 0, std::nullopt);
+        iState = 1;
+        linepanel::EnableDistanceEdit(false);
+        linepanel::EnableDistanceOk(false);
+        linepanel::EnableKinds(false, false, true);
+        return;
+    }
+    if (!line)
+        return;
+    line->StretchEnd(vp.cursorWorld, 1, SnapPoint());
+    saved_.reset();
+    Place();
+    linepanel::EnableKinds(true, true, true);
+}
+
+void StretchLine::Finish() {
+    ModifLine::Finish();
+    if (placed || !line || !saved_)
+        return;
+    line->points = saved_->points;
+    line->nodeA = saved_->nodeA;
+    line->nodeB = saved_->nodeB;
+    line->bModify = saved_->bModify;
+    line->UpdateGeometry();
+    saved_.reset();
+}
