@@ -1,7 +1,9 @@
 #include "shapes/ModifLine.h"
 
 #include "model/DimPoint.h"
+#include "model/PlanSearch.h"
 #include "model/ViewPort.h"
+#include "platform/MessageBox.h"
 #include "shapes/Sline.h"
 
 ModifLine::ModifLine() {
@@ -11,6 +13,22 @@ ModifLine::ModifLine() {
 
 void ModifLine::Finish() {
     bComplete = placed;
+}
+
+Sline* ModifLine::PickLine(const char* refusal) {
+    auto* line = dynamic_cast<Sline*>(FindHoveredLine());
+    if (!line)
+        platform::ShowMessage(refusal);
+    return line;
+}
+
+void ModifLine::StartPlacing(bool distance, LinePanel::Kind kind) {
+    iState = 1;
+    linepanel::EnableDistanceEdit(distance);
+    linepanel::EnableDistanceOk(distance);
+    linepanel::EnableKinds(kind == LinePanel::Kind::Parallel,
+                           kind == LinePanel::Kind::Perpendicular,
+                           kind == LinePanel::Kind::Stretch);
 }
 
 void ModifLine::SnapForPlacing(QPainter& g, const ViewPort& vp) {
@@ -39,4 +57,9 @@ Sline* ModifLine::UntiedCopy(const Sline& line) {
 void ModifLine::Place() {
     placed = true;
     Finish();
+}
+
+void ModifLine::PlaceAndFreeKinds() {
+    Place();
+    linepanel::EnableKinds(true, true, true);
 }

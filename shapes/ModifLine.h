@@ -5,6 +5,7 @@
 
 #include "model/BaseDraw.h"
 #include "model/PointD.h"
+#include "shapes/LinePanel.h"
 
 class QPainter;
 class Sline;
@@ -24,6 +25,12 @@ public:
     std::vector<PointD> GetOutlinePoints() override { return {}; }
 
 protected:
+    // The thin straight line under the pointer, or null after telling the
+    // user `refusal`.
+    Sline* PickLine(const char* refusal);
+    // After the pick: waits for the placing click and sets the line panel
+    // (the distance entry, and only this tool's kind button).
+    void StartPlacing(bool distance, LinePanel::Kind kind);
     // The snap of the placing click: a node first, else another line's end.
     void SnapForPlacing(QPainter& g, const ViewPort& vp);
     // The snap position of the last preview when it snapped.
@@ -33,6 +40,8 @@ protected:
     static Sline* UntiedCopy(const Sline& line);
     // Marks the result placed and completes the tool.
     void Place();
+    // Place() and frees the panel's kind buttons again.
+    void PlaceAndFreeKinds();
 
     bool placed = false;
 };

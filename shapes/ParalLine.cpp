@@ -2,7 +2,6 @@
 
 #include "model/PlanSearch.h"
 #include "model/ViewPort.h"
-#include "platform/MessageBox.h"
 #include "shapes/LinePanel.h"
 #include "shapes/Sline.h"
 
@@ -27,16 +26,11 @@ void ParalLine::DrawPreview(QPainter& g, const ViewPort& vp) {
 
 void ParalLine::OnClick(const ViewPort& vp) {
     if (iState == 0) {
-        auto* line = dynamic_cast<Sline*>(FindHoveredLine());
-        if (!line) {
-            platform::ShowMessage("Укажите прямую или сплайн");
+        Sline* line = PickLine("Укажите прямую или сплайн");
+        if (!line)
             return;
-        }
-        iState = 1;
         copy.reset(UntiedCopy(*line));
-        linepanel::EnableDistanceEdit(true);
-        linepanel::EnableDistanceOk(true);
-        linepanel::EnableKinds(true, false, false);
+        StartPlacing(true, LinePanel::Kind::Parallel);
         return;
     }
     if (!copy)
@@ -45,9 +39,8 @@ void ParalLine::OnClick(const ViewPort& vp) {
         copy->SlideThrough(vp.cursorWorld, SnapPoint());
     else
         copy->MoveParallelThrough(vp.cursorWorld, SnapPoint());
-    Place();
     linepanel::EnableDistanceOk(false);
-    linepanel::EnableKinds(true, true, true);
+    PlaceAndFreeKinds();
 }
 
 std::vector<Shape*> ParalLine::GetProducedShapes() {
@@ -69,6 +62,5 @@ void ParalLine::ApplyTypedDistance(double distance, Shape* lastShape) {
         iState = 1;
     }
     copy->OffsetParallel(distance);
-    Place();
-    linepanel::EnableKinds(true, true, true);
+    PlaceAndFreeKinds();
 }

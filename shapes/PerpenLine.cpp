@@ -2,7 +2,6 @@
 
 #include "model/PlanSearch.h"
 #include "model/ViewPort.h"
-#include "platform/MessageBox.h"
 #include "shapes/LinePanel.h"
 #include "shapes/Sline.h"
 
@@ -28,26 +27,20 @@ void PerpenLine::DrawPreview(QPainter& g, const ViewPort& vp) {
 
 void PerpenLine::OnClick(const ViewPort& vp) {
     if (iState == 0) {
-        auto* line = dynamic_cast<Sline*>(FindHoveredLine());
-        if (!line) {
-            platform::ShowMessage("Укажите прямую");
+        Sline* line = PickLine("Укажите прямую");
+        if (!line)
             return;
-        }
         perpendicular.reset(UntiedCopy(*line));
         perpendicular->TurnPerpendicular(0, SnapPoint());
-        iState = 1;
-        linepanel::EnableDistanceEdit(false);
-        linepanel::EnableDistanceOk(false);
-        linepanel::EnableKinds(false, true, false);
+        StartPlacing(false, LinePanel::Kind::Perpendicular);
         return;
     }
     if (!perpendicular)
         return;
     perpendicular->MoveParallelThrough(vp.cursorWorld, SnapPoint());
-    Place();
     linepanel::EnableDistanceEdit(false);
     linepanel::EnableDistanceOk(false);
-    linepanel::EnableKinds(true, true, true);
+    PlaceAndFreeKinds();
 }
 
 std::vector<Shape*> PerpenLine::GetProducedShapes() {

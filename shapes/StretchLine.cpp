@@ -2,7 +2,6 @@
 
 #include "model/PlanSearch.h"
 #include "model/ViewPort.h"
-#include "platform/MessageBox.h"
 #include "shapes/LinePanel.h"
 #include "shapes/Sline.h"
 
@@ -19,26 +18,20 @@ void StretchLine::DrawPreview(QPainter& g, const ViewPort& vp) {
 
 void StretchLine::OnClick(const ViewPort& vp) {
     if (iState == 0) {
-        auto* picked = dynamic_cast<Sline*>(FindHoveredLine());
-        if (!picked) {
-            platform::ShowMessage("Укажите прямую");
+        Sline* picked = PickLine("Укажите прямую");
+        if (!picked)
             return;
-        }
         line = picked;
         saved_ = Saved{line->points, line->nodeA, line->nodeB, line->bModify};
         line->StretchEnd(vp.cursorWorld, 0, std::nullopt);
-        iState = 1;
-        linepanel::EnableDistanceEdit(false);
-        linepanel::EnableDistanceOk(false);
-        linepanel::EnableKinds(false, false, true);
+        StartPlacing(false, LinePanel::Kind::Stretch);
         return;
     }
     if (!line)
         return;
     line->StretchEnd(vp.cursorWorld, 1, SnapPoint());
     saved_.reset();
-    Place();
-    linepanel::EnableKinds(true, true, true);
+    PlaceAndFreeKinds();
 }
 
 void StretchLine::Finish() {
