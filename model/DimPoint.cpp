@@ -24,16 +24,11 @@ DimPoint DimPoint::LoadXml(const XmlDoc& xml, XmlRange parent) {
     const XmlRange el = found.front();
     // Integers are stored as text and converted toward zero; values that do
     // not fit an int are left at "none" rather than overflowing.
-    auto readInt = [&](const char* name, int& field) {
-        double v;
-        if (xml.ChildNumber(el, name, v) && v > -2147483649.0 && v < 2147483648.0)
-            field = static_cast<int>(v);
-    };
     xml.ChildNumber(el, "x", p.x);
     xml.ChildNumber(el, "y", p.y);
-    readInt("nodeNumber", p.nodeNumber);
-    readInt("page1", p.page1);
-    readInt("page2", p.page2);
+    xml.ChildInt(el, "nodeNumber", p.nodeNumber);
+    xml.ChildInt(el, "page1", p.page1);
+    xml.ChildInt(el, "page2", p.page2);
     double v;
     if (xml.ChildNumber(el, "page3", v) && StoredPage3(v)) p.page3 = static_cast<int>(v);
     xml.ChildNumber(el, "z", p.z);

@@ -284,6 +284,14 @@ bool XmlDoc::ChildNumber(XmlRange range, std::string_view name, double& value) c
     return true;
 }
 
+bool XmlDoc::ChildInt(XmlRange range, std::string_view name, int& value) const {
+    double v;
+    if (!ChildNumber(range, name, v) || !(v > -2147483649.0 && v < 2147483648.0))
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 bool XmlDoc::AttributeValue(XmlRange range, std::string_view name, std::string& value) const {
     if (range.start >= tokens_.size() || name.empty()) return false;
     const std::string& token = tokens_[range.start].text;

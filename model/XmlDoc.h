@@ -78,6 +78,9 @@ public:
     std::vector<XmlRange> FindChildren(XmlRange range, std::string_view name) const;
     bool ChildText(XmlRange range, std::string_view name, std::string& text) const;
     bool ChildNumber(XmlRange range, std::string_view name, double& value) const;
+    // A stored int: read as a number and truncated toward zero; a value an
+    // int cannot hold is refused and `value` is left as it was.
+    bool ChildInt(XmlRange range, std::string_view name, int& value) const;
     bool AttributeValue(XmlRange range, std::string_view name, std::string& value) const;
 
     const std::vector<XmlToken>& Tokens() const { return tokens_; }

@@ -44,14 +44,6 @@ draw::TextFont LabelFont() {
                           draw::FontRegular};
 }
 
-bool ReadInt(const XmlDoc& xml, XmlRange el, const char* name, int& out) {
-    double v;
-    if (!xml.ChildNumber(el, name, v) || !(v > -2147483649.0 && v < 2147483648.0))
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 Arc1::Arc1(PointD c, double r, double startAngle, double sweepAngle, bool arrows)
@@ -290,8 +282,8 @@ std::optional<XmlDoc::Position> Arc1::SaveXml(XmlDoc& xml) {
 Arc1* LoadArc1Xml(const XmlDoc& xml, XmlRange el) {
     int r = 0, g = 0, b = 0;
     double width = 0, cx = 0, cy = 0, rad = 0, startAng = 0, sweepAng = 0;
-    if (!xml.ChildNumber(el, "picsPlan", width) || !ReadInt(xml, el, "r", r) ||
-        !ReadInt(xml, el, "g", g) || !ReadInt(xml, el, "b", b) ||
+    if (!xml.ChildNumber(el, "picsPlan", width) || !xml.ChildInt(el, "r", r) ||
+        !xml.ChildInt(el, "g", g) || !xml.ChildInt(el, "b", b) ||
         !xml.ChildNumber(el, "cenx", cx) || !xml.ChildNumber(el, "ceny", cy) ||
         !xml.ChildNumber(el, "rad", rad) || !xml.ChildNumber(el, "startAng", startAng) ||
         !xml.ChildNumber(el, "endAng", sweepAng))

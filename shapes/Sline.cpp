@@ -31,16 +31,6 @@ PointD ToPoint(const DimPoint& d) {
     return PointD{d.x, d.y};
 }
 
-// A stored int: read as a double and truncated; values an int cannot hold
-// are ignored.
-bool ReadInt(const XmlDoc& xml, XmlRange el, const char* name, int& out) {
-    double v;
-    if (!xml.ChildNumber(el, name, v) || !(v > -2147483649.0 && v < 2147483648.0))
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 void InitMarker(MapNode& marker) {
     marker.number = DimPoint::kNone;
     marker.SetLabel("-1000");
@@ -568,12 +558,12 @@ MapNode* ResolveNodeIn(const DimPoint& record, Manag* manager) {
 bool Sline::LoadCommon(Sline& line, const XmlDoc& xml, XmlRange el, Manag* manager) {
     int series = 0, r = 0, g = 0, b = 0, dash = 0;
     double width = 0, modify = 0;
-    const bool hasSeries = ReadInt(xml, el, "orientNumber", series);
-    const bool hasR = ReadInt(xml, el, "r", r);
-    const bool hasG = ReadInt(xml, el, "g", g);
-    const bool hasB = ReadInt(xml, el, "b", b);
+    const bool hasSeries = xml.ChildInt(el, "orientNumber", series);
+    const bool hasR = xml.ChildInt(el, "r", r);
+    const bool hasG = xml.ChildInt(el, "g", g);
+    const bool hasB = xml.ChildInt(el, "b", b);
     const bool hasWidth = xml.ChildNumber(el, "picsPlan", width);
-    const bool hasDash = ReadInt(xml, el, "dashType", dash);
+    const bool hasDash = xml.ChildInt(el, "dashType", dash);
     const bool hasModify = xml.ChildNumber(el, "bModify", modify);
 
     const auto begs = xml.FindChildren(el, "vecBeg");

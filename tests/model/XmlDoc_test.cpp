@@ -333,6 +333,26 @@ TEST(XmlDocReader, GarbageNumbersReadAsZero) {
     EXPECT_EQ(CStringToDouble(QString::fromUtf8(" 3.25 м")), 3.25);
 }
 
+TEST(XmlDocReader, IntsAreTruncatedAndRefusedOutsideTheIntRange) {
+    XmlDoc xml;
+    xml.LoadString(
+        "<r>\n<a>7.9</a>\n<b>-7.9</b>\n<c>-2147483648.5</c>\n<d>2147483647.9</d>\n"
+        "<e>2147483648</e>\n<f>-2147483649</f>\n<g>1e300</g>\n</r>\n");
+    const XmlRange root = xml.RootRange();
+    struct Case {
+        const char* name;
+        bool read;
+        int value;
+    } cases[] = {{"a", true, 7},          {"b", true, -7},    {"c", true, -2147483647 - 1},
+                 {"d", true, 2147483647}, {"e", false, 77},   {"f", false, 77},
+                 {"g", false, 77},        {"none", false, 77}};
+    for (const auto& c : cases) {
+        int v = 77;
+        EXPECT_EQ(xml.ChildInt(root, c.name, v), c.read) << c.name;
+        EXPECT_EQ(v, c.value) << c.name;
+    }
+}
+
 TEST(XmlDocReader, StreamBytesAreConvertedFromCp1251) {
     XmlDoc xml;
     xml.LoadCp1251(platform::Utf8ToCp1251("<r>\n<t>Воронка</t>\n</r>\n"));
