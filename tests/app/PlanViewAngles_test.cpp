@@ -1,28 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QTest>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
 #include "document/ProjectData.h"
 #include "model/Geometry.h"
 #include "model/MapNode.h"
-#include "orientation/Orientir.h"
-#include "model/MainFrameState.h"
 #include "model/NumberFormat.h"
-#include "model/ShapeRegistry.h"
-#include "model/ToolMode.h"
-#include "platform/MessageBox.h"
 #include "shapes/Arc1.h"
 #include "shapes/DimAngle.h"
-#include "shapes/ShapesRegistration.h"
-#include "shapes/Sline.h"
+#include "tests/app/PlanStage.h"
 
 namespace {
 
@@ -38,42 +28,14 @@ double Gap(double a, double b) {
 }
 
 // The angle dimension tool driven by real mouse events on the Plan view, offscreen.
-class PlanViewAngleTest : public ::testing::Test {
+class PlanViewAngleTest : public PlanStage {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        FrameState() = MainFrameState{};
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1000, 800);
-        frame->show();
-        frame->OnViewPlan();
-        QApplication::processEvents();
-        view = frame->View(ViewId::Plan);
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
-    }
-    void TearDown() override {
-        frame.reset();
-        FrameState() = MainFrameState{};
-    }
-
-    QPoint At(double x, double y) {
-        PointD p{x, -y};
-        view->Port().WorldToDevice(p);
-        return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(-p.y)));
-    }
     // The Plan point a click at (x, y) really lands on.
     PointD Landed(double x, double y) {
         const QPoint d = At(x, y);
         PointD p{static_cast<double>(d.x()), static_cast<double>(d.y())};
         view->Port().DeviceToWorld(p);
         return p;
-    }
-    void Click(double x, double y) {
-        QTest::mouseMove(view, At(x, y));
-        view->repaint();  // the hover test runs in the paint pass
-        QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
     }
     Sline* AddLine(double x0, double y0, double x1, double y1) {
         auto* line = new Sline;
@@ -94,11 +56,6 @@ protected:
                 out.push_back(a);
         return out;
     }
-
-    ShapeRegistry::Scope scope;
-    platform::MessageRecorder messages;
-    std::unique_ptr<CMainFrame> frame;
-    ViewWidget* view = nullptr;
 };
 
 }  // namespace

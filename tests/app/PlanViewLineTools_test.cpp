@@ -1,22 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
-#include "model/MainFrameState.h"
-#include "model/ShapeRegistry.h"
-#include "model/ToolMode.h"
-#include "orientation/Orientir.h"
-#include "platform/MessageBox.h"
 #include "shapes/LinePanel.h"
-#include "shapes/ShapesRegistration.h"
-#include "shapes/Sline.h"
+#include "tests/app/PlanStage.h"
 
 namespace {
 
@@ -59,67 +48,31 @@ public:
 };
 
 // The line tools driven through the Plan view by real mouse events, offscreen.
-class LineToolsTest : public ::testing::Test {
+class LineToolsTest : public PlanStage {
 protected:
     void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1000, 800);
-        frame->show();
-        frame->OnViewPlan();
-        QApplication::processEvents();
-        view = frame->View(ViewId::Plan);
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+        PlanStage::SetUp();
         // Lines a few pixels wide, so that a pick rounded to a pixel hits.
         frame->projectData.lineWidth = 0.06;
     }
     void TearDown() override {
         SetParallDlgInstance(nullptr);
-        frame.reset();
-        FrameState() = MainFrameState{};
+        PlanStage::TearDown();
     }
 
-    ManagPlan& Plan() { return frame->plans.Shown(); }
-    QPoint At(double x, double y) {
-        PointD p{x, -y};
-        view->Port().WorldToDevice(p);
-        return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(-p.y)));
-    }
     // Where a click at (x, y) lands in the world.
     PointD World(double x, double y) {
         QTest::mouseMove(view, At(x, y));
         return view->Port().cursorWorld;
     }
-    double Pixel() { return 1.0 / view->Port().GetMatrix().m11; }
-    void MoveTo(double x, double y) {
-        QTest::mouseMove(view, At(x, y));
-        view->repaint();  // previews, hover and snapping run in the paint pass
-    }
     void ClickAt(double x, double y) {
-        MoveTo(x, y);
-        QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
+        Click(x, y);
         view->repaint();
-    }
-    // A line drawn with the line tool; the tool is left afterwards.
-    Sline* DrawLine(PointD a, PointD b) {
-        FrameState().iMode = ToolMode::Sline;
-        Plan().StartPlanShape(ToolMode::Sline);
-        ClickAt(a.x, a.y);
-        ClickAt(b.x, b.y);
-        Plan().EndCurrentTool();
-        return dynamic_cast<Sline*>(Plan().drawList.back());
     }
     void Arm(int mode) {
         FrameState().iMode = mode;
         Plan().StartPlanShape(mode);
     }
-
-    ShapeRegistry::Scope scope;
-    platform::MessageRecorder messages;
-    std::unique_ptr<CMainFrame> frame;
-    ViewWidget* view = nullptr;
 };
 
 struct LineCase {

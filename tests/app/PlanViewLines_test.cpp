@@ -1,59 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
-
-#include <cmath>
-
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
-#include "model/MainFrameState.h"
-#include "model/ShapeRegistry.h"
-#include "model/ToolMode.h"
-#include "platform/MessageBox.h"
 #include "model/MapNode.h"
-#include "orientation/Orientir.h"
-#include "shapes/ShapesRegistration.h"
-#include "shapes/Sline.h"
-
-namespace {
+#include "tests/app/PlanStage.h"
 
 // The Plan view driven by real mouse events, offscreen.
-class PlanViewTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1000, 800);
-        frame->show();
-        frame->OnViewPlan();
-        QApplication::processEvents();
-        view = frame->View(ViewId::Plan);
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
-    }
-    void TearDown() override { frame.reset(); }
-
-    QPoint At(double x, double y) {
-        PointD p{x, -y};
-        view->Port().WorldToDevice(p);
-        return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(-p.y)));
-    }
-    // A pixel of this view in metres, for comparing rounded clicks.
-    double Pixel() { return 1.0 / view->Port().GetMatrix().m11; }
-    void MoveTo(QPoint p) {
-        QTest::mouseMove(view, p);
-        view->repaint();  // the hover test runs in the paint pass
-    }
-
-    ShapeRegistry::Scope scope;
-    platform::MessageRecorder messages;
-    std::unique_ptr<CMainFrame> frame;
-    ViewWidget* view = nullptr;
-};
-
-}  // namespace
+using PlanViewTest = PlanStage;
 
 TEST_F(PlanViewTest, LinesAreDrawnHoveredAndDragged) {
     ManagPlan& plan = frame->plans.Shown();
@@ -61,11 +12,9 @@ TEST_F(PlanViewTest, LinesAreDrawnHoveredAndDragged) {
     plan.StartNewShape(ToolMode::Sline);
     plan.placedShape->bPlan = true;
 
-    MoveTo(At(2, 3));
-    QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 3));
+    Click(2, 3);
     // A level line: both clicks fall on one row of pixels.
-    MoveTo(At(7, 3));
-    QTest::mouseClick(view, Qt::LeftButton, {}, At(7, 3));
+    Click(7, 3);
     ASSERT_EQ(plan.drawList.size(), 1u);
     auto* line = dynamic_cast<Sline*>(plan.drawList.front());
     ASSERT_NE(line, nullptr);
@@ -78,12 +27,11 @@ TEST_F(PlanViewTest, LinesAreDrawnHoveredAndDragged) {
     // Move mode: the line under the cursor is hovered; a click picks up its
     // nearer end, the next drops it.
     frame->OnMoveObject();
-    MoveTo(At(6.5, 3));
+    MoveTo(6.5, 3);
     EXPECT_TRUE(line->bHover);
     QTest::mouseClick(view, Qt::LeftButton, {}, At(6.5, 3));
     EXPECT_EQ(line->iState, 1);
-    MoveTo(At(8, 1));
-    QTest::mouseClick(view, Qt::LeftButton, {}, At(8, 1));
+    Click(8, 1);
     EXPECT_EQ(line->iState, 0);
     EXPECT_NEAR(line->points[1].x, 8, Pixel());
     EXPECT_NEAR(line->points[1].y, 1, Pixel());
@@ -91,7 +39,7 @@ TEST_F(PlanViewTest, LinesAreDrawnHoveredAndDragged) {
 
     // The wheel zooms about the cursor.
     const QPoint c = At(5, 5);
-    MoveTo(c);
+    MoveTo(5, 5);
     PointD before = view->Port().cursorWorld;
     QWheelEvent wheel(QPointF(c), view->mapToGlobal(QPointF(c)), {}, {0, 120}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);

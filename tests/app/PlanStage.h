@@ -1,0 +1,79 @@
+#pragma once
+
+// The Plan view of a shown main window, driven by real mouse events
+// offscreen, with the world fitted to 10 x 10 metres: the stage of the Plan
+// view tests.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "model/MainFrameState.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
+#include "orientation/Orientir.h"
+#include "platform/MessageBox.h"
+#include "shapes/ShapesRegistration.h"
+#include "shapes/Sline.h"
+
+class PlanStage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNodeShapes();
+        RegisterOrientirShapes();
+        RegisterLineShapes();
+        FrameState() = MainFrameState{};
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(1000, 800);
+        frame->show();
+        frame->OnViewPlan();
+        QApplication::processEvents();
+        view = frame->View(ViewId::Plan);
+        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+    }
+    void TearDown() override {
+        frame.reset();
+        FrameState() = MainFrameState{};
+    }
+
+    ManagPlan& Plan() { return frame->plans.Shown(); }
+    // The device pixel of a Plan point (y up); clicks are whole pixels.
+    QPoint At(double x, double y) {
+        PointD p{x, -y};
+        view->Port().WorldToDevice(p);
+        return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(-p.y)));
+    }
+    // A pixel of this view in metres, for comparing rounded clicks.
+    double Pixel() { return 1.0 / view->Port().GetMatrix().m11; }
+    void MoveTo(double x, double y) {
+        QTest::mouseMove(view, At(x, y));
+        view->repaint();  // previews, hover and snapping run in the paint pass
+    }
+    void Click(double x, double y) {
+        MoveTo(x, y);
+        QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
+    }
+    // A line drawn by two clicks with the line tool; the tool is left
+    // afterwards.
+    Sline* DrawLine(PointD a, PointD b) {
+        FrameState().iMode = ToolMode::Sline;
+        Plan().StartPlanShape(ToolMode::Sline);
+        Click(a.x, a.y);
+        view->repaint();
+        Click(b.x, b.y);
+        view->repaint();
+        Plan().EndCurrentTool();
+        return dynamic_cast<Sline*>(Plan().drawList.back());
+    }
+
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::unique_ptr<CMainFrame> frame;
+    ViewWidget* view = nullptr;
+};
