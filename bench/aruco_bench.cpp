@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/MarkerPhoto.h"
 #include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "orientation/CameraModel.h"
@@ -41,40 +42,11 @@ double SecondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// A textured ground with a marker on a white sheet, seen at an angle that
-// changes from photo to photo; JPEG bytes as a camera would store them.
+// A marker photo's JPEG bytes as a camera would store them.
 std::string MakePhoto(int seed) {
-    cv::RNG rng(std::uint64_t(seed) * 104729 + 3);
-    cv::Mat coarse(kHeight / 16, kWidth / 16, CV_8UC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, 30, 220);
-    cv::Mat photo;
-    cv::resize(coarse, photo, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-
-    cv::Mat bits;
-    cv::aruco::drawMarker(cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50), 0, 800, bits,
-                          1);
-    cv::Mat sheet(1200, 1200, CV_8UC3, cv::Scalar(235, 235, 235));
-    cv::Mat ink;
-    cv::cvtColor(bits, ink, cv::COLOR_GRAY2BGR);
-    ink.copyTo(sheet(cv::Rect(200, 200, 800, 800)));
-
-    const double s = 500 + 70 * seed;  // the sheet's size in the photo
-    const cv::Point2f c(float(1500 + 400 * seed), float(1200 + 200 * (seed % 4)));
-    const float skew = float(0.25 * s * ((seed % 3) - 1));
-    const std::vector<cv::Point2f> from = {{0, 0}, {1200, 0}, {1200, 1200}, {0, 1200}};
-    const std::vector<cv::Point2f> to = {
-        c + cv::Point2f(float(-s / 2) + skew, float(-s / 2)),
-        c + cv::Point2f(float(s / 2) + skew, float(-s / 2) + 0.1f * float(s)),
-        c + cv::Point2f(float(s / 2), float(s / 2)),
-        c + cv::Point2f(float(-s / 2), float(s / 2) - 0.05f * float(s))};
-    cv::warpPerspective(sheet, photo, cv::getPerspectiveTransform(from, to), photo.size(),
-                        cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-    cv::Mat noise(photo.size(), CV_8UC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
-    photo += noise;
-
     std::vector<uchar> bytes;
-    cv::imencode(".jpg", photo, bytes, {cv::IMWRITE_JPEG_QUALITY, 92});
+    cv::imencode(".jpg", bench::RenderMarkerPhoto(seed, kWidth, kHeight), bytes,
+                 {cv::IMWRITE_JPEG_QUALITY, 92});
     return std::string(bytes.begin(), bytes.end());
 }
 
