@@ -56,6 +56,8 @@ public:
     // of the line, rectangle or curve being drawn; a crater started.
     void LeaveCurrentTool();
     void AddTypedLinePoint(PointD point);
+    // Its caller is the colour choice of the line panel, which is not built
+    // yet; until then only the tests call it.
     void SetNewShapeColor(int r, int g, int b);
     // The line panel's typed offset for the parallel tool being built: a
     // placed copy joins the Plan as an undo step and the tool is armed again.

@@ -6,10 +6,21 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "orientation/CameraModel.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace bench {
+
+// The calibration the marker photos are rendered for (6000 x 4000).
+inline void TakeMarkerCamera(CameraModel& camera) {
+    camera.width = 6000;
+    camera.height = 4000;
+    camera.fpix = 5200;
+    camera.cx = 3010;
+    camera.cy = 1990;
+}
 
 // A textured ground with a marker on a white sheet, seen at an angle that
 // changes from photo to photo. The sheet's place suits a 6000 x 4000 photo

@@ -91,11 +91,7 @@ double TimePass(const std::vector<std::string>& files, int workers, int& found) 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CameraModel camera;
-    camera.width = kWidth;
-    camera.height = kHeight;
-    camera.fpix = 5200;
-    camera.cx = 3010;
-    camera.cy = 1990;
+    bench::TakeMarkerCamera(camera);
 
     std::printf("making %d photos of %d x %d...\n", kPhotos, kWidth, kHeight);
     std::vector<std::string> files;

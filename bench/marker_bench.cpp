@@ -137,11 +137,7 @@ int RunDecode(const std::string& dir, int argc, char** argv) {
 int RunPass(const std::string& kind, const std::string& dir, int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CameraModel camera;
-    camera.width = kWidth;
-    camera.height = kHeight;
-    camera.fpix = 5200;
-    camera.cx = 3010;
-    camera.cy = 1990;
+    bench::TakeMarkerCamera(camera);
 
     Pages loaded = LoadPages(dir);
     const std::list<Manag*>& pages = loaded.list;

@@ -135,6 +135,18 @@ int main(int argc, char** argv) {
     const quint32 argb = 0xFF000000u | quint32(lines[0]->rc) << 16 | quint32(lines[0]->gc) << 8 |
                          quint32(lines[0]->bc);
     const QPen pen = BaseDraw::LinePen(argb, lines[0]->picsPlan, lines[0]->dashType);
+    // The limit: the bare painter drawing the same segments with the same pen.
+    auto bareLines = [&](int) {
+        image.fill(Qt::white);
+        QPainter g(&image);
+        g.setRenderHint(QPainter::Antialiasing);
+        vp.ApplyTransform(g);
+        const draw::ScopedPen use(g, pen);
+        for (Sline* line : lines) {
+            const Segment seg = line->Ends();
+            g.drawLine(QPointF(seg.s.x, -seg.s.y), QPointF(seg.e.x, -seg.e.y));
+        }
+    };
     std::vector<double> paint, bare;
     Alternate(
         kPaints,
@@ -144,18 +156,7 @@ int main(int argc, char** argv) {
             g.setRenderHint(QPainter::Antialiasing);
             plan.PaintPlan(g, vp);
         },
-        [&](int) {
-            image.fill(Qt::white);
-            QPainter g(&image);
-            g.setRenderHint(QPainter::Antialiasing);
-            vp.ApplyTransform(g);
-            const draw::ScopedPen use(g, pen);
-            for (Sline* line : lines) {
-                const Segment seg = line->Ends();
-                g.drawLine(QPointF(seg.s.x, -seg.s.y), QPointF(seg.e.x, -seg.e.y));
-            }
-        },
-        paint, bare);
+        bareLines, paint, bare);
     // The lines alone as the program draws them, to set beside the same limit.
     std::vector<double> linesOnly, bareAgain;
     Alternate(
@@ -168,18 +169,7 @@ int main(int argc, char** argv) {
             for (Sline* line : lines)
                 line->Draw(g, vp);
         },
-        [&](int) {
-            image.fill(Qt::white);
-            QPainter g(&image);
-            g.setRenderHint(QPainter::Antialiasing);
-            vp.ApplyTransform(g);
-            const draw::ScopedPen use(g, pen);
-            for (Sline* line : lines) {
-                const Segment seg = line->Ends();
-                g.drawLine(QPointF(seg.s.x, -seg.s.y), QPointF(seg.e.x, -seg.e.y));
-            }
-        },
-        linesOnly, bareAgain);
+        bareLines, linesOnly, bareAgain);
     std::printf(
         "full paint 1920x1080 (%d lines, %d nodes): median %.1f ms; the bare painter drawing the "
         "lines with the same pen (no nodes): median %.1f ms; ratio %.2f\n",

@@ -71,7 +71,8 @@ public:
     void SetInfo(const std::string& text) { info = text; }
     std::string GetInfo() const { return info; }
     // Sets the description and copies it, with the display flags, to the
-    // other nodes of the same point.
+    // other nodes of the same point. Its caller is the node-parameter dialog,
+    // which is not built yet; until then only the tests call it.
     void SetInfoAndPropagate(const std::string& text);
     // The description on one line: CR dropped, LF made a space.
     std::string GetInfoOneLine() const;
@@ -86,7 +87,9 @@ public:
 
     // --- size, colour, geometry ---
     void MarkAsPlanNode();
-    // The anchor mark of a fragment: a red pen of width 2.
+    // The anchor mark of a fragment: a red pen of width 2. Its caller is the
+    // fragment manager, which is not built yet; until then only the tests
+    // call it.
     void SetRedPen();
     void SetPoint3D(double x, double y, double z);
     void RotateAboutPoint(double cx, double cy, double cz, double angle);

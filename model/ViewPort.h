@@ -27,6 +27,8 @@ public:
     void InitMatrix();
     bool HasMatrix() const { return hasMatrix_; }
     const Matrix& GetMatrix() const { return matrix_; }
+    // A test seam on purpose: tests draw at an exact scale and offset; the
+    // program sets the matrix through the zoom, pan and fit operations.
     void SetMatrix(const Matrix& m) { matrix_ = m; }
     QTransform Transform() const;
 

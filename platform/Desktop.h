@@ -12,7 +12,9 @@ using OpenHandler = std::function<bool(const std::string& path)>;
 // stored text cannot make it run anything. Returns false when it fails.
 bool OpenWithDesktop(const std::string& path);
 
-// Tests replace the desktop; returns the previous handler.
+// A test seam on purpose: tests replace the desktop so that nothing opens;
+// the program needs no handler (the desktop services answer). Returns the
+// previous handler.
 OpenHandler SetOpenWithDesktopHandler(OpenHandler handler);
 
 }  // namespace platform

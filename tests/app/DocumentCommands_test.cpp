@@ -20,26 +20,10 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-
-// File dialogs that answer from a queue and count how often they were asked.
-struct Dialogs {
-    std::vector<std::optional<std::string>> answers;
-    int opens = 0, saves = 0;
-    platform::OpenFileHandler previous;
-    Dialogs() {
-        previous = platform::SetOpenFileHandler([this](const platform::OpenFileRequest& r) {
-            (r.save ? saves : opens) += 1;
-            if (answers.empty()) return std::optional<std::string>();
-            auto a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        });
-    }
-    ~Dialogs() { platform::SetOpenFileHandler(previous); }
-};
 
 class DocumentCommandsTest : public ::testing::Test {
 protected:
@@ -72,7 +56,7 @@ protected:
 TEST_F(DocumentCommandsTest, SaveNewAndOpenThroughTheCommands) {
     LoadPhoto();
     const std::string doc = dir + "/site.mrv";
-    Dialogs dialogs;
+    testenv::ScriptedFileDialogs dialogs;
     dialogs.answers = {doc};
     frame->OnFileSave();
     ASSERT_TRUE(std::filesystem::exists(doc)) << ::testing::PrintToString(messages.Texts());
@@ -107,7 +91,7 @@ TEST_F(DocumentCommandsTest, SaveNewAndOpenThroughTheCommands) {
 TEST_F(DocumentCommandsTest, OnlyNewOpensThePhotoLoadingDialog) {
     LoadPhoto();
     const std::string doc = dir + "/recent.mrv";
-    Dialogs dialogs;
+    testenv::ScriptedFileDialogs dialogs;
     dialogs.answers = {doc};
     frame->OnFileSave();
     ASSERT_TRUE(std::filesystem::exists(doc));
@@ -141,7 +125,7 @@ TEST_F(DocumentCommandsTest, OnlyNewOpensThePhotoLoadingDialog) {
 
 TEST_F(DocumentCommandsTest, ACancelledSaveKeepsTheWork) {
     LoadPhoto();
-    Dialogs dialogs;  // every dialog is cancelled
+    testenv::ScriptedFileDialogs dialogs;  // every dialog is cancelled
     messages.Answer(platform::MsgResult::Yes);
     frame->OnFileNew();
     EXPECT_TRUE(frame->PhotoLoaded()) << "New: Yes, then the save dialog cancelled";
@@ -164,7 +148,7 @@ TEST_F(DocumentCommandsTest, ACancelledSaveKeepsTheWork) {
 }
 
 TEST_F(DocumentCommandsTest, SaveWithoutPhotosSaysTheFileIsEmpty) {
-    Dialogs dialogs;
+    testenv::ScriptedFileDialogs dialogs;
     frame->OnFileSave();
     frame->OnFileSaveAs();
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Файл пуст", "Файл пуст"}));
@@ -206,7 +190,7 @@ TEST(StartUpDocument, TheRecentListKeepsTheAbsolutePath) {
 }
 
 TEST_F(DocumentCommandsTest, DxfExportWritesTheShownPlan) {
-    Dialogs dialogs;
+    testenv::ScriptedFileDialogs dialogs;
     const std::string path = dir + "/plan.dxf";
     dialogs.answers = {path};
     ASSERT_TRUE(frame->Action(32788)->isEnabled());
@@ -226,7 +210,7 @@ TEST_F(DocumentCommandsTest, DxfExportWritesTheShownPlan) {
 TEST_F(DocumentCommandsTest, SaveShowsItsProgressWindowOnlyWhileSaving) {
     LoadPhoto();
     const std::string doc = dir + "/progress.mrv";
-    Dialogs dialogs;
+    testenv::ScriptedFileDialogs dialogs;
     dialogs.answers = {doc};
     bool seen = false;
     int maximum = -1;

@@ -21,6 +21,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -59,24 +60,6 @@ void SaveInAnotherInstance(const std::string& document) {
     ASSERT_EQ(NotesIn(document), kOtherNotes);
 }
 
-// File dialogs that answer from a queue (then Cancel) and count the save dialogs.
-struct SaveDialogs {
-    std::vector<std::optional<std::string>> answers;
-    int asked = 0;
-    platform::OpenFileHandler previous;
-    SaveDialogs() {
-        previous = platform::SetOpenFileHandler([this](const platform::OpenFileRequest& r) {
-            asked += r.save ? 1 : 0;
-            if (answers.empty())
-                return std::optional<std::string>();
-            auto a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        });
-    }
-    ~SaveDialogs() { platform::SetOpenFileHandler(previous); }
-};
-
 class DocumentOverwriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,8 +77,8 @@ protected:
         dialogs.answers = {doc};
         frame->OnFileSave();
         ASSERT_TRUE(fs::exists(doc));
-        ASSERT_EQ(dialogs.asked, 1);
-        dialogs.asked = 0;
+        ASSERT_EQ(dialogs.saves, 1);
+        dialogs.saves = 0;
         messages.Clear();
     }
     void TearDown() override { frame.reset(); }
@@ -105,21 +88,12 @@ protected:
         frame->projectData.notes = notes;
         FrameState().bModified = true;
     }
-    int Questions() {
-        int n = 0;
-        for (const platform::MessageRequest& m : messages.Messages())
-            if (m.text == kQuestion) {
-                EXPECT_EQ(m.buttons, platform::MsgButtons::YesNo);
-                ++n;
-            }
-        messages.Clear();
-        return n;
-    }
+    int Questions() { return testenv::TakeYesNoQuestions(messages, kQuestion); }
     std::string Title() const { return frame->windowTitle().toStdString(); }
 
     ShapeRegistry::Scope scope;
     platform::MessageRecorder messages;
-    SaveDialogs dialogs;
+    testenv::ScriptedFileDialogs dialogs;
     std::unique_ptr<CMainFrame> frame;
     std::string dir, doc;
 };
@@ -154,7 +128,7 @@ TEST_F(DocumentOverwriteTest, SavingOverAnotherInstancesSaveAsksAndNoKeepsItsFil
     frame->OnFileSave();
     EXPECT_EQ(Questions(), 1);
     EXPECT_EQ(Bytes(doc), theirs);
-    EXPECT_EQ(dialogs.asked, 1) << "Save As is offered";
+    EXPECT_EQ(dialogs.saves, 1) << "Save As is offered";
     EXPECT_TRUE(FrameState().bModified);
     EXPECT_EQ(Title(), "site.mrv");
 
@@ -164,7 +138,7 @@ TEST_F(DocumentOverwriteTest, SavingOverAnotherInstancesSaveAsksAndNoKeepsItsFil
     messages.Answer(platform::MsgResult::No);   // but not over theirs
     frame->OnFileNew();
     EXPECT_EQ(Questions(), 1);
-    EXPECT_EQ(dialogs.asked, 2);
+    EXPECT_EQ(dialogs.saves, 2);
     EXPECT_TRUE(frame->PhotoLoaded());
     EXPECT_EQ(Bytes(doc), theirs);
 
@@ -180,7 +154,7 @@ TEST_F(DocumentOverwriteTest, SavingOverAnotherInstancesSaveAsksAndNoKeepsItsFil
     frame->OnFileSave();
     EXPECT_EQ(Questions(), 0);
     EXPECT_EQ(NotesIn(doc), "ещё");
-    EXPECT_EQ(dialogs.asked, 2);
+    EXPECT_EQ(dialogs.saves, 2);
 }
 
 TEST_F(DocumentOverwriteTest, KeepingTheirFileSavesThisWorkUnderAnotherName) {
@@ -196,7 +170,7 @@ TEST_F(DocumentOverwriteTest, KeepingTheirFileSavesThisWorkUnderAnotherName) {
     dialogs.answers = {doc, mine};
     frame->OnFileSave();
     EXPECT_EQ(Questions(), 2);
-    EXPECT_EQ(dialogs.asked, 2);
+    EXPECT_EQ(dialogs.saves, 2);
     EXPECT_EQ(Bytes(doc), theirs);
     EXPECT_EQ(NotesIn(mine), "заметки этого окна");
     EXPECT_EQ(Title(), "mine.mrv");

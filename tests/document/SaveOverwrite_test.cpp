@@ -8,6 +8,7 @@
 #include "document/ProjectData.h"
 #include "platform/MessageBox.h"
 #include "tests/document/DocumentFiles.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -37,16 +38,7 @@ protected:
         first.Clear();
     }
     // How often the question was asked since the last call.
-    int Questions() {
-        int n = 0;
-        for (const platform::MessageRequest& m : messages.Messages())
-            if (m.text == kQuestion) {
-                EXPECT_EQ(m.buttons, platform::MsgButtons::YesNo);
-                ++n;
-            }
-        messages.Clear();
-        return n;
-    }
+    int Questions() { return testenv::TakeYesNoQuestions(messages, kQuestion); }
 
     platform::MessageRecorder messages;
     std::string dir, doc;
