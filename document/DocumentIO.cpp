@@ -265,16 +265,22 @@ Manag* PhotoSet::LoadPhotoXml(std::string_view bytes, int slot, std::string& pic
     return page;
 }
 
-void PhotoSet::LoadAllNodes(const std::vector<int>& failed, std::vector<std::string>* skipped) {
-    for (Manag* page : pages)
+void PhotoSet::LoadAllNodes(const std::vector<int>& failed, const PageLosses& lost) {
+    for (Manag* page : pages) {
+        std::vector<std::string> skipped;
         if (page->FindOrientir())
-            page->ReadPageNodesXml(failed, skipped);
+            page->ReadPageNodesXml(failed, &skipped);
+        lost(*page, skipped);
+    }
 }
 
-void PhotoSet::LoadAllDimensions(std::vector<std::string>* skipped) {
-    for (Manag* page : pages)
+void PhotoSet::LoadAllDimensions(const PageLosses& lost) {
+    for (Manag* page : pages) {
+        std::vector<std::string> skipped;
         if (page->FindOrientir())
-            page->ReadPageLinesXml(skipped);
+            page->ReadPageLinesXml(&skipped);
+        lost(*page, skipped);
+    }
 }
 
 bool ProjectData::LoadDocument(const std::string& path) {
@@ -404,28 +410,17 @@ bool ProjectData::LoadDocument(const std::string& path) {
         if (photos && (!camera || !HasCalibration(*camera)))
             photos->NumberInStoredOrder();
         if (photos) {
-            // As PhotoSet::LoadAllNodes and LoadAllDimensions, each loss
-            // named with its page.
-            auto pageLosses = [&](const Manag* page, const std::vector<std::string>& skipped) {
-                const auto it = streamOf.find(page);
+            // Each loss named with the stream its page came from.
+            auto pageLosses = [&](const Manag& page, const std::vector<std::string>& skipped) {
+                const auto it = streamOf.find(&page);
                 for (const std::string& s : skipped)
                     lost.push_back(it == streamOf.end()
                                        ? s
                                        : "снимок " + std::to_string(it->second) + ": " + s);
             };
-            for (Manag* page : photos->pages) {
-                std::vector<std::string> skipped;
-                if (page->FindOrientir())
-                    page->ReadPageNodesXml(failed, &skipped);
-                pageLosses(page, skipped);
-            }
+            photos->LoadAllNodes(failed, pageLosses);
             photos->AddAllPlanPoints();
-            for (Manag* page : photos->pages) {
-                std::vector<std::string> skipped;
-                if (page->FindOrientir())
-                    page->ReadPageLinesXml(&skipped);
-                pageLosses(page, skipped);
-            }
+            photos->LoadAllDimensions(pageLosses);
         }
         if (plans)
             plans->EnsureOrientirs();

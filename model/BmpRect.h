@@ -108,9 +108,12 @@ public:
     // what the document stores.
     const std::string& GetPictureBytes() const;
     // The same bytes as held: shared with the document stream they came
-    // from and with every copy of the picture. Null without a picture.
+    // from and with every copy of the picture. Null without a picture. A
+    // test seam on purpose: tests prove the sharing by pointer.
     std::shared_ptr<const std::string> GetSharedPictureBytes() const;
-    // Why the picture cannot be shown (Russian); empty while it can.
+    // Why the picture cannot be shown (Russian); empty while it can. A test
+    // seam on purpose: the program tells the user through the loaders'
+    // answers and the draw-time message.
     std::string GetPictureProblem() const;
     // The decode size the picture was last drawn at; 0 before any drawing.
     int LastDrawnDivisor() const { return lastDivisor_; }

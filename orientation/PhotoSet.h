@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -44,9 +45,11 @@ public:
     Manag* LoadPhotoXml(std::string_view bytes, int slot, std::string& pictureName,
                         std::vector<std::string>* skipped = nullptr);
     // Once every page exists, each page with a measuring object reads its
-    // points and texts, then (after the Plan points) its lines.
-    void LoadAllNodes(const std::vector<int>& failed, std::vector<std::string>* skipped = nullptr);
-    void LoadAllDimensions(std::vector<std::string>* skipped = nullptr);
+    // points and texts, then (after the Plan points) its lines; what a page
+    // could not read is handed to `lost` with the page.
+    using PageLosses = std::function<void(const Manag& page, const std::vector<std::string>&)>;
+    void LoadAllNodes(const std::vector<int>& failed, const PageLosses& lost);
+    void LoadAllDimensions(const PageLosses& lost);
 
     // --- navigation and showing ---
     void LeftPrevious();

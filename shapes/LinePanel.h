@@ -19,7 +19,9 @@ public:
 // The open line panel, or null.
 LinePanel* ParallDlgInstance();
 // Returns the previous one; the panel sets itself when it opens and clears
-// itself when it closes.
+// itself when it closes. The panel is not built yet, so for now only the
+// tests call it, with a stand-in panel; the program runs without one, which
+// the tools answer by doing nothing.
 LinePanel* SetParallDlgInstance(LinePanel* panel);
 
 // The tools' calls: each does nothing while no panel is open.
