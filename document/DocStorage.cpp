@@ -20,14 +20,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -97,7 +100,17 @@ std::uint16_t Le16(const unsigned char* p) {
 // allocation table's extent and the directory chain. A file that passes has
 // an allocation table and a directory of sane size inside the file, so the
 // reader's stack and memory use stay small whatever the bytes.
-bool CheckCompoundLayout(int fd, std::uint64_t fileSize) {
+// What the checks below learn of a file, kept for reading its big streams.
+struct CompoundLayout {
+    std::uint64_t sectorSize = 0;
+    std::uint64_t headerBytes = 0;
+    std::uint64_t sectors = 0;
+    std::uint64_t miniCutoff = 0;
+    std::vector<std::uint32_t> fat;
+    std::vector<std::uint32_t> directory;  // the directory's sectors in order
+};
+
+bool CheckCompoundLayout(int fd, std::uint64_t fileSize, CompoundLayout& layout) {
     static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     unsigned char header[512];
     if (fileSize < sizeof header || !ReadAt(fd, 0, header, sizeof header))
@@ -155,15 +168,117 @@ bool CheckCompoundLayout(int fd, std::uint64_t fileSize) {
     }
 
     std::vector<bool> seen(sectors, false);
-    std::uint64_t dirSectors = 0;
+    std::vector<std::uint32_t> directory;
     for (std::uint32_t s = firstDir; s != kEndOfChain; s = fat[s]) {
         if (s >= sectors || s >= fat.size() || seen[s])
             return false;
         seen[s] = true;
-        if (++dirSectors * (sectorSize / 128) > kMaxDirectoryEntries)
+        directory.push_back(s);
+        if (directory.size() * (sectorSize / 128) > kMaxDirectoryEntries)
             return false;
     }
-    return dirSectors > 0;
+    if (directory.empty())
+        return false;
+    layout.sectorSize = sectorSize;
+    layout.headerBytes = headerBytes;
+    layout.sectors = sectors;
+    layout.miniCutoff = Le32(header + 0x38);
+    layout.fat = std::move(fat);
+    layout.directory = std::move(directory);
+    return true;
+}
+
+// A stream of the root storage as the directory places it.
+struct StreamExtent {
+    std::uint32_t start = 0;
+    std::uint64_t size = 0;
+};
+
+// The streams of the root storage held in big sectors, by name; a name that
+// occurs twice, or anything the walk cannot trust, is left out, so that libgsf
+// reads it as before.
+std::map<std::string, StreamExtent> BigRootStreams(int fd, const CompoundLayout& layout) {
+    std::string dir(layout.directory.size() * layout.sectorSize, '\0');
+    for (std::size_t i = 0; i < layout.directory.size(); ++i)
+        if (!ReadAt(fd, layout.headerBytes + layout.directory[i] * layout.sectorSize,
+                    dir.data() + i * layout.sectorSize, layout.sectorSize))
+            return {};
+    const std::size_t entries = dir.size() / 128;
+    auto entry = [&](std::uint32_t i) {
+        return reinterpret_cast<const unsigned char*>(dir.data()) + std::size_t(i) * 128;
+    };
+    constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
+    std::map<std::string, StreamExtent> found;
+    std::set<std::string> twice;
+    std::vector<bool> seen(entries, false);
+    // The root's children form a tree through their left and right links.
+    std::vector<std::uint32_t> pending{Le32(entry(0) + 0x4C)};
+    while (!pending.empty()) {
+        const std::uint32_t i = pending.back();
+        pending.pop_back();
+        if (i == kNoStream)
+            continue;
+        if (i >= entries || seen[i])
+            return {};
+        seen[i] = true;
+        const unsigned char* e = entry(i);
+        pending.push_back(Le32(e + 0x44));
+        pending.push_back(Le32(e + 0x48));
+        const unsigned nameBytes = Le16(e + 0x40);
+        if (e[0x42] != 2 || nameBytes < 2 || nameBytes > 64 || nameBytes % 2 != 0)
+            continue;
+        std::u16string units;
+        for (unsigned k = 0; k + 2 < nameBytes; k += 2)
+            units.push_back(char16_t(Le16(e + k)));
+        const std::string name = QString::fromStdU16String(units).toStdString();
+        std::uint64_t size = Le32(e + 0x78);
+        if (layout.sectorSize == 4096)
+            size |= std::uint64_t(Le32(e + 0x7C)) << 32;
+        if (size < layout.miniCutoff)
+            continue;
+        if (!found.emplace(name, StreamExtent{Le32(e + 0x74), size}).second)
+            twice.insert(name);
+    }
+    for (const std::string& name : twice)
+        found.erase(name);
+    return found;
+}
+
+// A big stream read straight into its buffer, run by run of adjacent
+// sectors: one copy, where libgsf copies each sector through two buffers.
+// Null when the chain does not hold the stream exactly.
+std::shared_ptr<const std::string> ReadBigStream(int fd, const CompoundLayout& layout,
+                                                 std::uint64_t fileSize, StreamExtent extent) {
+    if (extent.size > fileSize)
+        return nullptr;
+    const std::uint64_t needed = (extent.size + layout.sectorSize - 1) / layout.sectorSize;
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(extent.size), '\0');
+    std::uint64_t done = 0;
+    std::uint32_t s = extent.start;
+    for (std::uint64_t count = 0; count < needed;) {
+        if (s >= layout.sectors || s >= layout.fat.size())
+            return nullptr;
+        // A run of adjacent sectors, read at once.
+        const std::uint32_t first = s;
+        std::uint64_t run = 1;
+        while (count + run < needed) {
+            const std::uint32_t next = layout.fat[s];
+            if (next != s + 1 || next >= layout.sectors || next >= layout.fat.size())
+                break;
+            s = next;
+            ++run;
+        }
+        const std::uint64_t length = std::min(run * layout.sectorSize, extent.size - done);
+        if (!ReadAt(fd, layout.headerBytes + first * layout.sectorSize, bytes->data() + done,
+                    static_cast<std::size_t>(length)))
+            return nullptr;
+        done += length;
+        count += run;
+        s = layout.fat[s];
+    }
+    if (s != kEndOfChain)
+        return nullptr;
+    return bytes;
 }
 
 // An open file descriptor closed on scope exit unless released.
@@ -431,6 +546,11 @@ struct DocStorage::Impl {
     }
 
     std::string ReadNamed(const std::string& name, const char* openFail, const char* readFail) {
+        if (infile) {
+            const auto found = streams.find(name);
+            if (found != streams.end())
+                return *found->second;
+        }
         GsfInput* child = OpenChild(name);
         if (!child)
             throw Err(openFail);
@@ -448,7 +568,8 @@ struct DocStorage::Impl {
         if (!LockExclusive(fd.fd))
             throw Err(failText);
         const auto size = static_cast<std::uint64_t>(st.st_size);
-        if (!CheckCompoundLayout(fd.fd, size))
+        CompoundLayout layout;
+        if (!CheckCompoundLayout(fd.fd, size, layout))
             throw Err(failText);
         const platform::FileStamp opened = platform::StampOfOpenFile(fd.fd);
         if (!opened.valid)
@@ -479,6 +600,46 @@ struct DocStorage::Impl {
         infile = ole;
         path = file;
         stamp = opened;
+        ReadBigStreams(layout);
+    }
+
+    // The photos make up nearly all of a document: their streams are read
+    // at once, on several threads, straight from the file. A stream this
+    // cannot read is left to libgsf, which reads it when it is asked for.
+    void ReadBigStreams(const CompoundLayout& layout) {
+        std::set<std::string> listed;
+        const int n = gsf_infile_num_children(infile);
+        for (int i = 0; i < n; ++i)
+            if (const char* name = gsf_infile_name_by_index(infile, i))
+                listed.insert(name);
+        std::vector<std::pair<std::string, StreamExtent>> work;
+        for (const auto& [name, extent] : BigRootStreams(readFd, layout))
+            if (listed.count(name))
+                work.emplace_back(name, extent);
+        // The largest first, so the threads end together.
+        std::sort(work.begin(), work.end(),
+                  [](const auto& a, const auto& b) { return a.second.size > b.second.size; });
+        std::vector<std::shared_ptr<const std::string>> read(work.size());
+        std::atomic<std::size_t> next{0};
+        auto reader = [&] {
+            for (std::size_t i = next++; i < work.size(); i = next++)
+                read[i] = ReadBigStream(readFd, layout, fileSize, work[i].second);
+        };
+        const std::size_t threads = std::min<std::size_t>(
+            work.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::vector<std::thread> pool;
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                pool.emplace_back(reader);
+        } catch (const std::system_error&) {
+            // Fewer threads: the ones started and this one share the work.
+        }
+        reader();
+        for (std::thread& t : pool)
+            t.join();
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if (read[i])
+                streams.emplace(work[i].first, std::move(read[i]));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -77,16 +78,57 @@ FileStamp MetadataOf(const struct stat& st) {
     return s;
 }
 
+bool SameMetadata(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.mtimeNs == b.mtimeNs && a.ctimeNs == b.ctimeNs;
+}
+
+// The hash of the file behind the descriptor, which it closes; empty when the
+// file could not be read or its times moved meanwhile (any write does that).
+std::optional<std::uint64_t> HashAndClose(int fd, const FileStamp& taken) {
+    std::optional<std::uint64_t> result;
+    std::uint64_t hash = 0;
+    struct stat after {};
+    if (HashFile(fd, taken.size, hash) && ::fstat(fd, &after) == 0 &&
+        SameMetadata(MetadataOf(after), taken))
+        result = hash;
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> FileStamp::Hash() const {
+    return hash.valid() ? hash.get() : std::nullopt;
+}
 
 FileStamp StampOfOpenFile(int fd) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     FileStamp s = MetadataOf(st);
-    if (!HashFile(fd, s.size, s.hash))
-        return {};
     s.valid = true;
+    // An open of its own, not a duplicate: a duplicate would share the
+    // caller's lock and hold it after the caller let go.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int copy = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat same {};
+    if (copy >= 0 && (::fstat(copy, &same) != 0 || same.st_ino != st.st_ino ||
+                      same.st_dev != st.st_dev)) {
+        ::close(copy);
+        return s;
+    }
+    if (copy < 0)
+        return s;  // no hash: a changed time will read as a changed file
+    const FileStamp taken = s;
+    try {
+        s.hash = std::async(std::launch::async, HashAndClose, copy, taken).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: hash here rather than go without.
+        std::promise<std::optional<std::uint64_t>> done;
+        done.set_value(HashAndClose(copy, taken));
+        s.hash = done.get_future().share();
+    }
     return s;
 }
 
@@ -99,12 +141,11 @@ FileChange CompareWithStamp(const std::string& path, const FileStamp& stamp) {
     if (stamp.valid && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const FileStamp now = MetadataOf(st);
         if (now.size == stamp.size) {
-            if (now.device == stamp.device && now.inode == stamp.inode &&
-                now.mtimeNs == stamp.mtimeNs && now.ctimeNs == stamp.ctimeNs) {
+            if (SameMetadata(now, stamp)) {
                 result = FileChange::Same;
-            } else {
+            } else if (const std::optional<std::uint64_t> known = stamp.Hash()) {
                 std::uint64_t hash = 0;
-                if (HashFile(fd, now.size, hash) && hash == stamp.hash)
+                if (HashFile(fd, now.size, hash) && hash == *known)
                     result = FileChange::Same;
             }
         }

@@ -70,6 +70,9 @@ const char* kOleWrite = R"PY(
 import sys, struct
 SS, MSS, ENDC, FATSECT, FREE, NOSTREAM = 512, 64, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFF, 0xFFFFFFFF
 streams = []
+interleave = sys.argv[1] == '--interleave'
+if interleave:
+    del sys.argv[1]
 args = sys.argv[2:]
 for i in range(0, len(args), 2):
     streams.append((args[i], open(args[i + 1], 'rb').read()))
@@ -90,8 +93,23 @@ for name, data in streams:
     minifat += [start + i + 1 if i < n - 1 else ENDC for i in range(n)]
     mini += data.ljust(n * MSS, b'\0')
     entries.append([name, start, len(data)])
-for name, data in streams:
-    if len(data) >= 4096:
+big = [(name, data) for name, data in streams if len(data) >= 4096]
+if interleave:
+    # The big streams' sectors taken in turn, as a writer that grows them
+    # together leaves them: every chain jumps.
+    owned = [[] for _ in big]
+    for k in range(max([(len(d) + SS - 1) // SS for _, d in big] + [0])):
+        for j, (name, data) in enumerate(big):
+            if k * SS < len(data):
+                owned[j].append(len(sectors))
+                sectors.append(data[k * SS:(k + 1) * SS].ljust(SS, b'\0'))
+                fat.append(ENDC)
+    for j, (name, data) in enumerate(big):
+        for a, b in zip(owned[j], owned[j][1:]):
+            fat[a] = b
+        entries.append([name, owned[j][0], len(data)])
+else:
+    for name, data in big:
         entries.append([name, alloc(data), len(data)])
 mini_start = alloc(bytes(mini))
 minifat_start = alloc(b''.join(struct.pack('<I', x) for x in minifat))
@@ -301,6 +319,38 @@ TEST_F(DocStorageTest, ReadsAFileLaidOutAsWindowsWritesIt) {
     s.OpenStorage(path);
     for (const auto& [name, bytes] : streams)
         EXPECT_EQ(s.ReadStringStream(name), bytes) << name;
+}
+
+TEST_F(DocStorageTest, BigStreamsReadBackWhateverTheirSectorsOrder) {
+    // Photos of odd sizes, their sectors in runs and interleaved, beside the
+    // small streams of the mini stream.
+    auto streams = SampleStreams();
+    streams.emplace_back("фото.jpg*2", Bytes(700001, 4));
+    streams.emplace_back("фото.jpg*3", Bytes(512 * 300, 5));
+    for (bool interleave : {false, true}) {
+        SCOPED_TRACE(interleave ? "interleaved" : "in runs");
+        const std::string path = dir + (interleave ? "/mixed.mrv" : "/runs.mrv");
+        QStringList args;
+        if (interleave)
+            args << "--interleave";
+        args << QString::fromStdString(path);
+        int i = 0;
+        for (const auto& [name, bytes] : streams) {
+            const std::string file = dir + "/s" + std::to_string(i++);
+            ASSERT_TRUE(platform::WriteFileAtomic(file, bytes));
+            args << QString::fromStdString(name) << QString::fromStdString(file);
+        }
+        ASSERT_EQ(RunPython(ScriptFile(dir, "olewrite.py", kOleWrite), args).exitCode, 0);
+        ASSERT_EQ(RunPython(ScriptFile(dir, "olelist.py", kOleList), {QString::fromStdString(path)})
+                      .exitCode,
+                  0);
+        DocStorage s;
+        s.OpenStorage(path);
+        for (const auto& [name, bytes] : streams) {
+            EXPECT_EQ(s.OpenStream(name).Bytes(), bytes) << name;
+            EXPECT_EQ(s.ReadStringStream(name), bytes) << name;
+        }
+    }
 }
 
 TEST_F(DocStorageTest, NamesAreCheckedBeforeAnythingIsWritten) {
@@ -699,6 +749,8 @@ TEST_F(DocStorageTest, TheStampTellsWhetherTheFileWasChangedSinceReadOrWritten) 
             }
             const platform::FileStamp stamp = s.Stamp();
             ASSERT_TRUE(stamp.valid);
+            // The hash is taken in the background; these changes come after it.
+            ASSERT_TRUE(stamp.Hash().has_value());
             EXPECT_EQ(stamp.size, ReadAll(path).size());
             s.Release();
             EXPECT_FALSE(s.Stamp().valid);
