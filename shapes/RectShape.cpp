@@ -72,7 +72,8 @@ void RectShape::BuildFarSide(PointD c) {
         SetXY(p3, IntersectLines(m, through, k, p2.y - k * p2.x));
         SetXY(p4, IntersectLines(m, through, k, p1.y - k * p1.x));
     } else if (p1.y == p2.y) {
-        // Level, and also two equal clicks: the far side is then upright.
+        // Level; two equal clicks also come here and put all four corners on
+        // one upright line.
         SetXY(p3, PointD{p2.x, c.y});
         SetXY(p4, PointD{p1.x, c.y});
     } else {
