@@ -8,6 +8,7 @@
 #include "shapes/ModifLine.h"
 #include "shapes/ParalLine.h"
 #include "shapes/PerpenLine.h"
+#include "shapes/RectShape.h"
 #include "shapes/Sline.h"
 #include "shapes/StretchLine.h"
 #include "shapes/SlineHide.h"
@@ -26,10 +27,22 @@ void RegisterArcShapes() {
     ShapeRegistry::RegisterKind<DimAngle>(ShapeKind::DimAngle);
 }
 
+// Filled rectangles.
+void RegisterRectShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::RectShape, [] { return new RectShape; });
+    ShapeRegistry::RegisterKind<RectShape>(ShapeKind::RectShape);
+    ShapeRegistry::RegisterCopierExact<RectShape>(CopyOrder::RectShape);
+    ShapeRegistry::RegisterPlanReader(
+        "RectShape", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
+            return LoadRectShapeXml(xml, el, ctx.manager);
+        });
+}
+
 }  // namespace
 
 void RegisterLineShapes() {
     RegisterArcShapes();
+    RegisterRectShapes();
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
     ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
 
