@@ -210,22 +210,22 @@ void Spline::Shift(const ViewPort& vp, const std::optional<PointD>& target) {
 
 // ---------------------------------------------------------------- hit tests
 
-Shape* Spline::HitTestOutline(QPainter& g, const ViewPort& vp) {
-    bOutlineHover = false;
+bool Spline::TestOutline(QPainter& g, const ViewPort& vp) const {
     // The curve as it is drawn: a closed one with its own tension.
     const QPainterPath path = Path(ControlPoints());
     if (path.isEmpty() || !StrokeContains(path, picsPlan, dashType, vp, Drawing(vp.cursorWorld)))
-        return nullptr;
+        return false;
     StrokePath(g, vp, path, draw::MakePen(kRed, static_cast<float>(2 * picsPlan)));
-    bOutlineHover = true;
-    return this;
+    return true;
+}
+
+Shape* Spline::HitTestOutline(QPainter& g, const ViewPort& vp) {
+    bOutlineHover = TestOutline(g, vp);
+    return bOutlineHover ? this : nullptr;
 }
 
 bool Spline::HitTest(QPainter& g, const ViewPort& vp) {
-    // The outline test without leaving its mark for the line tools' searches.
-    const bool outline = bOutlineHover;
-    bHover = HitTestOutline(g, vp) != nullptr;
-    bOutlineHover = outline;
+    bHover = TestOutline(g, vp);
     return bHover;
 }
 

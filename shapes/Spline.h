@@ -83,6 +83,8 @@ private:
     quint32 Argb() const;
     QPen Pen() const;
     std::vector<PointD> ControlPoints() const;
+    // Whether the cursor is on the curve as drawn; a hit is drawn red.
+    bool TestOutline(QPainter& g, const ViewPort& vp) const;
     // The path drawn with `pen` under the view transform.
     void StrokePath(QPainter& g, const ViewPort& vp, const QPainterPath& path,
                     const QPen& pen) const;
