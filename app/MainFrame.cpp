@@ -32,6 +32,7 @@
 #include "model/Shape.h"
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
+#include "shapes/ui/SplineDlg.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void CMainFrame::BuildMenus() {
         {32800, [this] { OnDimPlan(); }},
         {32809, [this] { OnDimAngle(); }},
         {32810, [this] { OnDimSpline(); }},
+        {32798, [this] { OnSpline(); }},
         {32812, [this] { OnDeleteObject(); }},
         {32813, [this] { OnMoveObject(); }},
         {32814, [this] { OnChangeParam(); }},
@@ -577,6 +579,14 @@ void CMainFrame::OnDimSpline() {
             views_[2]->setFocus();
         },
         [this] { EndPlanTool(); });
+}
+
+void CMainFrame::OnSpline() {
+    ToggleDialog<SplineDlg>(Dialog::Spline, [this] {
+        FrameState().iMode = ToolMode::Spline;
+        plans.Shown().StartPlanShape(ToolMode::Spline);
+        FrameState().bModified = true;
+    });
 }
 
 void CMainFrame::OnChangeParam() {

@@ -118,6 +118,8 @@ public:
     void OnDimPlan();
     void OnDimAngle();
     void OnDimSpline();
+    // The curve tool with its panel; a second choice closes the panel.
+    void OnSpline();
     void OnChangeParam();
     void OnMoveObject();
     void OnDeleteObject();

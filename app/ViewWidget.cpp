@@ -20,6 +20,7 @@
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
 #include "shapes/ParalLine.h"
+#include "shapes/Spline.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -103,6 +104,23 @@ void ViewWidget::ApplyTypedDistance(double distance) {
         plan.EndCurrentTool();
         plan.SaveUndoPoint();
         plan.StartPlanShape(FrameState().iMode);
+    }
+    update();
+}
+
+void ViewWidget::FinishSpline() {
+    PlanManagers* plans = PlanManagersInstance();
+    if (plans && FrameState().iMode == ToolMode::Spline) {
+        ManagPlan& plan = plans->Shown();
+        Shape* shape = plan.bCreating ? plan.newShapeTool.shape : nullptr;
+        if (shape && !shape->points.empty()) {
+            shape->bComplete = true;
+            if (auto* curve = dynamic_cast<Spline*>(shape))
+                curve->number = NextSplineNumber(plan);
+            plan.EndCurrentTool();
+            plan.SaveUndoPoint();
+            plan.StartPlanShape(ToolMode::Spline);
+        }
     }
     update();
 }

@@ -62,6 +62,10 @@ public:
     // The line panel's typed offset for the parallel tool being built: a
     // placed copy joins the Plan as an undo step and the tool is armed again.
     void ApplyTypedDistance(double distance);
+    // The curve panel's "Завершить сплайн": the curve being drawn joins the
+    // Plan as an undo step with the next curve number, and a new curve is
+    // started. A curve without points is not a curve: nothing joins.
+    void FinishSpline();
     void StartCrater();
     // Milliseconds of a steady clock; tests replace it.
     std::function<qint64()> clock;

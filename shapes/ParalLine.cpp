@@ -4,6 +4,7 @@
 #include "model/ViewPort.h"
 #include "shapes/LinePanel.h"
 #include "shapes/Sline.h"
+#include "shapes/Spline.h"
 
 ParalLine::ParalLine() = default;
 
@@ -13,6 +14,11 @@ ParalLine::~ParalLine() = default;
 void ParalLine::DrawPreview(QPainter& g, const ViewPort& vp) {
     if (iState == 0) {
         FindLineAt(g, vp);
+        return;
+    }
+    if (curveCopy) {
+        curveCopy->DrawShifted(g, vp);
+        SnapForPlacing(g, vp);
         return;
     }
     if (!copy)
@@ -26,11 +32,24 @@ void ParalLine::DrawPreview(QPainter& g, const ViewPort& vp) {
 
 void ParalLine::OnClick(const ViewPort& vp) {
     if (iState == 0) {
+        if (auto* curve = dynamic_cast<Spline*>(FindHoveredLine())) {
+            curveCopy = std::make_unique<Spline>(*curve);
+            curveCopy->bHover = curveCopy->bOutlineHover = false;
+            curveCopy->shiftOrigin = vp.cursorWorld;
+            StartPlacing(false, LinePanel::Kind::Parallel);
+            return;
+        }
         Sline* line = PickLine("Укажите прямую или сплайн");
         if (!line)
             return;
         copy.reset(UntiedCopy(*line));
         StartPlacing(true, LinePanel::Kind::Parallel);
+        return;
+    }
+    if (curveCopy) {
+        curveCopy->Shift(vp, SnapPoint());
+        linepanel::EnableDistanceOk(false);
+        PlaceAndFreeKinds();
         return;
     }
     if (!copy)
@@ -44,9 +63,11 @@ void ParalLine::OnClick(const ViewPort& vp) {
 }
 
 std::vector<Shape*> ParalLine::GetProducedShapes() {
-    if (!copy)
-        return {};
-    return {copy.release()};
+    if (copy)
+        return {copy.release()};
+    if (curveCopy)
+        return {curveCopy.release()};
+    return {};
 }
 
 void ParalLine::ApplyTypedDistance(double distance, Shape* lastShape) {
@@ -54,6 +75,9 @@ void ParalLine::ApplyTypedDistance(double distance, Shape* lastShape) {
         slide = true;
         return;
     }
+    // A picked curve is only moved, never offset.
+    if (curveCopy)
+        return;
     if (!copy) {
         auto* last = dynamic_cast<Sline*>(lastShape);
         if (!last)

@@ -6,10 +6,12 @@
 #include "shapes/ModifLine.h"
 
 class Sline;
+class Spline;
 
 // The parallel tool: picks a thin straight line and places a parallel copy
 // through the second click (or, in slide mode, slides the copy along the
-// line so that it is centred at the click's foot).
+// line so that it is centred at the click's foot). A picked curve is copied
+// and moved by the vector from the pick to the second click.
 class ParalLine : public ModifLine {
 public:
     ParalLine();
@@ -28,5 +30,6 @@ public:
     void ApplyTypedDistance(double distance, Shape* lastShape);
 
     bool slide = false;
-    std::unique_ptr<Sline> copy;  // owned until produced
+    std::unique_ptr<Sline> copy;        // owned until produced
+    std::unique_ptr<Spline> curveCopy;  // owned until produced
 };

@@ -12,6 +12,7 @@
 #include "shapes/Sline.h"
 #include "shapes/StretchLine.h"
 #include "shapes/SlineHide.h"
+#include "shapes/Spline.h"
 
 namespace {
 
@@ -38,11 +39,23 @@ void RegisterRectShapes() {
         });
 }
 
+// Curves.
+void RegisterCurveShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::Spline, [] { return new Spline; });
+    ShapeRegistry::RegisterKind<Spline>(ShapeKind::Spline);
+    ShapeRegistry::RegisterCopierExact<Spline>(CopyOrder::Spline);
+    ShapeRegistry::RegisterPlanReader(
+        "Spline", [](const XmlDoc& xml, XmlRange el, const XmlReadContext&) -> Shape* {
+            return LoadSplineXml(xml, el);
+        });
+}
+
 }  // namespace
 
 void RegisterLineShapes() {
     RegisterArcShapes();
     RegisterRectShapes();
+    RegisterCurveShapes();
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
     ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
 
