@@ -93,52 +93,19 @@ TEST(DimLayoutTest, LabelPlaceAngleAndBox) {
         PointD anchor, c1, c2, c3, c4;
         PointD inside, outside;
     } cases[] = {
-        {"horizontal",
-         {0, 10},
-         {100, 10},
-         0,
-         {32, -2},
-         {68, -2},
-         {32, -2},
-         {32, 10},
-         {68, 10},
-         {50, 5},
-         {50, 11}},
-        {"vertical",
-         {10, 0},
-         {10, 100},
-         90,
-         {-2, 68},
-         {-2, 68},
-         {-2, 32},
-         {10, 32},
-         {10, 68},
-         {5, 50},
-         {11, 50}},
+        // clang-format off
+        //  name           E0          E1      angle  anchor    c1        c2        c3        c4        inside    outside
+        {"horizontal", {0, 10},  {100, 10},  0,  {32, -2}, {68, -2}, {32, -2}, {32, 10}, {68, 10}, {50, 5},  {50, 11}},
+        {"vertical",   {10, 0},  {10, 100}, 90,  {-2, 68}, {-2, 68}, {-2, 32}, {10, 32}, {10, 68}, {5, 50},  {11, 50}},
         // Rising to the right on the screen: turned by h, label above.
-        {"rising",
-         {0, 100},
-         {100, 0},
-         45,
-         {50 - h - s, 50 - h + s},
-         {50 - h + s, 50 - h - s},
-         {50 - h - s, 50 - h + s},
-         {50 - s, 50 + s},
-         {50 + s, 50 - s},
-         {47, 47},
-         {53, 53}},
+        {"rising",     {0, 100}, {100, 0},  45,
+         {50 - h - s, 50 - h + s}, {50 - h + s, 50 - h - s}, {50 - h - s, 50 - h + s},
+         {50 - s, 50 + s}, {50 + s, 50 - s}, {47, 47}, {53, 53}},
         // Falling to the right: h + 180, still above and read left to right.
-        {"falling",
-         {0, 0},
-         {100, 100},
-         315,
-         {50 + h - s, 50 - h - s},
-         {50 + h + s, 50 - h + s},
-         {50 + h - s, 50 - h - s},
-         {50 - s, 50 - s},
-         {50 + s, 50 + s},
-         {53, 47},
-         {47, 53}},
+        {"falling",    {0, 0},   {100, 100}, 315,
+         {50 + h - s, 50 - h - s}, {50 + h + s, 50 - h + s}, {50 + h - s, 50 - h - s},
+         {50 - s, 50 - s}, {50 + s, 50 + s}, {53, 47}, {47, 53}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         for (bool swapped : {false, true}) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <map>
@@ -14,6 +16,7 @@
 #include "model/NumberFormat.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
+#include "model/ViewPort.h"
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
@@ -435,4 +438,122 @@ TEST_F(DimLineSceneTest, PhotoPageXmlRoundTrip) {
         EXPECT_FALSE(read[i]->bPlan);
         EXPECT_GT(read[i]->legs.legDist, 0);
     }
+}
+
+namespace {
+
+// A photo page seen at a quarter of its pixels: device = (x / 4, 400 - y / 4).
+class DimLineDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNodeShapes();
+        RegisterLineShapes();
+        ProjectDataInstance() = ProjectData{};
+        vp.InitMatrix();
+        vp.Resize(800, 600);
+        vp.SetMatrix(ViewPort::Matrix{0.25f, 0, 0, 0.25f, 0, 400});
+        dim.nodeA = &a;
+        dim.nodeB = &b;
+        dim.SetPenWidth(0.05);
+        dim.LayoutLegs();
+        // The dimension line 200 pixels above the points.
+        dim.ComputeLegs(PointD{600, 300});
+        dim.SetLength(12.345);
+        image.fill(Qt::black);
+    }
+    void TearDown() override { ProjectDataInstance() = ProjectData{}; }
+    void CursorAtDevice(double x, double y) { vp.cursorDevice = PointD{x, y}; }
+
+    ShapeRegistry::Scope scope;
+    MapNode a{PointD{100, 100}, "1"};
+    MapNode b{PointD{1100, 100}, "2"};
+    DimLine dim;
+    ViewPort vp;
+    QImage image{800, 600, QImage::Format_ARGB32};
+};
+
+}  // namespace
+
+TEST_F(DimLineDrawTest, PhotoDimensionDrawsInPixelsAndOnlyItsLabelIsATarget) {
+    EXPECT_EQ(dim.label, "12.35");
+    EXPECT_EQ(dim.legs.lineBeg, (PointD{100, 300}));
+    {
+        QPainter g(&image);
+        dim.Draw(g, vp);
+    }
+    // The line runs at device y 325 from x 25 to 275; the label sits on it.
+    const DimLabelBox box = dim.labelBox;
+    EXPECT_EQ(box.angle, 0);
+    EXPECT_NEAR(box.corners[3].y, 325, 1e-3);
+    const double height = box.corners[3].y - box.corners[0].y;
+    EXPECT_GT(height, 15) << "18-pixel text at every zoom";
+    EXPECT_NEAR((box.corners[0].x + box.corners[1].x) / 2, 150, 1e-3);
+    EXPECT_EQ(QColor(image.pixel(60, 325)), QColor(252, 75, 217)) << "the dimension colour";
+
+    QImage scratch(800, 600, QImage::Format_ARGB32);
+    QPainter g(&scratch);
+    CursorAtDevice(150, 325 - height / 2);
+    EXPECT_TRUE(dim.HitTest(g, vp));
+    CursorAtDevice(60, 325);  // on the dimension line, beside the label
+    EXPECT_FALSE(dim.HitTest(g, vp));
+    CursorAtDevice(150, 325 + height / 2);  // below the line
+    EXPECT_FALSE(dim.HitTest(g, vp));
+
+    // Zoomed in twice: the label keeps its pixel size.
+    vp.SetMatrix(ViewPort::Matrix{0.5f, 0, 0, 0.5f, 0, 400});
+    dim.Draw(g, vp);
+    EXPECT_NEAR(dim.labelBox.corners[3].y - dim.labelBox.corners[0].y, height, 1e-9);
+}
+
+TEST_F(DimLineDrawTest, PrintedInOneColourAndHiddenByTheSetting) {
+    dim.SetMonochrome(true);
+    {
+        QPainter g(&image);
+        dim.Draw(g, vp);
+    }
+    EXPECT_EQ(QColor(image.pixel(60, 325)), QColor(Qt::white)) << "white on a photo";
+    dim.bPlan = true;
+    image.fill(Qt::white);
+    vp.SetMatrix(ViewPort::Matrix{0.25f, 0, 0, 0.25f, 0, 150});  // y 300 at device 75
+    {
+        QPainter g(&image);
+        dim.Draw(g, vp);
+    }
+    EXPECT_EQ(QColor(image.pixel(60, 75)), QColor(Qt::black)) << "black on the Plan";
+    dim.SetMonochrome(false);
+    dim.bPlan = false;
+
+    // Hidden dimensions neither draw, take hover nor start edits.
+    ProjectDataInstance().bShowDimLine = false;
+    vp.SetMatrix(ViewPort::Matrix{0.25f, 0, 0, 0.25f, 0, 400});
+    image.fill(Qt::black);
+    const QImage before = image;
+    {
+        QPainter g(&image);
+        dim.Draw(g, vp);
+        CursorAtDevice(150, 315);
+        EXPECT_FALSE(dim.HitTest(g, vp));
+    }
+    EXPECT_EQ(image, before);
+    dim.bHover = true;
+    dim.OnEditClick(vp);
+    EXPECT_EQ(dim.iState, 0);
+}
+
+TEST_F(DimLineDrawTest, DimensionColourSettingsReachTheirOwnSurface) {
+    Manag page;
+    auto* onPhoto = static_cast<DimLine*>(dim.Clone());
+    page.nodeList.Add(onPhoto);
+    ProjectDataInstance().rDimLine = 1;
+    ProjectDataInstance().rDimLineP = 9;
+    page.ApplyDimensionColor();
+    EXPECT_EQ(onPhoto->rc, 1);
+    EXPECT_EQ(onPhoto->penWidth, 0.05) << "arrows keep their size";
+    ManagPlan plan(1);
+    auto* onPlan = new DimLine;
+    onPlan->bPlan = true;
+    plan.drawList.Add(onPlan);
+    plan.ApplyDimensionColor();
+    EXPECT_EQ(onPlan->rc, 9);
+    EXPECT_EQ(onPlan->penWidth, ProjectDataInstance().dimWid);
 }
