@@ -267,7 +267,15 @@ TEST_F(DimLineSceneTest, MovedNodesAndUndoRemeasure) {
         EXPECT_TRUE(dynamic_cast<DimLine*>(s)->HasLength());
     EXPECT_TRUE(messages.Texts().empty());
 
-    // Deleting a point takes its dimensions along on the photo.
+    // Deleting a point takes its dimensions along, on the Plan from every
+    // undo step too.
+    MapNode* planA = PlanNodeOf(a);
+    plans.DeletePlanNodePair(*first, a);
+    ASSERT_EQ(plan.drawList.size(), 1u);
+    EXPECT_NE(plan.drawList.front()->nodeA, planA);
+    plan.Undo();
+    EXPECT_EQ(plan.drawList.size(), 0u) << "the first step held only the removed dimension";
+
     const std::size_t count = first->nodeList.size();
     first->DeleteMapNode(&second->nodeList, a->number);
     EXPECT_EQ(first->nodeList.size(), count - 2);
