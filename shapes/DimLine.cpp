@@ -458,10 +458,17 @@ std::optional<XmlDoc::Position> DimLine::SaveXml(XmlDoc& xml) {
         page = shell.FindPageByOwnerList(owner);
     if (page)
         xml.AddValueInt(el, "zavodNumber", page->pageNumber);
-    if (auto* m = dynamic_cast<const MapNodeMono*>(nodeA))
-        xml.AddValueInt(el, "managNumbera", m->photoPage);
-    if (auto* m = dynamic_cast<const MapNodeMono*>(nodeB))
-        xml.AddValueInt(el, "managNumberb", m->photoPage);
+    // A single-photo point names its photo: the page that holds it, or for
+    // a Plan copy the photo it was made on.
+    auto monoPage = [&](const MapNode* node, const char* name) {
+        auto* m = dynamic_cast<const MapNodeMono*>(node);
+        if (!m)
+            return;
+        const Manag* holder = shell.FindPageByOwnerList(m->owner);
+        xml.AddValueInt(el, name, holder ? holder->pageNumber : m->photoPage);
+    };
+    monoPage(nodeA, "managNumbera");
+    monoPage(nodeB, "managNumberb");
     xml.AddValueDouble(el, "legDist", legs.legDist);
     xml.AddValueDouble(el, "legZn", legs.legZn);
     xml.AddValueInt(el, "iLine", iLine);

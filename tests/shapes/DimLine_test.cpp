@@ -415,8 +415,9 @@ TEST_F(DimLineSceneTest, PhotoPageXmlRoundTrip) {
         ends.push_back({d->nodeA, d->nodeB});
         ASSERT_TRUE(d->HasLength());
     }
-    // The single-photo points here carry no photo number: they must still
-    // come back as themselves, not as the situation point of their number.
+    // The single-photo points here were never given their photo's number:
+    // the dimensions name the page that holds them, and they come back as
+    // themselves, not as the situation points of the same numbers.
     ASSERT_EQ(dynamic_cast<MapNodeMono*>(monos[0].node)->photoPage, -1);
     const std::string written = first->WritePageXml();
     for (DimLine* d : made) {
