@@ -566,3 +566,27 @@ TEST_F(DimLineDrawTest, DimensionColourSettingsReachTheirOwnSurface) {
     EXPECT_EQ(onPlan->rc, 9);
     EXPECT_EQ(onPlan->penWidth, ProjectDataInstance().dimWid);
 }
+
+TEST_F(DimLineDrawTest, PointsAboveEachOtherShowTheirHeightDifference) {
+    // Two Plan points at the same place, 2.5 m apart in height.
+    MapNode low{PointD{1, 2}, "1"}, high{PointD{1, 2}, "2"};
+    for (MapNode* n : {&low, &high})
+        n->MarkAsPlanNode();
+    low.SetPoint3D(1, 2, 0.25);
+    high.SetPoint3D(1, 2, 2.75);
+    DimLine onPlan;
+    onPlan.bPlan = true;
+    onPlan.nodeA = &low;
+    onPlan.nodeB = &high;
+    onPlan.MeasureOnPlan();
+    EXPECT_EQ(onPlan.label, "2.50");
+    onPlan.points.push_back(DimPoint{3, 3});
+    onPlan.ComputeLegs(PointD{3, 3});
+    onPlan.LayoutLegs();
+    EXPECT_EQ(onPlan.legs.lineBeg, onPlan.legs.lineEnd) << "the dimension line shrinks to a point";
+    vp.SetMatrix(ViewPort::Matrix{50, 0, 0, 50, 100, 300});
+    QPainter g(&image);
+    onPlan.Draw(g, vp);
+    for (const PointD& c : onPlan.labelBox.corners)
+        EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
+}
