@@ -5,6 +5,7 @@
 #include "model/ShapeRegistry.h"
 #include "shapes/Arc1.h"
 #include "shapes/DimAngle.h"
+#include "shapes/DimLine.h"
 #include "shapes/ModifLine.h"
 #include "shapes/ParalLine.h"
 #include "shapes/PerpenLine.h"
@@ -56,6 +57,7 @@ void RegisterLineShapes() {
     RegisterArcShapes();
     RegisterRectShapes();
     RegisterCurveShapes();
+    RegisterDimensionShapes();
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
     ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
 

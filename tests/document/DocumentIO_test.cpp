@@ -34,6 +34,7 @@
 #include "orientation/PhotoSet.h"
 #include "orientation/SceneShell.h"
 #include "platform/MessageBox.h"
+#include "shapes/DimLine.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "tests/document/DocumentFiles.h"
@@ -807,4 +808,70 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
             peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
     EXPECT_GT(peakKb, 0);
     EXPECT_LT(peakKb, 1024L * 1024) << "peak memory, kB";
+}
+
+// Distance dimensions on a photo and on the Plan come back on their own page
+// and plan, between the same points, with the same lengths.
+TEST_F(DocumentIOTest, DimensionsComeBackBetweenTheSamePointsWithTheirLengths) {
+    BuildDocument();
+    data.iZnak = 3;
+    Manag* a = photos.pages.front();
+    Manag* b = photos.pages.back();
+    ManagPlan& plan = plans.Plan(1);
+    Orientir* own = a->FindOrientir();
+    Orientir* onPlan = Manag::FirstOrientir(plan.nodeList);
+    ASSERT_TRUE(own && onPlan);
+    MapNode* mono = a->FindMapNodeMono(1);
+    auto add = [](ShapeList& list, bool planSide, MapNode* p, MapNode* q, PointD click) {
+        auto* d = new DimLine;
+        d->bPlan = planSide;
+        d->nodeA = p;
+        d->nodeB = q;
+        list.Add(d);
+        d->MeasureOnPhoto();
+        d->ComputeLegs(click);
+        return d;
+    };
+    std::vector<std::string> labels{
+        add(a->nodeList, false, a->FindMapNode(&b->nodeList, 1), a->FindMapNode(&b->nodeList, 3),
+            PointD{400, 500})
+            ->label,
+        add(a->nodeList, false, mono, own->CornerById(-2), PointD{100, 100})->label,
+    };
+    for (DimLine* d : {add(plan.drawList, true, plan.FindPlanNode(a->FindMapNode(&b->nodeList, 2)),
+                           plan.FindPlanNode(a->FindMapNode(&b->nodeList, 3)), PointD{0, 3}),
+                       add(plan.drawList, true, onPlan->CornerById(-1), plan.FindPlanNode(mono),
+                           PointD{-2, 2})}) {
+        d->SetOwner(&plan.nodeList);
+        labels.push_back(d->label);
+    }
+    for (const std::string& l : labels)
+        ASSERT_FALSE(l.empty());
+
+    const std::string path = dir + "/размеры.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    const Streams saved = ReadStreams(path);
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    std::vector<std::string> read;
+    std::vector<DimLine*> dims;
+    for (Shape* s : photos.pages.front()->nodeList)
+        if (auto* d = dynamic_cast<DimLine*>(s))
+            dims.push_back(d);
+    for (Shape* s : plans.Plan(1).drawList)
+        if (auto* d = dynamic_cast<DimLine*>(s))
+            dims.push_back(d);
+    for (DimLine* d : dims) {
+        read.push_back(d->label);
+        // Each length is that of the reopened points.
+        const std::optional<Point3D> p = d->EndOnPlan(d->nodeA), q = d->EndOnPlan(d->nodeB);
+        ASSERT_TRUE(p && q);
+        EXPECT_NEAR(d->length, scene::Distance(*p, *q), 1e-12);
+    }
+    EXPECT_EQ(read, labels);
+    EXPECT_EQ(dims.size() > 1 ? dims[1]->nodeA : nullptr, photos.pages.front()->FindMapNodeMono(1));
+    const std::string again = dir + "/размеры2.mrv";
+    ASSERT_TRUE(data.SaveDocument(again));
+    EXPECT_EQ(ReadStreams(again), saved);
 }
