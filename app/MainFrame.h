@@ -119,6 +119,9 @@ public:
     void OnDimAngle();
     void OnDimSpline();
     void OnChangeParam();
+    // The change-parameters tool on every photo page and on the Plan, without
+    // a mode reset: the command's switching on, and whatever else arms it.
+    void ArmChangeParam();
     void OnMoveObject();
     void OnDeleteObject();
     void OnUndo();
