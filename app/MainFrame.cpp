@@ -590,13 +590,13 @@ void CMainFrame::OnSpline() {
 }
 
 void CMainFrame::OnChangeParam() {
-    ToggleMode(
-        ToolMode::ChangeParam,
-        [this] {
-            photoSet.StartNewShapeAll(ToolMode::ChangeParam);
-            plans.Shown().StartPlanShape(ToolMode::ChangeParam);
-        },
-        [this] { EndShapeTools(); });
+    ToggleMode(ToolMode::ChangeParam, [this] { ArmChangeParam(); }, [this] { EndShapeTools(); });
+}
+
+void CMainFrame::ArmChangeParam() {
+    FrameState().iMode = ToolMode::ChangeParam;
+    photoSet.StartNewShapeAll(ToolMode::ChangeParam);
+    plans.Shown().StartPlanShape(ToolMode::ChangeParam);
 }
 
 void CMainFrame::OnMoveObject() {

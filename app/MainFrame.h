@@ -121,6 +121,9 @@ public:
     // The curve tool with its panel; a second choice closes the panel.
     void OnSpline();
     void OnChangeParam();
+    // The change-parameters tool on every photo page and on the Plan, without
+    // a mode reset: the command's switching on, and whatever else arms it.
+    void ArmChangeParam();
     void OnMoveObject();
     void OnDeleteObject();
     void OnUndo();

@@ -13,7 +13,9 @@
 #include "platform/QtTranslations.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
+#include "shapes/ParamDialogs.h"
 #include "shapes/ShapesRegistration.h"
+#include "shapes/ui/QtParamDialogs.h"
 
 StartUp::StartUp() = default;
 StartUp::StartUp(StartUp&&) noexcept = default;
@@ -30,6 +32,8 @@ StartUp StartProgram(const QStringList& arguments) {
         platform::InstallQtMessageBoxHandler();
     if (!platform::HasOpenFileHandler())
         platform::InstallQtFileDialogHandler();
+    if (!HasParamDialogHandlers())
+        InstallQtParamDialogHandlers();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();

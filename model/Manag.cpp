@@ -100,17 +100,18 @@ RectD Manag::EstimateBounds(Shape* extra) {
 namespace {
 
 // Two states of an object with the same print restore alike: the print is
-// its saved text plus the nodes it hangs on. A class that saves nothing gets
-// no print and is always copied afresh.
+// its saved text plus the nodes it hangs on and its draw order, which the
+// text leaves out. A class that saves nothing gets no print and is always
+// copied afresh.
 std::string PrintOf(Shape& s) {
     XmlDoc xml;
     xml.CreateRoot("s");
     if (!s.SaveXml(xml)) return {};
     std::string print = xml.Serialize();
     print += typeid(s).name();
-    char refs[64];
-    std::snprintf(refs, sizeof refs, "|%p|%p", static_cast<void*>(s.nodeA),
-                  static_cast<void*>(s.nodeB));
+    char refs[80];
+    std::snprintf(refs, sizeof refs, "|%p|%p|%d", static_cast<void*>(s.nodeA),
+                  static_cast<void*>(s.nodeB), s.iLayer);
     return print + refs;
 }
 

@@ -71,8 +71,7 @@ public:
     void SetInfo(const std::string& text) { info = text; }
     std::string GetInfo() const { return info; }
     // Sets the description and copies it, with the display flags, to the
-    // other nodes of the same point. Its caller is the node-parameter dialog,
-    // which is not built yet; until then only the tests call it.
+    // other nodes of the same point (the node-parameter dialog's OK).
     void SetInfoAndPropagate(const std::string& text);
     // The description on one line: CR dropped, LF made a space.
     std::string GetInfoOneLine() const;

@@ -4,6 +4,7 @@
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
 #include "shapes/Arc1.h"
+#include "shapes/ChangeParam.h"
 #include "shapes/DimAngle.h"
 #include "shapes/DimLine.h"
 #include "shapes/ModifLine.h"
@@ -99,4 +100,6 @@ void RegisterLineShapes() {
     ShapeRegistry::RegisterCreator(ShapeType::PerpenLine, [] { return new PerpenLine; });
     ShapeRegistry::RegisterCreator(ShapeType::StretchLine, [] { return new StretchLine; });
     ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
+    ShapeRegistry::RegisterCreator(ShapeType::ChangeParam, [] { return new ChangeParam; });
+    ShapeRegistry::RegisterKind<ChangeParam>(ShapeKind::ChangeParam);
 }

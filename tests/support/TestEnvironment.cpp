@@ -6,6 +6,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "shapes/ParamDialogs.h"
 #include <filesystem>
 #include <random>
 
@@ -44,6 +45,8 @@ void AnswerDialogsQuietly() {
     platform::SetOpenFileHandler([](const platform::OpenFileRequest&) {
         return std::optional<std::string>();
     });
+    SetShapeParamsHandler([](ShapeParams&) { return false; });
+    SetNodeInfoHandler([](MapNode&) { return false; });
 }
 
 std::string NewTempDir(const std::string& name) {
