@@ -119,6 +119,8 @@ public:
     void OnDimAngle();
     void OnDimSpline();
     void OnChangeParam();
+    // The text tool: a new text asked for at once; again, it ends.
+    void OnText();
     void OnMoveObject();
     void OnDeleteObject();
     void OnUndo();

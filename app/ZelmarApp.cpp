@@ -14,6 +14,8 @@
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 #include "shapes/ShapesRegistration.h"
+#include "shapes/TextDialog.h"
+#include "shapes/ui/TextInsDlg.h"
 
 StartUp::StartUp() = default;
 StartUp::StartUp(StartUp&&) noexcept = default;
@@ -30,11 +32,14 @@ StartUp StartProgram(const QStringList& arguments) {
         platform::InstallQtMessageBoxHandler();
     if (!platform::HasOpenFileHandler())
         platform::InstallQtFileDialogHandler();
+    if (!HasTextDialogHandler())
+        InstallTextInsDlgHandler();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();
     RegisterStereoShapes();
     RegisterLineShapes();
+    RegisterTextShapes();
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();

@@ -6,6 +6,7 @@
 #include "shapes/Arc1.h"
 #include "shapes/DimAngle.h"
 #include "shapes/ModifLine.h"
+#include "shapes/MyText.h"
 #include "shapes/ParalLine.h"
 #include "shapes/PerpenLine.h"
 #include "shapes/Sline.h"
@@ -71,4 +72,28 @@ void RegisterLineShapes() {
     ShapeRegistry::RegisterCreator(ShapeType::PerpenLine, [] { return new PerpenLine; });
     ShapeRegistry::RegisterCreator(ShapeType::StretchLine, [] { return new StretchLine; });
     ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
+}
+
+void RegisterTextShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::MyText, [] { return new MyText; });
+    ShapeRegistry::RegisterKind<MyText>(ShapeKind::MyText);
+    ShapeRegistry::RegisterCopierExact<MyText>(CopyOrder::MyText);
+    const ShapeRegistry::Reader read = [](const XmlDoc& xml, XmlRange el,
+                                          const XmlReadContext& ctx) -> Shape* {
+        return LoadMyTextXml(xml, el, ctx.manager);
+    };
+    ShapeRegistry::RegisterPlanReader("MyText", read);
+    ShapeRegistry::RegisterPageReader("MyText", read);
+    ShapeRegistry::RegisterRestoreRefresh(RefreshOrder::MyText, [](Shape& s) {
+        if (auto* text = dynamic_cast<MyText*>(&s))
+            text->FollowNodes();
+    });
+    // On the Plan and on a photo page alike, a text follows the node it hangs on.
+    auto follow = [](Shape& s, MapNode& node) {
+        auto* text = dynamic_cast<MyText*>(&s);
+        if (text && (text->nodeA == &node || text->nodeB == &node))
+            text->FollowNodes();
+    };
+    ShapeRegistry::RegisterNodeFollow(NodeFollowOrder::MyText, follow);
+    ShapeRegistry::RegisterPhotoNodeFollow(follow);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "shapes/TextDialog.h"
 #include <filesystem>
 #include <random>
 
@@ -44,6 +45,8 @@ void AnswerDialogsQuietly() {
     platform::SetOpenFileHandler([](const platform::OpenFileRequest&) {
         return std::optional<std::string>();
     });
+    SetTextDialogHandler(
+        [](const TextDialogRequest&) { return std::optional<TextDialogAnswer>(); });
 }
 
 std::string NewTempDir(const std::string& name) {
