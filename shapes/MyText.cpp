@@ -11,6 +11,7 @@
 #include "model/Shell.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
+#include "orientation/Orientir.h"
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
 
@@ -36,6 +37,11 @@ DimPoint RecordOf(MapNode& node) {
     DimPoint r = node.GetPointRecord();
     r.z = 0;
     return r;
+}
+
+// The place of a record whose node is gone.
+DimPoint Unnamed(const DimPoint& r) {
+    return DimPoint{r.x, r.y, r.z};
 }
 
 }  // namespace
@@ -400,11 +406,34 @@ void MyText::CancelEdit() {
 
 // ---------------------------------------------------------------- following and moving
 
+bool MyText::Holds(const MapNode* node) const {
+    if (!owner)
+        return true;
+    for (Shape* s : *owner) {
+        if (s == node)
+            return true;
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            for (const MapNodeOrient& c : o->corners)
+                if (&c == node)
+                    return true;
+    }
+    return false;
+}
+
+DimPoint MyText::StoredEnd(const DimPoint& record, MapNode* node) const {
+    if (!node)
+        return record;
+    return Holds(node) ? RecordOf(*node) : Unnamed(record);
+}
+
 void MyText::FollowNodes() {
-    if (nodeA)
-        DimPoint1 = RecordOf(*nodeA);
-    if (nodeB)
-        DimPoint2 = RecordOf(*nodeB);
+    // A deleted node lets its end go where it was.
+    for (auto [node, record] : {std::pair{&nodeA, &DimPoint1}, std::pair{&nodeB, &DimPoint2}}) {
+        if (*node)
+            *record = StoredEnd(*record, *node);
+        if (*node && !Holds(*node))
+            *node = nullptr;
+    }
 }
 
 void MyText::Rotate(double angle, PointD centre) {
@@ -452,9 +481,11 @@ std::optional<XmlDoc::Position> MyText::SaveXml(XmlDoc& xml) {
     xml.AddValueInt(el, "iRadio", iRadio);
     xml.AddValueBool(el, "bVinLine", bVinLine);
     xml.AddValueUnsigned(el, "colref", colref);
-    DimPoint1.SaveXml(xml, xml.AddElement(el, "DimPoint1"));
+    // Nodes renumbered or deleted since the ends were placed are named as
+    // they are now.
+    StoredEnd(DimPoint1, nodeA).SaveXml(xml, xml.AddElement(el, "DimPoint1"));
     if (bVinLine)
-        DimPoint2.SaveXml(xml, xml.AddElement(el, "DimPoint2"));
+        StoredEnd(DimPoint2, nodeB).SaveXml(xml, xml.AddElement(el, "DimPoint2"));
     return el;
 }
 

@@ -97,6 +97,12 @@ private:
     // The point a click places: the snapped node (with its identity) or the cursor.
     DimPoint ClickRecord(const ViewPort& vp) const;
     MapNode* SnappedNode() const;
+    // The node is still on the text's list (or a corner of its measuring
+    // object); a deleted one is not.
+    bool Holds(const MapNode* node) const;
+    // The record of an end as it is to be kept: named after its node as the
+    // node is now, or without a node when that was deleted.
+    DimPoint StoredEnd(const DimPoint& record, MapNode* node) const;
 };
 
 // The text being edited in the move mode, or null.

@@ -792,10 +792,12 @@ void WorkflowTest::TextsKeepTheirNodes(int planIndex) {
     EXPECT_EQ(back->nodeB->number, 1);
     EXPECT_EQ(back->DimPoint1.x, backMono->position.x);
     EXPECT_EQ(back->DimPoint2.y, back->nodeB->position.y);
-    for (int i = 0; i < PlanManagers::kCount; ++i)
-        if (i != series)
-            for (Shape* s : frame->plans.Plan(i).drawList)
-                EXPECT_EQ(dynamic_cast<MyText*>(s), nullptr) << "plan " << i;
+    for (int i = 0; i < PlanManagers::kCount; ++i) {
+        if (i == series)
+            continue;
+        for (Shape* s : frame->plans.Plan(i).drawList)
+            EXPECT_EQ(dynamic_cast<MyText*>(s), nullptr) << "plan " << i;
+    }
 }
 
 TEST_F(WorkflowTest, TextOnPlanOneKeepsItsNodesThroughReopening) {

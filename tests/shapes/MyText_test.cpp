@@ -468,6 +468,37 @@ TEST_F(MyTextTest, FollowsItsNodesAndMovesWithItsPlan) {
     EXPECT_NEAR(free->DimPoint1.y, 3, 1e-12);
 }
 
+// Saved after its node's number changed, a text names the node as it is
+// now; a text whose node was deleted keeps its place and names none.
+TEST_F(MyTextTest, NodesRenumberedOrDeletedAreNamedAsTheyAreNow) {
+    MapNode* eight = PlanNode(Plan(), 8, 2, -1);
+    MyText* onEight = AddText("8", PointD{0, 0});
+    onEight->nodeA = eight;
+    onEight->FollowNodes();
+    MyText* onSeven = AddText("7", PointD{0, 0});
+    onSeven->nodeA = stereo;
+    onSeven->FollowNodes();
+    Plan().DeletePlanNodePair(photoNodes_.front().get());
+    ASSERT_EQ(eight->number, 7);
+    XmlDoc xml;
+    xml.CreateRoot("name");
+    Plan().SaveShapesXml(xml);
+
+    ManagPlan& other = plans.Plan(3);
+    MapNode* seven = PlanNode(other, 7, 2, -1);
+    EXPECT_TRUE(other.ReadPlanXml(InSeries(xml.Serialize(), 3)).empty());
+    ASSERT_EQ(other.drawList.size(), 2u);
+    auto* first = dynamic_cast<MyText*>(other.drawList.front());
+    auto* second = dynamic_cast<MyText*>(other.drawList.back());
+    EXPECT_EQ(first->nodeA, seven);
+    EXPECT_EQ(second->nodeA, nullptr);
+    EXPECT_EQ(second->DimPoint1, (DimPoint{1, 1, 0}));
+
+    onSeven->FollowNodes();
+    EXPECT_EQ(onSeven->nodeA, nullptr);
+    EXPECT_EQ(onSeven->DimPoint1, (DimPoint{1, 1, 0}));
+}
+
 // Hidden texts are not drawn.
 TEST_F(MyTextTest, HiddenTextsAreNotDrawn) {
     MyText* t = AddText("Скрыт", PointD{0, 0});
