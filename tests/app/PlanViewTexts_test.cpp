@@ -177,4 +177,11 @@ TEST_F(PlanViewTextsTest, PlacedEditedAndSizedThroughTheViewAndDialog) {
     EXPECT_EQ(FrameState().iMode, ToolMode::None);
     EXPECT_FALSE(Plan().bCreating);
     EXPECT_EQ(Texts().size(), 1u);
+
+    // Closing the dialog's window ends the tool as well.
+    dialog.steps = {[](TextInsDlg& d) { d.close(); }};
+    frame->Action(32799)->trigger();
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    EXPECT_FALSE(Plan().bCreating);
+    EXPECT_EQ(Texts().size(), 1u);
 }
