@@ -33,6 +33,7 @@
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
 #include "shapes/ui/SplineDlg.h"
+#include "shapes/MyText.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ void CMainFrame::BuildMenus() {
         {32812, [this] { OnDeleteObject(); }},
         {32813, [this] { OnMoveObject(); }},
         {32814, [this] { OnChangeParam(); }},
+        {32799, [this] { OnText(); }},
         {32774, [this] { OnStereoPoints(); }},
         {32816, [this] { OnMonoPoints(); }},
         {32776, [this] { OnLoadPhotos(); }},
@@ -393,6 +395,10 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
         DeleteSelected();
         RedrawAllViews();
     }
+    // The plus key with or without Shift, on the main keyboard or the pad.
+    const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
+    if ((plus || key == Qt::Key_Minus) && StepTextSize(plans.Shown(), mode, plus))
+        RedrawView(ViewId::Plan);
     if (key == Qt::Key_Tab) {
         const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
         const ViewId active = ActiveView();
@@ -481,6 +487,7 @@ void CMainFrame::EndTools() {
 
 bool CMainFrame::ResetMode(bool) {
     MainFrameState& frame = FrameState();
+    EditedTextInstance() = nullptr;
     views_[0]->fitLocked = views_[1]->fitLocked = false;
     if (frame.iMode == ToolMode::Delete) frame.bModified = true;
     EndTools();
@@ -597,6 +604,11 @@ void CMainFrame::ArmChangeParam() {
     FrameState().iMode = ToolMode::ChangeParam;
     photoSet.StartNewShapeAll(ToolMode::ChangeParam);
     plans.Shown().StartPlanShape(ToolMode::ChangeParam);
+}
+
+void CMainFrame::OnText() {
+    ToggleMode(
+        ToolMode::MyText, [this] { StartText(plans.Shown()); }, [this] { EndPlanTool(); });
 }
 
 void CMainFrame::OnMoveObject() {

@@ -124,6 +124,8 @@ public:
     // The change-parameters tool on every photo page and on the Plan, without
     // a mode reset: the command's switching on, and whatever else arms it.
     void ArmChangeParam();
+    // The text tool: a new text asked for at once; again, it ends.
+    void OnText();
     void OnMoveObject();
     void OnDeleteObject();
     void OnUndo();

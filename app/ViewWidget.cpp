@@ -19,6 +19,7 @@
 #include "orientation/PhotoSet.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
+#include "shapes/MyText.h"
 #include "shapes/ParalLine.h"
 #include "shapes/Spline.h"
 
@@ -493,17 +494,19 @@ void ViewWidget::PlanClick() {
         return;
     ManagPlan& plan = plans->Shown();
     const int mode = FrameState().iMode;
+    // True when the shape was completed and a new one started.
     auto passAndRearm = [&](bool remeasure) {
         if (!plan.bCreating || plan.currentTool != &plan.newShapeTool)
-            return;
+            return false;
         plan.currentTool->OnButtonDown(port_);
         if (!plan.placedShape || !plan.placedShape->IsComplete())
-            return;
+            return false;
         plan.EndCurrentTool();
         if (remeasure)
             ShellInstance().RecomputeOrientation(false);
         plan.SaveUndoPoint();
         plan.StartPlanShape(mode);
+        return true;
     };
     switch (mode) {
         case ToolMode::DimLine:
@@ -523,8 +526,14 @@ void ViewWidget::PlanClick() {
         case ToolMode::StretchLine:
         case ToolMode::FilletLine:
         case ToolMode::ChangeParam:
-        case ToolMode::MyText:
             passAndRearm(false);
+            break;
+        case ToolMode::MyText:
+            // The next text's dialog opens at once; its cancel ends the
+            // tool, and the click then goes on to select the node under it.
+            if (passAndRearm(false))
+                if (auto* text = dynamic_cast<MyText*>(plan.placedShape); text && !text->AskText())
+                    plan.SelectPlanNodeAt(port_);
             break;
         case ToolMode::Move:
         case ToolMode::PickVoronka:

@@ -16,6 +16,8 @@
 #include "shapes/ParamDialogs.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/ui/QtParamDialogs.h"
+#include "shapes/TextDialog.h"
+#include "shapes/ui/TextInsDlg.h"
 
 StartUp::StartUp() = default;
 StartUp::StartUp(StartUp&&) noexcept = default;
@@ -34,11 +36,14 @@ StartUp StartProgram(const QStringList& arguments) {
         platform::InstallQtFileDialogHandler();
     if (!HasParamDialogHandlers())
         InstallQtParamDialogHandlers();
+    if (!HasTextDialogHandler())
+        InstallTextInsDlgHandler();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();
     RegisterStereoShapes();
     RegisterLineShapes();
+    RegisterTextShapes();
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();

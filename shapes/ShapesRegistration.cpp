@@ -8,6 +8,7 @@
 #include "shapes/DimAngle.h"
 #include "shapes/DimLine.h"
 #include "shapes/ModifLine.h"
+#include "shapes/MyText.h"
 #include "shapes/ParalLine.h"
 #include "shapes/PerpenLine.h"
 #include "shapes/RectShape.h"
@@ -102,4 +103,28 @@ void RegisterLineShapes() {
     ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
     ShapeRegistry::RegisterCreator(ShapeType::ChangeParam, [] { return new ChangeParam; });
     ShapeRegistry::RegisterKind<ChangeParam>(ShapeKind::ChangeParam);
+}
+
+void RegisterTextShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::MyText, [] { return new MyText; });
+    ShapeRegistry::RegisterKind<MyText>(ShapeKind::MyText);
+    ShapeRegistry::RegisterCopierExact<MyText>(CopyOrder::MyText);
+    const ShapeRegistry::Reader read = [](const XmlDoc& xml, XmlRange el,
+                                          const XmlReadContext& ctx) -> Shape* {
+        return LoadMyTextXml(xml, el, ctx.manager);
+    };
+    ShapeRegistry::RegisterPlanReader("MyText", read);
+    ShapeRegistry::RegisterPageReader("MyText", read);
+    ShapeRegistry::RegisterRestoreRefresh(RefreshOrder::MyText, [](Shape& s) {
+        if (auto* text = dynamic_cast<MyText*>(&s))
+            text->FollowNodes();
+    });
+    // On the Plan and on a photo page alike, a text follows the node it hangs on.
+    auto follow = [](Shape& s, MapNode& node) {
+        auto* text = dynamic_cast<MyText*>(&s);
+        if (text && (text->nodeA == &node || text->nodeB == &node))
+            text->FollowNodes();
+    };
+    ShapeRegistry::RegisterNodeFollow(NodeFollowOrder::MyText, follow);
+    ShapeRegistry::RegisterPhotoNodeFollow(follow);
 }

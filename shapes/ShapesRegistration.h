@@ -5,3 +5,6 @@
 // copy by class, the Plan and page readers, the refresh after undo and redo
 // and the follow-up of moved nodes. Called at start-up and by the tests.
 void RegisterLineShapes();
+
+// Registers the texts the same way.
+void RegisterTextShapes();

@@ -44,8 +44,11 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "shapes/MyText.h"
 #include "shapes/ShapesRegistration.h"
+#include "shapes/TextDialog.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
 
 // The main road of the program, as a user walks it: load two photos and
@@ -134,7 +137,11 @@ protected:
         }
 
         // The program as it starts, with the seeded camera database and the
-        // camera of these photos added to it.
+        // camera of these photos added to it. The text tests see the text
+        // dialog the start-up gives, not the quiet one of the tests.
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .find("Text") != std::string::npos)
+            SetTextDialogHandler({});
         start.emplace(StartProgram({}));
         ASSERT_EQ(start->exitCode, 0);
         ASSERT_TRUE(start->cameras->AppendCamera(kMake, kModel, kSerial, TestCamera()));
@@ -204,12 +211,14 @@ protected:
     void MarkPoints();
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
+    void TextsKeepTheirNodes(int planIndex);
 
     cv::Point3d stereoExpected, monoExpected;
     double clickReach = 0;
     double poseTolerance = 0.01;  // metres
     const cv::Point3d kStereo{0.9, -1.2, 0.6};
     const cv::Point3d kMono{-1.5, 0.8, 0.0};
+    int series = 1;  // the measuring object of the photos, and so their plan
     ShapeRegistry::Scope scope;
     platform::MessageRecorder messages;
     std::string folder;
@@ -337,8 +346,9 @@ void WorkflowTest::CheckThePlan() {
     Manag* left = Page(ViewId::LeftPhoto);
     Manag* right = Page(ViewId::RightPhoto);
     ASSERT_TRUE(left && right);
-    MapNode* stereo = frame->plans.Plan(1).FindNodeByNumber(1, left->pageNumber, right->pageNumber);
-    MapNodeMono* mono = frame->plans.Plan(1).FindMonoByNumber(1, left->pageNumber);
+    ManagPlan& plan = frame->plans.Plan(series);
+    MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
     ASSERT_NE(stereo, nullptr);
     ASSERT_NE(mono, nullptr);
     const cv::Point3d got[] = {{stereo->X, stereo->Y, stereo->Z}, {mono->X, mono->Y, mono->Z}};
@@ -651,4 +661,149 @@ TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
             EXPECT_TRUE(again.at(name) == bytes) << "stream differs: " << name;
         }
     }
+}
+
+// ---------------------------------------------------------------- texts
+
+namespace {
+
+// A real click on the Plan view at a Plan point, after the move that lets
+// the previews snap.
+void ClickPlan(CMainFrame& frame, PointD at) {
+    ViewWidget* view = frame.View(ViewId::Plan);
+    PointD d{at.x, -at.y};
+    view->Port().WorldToDevice(d);
+    const QPoint device(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+    QTest::mouseMove(view, device);
+    view->repaint();
+    QTest::mouseMove(view, device);
+    view->repaint();
+    QTest::mouseClick(view, Qt::LeftButton, {}, device);
+    view->repaint();
+}
+
+MyText* OnlyText(ManagPlan& plan) {
+    MyText* found = nullptr;
+    int count = 0;
+    for (Shape* s : plan.drawList)
+        if (auto* t = dynamic_cast<MyText*>(s)) {
+            found = t;
+            ++count;
+        }
+    EXPECT_EQ(count, 1);
+    return found;
+}
+
+}  // namespace
+
+// A text placed through the text command, the real dialog and clicks on the
+// Plan, sized with + and -, then edited onto other nodes; saved, and found on
+// the same nodes by the program started anew with the document.
+void WorkflowTest::TextsKeepTheirNodes(int planIndex) {
+    ASSERT_TRUE(HasTextDialogHandler()) << "the start-up installs the text dialog";
+    series = planIndex;
+    LoadPhotosAndChooseCamera();
+    if (series != 1) {
+        for (Manag* page : frame->photoSet.pages)
+            page->orientNumber = series;
+        frame->projectData.iMultiOrient = 2;
+    }
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    frame->plans.Show(series);
+    ManagPlan& plan = frame->plans.Plan(series);
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
+    ASSERT_TRUE(stereo && mono);
+    ViewWidget* planView = View(ViewId::Plan);
+    planView->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
+    auto key = [&](Qt::Key k) { QTest::keyClick(planView, k); };
+
+    using Script = testenv::ScriptedTextDialog;
+    Script dialog(false);
+    dialog.steps = {Script::Fill("Опора", "8", 3, true)};
+    frame->Action(32799)->trigger();
+    ASSERT_EQ(FrameState().iMode, ToolMode::MyText);
+    key(Qt::Key_Plus);  // 8 -> 10
+    ClickPlan(*frame, stereo->position);
+    ClickPlan(*frame, PointD{2, 2});
+    EXPECT_EQ(dialog.opened, 2) << "the next text is asked for at once";
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    MyText* text = OnlyText(plan);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->nodeA, stereo);
+    EXPECT_EQ(text->nodeB, nullptr);
+    EXPECT_FLOAT_EQ(text->shHeight, 10 * 0.0625f);
+
+    // Edited: the anchor onto the mono point, the leader end onto the stereo point.
+    frame->OnMoveObject();
+    planView->repaint();
+    const PointD middle{(text->boxCorners[0].x + text->boxCorners[3].x) / 2,
+                        -(text->boxCorners[0].y + text->boxCorners[3].y) / 2};
+    dialog.steps = {Script::Fill("Опора №1", "12", 4, true)};
+    ClickPlan(*frame, middle);
+    ASSERT_EQ(text->iState, 1);
+    key(Qt::Key_Plus);
+    key(Qt::Key_Plus);
+    key(Qt::Key_Minus);  // 12 -> 14 -> 16 -> 14
+    ClickPlan(*frame, mono->position);
+    ClickPlan(*frame, stereo->position);
+    EXPECT_EQ(text->iState, 0);
+    ASSERT_EQ(text->nodeA, mono);
+    ASSERT_EQ(text->nodeB, stereo);
+    EXPECT_EQ(text->DimPoint1.page3, left->pageNumber);
+    const std::string str = text->str;
+    const float height = text->shHeight;
+    EXPECT_EQ(str, "Опора №1");
+    EXPECT_FLOAT_EQ(height, 14 * 0.0625f);
+    frame->OnMoveObject();
+
+    const std::string document = folder + "/texts.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    const std::vector<std::string> seen = messages.Texts();
+
+    // The program closed and started anew with the document on its command line.
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    ManagPlan& reopened = frame->plans.Plan(series);
+    MyText* back = OnlyText(reopened);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->str, str);
+    EXPECT_FLOAT_EQ(back->shHeight, height);
+    EXPECT_EQ(back->iRadio, 4);
+    EXPECT_TRUE(back->bVinLine);
+    auto* backMono = dynamic_cast<MapNodeMono*>(back->nodeA);
+    ASSERT_NE(backMono, nullptr) << "the anchor is on the mono point again";
+    EXPECT_EQ(backMono->number, 1);
+    ASSERT_NE(back->nodeB, nullptr);
+    EXPECT_EQ(dynamic_cast<MapNodeMono*>(back->nodeB), nullptr);
+    EXPECT_EQ(back->nodeB->number, 1);
+    EXPECT_EQ(back->DimPoint1.x, backMono->position.x);
+    EXPECT_EQ(back->DimPoint2.y, back->nodeB->position.y);
+    for (int i = 0; i < PlanManagers::kCount; ++i) {
+        if (i == series)
+            continue;
+        for (Shape* s : frame->plans.Plan(i).drawList)
+            EXPECT_EQ(dynamic_cast<MyText*>(s), nullptr) << "plan " << i;
+    }
+}
+
+TEST_F(WorkflowTest, TextOnPlanOneKeepsItsNodesThroughReopening) {
+    TextsKeepTheirNodes(1);
+}
+
+TEST_F(WorkflowTest, TextOnPlanThreeKeepsItsNodesThroughReopening) {
+    TextsKeepTheirNodes(3);
 }

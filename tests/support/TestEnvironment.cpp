@@ -7,6 +7,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "shapes/ParamDialogs.h"
+#include "shapes/TextDialog.h"
 #include <filesystem>
 #include <random>
 
@@ -47,6 +48,8 @@ void AnswerDialogsQuietly() {
     });
     SetShapeParamsHandler([](ShapeParams&) { return false; });
     SetNodeInfoHandler([](MapNode&) { return false; });
+    SetTextDialogHandler(
+        [](const TextDialogRequest&) { return std::optional<TextDialogAnswer>(); });
 }
 
 std::string NewTempDir(const std::string& name) {

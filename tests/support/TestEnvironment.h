@@ -11,9 +11,9 @@ void Prepare();
 
 // The temporary home made by Prepare.
 const std::string& TempHome();
-// Messages print and take their default answer, file questions and the
-// parameter dialogs are cancelled: the program's start-up then keeps these
-// instead of opening real dialogs that would wait for a user.
+// Messages print and take their default answer; file questions, the
+// parameter dialogs and text questions are cancelled: the program's start-up
+// then keeps these instead of opening real dialogs that would wait for a user.
 void AnswerDialogsQuietly();
 
 // A fresh empty folder under the temporary home.
