@@ -19,6 +19,7 @@
 #include "orientation/PhotoSet.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
+#include "shapes/FilletLine.h"
 #include "shapes/ParalLine.h"
 
 #include <QElapsedTimer>
@@ -102,6 +103,23 @@ void ViewWidget::ApplyTypedDistance(double distance) {
     if (tool->IsComplete()) {
         plan.EndCurrentTool();
         plan.SaveUndoPoint();
+        plan.StartPlanShape(FrameState().iMode);
+    }
+    update();
+}
+
+void ViewWidget::ApplyTypedRadius() {
+    PlanManagers* plans = PlanManagersInstance();
+    FilletLine* tool = FilletLineInstance();
+    if (!plans || !tool)
+        return;
+    ManagPlan& plan = plans->Shown();
+    // Only the tool armed on the shown Plan takes it.
+    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool || plan.newShapeTool.shape != tool)
+        return;
+    tool->ApplyTypedRadius();
+    if (tool->IsComplete()) {
+        plan.EndCurrentTool();
         plan.StartPlanShape(FrameState().iMode);
     }
     update();

@@ -8,9 +8,11 @@
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
 #include "orientation/Orientir.h"
+#include "platform/ColorDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTranslations.h"
+#include "platform/ui/QtColorDialog.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 #include "shapes/ShapesRegistration.h"
@@ -30,6 +32,8 @@ StartUp StartProgram(const QStringList& arguments) {
         platform::InstallQtMessageBoxHandler();
     if (!platform::HasOpenFileHandler())
         platform::InstallQtFileDialogHandler();
+    if (!platform::HasColorHandler())
+        platform::InstallQtColorDialogHandler();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();

@@ -5,6 +5,7 @@
 #include "model/ShapeRegistry.h"
 #include "shapes/Arc1.h"
 #include "shapes/DimAngle.h"
+#include "shapes/FilletLine.h"
 #include "shapes/ModifLine.h"
 #include "shapes/ParalLine.h"
 #include "shapes/PerpenLine.h"
@@ -66,9 +67,10 @@ void RegisterLineShapes() {
             line->FollowNodes();
     });
 
-    // The line tools: parallel, perpendicular, stretch.
+    // The line tools: parallel, perpendicular, stretch, fillet.
     ShapeRegistry::RegisterCreator(ShapeType::ParalLine, [] { return new ParalLine; });
     ShapeRegistry::RegisterCreator(ShapeType::PerpenLine, [] { return new PerpenLine; });
     ShapeRegistry::RegisterCreator(ShapeType::StretchLine, [] { return new StretchLine; });
     ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
+    ShapeRegistry::RegisterCreator(ShapeType::FilletLine, [] { return new FilletLine; });
 }

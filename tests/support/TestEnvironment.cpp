@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/ColorDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include <filesystem>
@@ -44,6 +45,7 @@ void AnswerDialogsQuietly() {
     platform::SetOpenFileHandler([](const platform::OpenFileRequest&) {
         return std::optional<std::string>();
     });
+    platform::SetColorHandler([](const platform::Rgb&) { return std::optional<platform::Rgb>(); });
 }
 
 std::string NewTempDir(const std::string& name) {

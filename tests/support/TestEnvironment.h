@@ -11,8 +11,8 @@ void Prepare();
 
 // The temporary home made by Prepare.
 const std::string& TempHome();
-// Messages print and take their default answer, file questions are
-// cancelled: the program's start-up then keeps these instead of opening real
+// Messages print and take their default answer, file and colour questions
+// are cancelled: the program's start-up then keeps these instead of opening real
 // dialogs that would wait for a user.
 void AnswerDialogsQuietly();
 
