@@ -215,6 +215,12 @@ void FilletLine::BuildFillet() {
         return;
     double start = 0, sweep = 0;
     ArcAngles(start, sweep);
+    // A horizontal and a vertical line: a quarter, on a whole quadrant.
+    if ((line1->IsHorizontal() && line2->IsVertical()) ||
+        (line1->IsVertical() && line2->IsHorizontal())) {
+        sweep = 90;
+        start = std::fmod(std::round(start / 90) * 90, 360.0);
+    }
     auto* arc = new Arc1(C, typed, start, sweep, false);
     arc->SetColorAndWidth(red, green, blue, width);
     arc->orientNumber = orientNumber;

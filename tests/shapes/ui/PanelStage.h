@@ -122,6 +122,9 @@ protected:
         return view->Port().cursorWorld;
     }
     void MoveTo(double x, double y) {
+        // A move to where the pointer already is (the last test's last
+        // click) sends no event: come from a pixel aside.
+        QTest::mouseMove(view, At(x, y) + QPoint(1, 1));
         QTest::mouseMove(view, At(x, y));
         view->repaint();  // previews, hover and snapping run in the paint pass
     }

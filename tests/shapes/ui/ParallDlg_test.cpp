@@ -133,8 +133,13 @@ TEST_F(ParallDlgTest, TypedCoordinatesMakeLines) {
     // A comma is taken as the decimal point; Enter takes the fields as well.
     Type("10203", "7,25");
     Type("10204", "1");
+    frame->ActivateView(ViewId::Plan);
+    Panel()->activateWindow();
+    Control<QLineEdit>("10204")->setFocus();
     QTest::keyClick(Control<QLineEdit>("10204"), Qt::Key_Return);
     EXPECT_EQ(Panel()->x, 7.25);
+    EXPECT_TRUE(view->hasFocus()) << "the keyboard goes back to the view";
+    EXPECT_EQ(Plan().drawList.size(), 1u) << "Enter presses no OK";
     Press("1012");
     Press("1012");
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Введите другую координату"}));
