@@ -26,6 +26,7 @@
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
+#include "shapes/ui/ParallDlg.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -245,6 +246,7 @@ void CMainFrame::BuildMenus() {
         {32813, [this] { OnMoveObject(); }},
         {32814, [this] { OnChangeParam(); }},
         {32799, [this] { OnText(); }},
+        {32797, [this] { OnLine(); }},
         {32774, [this] { OnStereoPoints(); }},
         {32816, [this] { OnMonoPoints(); }},
         {32776, [this] { OnLoadPhotos(); }},
@@ -609,6 +611,39 @@ void CMainFrame::ArmChangeParam() {
 void CMainFrame::OnText() {
     ToggleMode(
         ToolMode::MyText, [this] { StartText(plans.Shown()); }, [this] { EndPlanTool(); });
+}
+
+void CMainFrame::OnLine() {
+    const bool wasOpen = IsDialogOpen(Dialog::Parall);
+    ToggleDialog<ParallDlg>(Dialog::Parall);
+    if (!wasOpen) {
+        ArmLineTool(false);
+        RedrawView(ViewId::Plan);
+    }
+}
+
+void CMainFrame::RearmLineTool() {
+    EndPlanTool();
+    ArmLineTool(true);
+    RedrawView(ViewId::Plan);
+    UpdateCheckMarks();
+}
+
+void CMainFrame::ArmLineTool(bool editKinds) {
+    // Kinds 1..6: parallel, perpendicular, stretch, new line, fillet, rectangle.
+    static constexpr int kCreating[] = {ToolMode::ParalLine, ToolMode::PerpenLine,
+                                        ToolMode::StretchLine, ToolMode::Sline,
+                                        ToolMode::FilletLine, ToolMode::RectShape};
+    const int kind = projectData.iLineTool;
+    ManagPlan& plan = plans.Shown();
+    if (kind >= 1 && kind <= 6) {
+        FrameState().iMode = kCreating[kind - 1];
+        plan.StartPlanShape(FrameState().iMode);
+    } else if (editKinds && (kind == 7 || kind == 8)) {
+        // Delete, or change (move) an object, with the Plan's edit tool.
+        FrameState().iMode = kind == 7 ? ToolMode::Delete : ToolMode::Move;
+        plan.currentTool = &plan.editPlanTool;
+    }
 }
 
 void CMainFrame::OnMoveObject() {

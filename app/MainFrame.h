@@ -126,6 +126,12 @@ public:
     void ArmChangeParam();
     // The text tool: a new text asked for at once; again, it ends.
     void OnText();
+    // The line panel "Построение линий", opened with the tool of the last
+    // line kind (or closed when open).
+    void OnLine();
+    // A kind button of the line panel: the Plan tool is ended and the tool
+    // of the kind now in iLineTool armed; the panel stays open.
+    void RearmLineTool();
     void OnMoveObject();
     void OnDeleteObject();
     void OnUndo();
@@ -220,6 +226,9 @@ private:
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
     void EndPlanTool();
+    // The one place where a line kind becomes a tool mode; the delete and
+    // change kinds only when a kind button asks.
+    void ArmLineTool(bool editKinds);
     // The tool of every photo and of the Plan.
     void EndShapeTools();
     void SetLayout(double rowDivisor, double columnDivisor);

@@ -1,8 +1,10 @@
 #include "app/ToolDialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include "app/MainFrame.h"
+#include "app/ViewWidget.h"
 
 ToolDialog::ToolDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame) {}
 
@@ -18,4 +20,17 @@ void ToolDialog::reject() {
 void ToolDialog::closeEvent(QCloseEvent* event) {
     event->accept();
     CloseToolDialog();
+}
+
+void ToolDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
+        view->activateWindow();
+        view->setFocus();
+    }
+    ReadFields();
+    event->accept();
 }

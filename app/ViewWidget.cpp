@@ -20,6 +20,7 @@
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
+#include "shapes/FilletLine.h"
 #include "shapes/ParalLine.h"
 #include "shapes/Spline.h"
 
@@ -122,6 +123,23 @@ void ViewWidget::FinishSpline() {
             plan.SaveUndoPoint();
             plan.StartPlanShape(ToolMode::Spline);
         }
+    }
+    update();
+}
+
+void ViewWidget::ApplyTypedRadius() {
+    PlanManagers* plans = PlanManagersInstance();
+    FilletLine* tool = FilletLineInstance();
+    if (!plans || !tool)
+        return;
+    ManagPlan& plan = plans->Shown();
+    // Only the tool armed on the shown Plan takes it.
+    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool || plan.newShapeTool.shape != tool)
+        return;
+    tool->ApplyTypedRadius();
+    if (tool->IsComplete()) {
+        plan.EndCurrentTool();
+        plan.StartPlanShape(FrameState().iMode);
     }
     update();
 }

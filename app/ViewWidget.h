@@ -56,8 +56,7 @@ public:
     // of the line, rectangle or curve being drawn; a crater started.
     void LeaveCurrentTool();
     void AddTypedLinePoint(PointD point);
-    // Its caller is the colour choice of the line panel, which is not built
-    // yet; until then only the tests call it.
+    // Called by the line panel's colour buttons.
     void SetNewShapeColor(int r, int g, int b);
     // The line panel's typed offset for the parallel tool being built: a
     // placed copy joins the Plan as an undo step and the tool is armed again.
@@ -66,6 +65,10 @@ public:
     // Plan as an undo step with the next curve number, and a new curve is
     // started. A curve without points is not a curve: nothing joins.
     void FinishSpline();
+    // The line panel's typed radius (already stored) for the fillet tool
+    // armed on the shown Plan, if any: a finished fillet joins the Plan,
+    // without an undo step, and the tool is armed again.
+    void ApplyTypedRadius();
     void StartCrater();
     // Milliseconds of a steady clock; tests replace it.
     std::function<qint64()> clock;

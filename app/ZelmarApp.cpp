@@ -8,9 +8,11 @@
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
 #include "orientation/Orientir.h"
+#include "platform/ColorDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTranslations.h"
+#include "platform/ui/QtColorDialog.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
 #include "shapes/ParamDialogs.h"
@@ -38,6 +40,8 @@ StartUp StartProgram(const QStringList& arguments) {
         InstallQtParamDialogHandlers();
     if (!HasTextDialogHandler())
         InstallTextInsDlgHandler();
+    if (!platform::HasColorHandler())
+        platform::InstallQtColorDialogHandler();
     RegisterPictureShapes();
     RegisterNodeShapes();
     RegisterOrientirShapes();

@@ -39,4 +39,14 @@ void ShowDistance(double distance) {
         p->ShowDistance(distance);
 }
 
+void EnableRadius(bool enable) {
+    if (LinePanel* p = ParallDlgInstance())
+        p->EnableRadius(enable);
+}
+
+void ShowRadius(double radius) {
+    if (LinePanel* p = ParallDlgInstance())
+        p->ShowRadius(radius);
+}
+
 }  // namespace linepanel

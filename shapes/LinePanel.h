@@ -2,7 +2,8 @@
 
 // What the line tools switch on the line construction panel while they work:
 // the offset distance entry, the three kind buttons of the tools that pick a
-// line, and the distance shown while the pointer moves. The panel implements
+// line, the fillet's radius entry, and the distance and radius shown while
+// the pointer moves. The panel implements
 // it while it is open; with no panel the tools switch nothing.
 class LinePanel {
 public:
@@ -14,14 +15,14 @@ public:
     virtual void EnableDistanceOk(bool enable) = 0;
     virtual void EnableKind(Kind kind, bool enable) = 0;
     virtual void ShowDistance(double distance) = 0;
+    virtual void EnableRadius(bool) {}
+    virtual void ShowRadius(double) {}
 };
 
 // The open line panel, or null.
 LinePanel* ParallDlgInstance();
 // Returns the previous one; the panel sets itself when it opens and clears
-// itself when it closes. The panel is not built yet, so for now only the
-// tests call it, with a stand-in panel; the program runs without one, which
-// the tools answer by doing nothing.
+// itself when it closes (tests may set a stand-in panel).
 LinePanel* SetParallDlgInstance(LinePanel* panel);
 
 // The tools' calls: each does nothing while no panel is open.
@@ -30,4 +31,7 @@ void EnableDistanceEdit(bool enable);
 void EnableDistanceOk(bool enable);
 void EnableKinds(bool parallel, bool perpendicular, bool stretch);
 void ShowDistance(double distance);
+// The radius edit and its OK together.
+void EnableRadius(bool enable);
+void ShowRadius(double radius);
 }  // namespace linepanel

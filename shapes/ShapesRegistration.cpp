@@ -7,6 +7,7 @@
 #include "shapes/ChangeParam.h"
 #include "shapes/DimAngle.h"
 #include "shapes/DimLine.h"
+#include "shapes/FilletLine.h"
 #include "shapes/ModifLine.h"
 #include "shapes/MyText.h"
 #include "shapes/ParalLine.h"
@@ -96,10 +97,11 @@ void RegisterLineShapes() {
             line->FollowNodes();
     });
 
-    // The line tools: parallel, perpendicular, stretch.
+    // The line tools: parallel, perpendicular, stretch, fillet.
     ShapeRegistry::RegisterCreator(ShapeType::ParalLine, [] { return new ParalLine; });
     ShapeRegistry::RegisterCreator(ShapeType::PerpenLine, [] { return new PerpenLine; });
     ShapeRegistry::RegisterCreator(ShapeType::StretchLine, [] { return new StretchLine; });
+    ShapeRegistry::RegisterCreator(ShapeType::FilletLine, [] { return new FilletLine; });
     ShapeRegistry::RegisterKind<ModifLine>(ShapeKind::ModifLine);
     ShapeRegistry::RegisterCreator(ShapeType::ChangeParam, [] { return new ChangeParam; });
     ShapeRegistry::RegisterKind<ChangeParam>(ShapeKind::ChangeParam);

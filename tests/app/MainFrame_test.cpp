@@ -24,6 +24,7 @@
 #include "orientation/PhotoSet.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
+#include "platform/ColorDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
@@ -253,10 +254,12 @@ TEST(StartUp, MessagesAndFileQuestionsOpenRealDialogs) {
     ShapeRegistry::Scope scope;
     platform::SetMessageBoxHandler({});
     platform::SetOpenFileHandler({});
+    platform::SetColorHandler({});
     StartUp start = StartProgram({});
     ASSERT_EQ(start.exitCode, 0);
     EXPECT_TRUE(platform::HasMessageBoxHandler());
     EXPECT_TRUE(platform::HasOpenFileHandler());
+    EXPECT_TRUE(platform::HasColorHandler());
 
     // Whatever modal dialog opens is seen and cancelled.
     QStringList seen;
@@ -273,8 +276,9 @@ TEST(StartUp, MessagesAndFileQuestionsOpenRealDialogs) {
     closer.start(20);
     platform::ShowMessage("Проверка");
     EXPECT_FALSE(platform::AskOpenFileName("Укажите файл", {{"*.mrv", "*.mrv"}}).has_value());
+    EXPECT_FALSE(platform::AskColor({10, 20, 30}).has_value());
     closer.stop();
-    EXPECT_EQ(seen, (QStringList{"QMessageBox", "QFileDialog"}));
+    EXPECT_EQ(seen, (QStringList{"QMessageBox", "QFileDialog", "QColorDialog"}));
 
     start.frame.reset();
     testenv::AnswerDialogsQuietly();

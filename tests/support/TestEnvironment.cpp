@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/ColorDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "shapes/ParamDialogs.h"
@@ -50,6 +51,7 @@ void AnswerDialogsQuietly() {
     SetNodeInfoHandler([](MapNode&) { return false; });
     SetTextDialogHandler(
         [](const TextDialogRequest&) { return std::optional<TextDialogAnswer>(); });
+    platform::SetColorHandler([](const platform::Rgb&) { return std::optional<platform::Rgb>(); });
 }
 
 std::string NewTempDir(const std::string& name) {

@@ -12,7 +12,7 @@ void Prepare();
 // The temporary home made by Prepare.
 const std::string& TempHome();
 // Messages print and take their default answer; file questions, the
-// parameter dialogs and text questions are cancelled: the program's start-up
+// parameter dialogs, text and colour questions are cancelled: the program's start-up
 // then keeps these instead of opening real dialogs that would wait for a user.
 void AnswerDialogsQuietly();
 

@@ -1,0 +1,410 @@
+#include "shapes/ui/ParallDlg.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "document/ProjectData.h"
+#include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
+#include "platform/ColorDialog.h"
+#include "platform/Numbers.h"
+#include "shapes/Sline.h"
+
+namespace {
+
+// The radio of each kind, 1..8, with its text.
+struct KindButton {
+    const char* id;
+    const char* text;
+};
+constexpr KindButton kKindButtons[8] = {
+    {"10199", "Параллельная линия или кривая"},
+    {"10200", "Перпендикулярная линия"},
+    {"10201", "Растянуть линию"},
+    {"10202", "Новая линия"},
+    {"10207", "Скруглить пересечение"},
+    {"10216", "Прямоугольник"},
+    {"10283", "Удалить объект"},
+    {"10358", "Изменить объект"},
+};
+
+// The line types the combo offers, in its order, as stored dash kinds.
+constexpr int kLineTypes[3] = {0, 3, 1};
+
+// Only the arrows of a spin: each step goes to the panel, which keeps the
+// value in the edit beside it.
+class StepArrows : public QAbstractSpinBox {
+public:
+    StepArrows(std::function<void(bool up)> onStep, QWidget* parent)
+        : QAbstractSpinBox(parent), onStep_(std::move(onStep)) {
+        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        setFixedWidth(18);
+    }
+    void stepBy(int steps) override {
+        for (int i = 0; i < std::abs(steps); ++i)
+            onStep_(steps > 0);
+    }
+
+protected:
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+private:
+    std::function<void(bool)> onStep_;
+};
+
+QString Text(double value) {
+    return QString::fromStdString(platform::FormatGeneral(value, 15));
+}
+
+// A number typed in an edit, with a point or a comma; `value` stays as it
+// was when the text is not a number.
+void Take(const QLineEdit* edit, double& value) {
+    std::string s = edit->text().trimmed().replace(',', '.').toStdString();
+    double v = 0;
+    std::size_t used = 0;
+    if (!platform::ParseDoublePrefix(s, v, &used))
+        return;
+    for (std::size_t i = used; i < s.size(); ++i)
+        if (!std::isspace(static_cast<unsigned char>(s[i])))
+            return;
+    value = v;
+}
+
+double Round2(double value) {
+    double out = value;
+    platform::ParseDoublePrefix(platform::FormatFixedPoint(value, 2, false), out);
+    return out;
+}
+
+void Paint(QPushButton* button, int r, int g, int b) {
+    button->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3)").arg(r).arg(g).arg(b));
+}
+
+QPushButton* Button(const char* id, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(id);
+    // Enter belongs to the panel, not to whichever button has the focus.
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* Edit(const char* id, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(id);
+    return edit;
+}
+
+}  // namespace
+
+ParallDlg::ParallDlg(CMainFrame& frame) : ToolDialog(frame) {
+    SetParallDlgInstance(this);
+    setObjectName("ParallDlg");
+    setWindowTitle(QStringLiteral("Построение линий"));
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    for (int i = 0; i < 8; ++i) {
+        auto* radio = new QRadioButton(QString::fromUtf8(kKindButtons[i].text), this);
+        radio->setObjectName(kKindButtons[i].id);
+        // Each radio is a group of its own: the panel sets them all.
+        radio->setAutoExclusive(false);
+        connect(radio, &QRadioButton::clicked, this, [this, i] { OnKind(i + 1); });
+        kinds_[i] = radio;
+    }
+    // The parallel kind with its distance, the others, each kind's entries
+    // beside it.
+    grid->addWidget(kinds_[0], row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Расстояние"), this), row, 0);
+    distanceEdit_ = Edit("10195", this);
+    grid->addWidget(distanceEdit_, row, 1);
+    distanceOk_ = Button("10196", QStringLiteral("OK"), this);
+    grid->addWidget(distanceOk_, row++, 2);
+    grid->addWidget(kinds_[1], row++, 0, 1, 3);
+    grid->addWidget(kinds_[2], row++, 0, 1, 3);
+    grid->addWidget(kinds_[3], row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Координата, XY"), this), row, 0);
+    auto* xy = new QHBoxLayout;
+    xEdit_ = Edit("10203", this);
+    yEdit_ = Edit("10204", this);
+    xy->addWidget(xEdit_);
+    xy->addWidget(yEdit_);
+    grid->addLayout(xy, row, 1);
+    coordinateOk_ = Button("1012", QStringLiteral("OK"), this);
+    grid->addWidget(coordinateOk_, row++, 2);
+    grid->addWidget(kinds_[4], row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Радиус"), this), row, 0);
+    radiusEdit_ = Edit("10208", this);
+    grid->addWidget(radiusEdit_, row, 1);
+    radiusOk_ = Button("10181", QStringLiteral("OK"), this);
+    grid->addWidget(radiusOk_, row++, 2);
+    grid->addWidget(kinds_[5], row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Цвет:"), this), row, 1, Qt::AlignRight);
+    rectColor_ = Button("10403", QString(), this);
+    grid->addWidget(rectColor_, row++, 2);
+    grid->addWidget(kinds_[6], row++, 0, 1, 3);
+    grid->addWidget(kinds_[7], row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Толщина,\nпикс."), this), row, 0);
+    auto* widthRow = new QHBoxLayout;
+    widthEdit_ = Edit("10210", this);
+    widthSpin_ = new StepArrows([this](bool up) { OnWidthSpin(up); }, this);
+    widthSpin_->setObjectName("10211");
+    widthRow->addWidget(widthEdit_);
+    widthRow->addWidget(widthSpin_);
+    grid->addLayout(widthRow, row++, 1);
+    lineType_ = new QComboBox(this);
+    lineType_->setObjectName("10224");
+    grid->addWidget(lineType_, row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Цвет:"), this), row, 1, Qt::AlignRight);
+    lineColor_ = Button("10402", QString(), this);
+    grid->addWidget(lineColor_, row++, 2);
+
+    connect(distanceOk_, &QPushButton::clicked, this, [this] { OnDistanceOk(); });
+    connect(coordinateOk_, &QPushButton::clicked, this, [this] { OnCoordinateOk(); });
+    connect(radiusOk_, &QPushButton::clicked, this, [this] { OnRadiusOk(); });
+    connect(radiusEdit_, &QLineEdit::editingFinished, this, [this] { OnRadiusKillFocus(); });
+    connect(lineColor_, &QPushButton::clicked, this, [this] { OnLineColor(); });
+    connect(rectColor_, &QPushButton::clicked, this, [this] { OnRectangleColor(); });
+
+    OnInitDialog();
+    // Connected after the combo is filled: filling it is no user's choice.
+    connect(lineType_, &QComboBox::currentIndexChanged, this, [this] { OnLineTypeChanged(); });
+}
+
+ParallDlg::~ParallDlg() {
+    if (ParallDlgInstance() == this)
+        SetParallDlgInstance(nullptr);
+}
+
+void ParallDlg::OnFinish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    // Closed: the tools switch nothing any more, even before the deletion.
+    if (ParallDlgInstance() == this)
+        SetParallDlgInstance(nullptr);
+}
+
+void ParallDlg::OnInitDialog() {
+    const ProjectData& pd = ProjectDataInstance();
+    EnableCoordinates(false);
+    lineColor_->setEnabled(false);
+    EnableRadius(false);
+    SelectKind(pd.iLineTool);
+    switch (pd.iLineTool) {
+        case 2:
+        case 3:
+            lineColor_->setEnabled(true);
+            break;
+        case 4:
+            EnableCoordinates(true);
+            lineColor_->setEnabled(true);
+            break;
+        case 5:
+            EnableRadius(true);
+            break;
+        default:
+            break;
+    }
+    EnableDistanceEdit(false);
+    EnableDistanceOk(false);
+    ShowColors();
+    width = pd.lineWidth;
+    radius = pd.filletRadius;
+    lineType_->addItems(
+        {QStringLiteral("сплошная"), QStringLiteral("осевая"), QStringLiteral("прерывистая")});
+    int entry = -1;
+    for (int i = 0; i < 3; ++i)
+        if (kLineTypes[i] == pd.iLineType)
+            entry = i;
+    lineType_->setCurrentIndex(entry);
+    ShowValues();
+}
+
+void ParallDlg::SelectKind(int kind) {
+    for (int i = 0; i < 8; ++i)
+        kinds_[i]->setChecked(i + 1 == kind);
+}
+
+void ParallDlg::EnableCoordinates(bool enable) {
+    xEdit_->setEnabled(enable);
+    yEdit_->setEnabled(enable);
+    coordinateOk_->setEnabled(enable);
+}
+
+void ParallDlg::ShowValues() {
+    distanceEdit_->setText(Text(distance));
+    xEdit_->setText(Text(x));
+    yEdit_->setText(Text(y));
+    radiusEdit_->setText(QString::fromStdString(platform::FormatFixedPoint(radius, 3, false)));
+    widthEdit_->setText(Text(width));
+}
+
+void ParallDlg::ShowColors() {
+    const ProjectData& pd = ProjectDataInstance();
+    Paint(lineColor_, pd.rLine, pd.gLine, pd.bLine);
+    Paint(rectColor_, pd.rRect, pd.gRect, pd.bRect);
+}
+
+void ParallDlg::ReadFields() {
+    Take(distanceEdit_, distance);
+    Take(xEdit_, x);
+    Take(yEdit_, y);
+    Take(radiusEdit_, radius);
+    Take(widthEdit_, width);
+}
+
+Shape* ParallDlg::ShapeBeingBuilt() const {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans)
+        return nullptr;
+    ManagPlan& plan = plans->Shown();
+    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool)
+        return nullptr;
+    return plan.newShapeTool.shape;
+}
+
+void ParallDlg::OnKind(int kind) {
+    SelectKind(kind);
+    switch (kind) {
+        case 1:
+        case 2:
+            lineColor_->setEnabled(true);
+            EnableCoordinates(false);
+            break;
+        case 4:
+            EnableCoordinates(true);
+            lineColor_->setEnabled(true);
+            break;
+        case 5:
+        case 6:
+            EnableRadius(true);
+            EnableCoordinates(false);
+            lineColor_->setEnabled(false);
+            break;
+        default:  // 3, 7, 8
+            EnableCoordinates(false);
+            lineColor_->setEnabled(false);
+            break;
+    }
+    ShowValues();
+    ProjectDataInstance().iLineTool = kind;
+    frame_.RearmLineTool();
+}
+
+void ParallDlg::OnDistanceOk() {
+    ReadFields();
+    if (ViewWidget* view = frame_.View(ViewId::Plan))
+        view->ApplyTypedDistance(distance);
+}
+
+void ParallDlg::OnCoordinateOk() {
+    ReadFields();
+    if (ViewWidget* view = frame_.View(ViewId::Plan))
+        view->AddTypedLinePoint(PointD{x, y});
+}
+
+void ParallDlg::OnRadiusOk() {
+    ReadFields();
+    ProjectDataInstance().filletRadius = radius;
+    if (ViewWidget* view = frame_.View(ViewId::Plan))
+        view->ApplyTypedRadius();
+}
+
+void ParallDlg::OnRadiusKillFocus() {
+    ReadFields();
+    ProjectDataInstance().filletRadius = radius;
+}
+
+void ParallDlg::OnWidthSpin(bool up) {
+    // The width as the edit shows it: a typed value is where the spin starts.
+    Take(widthEdit_, width);
+    if (!up && Round2(width) > 0.01)
+        width -= 0.01;
+    else if (up)
+        width += 0.01;
+    ProjectDataInstance().lineWidth = width;
+    // The line being built takes it (curves too, once they are drawn here).
+    if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
+        line->ApplyFrameLineWidth();
+    frame_.RedrawView(ViewId::Plan);
+    ShowValues();
+}
+
+void ParallDlg::OnLineTypeChanged() {
+    ReadFields();
+    const int entry = lineType_->currentIndex();
+    if (entry < 0 || entry > 2)
+        return;
+    ProjectData& pd = ProjectDataInstance();
+    pd.iLineType = kLineTypes[entry];
+    if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
+        line->dashType = pd.iLineType;
+}
+
+void ParallDlg::OnLineColor() {
+    ProjectData& pd = ProjectDataInstance();
+    const std::optional<platform::Rgb> c = platform::AskColor({pd.rLine, pd.gLine, pd.bLine});
+    if (!c)
+        return;
+    if (ViewWidget* view = frame_.View(ViewId::Plan))
+        view->SetNewShapeColor(c->r, c->g, c->b);
+    pd.rLine = c->r;
+    pd.gLine = c->g;
+    pd.bLine = c->b;
+    ShowColors();
+}
+
+void ParallDlg::OnRectangleColor() {
+    ProjectData& pd = ProjectDataInstance();
+    const std::optional<platform::Rgb> c = platform::AskColor({pd.rRect, pd.gRect, pd.bRect});
+    if (!c)
+        return;
+    if (ViewWidget* view = frame_.View(ViewId::Plan))
+        view->SetNewShapeColor(c->r, c->g, c->b);
+    pd.rRect = c->r;
+    pd.gRect = c->g;
+    pd.bRect = c->b;
+    ShowColors();
+}
+
+void ParallDlg::EnableDistanceEdit(bool enable) {
+    distanceEdit_->setEnabled(enable);
+}
+
+void ParallDlg::EnableDistanceOk(bool enable) {
+    distanceOk_->setEnabled(enable);
+}
+
+void ParallDlg::EnableKind(Kind kind, bool enable) {
+    kinds_[static_cast<int>(kind)]->setEnabled(enable);
+}
+
+void ParallDlg::ShowDistance(double value) {
+    distance = value;
+    distanceEdit_->setText(Text(distance));
+}
+
+void ParallDlg::EnableRadius(bool enable) {
+    radiusEdit_->setEnabled(enable);
+    radiusOk_->setEnabled(enable);
+}
+
+void ParallDlg::ShowRadius(double value) {
+    radius = value;
+    radiusEdit_->setText(QString::fromStdString(platform::FormatFixedPoint(radius, 3, false)));
+}

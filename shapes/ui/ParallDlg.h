@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/ToolDialog.h"
+#include "shapes/LinePanel.h"
+
+class CMainFrame;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QAbstractSpinBox;
+class Shape;
+
+// The modeless panel "Построение линий": what the Plan's line tool does (eight
+// kinds), a typed offset distance, typed X, Y of a new line's vertex, the
+// fillet radius, the pen width, the line type and the line and rectangle
+// colours. The line tools switch its controls while they work, through
+// LinePanel, while it is open.
+class ParallDlg : public ToolDialog, public LinePanel {
+    Q_OBJECT
+public:
+    explicit ParallDlg(CMainFrame& frame);
+    ~ParallDlg() override;
+
+    // Run by the main window's mode reset, once.
+    void OnFinish();
+
+    // The kind buttons, 1..8 in the panel's order.
+    void OnKind(int kind);
+    void OnDistanceOk();
+    void OnCoordinateOk();
+    void OnRadiusOk();
+    void OnRadiusKillFocus();
+    // One step of the width spin: up adds 0.01, down takes 0.01 off while
+    // the width is above 0.01 at two decimals.
+    void OnWidthSpin(bool up);
+    void OnLineTypeChanged();
+    void OnLineColor();
+    void OnRectangleColor();
+
+    // --- what the line tools switch ---
+    void EnableDistanceEdit(bool enable) override;
+    void EnableDistanceOk(bool enable) override;
+    void EnableKind(Kind kind, bool enable) override;
+    void ShowDistance(double distance) override;
+    void EnableRadius(bool enable) override;
+    void ShowRadius(double radius) override;
+
+    double distance = 0;
+    double x = 0;
+    double y = 0;
+    double radius = 1.0;
+    double width = 0;
+
+protected:
+    void ReadFields() override;
+
+private:
+    void OnInitDialog();
+    void SelectKind(int kind);
+    void EnableCoordinates(bool enable);
+    void ShowValues();
+    void ShowColors();
+    // The shape the Plan's creation tool is building, or null.
+    Shape* ShapeBeingBuilt() const;
+
+    QRadioButton* kinds_[8] = {};            // 10199 10200 10201 10202 10207 10216 10283 10358
+    QLineEdit* distanceEdit_ = nullptr;      // 10195
+    QPushButton* distanceOk_ = nullptr;      // 10196
+    QLineEdit* xEdit_ = nullptr;             // 10203
+    QLineEdit* yEdit_ = nullptr;             // 10204
+    QPushButton* coordinateOk_ = nullptr;    // 1012
+    QLineEdit* radiusEdit_ = nullptr;        // 10208
+    QPushButton* radiusOk_ = nullptr;        // 10181
+    QLineEdit* widthEdit_ = nullptr;         // 10210
+    QAbstractSpinBox* widthSpin_ = nullptr;  // 10211
+    QComboBox* lineType_ = nullptr;          // 10224
+    QPushButton* lineColor_ = nullptr;       // 10402
+    QPushButton* rectColor_ = nullptr;       // 10403
+    bool finished_ = false;
+};
