@@ -2,7 +2,8 @@
 // Opening, until both photo views have painted at a 1920 x 1080 view's
 // scale, against the fastest the system can do the same: read the file with
 // plain read() into a ready buffer and decode the two shown photos at the
-// view's scale. Saving, against copying the document's bytes durably (write,
+// view's scale. The views decode their photos on the background pool, both
+// at once, so the limit decodes the two at once too. Saving, against copying the document's bytes durably (write,
 // fsync, rename, fsync of the folder). And the resident memory of a fresh
 // process that opened the 60 photos.
 #include <QBuffer>
@@ -24,11 +25,13 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "document/ProjectData.h"
 #include "model/BmpRect.h"
+#include "model/EncodedPicture.h"
 #include "model/Manag.h"
 #include "model/PictureCache.h"
 #include "model/PlanManagers.h"
@@ -190,6 +193,12 @@ struct Program {
             std::fprintf(stderr, "two photos are not shown\n");
             return false;
         }
+        // As the views do: both decodes start on the pool, each view paints
+        // once its pixels have landed.
+        const int divisor = DivisorFor(vp.GetMatrix().m11);
+        l->pagePicture->Prefetch(divisor);
+        r->pagePicture->Prefetch(divisor);
+        EncodedPicture::WaitForBackgroundDecodes();
         Paint(left, *l->pagePicture, vp);
         Paint(right, *r->pagePicture, vp);
         return true;
@@ -361,8 +370,11 @@ int main(int argc, char** argv) {
 
                 start = Clock::now();
                 bool ok = ReadInto(doc, buffer, size);
-                for (const QByteArray& bytes : shown)
-                    ok = DecodeScaled(bytes, divisor) && ok;
+                bool second = false;
+                std::thread other([&] { second = DecodeScaled(shown[1], divisor); });
+                ok = DecodeScaled(shown[0], divisor) && ok;
+                other.join();
+                ok = ok && second;
                 limit.push_back(MsSince(start));
                 if (!ok) {
                     std::fprintf(stderr, "limit: read or decode failed\n");
@@ -375,7 +387,8 @@ int main(int argc, char** argv) {
             limitMs.push_back(Median(limit));
             std::printf(
                 "open %d photos (%.0f MB) until both views painted: median %.0f ms; limit (read() "
-                "the file + decode the two shown photos at 1/%d): median %.0f ms; ratio %.2f%s\n",
+                "the file + decode the two shown photos at 1/%d, both at once): median %.0f ms; "
+                "ratio %.2f%s\n",
                 n, double(size) / 1e6, openMs.back(), divisor, limitMs.back(),
                 openMs.back() / limitMs.back(), n == 20 ? " (target <= 1.2)" : "");
         }

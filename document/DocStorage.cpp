@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +245,18 @@ std::map<std::string, StreamExtent> BigRootStreams(int fd, const CompoundLayout&
     return found;
 }
 
+// Photos fill fresh memory: in pages of 2 MB where the system allows it,
+// a buffer of 9 MB takes a handful of page faults instead of thousands.
+// Asked before the buffer is first touched; a refusal changes nothing.
+void AdviseHugePages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // A big stream read straight into its buffer, run by run of adjacent
 // sectors: one copy, where libgsf copies each sector through two buffers.
 // Null when the chain does not hold the stream exactly.
@@ -252,7 +265,10 @@ std::shared_ptr<const std::string> ReadBigStream(int fd, const CompoundLayout& l
     if (extent.size > fileSize)
         return nullptr;
     const std::uint64_t needed = (extent.size + layout.sectorSize - 1) / layout.sectorSize;
-    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(extent.size), '\0');
+    auto bytes = std::make_shared<std::string>();
+    bytes->reserve(static_cast<std::size_t>(extent.size));
+    AdviseHugePages(bytes->data(), static_cast<std::size_t>(extent.size));
+    bytes->resize(static_cast<std::size_t>(extent.size));
     std::uint64_t done = 0;
     std::uint32_t s = extent.start;
     for (std::uint64_t count = 0; count < needed;) {

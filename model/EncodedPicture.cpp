@@ -69,6 +69,12 @@ bool JpegIsComplete(const std::string& s) {
             return false;
         if (marker != 0xDA)
             continue;
+        // Inside entropy-coded data a 0xFF is always followed by a zero or a
+        // restart, so a file that ends in FF D9 after its first scan header
+        // ends with its end-of-image marker. That spares photos a pass over
+        // all their bytes; only a file with bytes after the marker is walked.
+        if (n >= pos + 2 && b[n - 2] == 0xFF && b[n - 1] == 0xD9)
+            return true;
         // Entropy-coded data: runs until a marker that is neither a stuffed
         // zero nor a restart.
         while (true) {
