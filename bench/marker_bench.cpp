@@ -284,17 +284,17 @@ int main(int argc, char** argv) {
     std::printf("processor cores:                              %u\n", cores);
     std::printf(
         "limit, bare detection, a process per photo:   %7.2f s (marker 0 in %d of %d; "
-        "peak %.0f MB in the largest process, %.0f MB summed)\n",
+        "peak %.0f MiB in the largest process, %.0f MiB summed)\n",
         limit, bareFound, kPhotos, barePeak, bareSum);
-    std::printf("decoding alone, as both passes do, at once:   %7.2f s (peak %.0f MB)\n", decode,
+    std::printf("decoding alone, as both passes do, at once:   %7.2f s (peak %.0f MiB)\n", decode,
                 decodePeak);
     std::printf(
         "pass, half size then crop:                    %7.2f s (%d of %d found; peak "
-        "%.0f MB)\n",
+        "%.0f MiB)\n",
         now.seconds, now.found, kPhotos, now.peakMb);
     std::printf(
         "former pass, whole pictures:                  %7.2f s (%d of %d found; peak "
-        "%.0f MB)\n",
+        "%.0f MiB)\n",
         old.seconds, old.found, kPhotos, old.peakMb);
     std::printf("largest corner difference between the passes: %.4f px (-1: different markers)\n",
                 LargestCornerDifference(now, old));
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
                 Verdict(toLimit <= 1.2));
     std::printf("former / pass:     %5.2f (target at least 6: %s)\n", speedUp,
                 Verdict(speedUp >= 6));
-    std::printf("pass peak memory:  %5.0f MB (target at most 1536 MB: %s)\n", now.peakMb,
+    std::printf("pass peak memory:  %5.0f MiB (target at most 1536 MiB: %s)\n", now.peakMb,
                 Verdict(now.peakMb <= 1536));
     return 0;
 }
