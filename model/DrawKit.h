@@ -29,6 +29,11 @@ enum class DashStyle { Solid, Dash, Dot, DashDot, DashDotDot };
 
 // A non-cosmetic pen `width` world units wide with flat caps and miter joins.
 // Width 0 (or less) still draws, one device pixel wide, as it always did.
+// An opaque colour from stored r, g, b (only their low bytes count).
+constexpr quint32 OpaqueArgb(int r, int g, int b) {
+    return 0xFF000000u | (quint32(r & 0xFF) << 16) | (quint32(g & 0xFF) << 8) | quint32(b & 0xFF);
+}
+
 QPen MakePen(quint32 argb, double width, DashStyle dash = DashStyle::Solid);
 QPen MakePen(int r, int g, int b, double width, DashStyle dash = DashStyle::Solid);
 QPen MakePen(int r, int g, int b, int a, double width, DashStyle dash = DashStyle::Solid);

@@ -226,8 +226,7 @@ void MapNode::SetMonochrome(bool on) {
 }
 
 void MapNode::SetColor(int r, int g, int b) {
-    const quint32 argb =
-        0xFF000000u | (quint32(r & 0xFF) << 16) | (quint32(g & 0xFF) << 8) | quint32(b & 0xFF);
+    const quint32 argb = draw::OpaqueArgb(r, g, b);
     pen = NodePen{{argb, pen.color.print}, 1.0};
     brush.normal = argb;
 }

@@ -78,8 +78,7 @@ Shape* Arc1::Clone() const {
 }
 
 quint32 Arc1::Argb() const {
-    return 0xFF000000u | (quint32(rc & 0xFF) << 16) | (quint32(gc & 0xFF) << 8) |
-           quint32(bc & 0xFF);
+    return draw::OpaqueArgb(rc, gc, bc);
 }
 
 void Arc1::SetColorAndWidth(int r, int g, int b, double width) {

@@ -115,8 +115,7 @@ Shape* DimLine::Clone() const {
 quint32 DimLine::Argb() const {
     if (monochrome)
         return bPlan ? kBlack : kWhite;
-    return 0xFF000000u | (quint32(rc & 0xFF) << 16) | (quint32(gc & 0xFF) << 8) |
-           quint32(bc & 0xFF);
+    return draw::OpaqueArgb(rc, gc, bc);
 }
 
 void DimLine::SetColor(int r, int g, int b) {

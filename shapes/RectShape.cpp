@@ -46,8 +46,7 @@ Shape* RectShape::Clone() const {
 }
 
 quint32 RectShape::Argb() const {
-    return 0xFF000000u | (quint32(rc & 0xFF) << 16) | (quint32(gc & 0xFF) << 8) |
-           quint32(bc & 0xFF);
+    return draw::OpaqueArgb(rc, gc, bc);
 }
 
 void RectShape::SetColor(int r, int g, int b) {

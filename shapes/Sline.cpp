@@ -91,8 +91,7 @@ void Sline::SetColor(int r, int g, int b) {
 }
 
 quint32 Sline::Argb() const {
-    return 0xFF000000u | (quint32(rc & 0xFF) << 16) | (quint32(gc & 0xFF) << 8) |
-           quint32(bc & 0xFF);
+    return draw::OpaqueArgb(rc, gc, bc);
 }
 
 QPen Sline::Pen() const {

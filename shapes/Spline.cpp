@@ -102,8 +102,7 @@ void Spline::SetColor(int r, int g, int b) {
 }
 
 quint32 Spline::Argb() const {
-    return 0xFF000000u | (quint32(rc & 0xFF) << 16) | (quint32(gc & 0xFF) << 8) |
-           quint32(bc & 0xFF);
+    return draw::OpaqueArgb(rc, gc, bc);
 }
 
 QPen Spline::Pen() const {
