@@ -4,6 +4,7 @@
 
 #include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
+#include "crater/CraterRegistration.h"
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
@@ -48,6 +49,7 @@ StartUp StartProgram(const QStringList& arguments) {
     RegisterStereoShapes();
     RegisterLineShapes();
     RegisterTextShapes();
+    RegisterCraterShapes();
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();

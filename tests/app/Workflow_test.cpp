@@ -29,6 +29,8 @@
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
+#include "crater/CraterCharge.h"
+#include "crater/Voronka.h"
 #include "document/DocStorage.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -806,4 +808,81 @@ TEST_F(WorkflowTest, TextOnPlanOneKeepsItsNodesThroughReopening) {
 
 TEST_F(WorkflowTest, TextOnPlanThreeKeepsItsNodesThroughReopening) {
     TextsKeepTheirNodes(3);
+}
+
+// ---------------------------------------------------------------- a crater
+
+// A crater outlined on the Plan by real clicks on three corners of the
+// measuring object, the mono point and the stereo point, its charge
+// computed; saved, and found with its nodes and parameters by the program
+// started anew with the document.
+TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    frame->plans.Show(series);
+    ManagPlan& plan = frame->plans.Plan(series);
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
+    Orientir* object = nullptr;
+    for (Shape* s : plan.nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            object = o;
+    ASSERT_TRUE(stereo && mono && object && object->corners.size() == 4);
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
+
+    const std::vector<MapNode*> picked{&object->corners[0], &object->corners[1],
+                                       &object->corners[2], mono, stereo};
+    View(ViewId::Plan)->StartCrater();
+    for (MapNode* node : picked)
+        ClickPlan(*frame, node->position);
+    ASSERT_EQ(plan.drawList.size(), 1u);
+    auto* crater = dynamic_cast<Voronka*>(plan.drawList.front());
+    ASSERT_NE(crater, nullptr);
+    ASSERT_EQ(crater->Nodes(), picked);
+    const CraterChargeInput in{2.5, 1.25, 0.75, {{0.5, 1.225, 5, true}, {0.25, 2.03, 11, false}}};
+    crater->ApplyCharge(in, ComputeCraterCharge(in));
+    const std::vector<VoronkaLayer> layers = crater->layers;
+    ASSERT_EQ(layers.size(), 2u);
+    const int monoPage = mono->photoPage;
+    const std::pair<int, int> pair{stereo->page1, stereo->page2};
+
+    const std::string document = folder + "/crater.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    const std::vector<std::string> seen = messages.Texts();
+
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    ManagPlan& reopened = frame->plans.Plan(series);
+    ASSERT_EQ(reopened.drawList.size(), 1u);
+    auto* back = dynamic_cast<Voronka*>(reopened.drawList.front());
+    ASSERT_NE(back, nullptr);
+    const std::vector<MapNode*> nodes = back->Nodes();
+    Orientir* reopenedObject = nullptr;
+    for (Shape* s : reopened.nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            reopenedObject = o;
+    ASSERT_TRUE(reopenedObject && reopenedObject->corners.size() == 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nodes[i], &reopenedObject->corners[i]) << "corner " << i;
+    EXPECT_EQ(nodes[3], reopened.FindMonoByNumber(1, monoPage)) << "the mono point again";
+    EXPECT_EQ(nodes[4], reopened.FindNodeByNumber(1, pair.first, pair.second));
+    EXPECT_NE(nodes[4], nullptr);
+    EXPECT_TRUE(back->bSetParam);
+    EXPECT_EQ(back->rPrin, 2.5);
+    EXPECT_EQ(back->hPrin, 1.25);
+    EXPECT_EQ(back->glubina, 0.75);
+    EXPECT_EQ(back->layers, layers);
 }
