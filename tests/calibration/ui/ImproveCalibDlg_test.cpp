@@ -62,6 +62,7 @@ protected:
         folder = CameraBase::DefaultFolder();
         std::filesystem::create_directories(folder);
         hadDatabase = platform::ReadFileBytes(Path(), previousDatabase);
+        hadUserCopy = std::filesystem::exists(folder + CameraBase::kUserCopyFile);
         ASSERT_TRUE(platform::WriteFileAtomic(Path(), DatabaseBytes()));
         start.emplace(StartProgram({}));
         ASSERT_EQ(start->exitCode, 0);
@@ -78,6 +79,8 @@ protected:
             platform::WriteFileAtomic(Path(), previousDatabase);
         else
             std::filesystem::remove(Path());
+        if (!hadUserCopy)
+            std::filesystem::remove(folder + CameraBase::kUserCopyFile);
     }
 
     std::string Path() const { return folder + CameraBase::kDatabaseFile; }
@@ -194,6 +197,7 @@ protected:
 
     std::string folder;
     bool hadDatabase = false;
+    bool hadUserCopy = false;
     std::string previousDatabase;
     platform::MessageRecorder messages;
     std::optional<StartUp> start;
@@ -394,4 +398,11 @@ TEST_F(ImproveCalibTest, CameraWithoutCalibrationDisablesSlidersResetAndSave) {
     EXPECT_EQ(Label(S::Fx), "Fx=2900");
     Choose(dlg->modelCombo, "Т-2");
     EXPECT_EQ(enabled(), std::vector<bool>(10, false));
+
+    // Esc closes it; the document is not marked modified by that.
+    FrameState().bModified = false;
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::ImproveCalib));
+    EXPECT_FALSE(FrameState().bModified);
 }
