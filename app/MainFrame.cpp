@@ -26,6 +26,7 @@
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
+#include "calibration/ui/ImproveCalibDlg.h"
 #include "shapes/ui/ParallDlg.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -251,6 +252,7 @@ void CMainFrame::BuildMenus() {
         {32816, [this] { OnMonoPoints(); }},
         {32776, [this] { OnLoadPhotos(); }},
         {32775, [this] { OnMeasuringObject(); }},
+        {32826, [this] { OnImproveCalibration(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -789,6 +791,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::OnMeasuringObject() {
     ToggleDialog<OrientDlg>(Dialog::Orient, {}, [this] {
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+            if (Manag* page = ShownPage(v)) page->EndCurrentTool();
+    });
+}
+
+void CMainFrame::OnImproveCalibration() {
+    ToggleDialog<ImproveCalibDlg>(Dialog::ImproveCalib, {}, [this] {
         for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
             if (Manag* page = ShownPage(v)) page->EndCurrentTool();
     });

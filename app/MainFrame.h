@@ -142,6 +142,8 @@ public:
     void OnMonoPoints();
     // The measuring-object dialog (a second choice closes it).
     void OnMeasuringObject();
+    // The calibration refinement dialog (a second choice closes it).
+    void OnImproveCalibration();
     // A new measuring object to place on the photo a photo view shows.
     void ArmMeasuringObject(ViewId view);
 
