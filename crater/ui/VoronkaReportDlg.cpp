@@ -3,15 +3,11 @@
 #include <QHBoxLayout>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTextFragment>
-#include <QTextImageFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <set>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -24,25 +20,6 @@ namespace {
 VoronkaReportDlg::Runner& CurrentRunner() {
     static VoronkaReportDlg::Runner runner;
     return runner;
-}
-
-// Printing works on a copy of the document, which keeps only the resources
-// added by hand: the pictures are loaded into the document itself.
-void KeepPictures(QTextBrowser& browser) {
-    QTextDocument* doc = browser.document();
-    std::set<QString> names;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (f.isImageFormat())
-                names.insert(f.toImageFormat().name());
-        }
-    }
-    for (const QString& name : names) {
-        const QVariant picture = browser.loadResource(QTextDocument::ImageResource, QUrl(name));
-        if (picture.isValid())
-            doc->addResource(QTextDocument::ImageResource, QUrl(name), picture);
-    }
 }
 
 }  // namespace
@@ -90,7 +67,6 @@ void VoronkaReportDlg::OnInitDialog() {
     if (!platform::ReadFileBytes(path_, bytes))
         bytes.clear();
     browser_->setHtml(QString::fromStdString(platform::Cp1251ToUtf8(bytes)));
-    KeepPictures(*browser_);
 }
 
 void VoronkaReportDlg::OnPrint() {

@@ -26,7 +26,7 @@ CraterReportInput WorkedExample() {
     in.acceptedRadius = 2.3;
     in.acceptedDepth = 1.25;
     in.layers = {{"Глина", 0.5, 1.225, true}, {"Сыпучий песок", 0.75, 1.6, false}};
-    in.charge = 26.3375;
+    in.charge = 21.5 * 1.225;  // f(n) times the consumption: just above 26.3375
     in.chargeDepth = 1;
     in.volume = 18.8495559;
     in.perimeter = 18.8495559;
@@ -163,7 +163,7 @@ TEST(CraterReport, ValuesAreRoundedAndFormattedAsShown) {
         const char* radiusText;
         const char* chargeText;
     } cases[] = {
-        {2.34567, 2.5, 26.3375, "расчетный - 2.346м, принятый- 2.5м.", "C = 26.338 кг"},
+        {2.34567, 2.5, 21.5 * 1.225, "расчетный - 2.346м, принятый- 2.5м.", "C = 26.338 кг"},
         {10.0004, 10, -1, "расчетный - 10м, принятый- 10м.", "C = -1.000 кг"},
         {0.0006, 123.4567, 0, "расчетный - 0.001м, принятый- 123.457м.", "C = 0.000 кг"},
     };

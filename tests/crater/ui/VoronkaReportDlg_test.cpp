@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "crater/ui/VoronkaReportDlg.h"
 #include "platform/Desktop.h"
 #include "platform/FileIO.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/support/TestEnvironment.h"
@@ -28,7 +30,7 @@ CraterReportInput Example() {
     in.acceptedRadius = 2.3;
     in.acceptedDepth = 1.25;
     in.layers = {{"Глина", 1.25, 1.225, true}};
-    in.charge = 26.3375;
+    in.charge = 21.5 * 1.225;  // f(n) times the consumption: just above 26.3375
     in.chargeDepth = 1;
     in.volume = 18.8495559;
     in.perimeter = 18.8495559;
@@ -116,7 +118,10 @@ TEST_F(ReportSeams, ReportIsWrittenOpenedShownAndPrinted) {
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(pdf, bytes));
     EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
-    EXPECT_NE(bytes.find("/Image"), std::string::npos);  // the picture is printed too
+    // The picture itself is printed, not a stand-in for a missing one.
+    const QImage picture(QString::fromStdString(platform::DataFolder() + "voronka1.jpg"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NE(bytes.find("/Width " + std::to_string(picture.width())), std::string::npos);
 }
 
 TEST_F(ReportSeams, CancelledPrintDialogPrintsNothing) {
