@@ -7,6 +7,7 @@
 #include "shapes/ChangeParam.h"
 #include "shapes/DimAngle.h"
 #include "shapes/DimLine.h"
+#include "shapes/DimSpline.h"
 #include "shapes/FilletLine.h"
 #include "shapes/ModifLine.h"
 #include "shapes/MyText.h"
@@ -51,6 +52,14 @@ void RegisterCurveShapes() {
     ShapeRegistry::RegisterPlanReader(
         "Spline", [](const XmlDoc& xml, XmlRange el, const XmlReadContext&) -> Shape* {
             return LoadSplineXml(xml, el);
+        });
+    // Their length labels.
+    ShapeRegistry::RegisterCreator(ShapeType::DimSpline, [] { return new DimSpline; });
+    ShapeRegistry::RegisterKind<DimSpline>(ShapeKind::DimSpline);
+    ShapeRegistry::RegisterCopierExact<DimSpline>(CopyOrder::DimSpline);
+    ShapeRegistry::RegisterPlanReader(
+        "DimSpline", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
+            return LoadDimSplineXml(xml, el, ctx.manager);
         });
 }
 

@@ -1,0 +1,392 @@
+#include "shapes/DimSpline.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "document/ProjectData.h"
+#include "model/DrawKit.h"
+#include "model/Geometry.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/NumberFormat.h"
+#include "model/PlanSearch.h"
+#include "model/Shell.h"
+#include "model/ViewPort.h"
+#include "orientation/Orientir.h"
+#include "platform/MessageBox.h"
+#include "shapes/DimLayout.h"
+#include "shapes/Sline.h"
+#include "shapes/Spline.h"
+
+namespace {
+
+constexpr int kLayerDimension = 90;
+constexpr int kPickDimension = 100;
+// Label height per unit of the Plan's dimension-label size setting.
+constexpr double kLabelScale = 16;
+// The underline stops short of the text's end.
+constexpr double kUnderlineShare = 0.95;
+constexpr quint32 kBlack = 0xFF000000;
+
+QPointF Drawing(const DimPoint& p) {
+    return QPointF(p.x, -p.y);
+}
+
+draw::TextFont LabelFont() {
+    return draw::TextFont{"Arial", ProjectDataInstance().dimFontPlan * kLabelScale,
+                          draw::FontRegular};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+DimSpline::DimSpline() {
+    const ProjectData& pd = ProjectDataInstance();
+    rc = pd.rDimLine;
+    gc = pd.gDimLine;
+    bc = pd.bDimLine;
+    iPick = kPickDimension;
+    iLayer = kLayerDimension;
+}
+
+DimSpline::DimSpline(const DimSpline& o) : BaseDraw() {
+    CopyPointState(o);
+    iPick = o.iPick;
+    bHover = o.bHover;
+    iState = o.iState;
+    rc = o.rc;
+    gc = o.gc;
+    bc = o.bc;
+    nodeA = o.nodeA;
+    nodeB = o.nodeB;
+    length = o.length;
+    splNum = o.splNum;
+    labelText = o.labelText;
+    toolState = o.toolState;
+    monochrome = o.monochrome;
+    labelBox = o.labelBox;
+    underlineEnd = o.underlineEnd;
+}
+
+DimSpline::~DimSpline() = default;
+
+Shape* DimSpline::Clone() const {
+    return new DimSpline(*this);
+}
+
+void DimSpline::SetColor(int r, int g, int b) {
+    rc = r;
+    gc = g;
+    bc = b;
+}
+
+void DimSpline::SetMonochrome(bool on) {
+    monochrome = on;
+}
+
+quint32 DimSpline::Argb() const {
+    if (monochrome)
+        return kBlack;
+    return kBlack | (quint32(rc & 0xFF) << 16) | (quint32(gc & 0xFF) << 8) | quint32(bc & 0xFF);
+}
+
+void DimSpline::SetLabel(const std::string& text) {
+    labelText = text;
+}
+
+void DimSpline::SetPoints(const DimPoint& pick, const DimPoint& label) {
+    redoPoints.clear();
+    points.push_back(pick);
+    redoPoints.clear();
+    points.push_back(label);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void DimSpline::DrawLabel(QPainter& g, QPointF q) {
+    const draw::TextFont font = LabelFont();
+    const QSizeF size = draw::MeasureText(labelText, font);
+    labelBox = QRectF(q, size);
+    // The text stands on the label point.
+    draw::DrawText(g, labelText, font, QPointF(q.x(), q.y() - size.height()), Argb());
+    const draw::ScopedPen pen(g, draw::MakePen(Argb(), ProjectDataInstance().dimWid));
+    g.drawLine(q, QPointF(q.x() + kUnderlineShare * size.width(), q.y()));
+}
+
+void DimSpline::DrawLeader(QPainter& g, QPointF q) const {
+    if (points.empty())
+        return;
+    const QPen pen = draw::MakePen(Argb(), ProjectDataInstance().dimWid);
+    const QPointF p0 = Drawing(points[0]);
+    {
+        const draw::ScopedPen use(g, pen);
+        g.drawLine(p0, q);
+    }
+    // The arrowhead sits on the curve, pointing at it.
+    const QPointF d = q - p0;
+    const double len = std::hypot(d.x(), d.y());
+    if (len == 0)
+        return;
+    const DimArrowCap& cap = kViewArrowCap;
+    draw::DrawArrowCap(g, pen, p0 + d / len * (cap.tip * pen.widthF()), q, 2 * cap.halfWidth,
+                       cap.back - cap.tip, false);
+}
+
+void DimSpline::DrawPreview(QPainter& g, const ViewPort& vp) {
+    g.save();
+    vp.ApplyTransform(g);
+    if (toolState == 0) {
+        pickedSpline = dynamic_cast<Spline*>(FindSplineAt(g, vp));
+        pickPoint = vp.cursorWorld;
+    } else if (toolState == 1 && !points.empty()) {
+        const QPointF q(vp.cursorWorld.x, -vp.cursorWorld.y);
+        DrawLabel(g, q);
+        DrawLeader(g, q);
+    }
+    g.restore();
+}
+
+void DimSpline::Draw(QPainter& g, const ViewPort& vp) {
+    if (points.size() < 2)
+        return;
+    g.save();
+    vp.ApplyTransform(g);
+    if (iState == 1) {
+        const QPointF q(vp.cursorWorld.x, -vp.cursorWorld.y);
+        DrawLabel(g, q);
+        DrawLeader(g, q);
+    } else {
+        const QPointF q = Drawing(points[1]);
+        DrawLeader(g, q);
+        DrawLabel(g, q);
+        underlineEnd = PointD{q.x() + kUnderlineShare * labelBox.width(), q.y()};
+    }
+    g.restore();
+}
+
+bool DimSpline::HitTest(QPainter& g, const ViewPort& vp) {
+    if (!ProjectDataInstance().bShowDimLine) {
+        bHover = false;
+        return false;
+    }
+    const PointD c = vp.cursorDrawing;
+    const QRectF& b = labelBox;
+    bHover = b.x() < c.x && c.x < b.x() + b.width() && b.y() - b.height() < c.y && c.y < b.y();
+    if (bHover && iState == 0) {
+        g.save();
+        vp.ApplyTransform(g);
+        {
+            const draw::ScopedPen pen(g, draw::MakePen(Argb(), ProjectDataInstance().dimWid));
+            g.setBrush(Qt::NoBrush);
+            g.drawRect(QRectF(b.x(), b.y() - b.height(), b.width(), b.height()));
+        }
+        g.restore();
+    }
+    return bHover;
+}
+
+// ---------------------------------------------------------------- placing
+
+Spline* DimSpline::LivePickedSpline() const {
+    ShapeList* shapes = ShownPlanShapes();
+    if (!pickedSpline || !shapes)
+        return nullptr;
+    return std::find(shapes->begin(), shapes->end(), pickedSpline) != shapes->end() ? pickedSpline
+                                                                                    : nullptr;
+}
+
+void DimSpline::Measure() {
+    const Spline* curve = LivePickedSpline();
+    if (!curve)
+        return;
+    length = curve->Length();
+    SetLabel("L=" + FormatFixed(length, 1));
+    splNum = curve->number;
+}
+
+void DimSpline::OnClick(const ViewPort& vp) {
+    if (toolState == 0) {
+        if (!LivePickedSpline()) {
+            platform::ShowMessage("Укажите сплайн");
+            return;
+        }
+        toolState = 1;
+        DimPoint pick;
+        pick.x = pickPoint.x;
+        pick.y = pickPoint.y;
+        pick.z = 0;
+        redoPoints.clear();
+        points.push_back(pick);
+        Measure();
+        return;
+    }
+    if (toolState == 1) {
+        DimPoint label;
+        label.x = vp.cursorWorld.x;
+        label.y = vp.cursorWorld.y;
+        label.z = 0;
+        redoPoints.clear();
+        points.push_back(label);
+        toolState = 2;
+        Finish();
+    }
+}
+
+// Taking back the pick point goes back to picking a curve; bringing it back
+// brings its measurement with it.
+bool DimSpline::UndoPoint() {
+    const bool undone = UndoLastPoint();
+    if (toolState == 1 && points.empty())
+        toolState = 0;
+    return undone;
+}
+
+bool DimSpline::RedoPoint() {
+    const bool redone = RedoLastPoint();
+    if (toolState == 0 && points.size() == 1)
+        toolState = 1;
+    return redone;
+}
+
+void DimSpline::Finish() {
+    bComplete = toolState == 2;
+}
+
+bool DimSpline::IsComplete() {
+    return points.size() > 1;
+}
+
+// ---------------------------------------------------------------- moving the label
+
+void DimSpline::OnEditClick(const ViewPort& vp) {
+    if (!ProjectDataInstance().bShowDimLine)
+        return;
+    MainFrameState& frame = FrameState();
+    if (iState == 0) {
+        if (!bHover)
+            return;
+        iState = 1;
+        backupCopy = std::make_unique<DimSpline>(*this);
+        frame.bEditIdle = false;
+        return;
+    }
+    if (iState == 1 && points.size() > 1) {
+        points[1].x = vp.cursorWorld.x;
+        points[1].y = vp.cursorWorld.y;
+        iState = 0;
+        backupCopy.reset();
+        RefreshPlan();
+        frame.bEditIdle = true;
+    }
+}
+
+void DimSpline::CancelEdit() {
+    if (!backupCopy)
+        return;
+    const std::unique_ptr<DimSpline> backup = std::move(backupCopy);
+    points = backup->points;
+    redoPoints = backup->redoPoints;
+    minPoints = backup->minPoints;
+    iState = 0;
+}
+
+std::vector<PointD> DimSpline::GetOutlinePoints() {
+    std::vector<PointD> out;
+    for (const DimPoint& p : points)
+        out.push_back(PointD{p.x, p.y});
+    out.push_back(PointD{underlineEnd.x, -underlineEnd.y});
+    return out;
+}
+
+void DimSpline::Rotate(double angle, PointD centre) {
+    for (DimPoint& d : points) {
+        PointD p{d.x, d.y};
+        RotatePointAbout(p, centre, angle);
+        d.x = p.x;
+        d.y = p.y;
+    }
+}
+
+// The label goes with its plan when the plan is moved into the general plan.
+void DimSpline::Translate(double dx, double dy, double) {
+    for (DimPoint& d : points) {
+        d.x += dx;
+        d.y += dy;
+    }
+}
+
+// ---------------------------------------------------------------- XML
+
+DimPoint DimSpline::StoredEnd(const DimPoint& record, MapNode* node) const {
+    if (!node || !owner)
+        return record;
+    // A node deleted since the file was read no longer names the end.
+    for (Shape* s : *owner) {
+        if (s == node)
+            return node->GetPointRecord();
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            for (MapNodeOrient& c : o->corners)
+                if (&c == node)
+                    return node->GetPointRecord();
+    }
+    return record;
+}
+
+std::optional<XmlDoc::Position> DimSpline::SaveXml(XmlDoc& xml) {
+    if (!xml.HasRoot() || points.size() < 2)
+        return std::nullopt;
+    const auto el = xml.AddElement(xml.Root(), "Object");
+    xml.SetAttribute(el, "type", "DimSpline");
+    xml.AddValueInt(el, "orientNumber", orientNumber);
+    xml.AddValueDouble(el, "length", length);
+    xml.AddValueInt(el, "rc", rc);
+    xml.AddValueInt(el, "gc", gc);
+    xml.AddValueInt(el, "bc", bc);
+    xml.AddValueInt(el, "splNum", splNum);
+    StoredEnd(points[0], nodeA).SaveXml(xml, xml.AddElement(el, "vecBeg"));
+    StoredEnd(points[1], nodeB).SaveXml(xml, xml.AddElement(el, "vecEnd"));
+    return el;
+}
+
+DimSpline* LoadDimSplineXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
+    int series = 1, r = 0, g = 0, b = 0, num = -1;
+    double len = 0;
+    const bool hasSeries = xml.ChildInt(el, "orientNumber", series);
+    const bool hasLength = xml.ChildNumber(el, "length", len);
+    const bool hasR = xml.ChildInt(el, "rc", r);
+    const bool hasG = xml.ChildInt(el, "gc", g);
+    const bool hasB = xml.ChildInt(el, "bc", b);
+    const bool hasNumber = xml.ChildInt(el, "splNum", num);
+
+    const auto beg = xml.FindChildren(el, "vecBeg");
+    if (beg.empty())
+        return nullptr;
+    auto dim = std::make_unique<DimSpline>();
+    if (hasSeries)
+        dim->orientNumber = series;
+    const DimPoint p0 = DimPoint::LoadXml(xml, beg.front());
+    dim->nodeA = ResolveNodeIn(p0, manager);
+    const auto end = xml.FindChildren(el, "vecEnd");
+    if (end.empty())
+        return nullptr;
+    const DimPoint p1 = DimPoint::LoadXml(xml, end.front());
+    dim->nodeB = ResolveNodeIn(p1, manager);
+
+    if (hasR && hasG && hasB)
+        dim->SetColor(r, g, b);
+    dim->SetPoints(p0, p1);
+    if (hasNumber)
+        dim->splNum = num;
+    // Stored labels read back with two decimals and the unit.
+    if (hasLength) {
+        dim->length = len;
+        dim->SetLabel("L=" + FormatFixed(len, 2) + "м");
+    }
+    dim->toolState = 2;
+    dim->bComplete = true;
+    return dim.release();
+}

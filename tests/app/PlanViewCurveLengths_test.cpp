@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ZelmarApp.h"
+#include "model/BmpRect.h"
+#include "model/NumberFormat.h"
+#include "shapes/DimSpline.h"
+#include "shapes/Spline.h"
+#include "shapes/ui/SplineDlg.h"
+#include "tests/app/PlanStage.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+constexpr int kCurveCommand = 32798;
+constexpr int kCurveLengthCommand = 32810;
+
+// The Plan view of the program as it starts, fitted to 10 x 10 metres.
+class CurveLengthsThroughStartUp : public PlanStage {
+protected:
+    void SetUp() override { Start({}); }
+    void Start(const QStringList& arguments) {
+        frame.reset();
+        FrameState() = MainFrameState{};
+        start.emplace(StartProgram(arguments));
+        ASSERT_EQ(start->exitCode, 0);
+        frame = std::move(start->frame);
+        frame->OnViewPlan();
+        QApplication::processEvents();
+        view = frame->View(ViewId::Plan);
+        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+    }
+    // The Plan point of a click, as the view took it.
+    PointD Clicked(double x, double y) {
+        PointD p{static_cast<double>(At(x, y).x()), static_cast<double>(At(x, y).y())};
+        view->Port().DeviceToWorld(p);
+        return p;
+    }
+    // A curve clicked through the curve panel and finished there; the panel
+    // is closed again.
+    Spline* DrawCurve(std::initializer_list<PointD> pts, bool open) {
+        frame->Action(kCurveCommand)->trigger();
+        auto* panel = dynamic_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+        if (!panel)
+            return nullptr;
+        panel->kindCombo->setCurrentIndex(open ? 0 : 1);
+        for (PointD p : pts)
+            Click(p.x, p.y);
+        QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+        auto* curve = dynamic_cast<Spline*>(Plan().drawList.back());
+        frame->Action(kCurveCommand)->trigger();
+        frame->activateWindow();
+        QApplication::processEvents();
+        return curve;
+    }
+    // The curve-length command, a pick on the curve and the label's place.
+    DimSpline* Label(PointD pick, PointD label) {
+        frame->Action(kCurveLengthCommand)->trigger();
+        EXPECT_EQ(FrameState().iMode, ToolMode::DimSpline);
+        Click(pick.x, pick.y);
+        Click(label.x, label.y);
+        auto* dim = dynamic_cast<DimSpline*>(Plan().drawList.back());
+        frame->Action(kCurveLengthCommand)->trigger();
+        EXPECT_EQ(FrameState().iMode, ToolMode::None);
+        return dim;
+    }
+    static std::vector<DimSpline*> LabelsOf(ManagPlan& plan) {
+        std::vector<DimSpline*> out;
+        for (Shape* s : plan.drawList)
+            if (auto* d = dynamic_cast<DimSpline*>(s))
+                out.push_back(d);
+        return out;
+    }
+    // The middle of the label's drawn text.
+    PointD OnText(const DimSpline& dim) {
+        return PointD{dim.labelBox.center().x(), -(dim.labelBox.y() - dim.labelBox.height() / 2)};
+    }
+
+    std::optional<StartUp> start;
+};
+
+}  // namespace
+
+// Curves drawn on plan 1 and plan 3 are labelled through the curve-length
+// command, a label is moved, and the document is saved and opened again:
+// the labels come back with their lengths in two decimals and the unit,
+// keep them when their curves change and move with their plan.
+TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlans) {
+    const std::string dir = testenv::NewTempDir("curve-lengths");
+    const std::string doc = dir + "/lengths.mrv";
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(QString::fromStdString(dir + "/photo.png")));
+    ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(dir + "/photo.png"));
+
+    // Plan 1: an open curve, labelled, the label then moved.
+    Spline* open = DrawCurve({{2, 2}, {3, 4}, {6, 2}}, true);
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->points.size(), 3u);
+    messages.Clear();
+    frame->Action(kCurveLengthCommand)->trigger();
+    Click(8, 8);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Укажите сплайн"});
+    frame->Action(kCurveLengthCommand)->trigger();
+    EXPECT_TRUE(LabelsOf(Plan()).empty());
+
+    const std::size_t undoBefore = Plan().UndoCount();
+    DimSpline* first = Label({3, 4}, {5, 6});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Plan().UndoCount(), undoBefore + 1) << "a placed label is an undo step";
+    const double length1 = open->Length();
+    EXPECT_EQ(first->length, length1);
+    EXPECT_EQ(first->labelText, "L=" + FormatFixed(length1, 1));
+    EXPECT_EQ(first->splNum, open->number);
+    EXPECT_EQ((PointD{first->points[0].x, first->points[0].y}), Clicked(3, 4));
+    EXPECT_EQ((PointD{first->points[1].x, first->points[1].y}), Clicked(5, 6));
+
+    frame->OnMoveObject();
+    view->repaint();
+    const PointD text = OnText(*first);
+    MoveTo(text.x, text.y);
+    ASSERT_TRUE(first->bHover);
+    Click(text.x, text.y);
+    EXPECT_EQ(first->iState, 1);
+    Click(7, 8);
+    EXPECT_EQ(first->iState, 0);
+    const PointD moved = Clicked(7, 8);
+    EXPECT_EQ((PointD{first->points[1].x, first->points[1].y}), moved);
+    EXPECT_EQ((PointD{first->points[0].x, first->points[0].y}), Clicked(3, 4));
+    EXPECT_EQ(Plan().UndoCount(), undoBefore + 2) << "a moved label is an undo step";
+    frame->OnMoveObject();
+
+    // Plan 3: a closed curve.
+    frame->plans.Show(3);
+    Spline* closed = DrawCurve({{2, 2}, {6, 2}, {4, 6}}, false);
+    ASSERT_NE(closed, nullptr);
+    DimSpline* third = Label({6, 2}, {7, 1});
+    ASSERT_NE(third, nullptr);
+    const double length3 = closed->Length();
+    EXPECT_EQ(third->labelText, "L=" + FormatFixed(length3, 1));
+    EXPECT_EQ(third->orientNumber, 3);
+
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {doc};
+    frame->OnFileSave();
+    ASSERT_EQ(dialogs.saves, 1);
+    ASSERT_FALSE(FrameState().bModified);
+
+    messages.Clear();
+    Start({"mrv", QString::fromStdString(doc)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::vector<DimSpline*> read1 = LabelsOf(frame->plans.Plan(1));
+    const std::vector<DimSpline*> read3 = LabelsOf(frame->plans.Plan(3));
+    ASSERT_EQ(read1.size(), 1u);
+    ASSERT_EQ(read3.size(), 1u);
+    // Six significant digits in the file.
+    EXPECT_NEAR(read1[0]->length, length1, 1e-4);
+    EXPECT_EQ(read1[0]->labelText, "L=" + FormatFixed(length1, 2) + "м");
+    EXPECT_NEAR(read1[0]->points[1].x, moved.x, 1e-4);
+    EXPECT_NEAR(read1[0]->points[1].y, moved.y, 1e-4);
+    EXPECT_EQ(read3[0]->labelText, "L=" + FormatFixed(length3, 2) + "м");
+    EXPECT_EQ(read3[0]->orientNumber, 3);
+
+    // The label keeps its measure when a point of its curve is moved...
+    frame->plans.Show(3);
+    view->repaint();
+    DimSpline* label3 = read3[0];
+    auto* curve3 = dynamic_cast<Spline*>(frame->plans.Plan(3).drawList.front());
+    ASSERT_NE(curve3, nullptr);
+    const std::string kept = label3->labelText;
+    frame->OnMoveObject();
+    MoveTo(6, 2);
+    ASSERT_TRUE(curve3->bHover);
+    Click(6, 2);
+    Click(6, 2);
+    ASSERT_EQ(curve3->iState, 2);
+    Click(9, 2);
+    EXPECT_EQ(curve3->iState, 0);
+    EXPECT_GT(curve3->Length(), length3 + 1);
+    view->repaint();
+    EXPECT_EQ(label3->labelText, kept);
+    // ...and when the curve is deleted.
+    frame->OnDeleteObject();
+    MoveTo(2, 2);
+    frame->DeleteSelected();
+    EXPECT_TRUE(LabelsOf(frame->plans.Plan(3)).size() == 1u);
+    EXPECT_EQ(frame->plans.Plan(3).drawList.size(), 1u) << "the curve is gone";
+    view->repaint();
+    EXPECT_EQ(label3->labelText, kept);
+
+    // It goes with its plan.
+    const DimPoint before0 = label3->points[0], before1 = label3->points[1];
+    frame->plans.Plan(3).TranslatePlan(Point3D{1.5, -2, 0}, true);
+    EXPECT_DOUBLE_EQ(label3->points[0].x, before0.x + 1.5);
+    EXPECT_DOUBLE_EQ(label3->points[0].y, before0.y - 2);
+    EXPECT_DOUBLE_EQ(label3->points[1].x, before1.x + 1.5);
+    EXPECT_DOUBLE_EQ(label3->points[1].y, before1.y - 2);
+}
