@@ -26,6 +26,7 @@
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
+#include "calibration/ui/CalibMrvDlg.h"
 #include "shapes/ui/ParallDlg.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -251,6 +252,7 @@ void CMainFrame::BuildMenus() {
         {32816, [this] { OnMonoPoints(); }},
         {32776, [this] { OnLoadPhotos(); }},
         {32775, [this] { OnMeasuringObject(); }},
+        {32825, [this] { OnNewCamera(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -719,6 +721,8 @@ void CMainFrame::OnStereoPoints() {
 }
 
 void CMainFrame::OnMonoPoints() { ToggleDialog<MapNodeMonoDlg>(Dialog::MapNodeMono); }
+
+void CMainFrame::OnNewCamera() { ToggleDialog<CalibMrvDlg>(Dialog::CalibMrv); }
 
 bool CMainFrame::SightShown(int toolMode) const {
     if (toolMode == ToolMode::MapNode)
