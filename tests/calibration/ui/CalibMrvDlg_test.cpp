@@ -372,12 +372,12 @@ TEST_F(CalibMrvDlgTest, HostileReportsChangeNothing) {
         files.answers = {c.path};
         messages.Clear();
         Click("10457");
-        EXPECT_EQ(messages.Texts().size(), c.refused ? 1u : 0u) << c.path;
-        if (c.refused)
+        ASSERT_EQ(messages.Texts().size(), c.refused ? 1u : 0u) << c.path;
+        if (c.refused) {
             EXPECT_TRUE(messages.Texts()[0].starts_with("Не удалось загрузить файл калибровки"));
-        if (c.refused)
             for (const char* id : {"10440", "10453", "10445"})
                 EXPECT_EQ(Edit(id)->text(), id == std::string("10440") ? "" : "0") << id;
+        }
         messages.Clear();
         Click("10429");
         ASSERT_EQ(messages.Texts().size(), 1u) << c.path;
