@@ -27,6 +27,7 @@
 #include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
 #include "calibration/ui/ImproveCalibDlg.h"
+#include "calibration/ui/CalibMrvDlg.h"
 #include "shapes/ui/ParallDlg.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -253,6 +254,7 @@ void CMainFrame::BuildMenus() {
         {32776, [this] { OnLoadPhotos(); }},
         {32775, [this] { OnMeasuringObject(); }},
         {32826, [this] { OnImproveCalibration(); }},
+        {32825, [this] { OnNewCamera(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -721,6 +723,8 @@ void CMainFrame::OnStereoPoints() {
 }
 
 void CMainFrame::OnMonoPoints() { ToggleDialog<MapNodeMonoDlg>(Dialog::MapNodeMono); }
+
+void CMainFrame::OnNewCamera() { ToggleDialog<CalibMrvDlg>(Dialog::CalibMrv); }
 
 bool CMainFrame::SightShown(int toolMode) const {
     if (toolMode == ToolMode::MapNode)

@@ -140,6 +140,8 @@ public:
     // The stereo- and mono-point dialogs, each opened or closed by its command.
     void OnStereoPoints();
     void OnMonoPoints();
+    // The new-camera dialog (a second choice closes it).
+    void OnNewCamera();
     // The measuring-object dialog (a second choice closes it).
     void OnMeasuringObject();
     // The calibration refinement dialog (a second choice closes it).

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "app/MainFrame.h"
+#include "app/ZelmarApp.h"
+#include "calibration/CameraBase.h"
+#include "calibration/ui/CalibMrvDlg.h"
+#include "model/MainFrameState.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
+#include "platform/Cp1251.h"
+#include "platform/Desktop.h"
+#include "platform/FileIO.h"
+#include "platform/MessageBox.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The real start-up on a data folder of its own, so the seeded database is
+// fresh for every test; the new-camera dialog opened by its menu command.
+class CalibMrvDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* previous = std::getenv("XDG_DATA_HOME");
+        previousDataHome = previous ? previous : "";
+        setenv("XDG_DATA_HOME", testenv::NewTempDir("calibmrv-data").c_str(), 1);
+        start = std::make_unique<StartUp>(StartProgram({}));
+        ASSERT_EQ(start->exitCode, 0);
+        ASSERT_NE(start->frame, nullptr);
+        frame = start->frame.get();
+        ASSERT_TRUE(platform::ReadFileBytes(DatabasePath(), original));
+    }
+    void TearDown() override {
+        if (start)
+            start->frame.reset();
+        setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
+    }
+
+    std::string DatabasePath() const { return start->cameras->DatabasePath(); }
+    std::string DatabaseBytes() const {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadFileBytes(DatabasePath(), bytes));
+        return bytes;
+    }
+
+    CalibMrvDlg* Open() {
+        frame->Action(32825)->trigger();
+        QApplication::processEvents();
+        auto* dlg = qobject_cast<CalibMrvDlg*>(frame->DialogOf(CMainFrame::Dialog::CalibMrv));
+        EXPECT_NE(dlg, nullptr);
+        EXPECT_TRUE(dlg && dlg->isVisible());
+        return dlg;
+    }
+    template <class W>
+    W* Control(const char* id) {
+        auto* dlg = frame->DialogOf(CMainFrame::Dialog::CalibMrv);
+        W* w = dlg ? dlg->findChild<W*>(id) : nullptr;
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+    QLineEdit* Edit(const char* id) { return Control<QLineEdit>(id); }
+    void Type(const char* id, const QString& text) {
+        QLineEdit* edit = Edit(id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        // Key by key, as a keyboard types them (QTest's own typing knows
+        // only Latin letters).
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+            QApplication::sendEvent(edit, &release);
+        }
+    }
+    void Click(const char* id) { QTest::mouseClick(Control<QPushButton>(id), Qt::LeftButton); }
+    QStringList Items(const char* id) {
+        QStringList items;
+        QComboBox* combo = Control<QComboBox>(id);
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+    // The camera of the adding tests, typed box by box.
+    void TypeCamera() {
+        const std::pair<const char*, const char*> boxes[] = {
+            {"10440", "Зенит"},  {"10442", "ЕТ-1"},      {"10444", "№ 0042"},
+            {"10453", "5184"},   {"10454", "3456"},      {"10445", "4321.987"},
+            {"10446", "2592.5"}, {"10447", "1728.25"},   {"10448", "-0.125"},
+            {"10449", "0.0625"}, {"10450", "-0.015625"}, {"10451", "0.0005"},
+            {"10452", "-0.0007"}};
+        for (const auto& [id, text] : boxes)
+            Type(id, Utf8(text));
+    }
+    // The database as it was with this record appended, as the file holds it.
+    std::string WithRecord(const std::vector<std::string>& lines) const {
+        const std::string close = "</baza>\r\n";
+        EXPECT_TRUE(original.ends_with(close));
+        std::string bytes = original.substr(0, original.size() - close.size());
+        for (const std::string& line : lines)
+            bytes += platform::Utf8ToCp1251(line) + "\r\n";
+        return bytes + close;
+    }
+
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::string previousDataHome;
+    std::unique_ptr<StartUp> start;
+    CMainFrame* frame = nullptr;
+    std::string original;
+};
+
+}  // namespace
+
+TEST_F(CalibMrvDlgTest, TheCommandOpensAndClosesTheDialog) {
+    frame->projectData.marka = "Vistar";
+    frame->projectData.model = "VX-600";
+    frame->projectData.nomer = "41031902";
+    CalibMrvDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), Utf8("Новая камера"));
+    EXPECT_EQ(Control<QPushButton>("10429")->toolTip(), Utf8("Добавить калибровку камеры в базу"));
+    EXPECT_EQ(Control<QPushButton>("10455")->toolTip(),
+              Utf8("Открыть базу с калибровочными параметрами камер"));
+    // The document's camera is chosen in the database lists.
+    EXPECT_EQ(Items("10434"), (QStringList{"Vistar", Utf8("Орлан")}));
+    EXPECT_EQ(Control<QComboBox>("10434")->currentText(), "Vistar");
+    EXPECT_EQ(Items("10438"), (QStringList{"41027735", "41031902"}));
+    EXPECT_EQ(Control<QComboBox>("10438")->currentText(), "41031902");
+    for (const char* id : {"10453", "10445", "10451"})
+        EXPECT_EQ(Edit(id)->text(), "0") << id;
+
+    // Choosing a make lists its models and their serials, first ones chosen.
+    Control<QComboBox>("10434")->setCurrentIndex(1);
+    EXPECT_EQ(Items("10436"), QStringList{Utf8("ОЦ-43")});
+    EXPECT_EQ(Control<QComboBox>("10438")->currentText(), Utf8("инв. 0417"));
+
+    frame->Action(32825)->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::CalibMrv));
+    EXPECT_FALSE(FrameState().bModified);
+}
+
+TEST_F(CalibMrvDlgTest, EscapeClosesAndReturnOnlyTakesTheTypedValues) {
+    Open();
+    Type("10440", "Vistar");
+    Type("10445", "abc");
+    QTest::keyClick(Edit("10440"), Qt::Key_Return);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Введите число."});
+    EXPECT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::CalibMrv)) << "Return does not close";
+    EXPECT_EQ(DatabaseBytes(), original) << "nor does it add";
+
+    FrameState().iMode = ToolMode::Move;
+    QTest::keyClick(Edit("10440"), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::CalibMrv));
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    EXPECT_FALSE(FrameState().bModified);
+}
+
+TEST_F(CalibMrvDlgTest, OpeningTheDatabaseGoesToTheDesktop) {
+    Open();
+    std::vector<std::string> opened;
+    platform::OpenHandler previous = platform::SetOpenWithDesktopHandler(
+        [&](const std::string& path) { return opened.push_back(path), true; });
+    Click("10455");
+    platform::SetOpenWithDesktopHandler(previous);
+    EXPECT_EQ(opened, std::vector<std::string>{CameraBase::DefaultFolder() + "calibration.xml"});
+}
+
+// The typed camera is appended as the only change of the file; the typed P1
+// and P2 are the ones stored.
+TEST_F(CalibMrvDlgTest, AddingATypedCameraAppendsExactlyOneRecord) {
+    Open();
+    TypeCamera();
+    Click("10429");
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+    EXPECT_EQ(DatabaseBytes(),
+              WithRecord({"<Camera marka=\"Зенит\">", "<model>ЕТ-1</model>",
+                          "<nomer>№ 0042</nomer>", "<width>5184</width>", "<height>3456</height>",
+                          "<cx>2592.5</cx>", "<cy>1728.25</cy>", "<fpix>4321.99</fpix>",
+                          "<k1>-0.125</k1>", "<k2>0.0625</k2>", "<k3>-0.015625</k3>",
+                          "<p1>0.0005</p1>", "<p2>-0.0007</p2>", "</Camera>"}));
+    // The program sees the camera, now and after a new start.
+    EXPECT_TRUE(Items("10434").contains(Utf8("Зенит")));
+    const CameraBase reread(start->cameras->Folder());
+    for (const CameraBase* cameras :
+         {static_cast<const CameraBase*>(start->cameras.get()), &reread}) {
+        CalibrationRecord r;
+        bool hasMain = true;
+        ASSERT_TRUE(cameras->GetCalibration("Зенит", "ЕТ-1", "№ 0042", r, hasMain));
+        EXPECT_EQ(r.fpix, 4321.99);
+        EXPECT_EQ(r.p2, -0.0007);
+        EXPECT_FALSE(hasMain);
+    }
+    // The new camera's boxes are emptied.
+    EXPECT_EQ(Edit("10440")->text(), "");
+    EXPECT_EQ(Edit("10453")->text(), "0");
+    EXPECT_EQ(Edit("10452")->text(), "0");
+}
+
+// Each refusal shows its message, writes nothing and keeps what was typed.
+TEST_F(CalibMrvDlgTest, RefusedCamerasLeaveTheDatabaseAlone) {
+    struct Case {
+        const char* id;
+        const char* text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"10444", "", "Укажите название камеры"},
+        {"10442", "ЕТ\"1", "Модель фотокамеры содержит недопустимый символ"},
+        {"10440", "Zenit 中", "Марка фотокамеры содержит символ, которого нет в кодировке"},
+        {"10454", "0", "Укажите параметры снимка"},
+        {"10453", "-5", "Укажите параметры снимка"},
+        {"10445", "0", "Укажите параметры объектива"},
+        {"10447", "-1", "Укажите параметры объектива"},
+        {"10453", "12a", "Введите целое число."},
+        {"10453", "99999999999", "Введите целое число."},
+        {"10449", "abc", "Введите число."},
+        {"10445", "1e999", "Введите число."},
+    };
+    Open();
+    for (const Case& c : cases) {
+        TypeCamera();
+        Type(c.id, Utf8(c.text));
+        messages.Clear();
+        Click("10429");
+        ASSERT_EQ(messages.Texts().size(), 1u) << c.id << " " << c.text;
+        EXPECT_TRUE(messages.Texts()[0].starts_with(c.message)) << messages.Texts()[0];
+        EXPECT_EQ(DatabaseBytes(), original) << c.id << " " << c.text;
+        EXPECT_EQ(Edit(c.id)->text(), Utf8(c.text));
+        EXPECT_EQ(Edit("10442")->text(),
+                  c.id == std::string("10442") ? Utf8(c.text) : Utf8("ЕТ-1"));
+    }
+    // A camera the database already has.
+    TypeCamera();
+    Type("10440", "Vistar");
+    Type("10442", "VX-600");
+    Type("10444", "41031902");
+    messages.Clear();
+    Click("10429");
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "Камера с данной маркой, моделью и номером уже есть в базе"});
+    EXPECT_EQ(DatabaseBytes(), original);
+}
+
+namespace {
+
+std::string WriteFixture(const std::string& name, const std::string& bytes) {
+    const std::string path = testenv::NewTempDir("calibmrv-import") + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+}  // namespace
+
+// A report fills the boxes, its P1 and P2 included; its "Error" value stands
+// as the serial; the camera is added from the boxes.
+TEST_F(CalibMrvDlgTest, ATextReportFillsTheBoxesAndIsAdded) {
+    const std::string report = WriteFixture(
+        "report.txt",
+        "Camera Make: Vistar\r\nCamera Model: VX-700\r\nImage Resolution: 6000 x 4000\r\n"
+        "Mean Reprojection Error: 0.412 px\r\nFx: 4631.852 Fy: 4630.114\r\n"
+        "Cx: 3011.62 Cy: 1994.37\r\nK1: -0.0987432 K2: 0.0812276 K3: -0.0193318\r\n"
+        "P1: 0.000318527 P2: -0.000142871\r\n");
+    Open();
+    testenv::ScriptedFileDialogs files;
+    files.answers = {std::nullopt, report};
+    Click("10457");  // cancelled: nothing changes
+    EXPECT_EQ(Edit("10440")->text(), "");
+    Click("10457");
+    EXPECT_EQ(files.opens, 2);
+    const std::map<const char*, const char*> shown = {
+        {"10440", "Vistar"},      {"10442", "VX-700"},      {"10444", "0.412"},
+        {"10453", "6000"},        {"10454", "4000"},        {"10445", "4631.852"},
+        {"10446", "3011.62"},     {"10447", "1994.37"},     {"10448", "-0.0987432"},
+        {"10451", "0.000318527"}, {"10452", "-0.000142871"}};
+    for (const auto& [id, text] : shown)
+        EXPECT_EQ(Edit(id)->text(), Utf8(text)) << id;
+    Click("10429");
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(DatabaseBytes(),
+              WithRecord({"<Camera marka=\"Vistar\">", "<model>VX-700</model>",
+                          "<nomer>0.412</nomer>", "<width>6000</width>", "<height>4000</height>",
+                          "<cx>3011.62</cx>", "<cy>1994.37</cy>", "<fpix>4631.85</fpix>",
+                          "<k1>-0.0987432</k1>", "<k2>0.0812276</k2>", "<k3>-0.0193318</k3>",
+                          "<p1>0.000318527</p1>", "<p2>-0.000142871</p2>", "</Camera>"}));
+}
+
+// The export's P1 and P2 are shown too, so what is stored is what is seen;
+// the serial is the user's.
+TEST_F(CalibMrvDlgTest, AnXmlExportFillsTheBoxesButTheSerial) {
+    const std::string exported = WriteFixture(
+        "camera.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibrations>\n"
+        "  <camera cameraMaker=\"Vistar Imaging\" cameraModel=\"VX-700\" lense=\"18mm\" "
+        "w=\"5184.9\" h=\"3456\" fx=\"4321.987\" cx=\"2592.004\" cy=\"1728.5\" k1=\"-0.1\" "
+        "k2=\"0.05\" k3=\"-0.01\" p1=\"0.0003\" p2=\"-0.0001\"/>\n</calibrations>\n");
+    Open();
+    Type("10444", "77");
+    testenv::ScriptedFileDialogs files;
+    files.answers = {exported};
+    Click("10427");
+    const std::map<const char*, const char*> shown = {
+        {"10440", "Vistar"},  {"10442", "VX-700"}, {"10444", "77"},     {"10453", "5184"},
+        {"10445", "4321.99"}, {"10446", "2592"},   {"10451", "0.0003"}, {"10452", "-0.0001"}};
+    for (const auto& [id, text] : shown)
+        EXPECT_EQ(Edit(id)->text(), Utf8(text)) << id;
+    Click("10429");
+    EXPECT_TRUE(messages.Texts().empty());
+    CalibrationRecord r;
+    bool hasMain = false;
+    ASSERT_TRUE(start->cameras->GetCalibration("Vistar", "VX-700", "77", r, hasMain));
+    EXPECT_EQ(r.width, 5184);
+    EXPECT_EQ(r.p1, 0.0003);
+    EXPECT_EQ(r.p2, -0.0001);
+}
+
+// Reports that are broken or no reports at all: the file is refused with its
+// reason, or what it gives wrongly is left out; the add then refuses with
+// the usual message and the database stays as it was.
+TEST_F(CalibMrvDlgTest, HostileReportsChangeNothing) {
+    const std::string huge = WriteFixture("huge.txt", "Camera Make: Vistar\n");
+    std::filesystem::resize_file(huge, 100u * 1024 * 1024);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("Camera Make: Vistar\r\nFx: 4000 Fy: 4000\r\n"))
+        utf16 += std::string{c, '\0'};
+    struct Case {
+        std::string path;
+        bool refused;       // the file is refused with a message
+        std::string onAdd;  // the message of the add that follows
+    };
+    const Case cases[] = {
+        {huge, true, "Укажите название камеры"},
+        {WriteFixture("utf16.txt", utf16), true, "Укажите название камеры"},
+        {WriteFixture("xml.txt", "<calibrations/>"), false, "Укажите название камеры"},
+        {WriteFixture("numbers.txt",
+                      "Camera Make: Vistar\nCamera Model: VX\nImage Resolution: 99999999999 x 5\n"
+                      "Mean Reprojection Error: 7 px\nFx: 1e400 Fy: 1\nCx: abc Cy: -\n"),
+         false, "Укажите параметры снимка"},
+        {WriteFixture("lens.txt",
+                      "Camera Make: Vistar\nCamera Model: VX\nImage Resolution: 640 x 480\n"
+                      "Mean Reprojection Error: 7 px\nFx: 1e400 Fy: 1\nCx: abc Cy: -\n"),
+         false, "Укажите параметры объектива"},
+        {WriteFixture("names.txt",
+                      "Camera Make: Vi<star\nCamera Model: VX\nImage Resolution: 640 x 480\n"
+                      "Mean Reprojection Error: 7 px\nFx: 100 Fy: 1\nCx: 320 Cy: 240\n"),
+         false, "Марка фотокамеры содержит недопустимый символ"},
+    };
+    for (const Case& c : cases) {
+        CalibMrvDlg* dlg = Open();
+        ASSERT_NE(dlg, nullptr);
+        testenv::ScriptedFileDialogs files;
+        files.answers = {c.path};
+        messages.Clear();
+        Click("10457");
+        ASSERT_EQ(messages.Texts().size(), c.refused ? 1u : 0u) << c.path;
+        if (c.refused) {
+            EXPECT_TRUE(messages.Texts()[0].starts_with("Не удалось загрузить файл калибровки"));
+            for (const char* id : {"10440", "10453", "10445"})
+                EXPECT_EQ(Edit(id)->text(), id == std::string("10440") ? "" : "0") << id;
+        }
+        messages.Clear();
+        Click("10429");
+        ASSERT_EQ(messages.Texts().size(), 1u) << c.path;
+        EXPECT_TRUE(messages.Texts()[0].starts_with(c.onAdd)) << messages.Texts()[0];
+        EXPECT_EQ(DatabaseBytes(), original) << c.path;
+        frame->Action(32825)->trigger();  // closed; the next case starts afresh
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
