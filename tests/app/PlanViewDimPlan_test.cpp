@@ -48,9 +48,9 @@ TEST_F(PlanDimPlanTest, FromANodeToTheFootOnALineThenMovedByItsLabel) {
     ChooseXYDimension();
     const std::size_t undoSteps = Plan().UndoCount();
 
-    Click(2, 2);     // the node
-    Click(6, 4.5);   // on the line, away from its ends
-    Click(4, 3.5);   // the dimension line goes through here
+    Click(2, 2);    // the node
+    Click(6, 4.5);  // on the line, away from its ends
+    Click(4, 3.5);  // the dimension line goes through here
     ASSERT_EQ(Plan().drawList.size(), 2u);
     DimPlan* dim = LastDim();
     ASSERT_NE(dim, nullptr);
@@ -101,8 +101,7 @@ TEST_F(PlanDimPlanTest, EndsSnapToOtherDimensionsAndLineEndsAndFreePointsStay) {
     EXPECT_EQ(free->nodeA, nullptr);
     EXPECT_NEAR(free->points[0].x, 1, Pixel());
     const DimPoint end = free->points[1];
-    EXPECT_EQ(free->label,
-              Label(std::hypot(end.x - free->points[0].x, end.y - free->points[0].y)));
+    EXPECT_EQ(free->label, Label(std::hypot(end.x - free->points[0].x, end.y - free->points[0].y)));
 
     // From the free dimension's end to the line's end: both exactly.
     Click(4, 8);

@@ -37,8 +37,7 @@ DimPoint Free(double x, double y) {
 
 // An XY dimension between two ends of a Plan, as three clicks leave it: an
 // end is a node's record or, for a null node, the free point.
-DimPlan* AddXY(ManagPlan& plan, MapNode* a, MapNode* b, DimPoint freeA = {},
-               DimPoint freeB = {}) {
+DimPlan* AddXY(ManagPlan& plan, MapNode* a, MapNode* b, DimPoint freeA = {}, DimPoint freeB = {}) {
     auto* d = new DimPlan;
     d->orientNumber = plan.orientNumber;
     d->nodeA = a;
@@ -73,9 +72,8 @@ TEST_F(DimPlanSceneTest, XYLengthsAreTheTruthAndFollowAPosePassWithOtherSides) {
     for (std::size_t i = 0; i + 1 < stereo.size(); ++i) {
         const Point3D a = stereo[i].truth, b = stereo[i + 1].truth;
         heightsDiffer = heightsDiffer || std::abs(Distance(a, b) - DistanceXY(a, b)) > 1e-3;
-        cases.push_back(
-            {AddXY(plan, PlanNodeOf(stereo[i].node), PlanNodeOf(stereo[i + 1].node)),
-             DistanceXY(a, b)});
+        cases.push_back({AddXY(plan, PlanNodeOf(stereo[i].node), PlanNodeOf(stereo[i + 1].node)),
+                         DistanceXY(a, b)});
     }
     ASSERT_TRUE(heightsDiffer) << "the scene must tell XY from 3-D lengths";
     cases.push_back({AddXY(plan, PlanNodeOf(monos[0].node), PlanNodeOf(stereo[1].node)),
@@ -250,8 +248,7 @@ TEST_F(DimPlanSceneTest, ReaderFormsAndEndsWithoutAPlanPoint) {
                "</nodeNumber>\n<page1>4</page1>\n<page2>5</page2>\n</DimPoint>\n</" + name + ">\n";
     };
     auto object = [](const std::string& body) {
-        return "<Object type=\"DimPlan\">\n<orientNumber>3</orientNumber>\n" + body +
-               "</Object>\n";
+        return "<Object type=\"DimPlan\">\n<orientNumber>3</orientNumber>\n" + body + "</Object>\n";
     };
     const std::string text =
         "<name>\n" +
@@ -361,11 +358,11 @@ TEST_F(DimPlanDrawTest, LongAndShortDimensionLabels) {
     struct Case {
         const char* name;
         PointD a, b, third;
-        PointD labelAt;      // middle of the label box, roughly
-        PointD leaderInk;    // a point of the leader, if any
+        PointD labelAt;    // middle of the label box, roughly
+        PointD leaderInk;  // a point of the leader, if any
         bool leader;
     };
-    const double h = 0.08;      // about half the label height above the line
+    const double h = 0.08;         // about half the label height above the line
     const double diag = h / 1.42;  // the same across a line at 45 degrees
     const Case cases[] = {
         // Long enough: the label sits on the middle of the dimension line.
