@@ -53,9 +53,14 @@ void InitMarker(MapNode& marker) {
     marker.SetLabel("-1000");
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
 // A line with an open arrowhead at each end, the tips set back from the ends
 // as the cap's shape says.
-void DrawArrowedLine(QPainter& g, QPointF a, QPointF b, const QPen& pen, const DimArrowCap& cap) {
+void DimLine::DrawArrowedLine(QPainter& g, QPointF a, QPointF b, const QPen& pen,
+                              const DimArrowCap& cap) {
     {
         const draw::ScopedPen use(g, pen);
         g.drawLine(a, b);
@@ -70,10 +75,6 @@ void DrawArrowedLine(QPainter& g, QPointF a, QPointF b, const QPen& pen, const D
     draw::DrawArrowCap(g, pen, b - along * tip, a, width, height, false);
     draw::DrawArrowCap(g, pen, a + along * tip, b, width, height, false);
 }
-
-}  // namespace
-
-// ---------------------------------------------------------------- construction
 
 DimLine::DimLine() {
     const ProjectData& pd = ProjectDataInstance();

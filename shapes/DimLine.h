@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QtGlobal>
 
 #include <memory>
@@ -17,6 +18,7 @@
 class Manag;
 class ManagPlan;
 class QPainter;
+class QPen;
 class ViewPort;
 
 // The distance dimension: the length between two marked points (situation
@@ -91,6 +93,10 @@ public:
     std::unique_ptr<DimLine> backup;  // the dimension as it was when an edit started
 
 protected:
+    // A line with an open arrowhead at each end, the tips set back from the
+    // ends as the cap's shape says.
+    static void DrawArrowedLine(QPainter& g, QPointF a, QPointF b, const QPen& pen,
+                                const DimArrowCap& cap);
     quint32 Argb() const;
     PointD P0() const;
     PointD P1() const;

@@ -8,6 +8,7 @@
 #include "shapes/DimAngle.h"
 #include "shapes/DimLine.h"
 #include "shapes/DimSpline.h"
+#include "shapes/DimPlan.h"
 #include "shapes/FilletLine.h"
 #include "shapes/ModifLine.h"
 #include "shapes/MyText.h"
@@ -63,6 +64,29 @@ void RegisterCurveShapes() {
         });
 }
 
+// XY dimensions of the Plan. DimLine's entries match only DimLine itself.
+void RegisterDimPlanShapes() {
+    ShapeRegistry::RegisterCreator(ShapeType::DimPlan, [] { return new DimPlan; });
+    ShapeRegistry::RegisterKind<DimPlan>(ShapeKind::DimPlan);
+    ShapeRegistry::RegisterCopierExact<DimPlan>(CopyOrder::DimPlan);
+    ShapeRegistry::RegisterPlanReader(
+        "DimPlan", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
+            return LoadDimPlanXml(xml, el, ctx.manager);
+        });
+    auto follow = [](Shape& s) {
+        if (auto* dim = dynamic_cast<DimPlan*>(&s))
+            dim->FollowNodes();
+    };
+    ShapeRegistry::RegisterRestoreRefresh(RefreshOrder::DimPlan, follow);
+    ShapeRegistry::RegisterNodeFollow(NodeFollowOrder::DimPlan, [](Shape& s, MapNode& node) {
+        auto* dim = dynamic_cast<DimPlan*>(&s);
+        if (dim && (dim->nodeA == &node || dim->nodeB == &node))
+            dim->FollowNodes();
+    });
+    ShapeRegistry::RegisterHook(ShapeRegistry::Hook::MeasureOnPlan,
+                                [follow](Shape& s, Manag&) { follow(s); });
+}
+
 }  // namespace
 
 void RegisterLineShapes() {
@@ -70,6 +94,7 @@ void RegisterLineShapes() {
     RegisterRectShapes();
     RegisterCurveShapes();
     RegisterDimensionShapes();
+    RegisterDimPlanShapes();
     ShapeRegistry::RegisterCreator(ShapeType::Sline, [] { return new Sline; });
     ShapeRegistry::RegisterCreator(ShapeType::SlineHide, [] { return new SlineHide; });
 
