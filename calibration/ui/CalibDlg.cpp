@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
@@ -91,7 +92,7 @@ CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera
     auto* print = new QPushButton(QStringLiteral("Печать"), this);
     print->setObjectName("1076");
     print->setAutoDefault(false);
-    // Kept where the user knows it; it has never done anything.
+    // A button of the dialog with no action of its own.
     auto* dimensions = new QPushButton(QStringLiteral("Проставить размеры"), this);
     dimensions->setObjectName("1045");
     dimensions->setAutoDefault(false);
@@ -106,29 +107,24 @@ CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera
     options->addWidget(scrollUpdate_);
     options->addWidget(print);
     options->addWidget(dimensions);
-    const std::pair<const char*, const char*> searches[] = {{"10331", "Подбор1"},
-                                                            {"10332", "Подбор2"},
-                                                            {"10333", "NEX-6"},
-                                                            {"10430", "Nikon\nP500"},
-                                                            {"10386", "Button2"}};
-    for (const auto& [id, text] : searches) {
-        auto* button = new QPushButton(QString::fromUtf8(text), this);
-        button->setObjectName(id);
+    struct Job {
+        const char* id;
+        const char* text;
+        std::function<void()> run;
+    };
+    const Job jobs[] = {
+        {"10331", "Подбор1", [this] { OnSearch(GridSearchKind::Search1); }},
+        {"10332", "Подбор2", [this] { OnSearch(GridSearchKind::Search2); }},
+        {"10333", "NEX-6", [this] { OnSearch(GridSearchKind::Nex6); }},
+        {"10430", "Nikon\nP500", [this] { OnSearch(GridSearchKind::P500); }},
+        {"10386", "Button2", [this] { OnWriteSampleBase(); }},
+    };
+    for (const Job& job : jobs) {
+        auto* button = new QPushButton(QString::fromUtf8(job.text), this);
+        button->setObjectName(job.id);
         button->setAutoDefault(false);
         options->addWidget(button);
-        const std::string which = id;
-        connect(button, &QPushButton::clicked, this, [this, which] {
-            if (which == "10331")
-                OnSearch(GridSearchKind::Search1);
-            if (which == "10332")
-                OnSearch(GridSearchKind::Search2);
-            if (which == "10333")
-                OnSearch(GridSearchKind::Nex6);
-            if (which == "10430")
-                OnSearch(GridSearchKind::P500);
-            if (which == "10386")
-                OnWriteSampleBase();
-        });
+        connect(button, &QPushButton::clicked, this, job.run);
     }
     options->addStretch();
     auto* residuals = new QVBoxLayout;
