@@ -28,6 +28,10 @@
 #include "app/ViewWidget.h"
 #include "calibration/ui/ImproveCalibDlg.h"
 #include "calibration/ui/CalibMrvDlg.h"
+#include "calibration/PairResiduals.h"
+#include "calibration/ui/CalibDlg.h"
+#include "calibration/ui/DeltaNodesDlg.h"
+#include "calibration/ui/NewFocusDlg.h"
 #include "shapes/ui/ParallDlg.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -175,7 +179,8 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     statusBar();  // from the start, so the views keep their size when a note comes
     // Undo and redo of the Plan, from anywhere in the window.
     for (auto [keys, slot] : {std::pair{QKeySequence("Ctrl+Z"), &CMainFrame::OnUndo},
-                              std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo}}) {
+                              std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo},
+                              std::pair{QKeySequence("Ctrl+K"), &CMainFrame::OnCalibration}}) {
         auto* a = new QAction(this);
         a->setShortcut(keys);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -374,7 +379,10 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
         ResetMode(false);
         RedrawView(ViewId::Plan);
     }
-    if (key == Qt::Key_F && !ctrl) FitToWindow(ActiveView());
+    if (key == Qt::Key_F && !ctrl) {
+        FitToWindow(ActiveView());
+        OnNewFocus();
+    }
     if (key == Qt::Key_Control) FrameState().bCtrlDown = true;
     const int mode = FrameState().iMode;
     if (IsDialogOpen(Dialog::Orient) || mode == ToolMode::Move || mode == ToolMode::MapNode) {
@@ -699,6 +707,67 @@ void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeO
     auto* dlg = new Dlg(*this);
     OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
     dlg->show();
+}
+
+void CMainFrame::OnCalibration() {
+    if (IsDialogOpen(Dialog::Calib)) {
+        FrameState().iMode = ToolMode::None;
+        return;
+    }
+    ResetMode(false);
+    auto* dlg = new CalibDlg(*this);
+    OpenDialog(Dialog::Calib, dlg);
+    FrameState().iMode = ToolMode::CalibDialog;
+    dlg->show();
+}
+
+void CMainFrame::OnNewFocus() {
+    if (IsDialogOpen(Dialog::NewFocus)) {
+        ResetMode(false);
+        return;
+    }
+    ResetMode(false);
+    const PairResiduals pairs =
+        CollectPairResiduals(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto));
+    if (pairs.rows == 0) {
+        platform::ShowMessage("Выберите снимки на которых указаны сходственные пары точек.");
+        return;
+    }
+    auto* dlg = new NewFocusDlg(*this);
+    OpenDialog(Dialog::NewFocus, dlg);
+    FrameState().bCtrlDown = false;
+    dlg->show();
+}
+
+bool CMainFrame::IsDeltaNodesDlgOpen() const {
+    return IsDialogOpen(Dialog::DeltaNodes);
+}
+
+void CMainFrame::OpenDeltaNodesDlg() {
+    if (IsDialogOpen(Dialog::DeltaNodes)) {
+        ResetMode(false);
+        return;
+    }
+    auto* dlg = new DeltaNodesDlg(*this);
+    OpenDialog(Dialog::DeltaNodes, dlg);
+    // Opened in the middle of a drag: the photo view keeps the keyboard.
+    dlg->setAttribute(Qt::WA_ShowWithoutActivating);
+    dlg->show();
+}
+
+bool CMainFrame::IsPhotoFitLocked(ViewId view) const {
+    const ViewWidget* v = View(view);
+    return v && v->fitLocked;
+}
+
+void CMainFrame::SetPhotoFitLock(ViewId view, bool locked) {
+    if (ViewWidget* v = View(view))
+        v->fitLocked = locked;
+}
+
+void CMainFrame::RefreshDeltaNodesDlg() {
+    if (auto* dlg = static_cast<DeltaNodesDlg*>(DialogOf(Dialog::DeltaNodes)))
+        dlg->Refresh();
 }
 
 void CMainFrame::OnStereoPoints() {

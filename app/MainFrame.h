@@ -90,6 +90,12 @@ public:
     void SetRecognitionProgressRange(int range) override;
     void SetRecognitionProgressPosition(int position) override;
     CameraBase* CameraDatabase() const override { return cameras; }
+    // The node discrepancy list: open while kept, even when hidden by its close box.
+    bool IsDeltaNodesDlgOpen() const override;
+    void OpenDeltaNodesDlg() override;
+    void RefreshDeltaNodesDlg() override;
+    bool IsPhotoFitLocked(ViewId view) const override;
+    void SetPhotoFitLock(ViewId view, bool locked) override;
 
     // --- modes and dialogs ---
     void EndTools();
@@ -148,6 +154,11 @@ public:
     void OnImproveCalibration();
     // A new measuring object to place on the photo a photo view shows.
     void ArmMeasuringObject(ViewId view);
+    // The camera-model tuning dialog (Ctrl+K); open, it stays open.
+    void OnCalibration();
+    // The focus dialog (key F), only for photos that share point pairs; a
+    // second F closes it.
+    void OnNewFocus();
 
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -15,6 +17,10 @@
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
+#include "calibration/ui/CalibDlg.h"
+#include "calibration/ui/NewFocusDlg.h"
+#include "calibration/ui/ResidualList.h"
+#include "calibration/ui/TrackBar.h"
 #include "calibration/CameraBase.h"
 #include "document/ProjectData.h"
 #include "model/MainFrameState.h"
@@ -28,6 +34,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/app/TwoPhotos.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -282,4 +289,82 @@ TEST(StartUp, MessagesAndFileQuestionsOpenRealDialogs) {
 
     start.frame.reset();
     testenv::AnswerDialogsQuietly();
+}
+
+// The calibration dialogs of the started program, from their keys: the
+// tuning dialog loads the simple model of the document's camera from the
+// database the start-up opened and lists the shown pairs; F opens the focus
+// dialog over them.
+TEST(StartUp, TuningAndFocusDialogsOpenFromTheirKeys) {
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    StartUp start = StartProgram({});
+    ASSERT_EQ(start.exitCode, 0);
+    CMainFrame* frame = start.frame.get();
+    std::vector<scene::TrueCamera> used;
+    twophotos::Stage(*frame, used);
+    frame->OnStereoPoints();
+    for (const cv::Point3d& p : {cv::Point3d(0.4, 0.3, 1.8), cv::Point3d(-0.5, 0.4, 0.9)}) {
+        twophotos::Click(*frame, ViewId::LeftPhoto,
+                         twophotos::At(*frame, ViewId::LeftPhoto, used[0], p));
+        twophotos::Click(*frame, ViewId::RightPhoto,
+                         twophotos::At(*frame, ViewId::RightPhoto, used[1], p));
+    }
+    frame->ResetMode(false);
+    frame->projectData.marka = "Vistar";
+    frame->projectData.model = "VX-600";
+    frame->projectData.nomer = "";
+    ViewWidget* view = frame->View(ViewId::LeftPhoto);
+    auto key = [&](QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QApplication::setActiveWindow(w->window());
+        w->setFocus();
+        QTest::keyClick(w, k, mods);
+    };
+
+    key(view, Qt::Key_K, Qt::ControlModifier);
+    auto* calib = qobject_cast<CalibDlg*>(frame->DialogOf(CMainFrame::Dialog::Calib));
+    ASSERT_NE(calib, nullptr);
+    CameraModel& cam = *frame->camera;
+    auto* serials = calib->findChild<QComboBox*>("1071");
+    ASSERT_NE(serials, nullptr);
+    ASSERT_EQ(serials->count(), 2);
+    EXPECT_EQ(serials->itemText(0), "41027735");
+    EXPECT_EQ(serials->itemText(1), "41031902");
+    EXPECT_EQ(serials->currentIndex(), 0);
+    EXPECT_EQ(cam.diag, 0.0282);
+    EXPECT_EQ(cam.focus, 0.018);
+    EXPECT_EQ(cam.distor, 120.0);
+    EXPECT_EQ(cam.xf, 4e-05);
+    EXPECT_EQ(calib->Label(CalibDlg::Diag)->text(), QString::fromUtf8("diag = 0.028200 М"));
+    EXPECT_EQ(calib->Slider(CalibDlg::Xf)->value(), 40);
+    EXPECT_EQ(frame->projectData.nomer, "") << "the first serial is only shown";
+    EXPECT_EQ(calib->List()->rowCount(), 2);
+
+    // The second serial has no simple model: nothing changes.
+    key(serials, Qt::Key_Down);
+    EXPECT_EQ(serials->currentIndex(), 1);
+    EXPECT_EQ(cam.diag, 0.0282);
+    EXPECT_EQ(frame->projectData.nomer, "");
+    // Tuned values survive reopening; choosing a serial reloads its record.
+    key(calib->Slider(CalibDlg::Diag), Qt::Key_Right);
+    key(calib, Qt::Key_Escape);
+    key(view, Qt::Key_K, Qt::ControlModifier);
+    calib = qobject_cast<CalibDlg*>(frame->DialogOf(CMainFrame::Dialog::Calib));
+    ASSERT_NE(calib, nullptr);
+    EXPECT_DOUBLE_EQ(cam.diag, 0.028201);
+    serials = calib->findChild<QComboBox*>("1071");
+    key(serials, Qt::Key_Down);
+    key(serials, Qt::Key_Up);
+    EXPECT_EQ(cam.diag, 0.0282);
+    EXPECT_EQ(frame->projectData.nomer, "41027735");
+    key(calib, Qt::Key_Escape);
+
+    key(view, Qt::Key_F);
+    auto* focus = qobject_cast<NewFocusDlg*>(frame->DialogOf(CMainFrame::Dialog::NewFocus));
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->List()->rowCount(), 2);
+    EXPECT_EQ(focus->FocusLabel()->text(), QString::fromUtf8("Фокус: 18.000 мм"));
+    EXPECT_TRUE(messages.Texts().empty());
+    start.frame.reset();
+    FrameState() = MainFrameState{};
 }
