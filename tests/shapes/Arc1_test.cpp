@@ -19,14 +19,9 @@
 #include "orientation/SceneShell.h"
 #include "shapes/Arc1.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/shapes/PlanShapeTest.h"
 
 namespace {
-
-// The Plan view has the focus, so finished edits store undo points.
-class PlanFocusShell : public SceneShell {
-public:
-    ViewId ActiveView() const override { return ViewId::Plan; }
-};
 
 // The distance between two angles in degrees, the short way round.
 double AngleGap(double a, double b) {
@@ -34,34 +29,8 @@ double AngleGap(double a, double b) {
     return std::min(d, 360.0 - d);
 }
 
-class Arc1Test : public ::testing::Test {
+class Arc1Test : public PlanShapeTest<> {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        previous_ = SetShellInstance(&shell);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-        plans.Show(1);
-        vp.InitMatrix();
-        vp.Resize(800, 600);
-        // 100 pixels a metre, the Plan's origin in the middle of the view.
-        vp.SetMatrix(ViewPort::Matrix{100, 0, 0, 100, 400, 300});
-    }
-    void TearDown() override {
-        SetShellInstance(previous_);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-    }
-    void CursorAt(double x, double y) {
-        vp.cursorWorld = PointD{x, y};
-        vp.cursorDrawing = PointD{x, -y};
-        PointD d{x, -y};
-        vp.WorldToDevice(d);
-        vp.cursorDevice = PointD{d.x, -d.y};
-    }
-    ManagPlan& Plan() { return plans.Plan(1); }
     Arc1* AddArc(PointD c, double r, double start, double sweep, bool arrows) {
         auto* arc = new Arc1(c, r, start, sweep, arrows);
         arc->bPlan = true;
@@ -77,13 +46,6 @@ protected:
         Plan().currentTool->PaintPass(g, vp);
     }
 
-    ShapeRegistry::Scope scope;
-    PlanFocusShell shell;
-    Shell* previous_ = nullptr;
-    PlanManagers plans;
-    ViewPort vp;
-    QImage image{800, 600, QImage::Format_ARGB32};
-    QPainter g{&image};
 };
 
 }  // namespace

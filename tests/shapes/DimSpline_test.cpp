@@ -20,44 +20,13 @@
 #include "platform/MessageBox.h"
 #include "shapes/DimSpline.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/shapes/PlanShapeTest.h"
 #include "shapes/Spline.h"
 
 namespace {
 
-// The Plan view has the focus, so finished edits store undo points.
-class PlanFocusShell : public SceneShell {
-public:
-    ViewId ActiveView() const override { return ViewId::Plan; }
-};
-
-class DimSplineTest : public ::testing::Test {
+class DimSplineTest : public PlanShapeTest<> {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        previous_ = SetShellInstance(&shell);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-        plans.Show(1);
-        vp.InitMatrix();
-        vp.Resize(800, 600);
-        // 100 pixels a metre, the Plan's origin in the middle of the view.
-        vp.SetMatrix(ViewPort::Matrix{100, 0, 0, 100, 400, 300});
-    }
-    void TearDown() override {
-        SetShellInstance(previous_);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-    }
-    void CursorAt(double x, double y) {
-        vp.cursorWorld = PointD{x, y};
-        vp.cursorDrawing = PointD{x, -y};
-        PointD d{x, -y};
-        vp.WorldToDevice(d);
-        vp.cursorDevice = PointD{d.x, -d.y};
-    }
-    ManagPlan& Plan() { return plans.Plan(1); }
     // A paint pass (the shapes draw, then the current tool) and a click
     // through the plan's current tool.
     void PaintAt(double x, double y) {
@@ -103,14 +72,6 @@ protected:
         return xml.Serialize();
     }
 
-    ShapeRegistry::Scope scope;
-    PlanFocusShell shell;
-    Shell* previous_ = nullptr;
-    PlanManagers plans;
-    platform::MessageRecorder messages;
-    ViewPort vp;
-    QImage image{800, 600, QImage::Format_ARGB32};
-    QPainter g{&image};
 };
 
 }  // namespace

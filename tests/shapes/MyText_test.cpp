@@ -23,15 +23,10 @@
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/shapes/PlanShapeTest.h"
 #include "shapes/TextDialog.h"
 
 namespace {
-
-// The Plan view has the focus, so finished edits store undo points.
-class PlanFocusShell : public SceneShell {
-public:
-    ViewId ActiveView() const override { return ViewId::Plan; }
-};
 
 std::string InSeries(std::string text, int series) {
     const std::string from = "<orientNumber>1<";
@@ -64,40 +59,20 @@ TextDialogAnswer Answer(const std::string& text, double size, bool leader, int a
     return TextDialogAnswer{text, size, leader, anchor, colref};
 }
 
-class MyTextTest : public ::testing::Test {
+class MyTextTest : public PlanShapeTest<> {
 protected:
     void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
+        PlanShapeTest::SetUp();
         RegisterTextShapes();
-        previous_ = SetShellInstance(&shell);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
         ProjectDataInstance().progVersion = 2;
-        plans.Show(1);
-        vp.InitMatrix();
-        vp.Resize(800, 600);
-        // 100 pixels a metre, the Plan's origin in the middle of the view.
-        vp.SetMatrix(ViewPort::Matrix{100, 0, 0, 100, 400, 300});
         stereo = PlanNode(Plan(), 7, 1, 1);
         Plan().AddMonoNode(Point3D{-2, 1, 0}, 3, PhotoMono(4));
         mono = dynamic_cast<MapNodeMono*>(Plan().nodeList.back());
     }
     void TearDown() override {
-        SetShellInstance(previous_);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
+        PlanShapeTest::TearDown();
         EditedTextInstance() = nullptr;
     }
-    void CursorAt(double x, double y) {
-        vp.cursorWorld = PointD{x, y};
-        vp.cursorDrawing = PointD{x, -y};
-        PointD d{x, -y};
-        vp.WorldToDevice(d);
-        vp.cursorDevice = PointD{d.x, -d.y};
-    }
-    ManagPlan& Plan() { return plans.Plan(1); }
     MapNode* PlanNode(ManagPlan& plan, int number, double x, double y) {
         MapNode* first = photoNodes_.emplace_back(std::make_unique<MapNode>()).get();
         MapNode* second = photoNodes_.emplace_back(std::make_unique<MapNode>()).get();
@@ -132,16 +107,6 @@ protected:
                       -(t.boxCorners[0].y + t.boxCorners[3].y) / 2};
     }
 
-    ShapeRegistry::Scope scope;
-    PlanFocusShell shell;
-    Shell* previous_ = nullptr;
-    std::vector<std::unique_ptr<MapNode>> photoNodes_;
-    std::vector<std::unique_ptr<MapNodeMono>> photoMonos_;
-    PlanManagers plans;
-    platform::MessageRecorder messages;
-    ViewPort vp;
-    QImage image{800, 600, QImage::Format_ARGB32};
-    QPainter g{&image};
     MapNode* stereo = nullptr;
     MapNodeMono* mono = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "shapes/RectShape.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/shapes/PlanShapeTest.h"
 #include "shapes/Sline.h"
 
 namespace {
@@ -36,34 +37,8 @@ PointD XY(const DimPoint& p) {
     return PointD{p.x, p.y};
 }
 
-class RectShapeTest : public ::testing::Test {
+class RectShapeTest : public PlanShapeTest<SceneShell> {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        previous_ = SetShellInstance(&shell);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-        plans.Show(1);
-        vp.InitMatrix();
-        vp.Resize(800, 600);
-        // 100 pixels a metre, the Plan's origin in the middle of the view.
-        vp.SetMatrix(ViewPort::Matrix{100, 0, 0, 100, 400, 300});
-    }
-    void TearDown() override {
-        SetShellInstance(previous_);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-    }
-    void CursorAt(double x, double y) {
-        vp.cursorWorld = PointD{x, y};
-        vp.cursorDrawing = PointD{x, -y};
-        PointD d{x, -y};
-        vp.WorldToDevice(d);
-        vp.cursorDevice = PointD{d.x, -d.y};
-    }
-    ManagPlan& Plan() { return plans.Plan(1); }
     MapNode* PlanNode(ManagPlan& plan, int number, double x, double y) {
         MapNode* photo = photoNodes_.emplace_back(std::make_unique<MapNode>()).get();
         plan.AddNodePair(Point3D{x, y, 0}, number, 1, 2, photo, nullptr);
@@ -99,15 +74,6 @@ protected:
         return n;
     }
 
-    ShapeRegistry::Scope scope;
-    SceneShell shell;
-    Shell* previous_ = nullptr;
-    std::vector<std::unique_ptr<MapNode>> photoNodes_;  // outlive the plans
-    PlanManagers plans;
-    platform::MessageRecorder messages;
-    ViewPort vp;
-    QImage image{800, 600, QImage::Format_ARGB32};
-    QPainter g{&image};
 };
 
 }  // namespace

@@ -21,16 +21,11 @@
 #include "orientation/SceneShell.h"
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/shapes/PlanShapeTest.h"
 #include "shapes/Sline.h"
 #include "shapes/SlineHide.h"
 
 namespace {
-
-// The Plan view has the focus, so finished edits store undo points.
-class PlanFocusShell : public SceneShell {
-public:
-    ViewId ActiveView() const override { return ViewId::Plan; }
-};
 
 DimPoint Free(double x, double y) {
     DimPoint p;
@@ -48,34 +43,8 @@ std::string InSeries(std::string text, int series) {
     return text;
 }
 
-class SlineTest : public ::testing::Test {
+class SlineTest : public PlanShapeTest<> {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        previous_ = SetShellInstance(&shell);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-        plans.Show(1);
-        vp.InitMatrix();
-        vp.Resize(800, 600);
-        // 100 pixels a metre, the Plan's origin in the middle of the view.
-        vp.SetMatrix(ViewPort::Matrix{100, 0, 0, 100, 400, 300});
-    }
-    void TearDown() override {
-        SetShellInstance(previous_);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-    }
-    void CursorAt(double x, double y) {
-        vp.cursorWorld = PointD{x, y};
-        vp.cursorDrawing = PointD{x, -y};
-        PointD d{x, -y};
-        vp.WorldToDevice(d);
-        vp.cursorDevice = PointD{d.x, -d.y};
-    }
-    ManagPlan& Plan() { return plans.Plan(1); }
     // A stereo point of the Plan, made from the two photo nodes.
     MapNode* PlanNode(int number, double x, double y, double z = 0) {
         MapNode* first = photoNodes_.emplace_back(std::make_unique<MapNode>()).get();
@@ -107,17 +76,6 @@ protected:
         Plan().currentTool->OnButtonDown(vp);
     }
 
-    ShapeRegistry::Scope scope;
-    PlanFocusShell shell;
-    Shell* previous_ = nullptr;
-    // The photo nodes the Plan's points are made from; they outlive the plans.
-    std::vector<std::unique_ptr<MapNode>> photoNodes_;
-    std::vector<std::unique_ptr<MapNodeMono>> photoMonos_;
-    PlanManagers plans;
-    platform::MessageRecorder messages;
-    ViewPort vp;
-    QImage image{800, 600, QImage::Format_ARGB32};
-    QPainter g{&image};
 };
 
 }  // namespace

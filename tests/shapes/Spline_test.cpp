@@ -21,16 +21,11 @@
 #include "platform/MessageBox.h"
 #include "shapes/ParalLine.h"
 #include "shapes/ShapesRegistration.h"
+#include "tests/shapes/PlanShapeTest.h"
 #include "shapes/Spline.h"
 #include "shapes/SplinePanel.h"
 
 namespace {
-
-// The Plan view has the focus, so finished edits store undo points.
-class PlanFocusShell : public SceneShell {
-public:
-    ViewId ActiveView() const override { return ViewId::Plan; }
-};
 
 class FixedPanel : public SplinePanel {
 public:
@@ -38,35 +33,12 @@ public:
     bool open = true;
 };
 
-class SplineTest : public ::testing::Test {
+class SplineTest : public PlanShapeTest<> {
 protected:
-    void SetUp() override {
-        RegisterNodeShapes();
-        RegisterOrientirShapes();
-        RegisterLineShapes();
-        previous_ = SetShellInstance(&shell);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
-        plans.Show(1);
-        vp.InitMatrix();
-        vp.Resize(800, 600);
-        // 100 pixels a metre, the Plan's origin in the middle of the view.
-        vp.SetMatrix(ViewPort::Matrix{100, 0, 0, 100, 400, 300});
-    }
     void TearDown() override {
         SetSplineDlgInstance(nullptr);
-        SetShellInstance(previous_);
-        FrameState() = MainFrameState{};
-        ProjectDataInstance() = ProjectData{};
+        PlanShapeTest::TearDown();
     }
-    void CursorAt(double x, double y) {
-        vp.cursorWorld = PointD{x, y};
-        vp.cursorDrawing = PointD{x, -y};
-        PointD d{x, -y};
-        vp.WorldToDevice(d);
-        vp.cursorDevice = PointD{d.x, -d.y};
-    }
-    ManagPlan& Plan() { return plans.Plan(1); }
     // One mouse move then a click through the plan's current tool.
     void MoveAndClick(double x, double y) {
         CursorAt(x, y);
@@ -92,14 +64,6 @@ protected:
         return curve;
     }
 
-    ShapeRegistry::Scope scope;
-    PlanFocusShell shell;
-    Shell* previous_ = nullptr;
-    PlanManagers plans;
-    platform::MessageRecorder messages;
-    ViewPort vp;
-    QImage image{800, 600, QImage::Format_ARGB32};
-    QPainter g{&image};
 };
 
 // The middle of the curve piece from b to c of a cardinal curve through
