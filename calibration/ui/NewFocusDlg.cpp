@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/MainFrame.h"
+#include "calibration/FocusSearch.h"
 #include "calibration/PairResiduals.h"
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
@@ -122,28 +123,24 @@ double NewFocusDlg::MeanAbsResidual() const {
 void NewFocusDlg::OnRefineFocus() {
     MainFrameState& state = FrameState();
     state.bRedraw = false;
-    const double lo = camera_.nominalFocus - 0.0025;
-    const double hi = camera_.nominalFocus + 0.0025;
-    const double step = (hi - lo) / 100;
-    double best = 9999999999999.0;
-    double bestFocus = camera_.nominalFocus;
-    // Accumulated as the steps go: 100 or 101 foci are tried.
-    for (double f = lo; f < hi; f += step) {
-        camera_.focus = f;
-        camera_.RecomputeOrientation(true);
-        const double e = MeanAbsResidual();
-        if (e < best) {
-            best = e;
-            bestFocus = f;
-        }
-    }
-    camera_.focus = bestFocus;
+    const FocusSearchResult found =
+        SearchFocus(camera_.focus, camera_.nominalFocus, [this](double f) {
+            camera_.focus = f;
+            camera_.RecomputeOrientation(true);
+            return MeanAbsResidual();
+        });
+    // The camera holds the last focus tried: the kept one is applied again.
+    camera_.focus = found.focus;
     camera_.RecomputeOrientation(true);
     SetFocusLabel();
     state.bRedraw = true;
     slider_->SetPositionQuietly(Micrometres(camera_.focus));
     RefreshResiduals();
     frame_.RedrawAllViews();
-    platform::ShowMessage(platform::FormatGeneral(bestFocus, 6) + "      pogr" +
-                          platform::FormatGeneral(best, 6));
+    if (found.improved)
+        platform::ShowMessage(platform::FormatGeneral(found.focus, 6) + "      pogr" +
+                              platform::FormatGeneral(found.mean, 6));
+    else
+        platform::ShowMessage("Уточнение не улучшило расхождения: фокус оставлен прежним (" +
+                              FormatFixed(camera_.focus * 1000.0, 3) + " мм).");
 }

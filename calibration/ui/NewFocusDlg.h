@@ -10,7 +10,8 @@ class TrackBar;
 // "Уточнение фокуса объектива": the simple model's focus on a slider in
 // micrometres, the residuals of the shown photo pair in millimetres, back to
 // the nominal focus, and a search for the focus with the smallest mean
-// residual around the nominal one.
+// residual around the nominal one, which keeps the current focus unless a
+// focus tried is strictly better.
 class NewFocusDlg : public ToolDialog {
     Q_OBJECT
 public:

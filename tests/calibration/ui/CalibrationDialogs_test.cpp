@@ -435,16 +435,21 @@ TEST_F(CalibrationDialogsTest, FocusDialogOpensOnlyOverSharedPairs) {
     EXPECT_FALSE(frame->projectData.bfmod);
     EXPECT_EQ(dlg->FocusLabel()->text(), QString::fromUtf8("Фокус: 5.200 мм"));
 
-    // "Уточнение фокуса": the focus does not change the residuals here, so
-    // the first focus tried wins.
+    // "Уточнение фокуса": the focus is no input of the poses, so no focus
+    // tried is better and the focus stays, with a message saying so.
+    MapNode* second = RightPairs()[1];
+    second->delt = 0.75;
     QTest::mouseClick(Control<QPushButton>(dlg, "10418"), Qt::LeftButton);
-    EXPECT_EQ(cam.focus, 0.0052 - 0.0025);
+    EXPECT_EQ(cam.focus, 0.0052);
+    EXPECT_NE(second->delt, 0.75) << "the residuals come from a new pose pass";
     EXPECT_TRUE(FrameState().bRedraw);
-    EXPECT_EQ(slider->value(), 2700) << "the range stays; the handle rests at its end";
-    EXPECT_EQ(dlg->FocusLabel()->text(), QString::fromUtf8("Фокус: 2.700 мм"));
-    const double mean = SumOfNodes() / 2 * 1000;
+    EXPECT_EQ(slider->value(), 5200);
+    EXPECT_EQ(slider->minimum(), 2700) << "the range stays";
+    EXPECT_EQ(dlg->FocusLabel()->text(), QString::fromUtf8("Фокус: 5.200 мм"));
+    EXPECT_FALSE(frame->projectData.bfmod);
     ASSERT_EQ(messages.Texts().size(), 2u);
-    EXPECT_EQ(messages.Texts()[1], "0.0027      pogr" + platform::FormatGeneral(mean, 6));
+    EXPECT_EQ(messages.Texts()[1],
+              "Уточнение не улучшило расхождения: фокус оставлен прежним (5.200 мм).");
     ExpectRowsOfNodes(dlg->List(), 1000.0);
 
     // F again closes it and marks the document.
