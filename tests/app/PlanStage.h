@@ -11,9 +11,11 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
+#include "app/ZelmarApp.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
@@ -41,6 +43,18 @@ protected:
         frame.reset();
         FrameState() = MainFrameState{};
     }
+    // The same stage on the program as it starts with these arguments.
+    void StartThroughProgram(const QStringList& arguments) {
+        frame.reset();
+        FrameState() = MainFrameState{};
+        start.emplace(StartProgram(arguments));
+        ASSERT_EQ(start->exitCode, 0);
+        frame = std::move(start->frame);
+        frame->OnViewPlan();
+        QApplication::processEvents();
+        view = frame->View(ViewId::Plan);
+        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+    }
 
     ManagPlan& Plan() { return frame->plans.Shown(); }
     // The device pixel of a Plan point (y up); clicks are whole pixels.
@@ -48,6 +62,12 @@ protected:
         PointD p{x, -y};
         view->Port().WorldToDevice(p);
         return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(-p.y)));
+    }
+    // The Plan point of a click, as the view took it.
+    PointD Clicked(double x, double y) {
+        PointD p{static_cast<double>(At(x, y).x()), static_cast<double>(At(x, y).y())};
+        view->Port().DeviceToWorld(p);
+        return p;
     }
     // A pixel of this view in metres, for comparing rounded clicks.
     double Pixel() { return 1.0 / view->Port().GetMatrix().m11; }
@@ -76,4 +96,5 @@ protected:
     platform::MessageRecorder messages;
     std::unique_ptr<CMainFrame> frame;
     ViewWidget* view = nullptr;
+    std::optional<StartUp> start;  // when started through the program
 };

@@ -28,24 +28,7 @@ constexpr int kCurveLengthCommand = 32810;
 // The Plan view of the program as it starts, fitted to 10 x 10 metres.
 class CurveLengthsThroughStartUp : public PlanStage {
 protected:
-    void SetUp() override { Start({}); }
-    void Start(const QStringList& arguments) {
-        frame.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram(arguments));
-        ASSERT_EQ(start->exitCode, 0);
-        frame = std::move(start->frame);
-        frame->OnViewPlan();
-        QApplication::processEvents();
-        view = frame->View(ViewId::Plan);
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
-    }
-    // The Plan point of a click, as the view took it.
-    PointD Clicked(double x, double y) {
-        PointD p{static_cast<double>(At(x, y).x()), static_cast<double>(At(x, y).y())};
-        view->Port().DeviceToWorld(p);
-        return p;
-    }
+    void SetUp() override { StartThroughProgram({}); }
     // A curve clicked through the curve panel and finished there; the panel
     // is closed again.
     Spline* DrawCurve(std::initializer_list<PointD> pts, bool open) {
@@ -86,7 +69,6 @@ protected:
         return PointD{dim.labelBox.center().x(), -(dim.labelBox.y() - dim.labelBox.height() / 2)};
     }
 
-    std::optional<StartUp> start;
 };
 
 }  // namespace
@@ -157,7 +139,7 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
     ASSERT_FALSE(FrameState().bModified);
 
     messages.Clear();
-    Start({"mrv", QString::fromStdString(doc)});
+    StartThroughProgram({"mrv", QString::fromStdString(doc)});
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     const std::vector<DimSpline*> read1 = LabelsOf(frame->plans.Plan(1));
     const std::vector<DimSpline*> read3 = LabelsOf(frame->plans.Plan(3));

@@ -19,6 +19,7 @@
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
 #include "shapes/RectShape.h"
+#include "tests/app/PlanStage.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -26,51 +27,18 @@
 // undone and redone, saved and read back by a second start.
 namespace {
 
-class PlanViewRectTest : public ::testing::Test {
+class PlanViewRectTest : public PlanStage {
 protected:
-    void TearDown() override {
-        start.reset();
-        FrameState() = MainFrameState{};
-    }
-
-    void Start(const QStringList& arguments) {
-        start.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram(arguments));
-        ASSERT_EQ(start->exitCode, 0);
-        frame = start->frame.get();
-        frame->OnViewPlan();
-        QApplication::processEvents();
-        view = frame->View(ViewId::Plan);
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
-    }
-    ManagPlan& Plan() { return frame->plans.Shown(); }
-    QPoint At(double x, double y) {
-        PointD p{x, -y};
-        view->Port().WorldToDevice(p);
-        return QPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(-p.y)));
-    }
-    double Pixel() { return 1.0 / view->Port().GetMatrix().m11; }
-    void MoveTo(double x, double y) {
-        QTest::mouseMove(view, At(x, y));
-        view->repaint();  // previews, hover and snapping run in the paint pass
-    }
-    void Click(double x, double y) {
-        MoveTo(x, y);
-        QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
-    }
+    // Each test starts the program itself.
+    void SetUp() override {}
+    void Start(const QStringList& arguments) { StartThroughProgram(arguments); }
     RectShape* OnlyRect() {
         if (Plan().drawList.size() != 1)
             return nullptr;
         return dynamic_cast<RectShape*>(Plan().drawList.front());
     }
 
-    ShapeRegistry::Scope scope;
-    platform::MessageRecorder messages;
     testenv::ScriptedFileDialogs dialogs;
-    std::optional<StartUp> start;
-    CMainFrame* frame = nullptr;
-    ViewWidget* view = nullptr;
 };
 
 }  // namespace

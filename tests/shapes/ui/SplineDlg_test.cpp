@@ -39,26 +39,8 @@ protected:
 // The same stage on the program as it starts.
 class CurvesThroughStartUp : public SplinePanelTest {
 protected:
-    void SetUp() override { Start({}); }
-    void Start(const QStringList& arguments) {
-        frame.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram(arguments));
-        ASSERT_EQ(start->exitCode, 0);
-        frame = std::move(start->frame);
-        frame->OnViewPlan();
-        QApplication::processEvents();
-        view = frame->View(ViewId::Plan);
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
-    }
-    // The Plan point of a click, as the view took it.
-    PointD Clicked(double x, double y) {
-        PointD p{static_cast<double>(At(x, y).x()), static_cast<double>(At(x, y).y())};
-        view->Port().DeviceToWorld(p);
-        return p;
-    }
+    void SetUp() override { StartThroughProgram({}); }
 
-    std::optional<StartUp> start;
 };
 
 // The middle of the curve piece from b to c of a cardinal curve through
@@ -253,7 +235,7 @@ TEST_F(CurvesThroughStartUp, CurvesAreDrawnFinishedSavedAndReopenedOnTwoPlans) {
     ASSERT_FALSE(FrameState().bModified);
 
     messages.Clear();
-    Start({"mrv", QString::fromStdString(doc)});
+    StartThroughProgram({"mrv", QString::fromStdString(doc)});
     for (const std::string& text : messages.Texts())
         EXPECT_EQ(text.find("Spline"), std::string::npos) << text;
     ManagPlan& read1 = frame->plans.Plan(1);
