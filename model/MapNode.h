@@ -86,9 +86,9 @@ public:
 
     // --- size, colour, geometry ---
     void MarkAsPlanNode();
-    // The anchor mark of a fragment: a red pen of width 2. Its caller is the
-    // fragment manager, which is not built yet; until then only the tests
-    // call it.
+    // The anchor mark of a fragment: a red pen of width 2. A test seam on
+    // purpose for now: its program caller is the fragment manager, which is
+    // not built yet; until then only the tests call it.
     void SetRedPen();
     void SetPoint3D(double x, double y, double z);
     void RotateAboutPoint(double cx, double cy, double cz, double angle);

@@ -394,25 +394,29 @@ void DimLine::OnClick(const ViewPort& vp) {
 }
 
 void DimLine::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || points.size() < 2)
+    if (!ProjectDataInstance().bShowDimLine || points.size() < EditedPoints())
         return;
     MainFrameState& frame = FrameState();
     if (iState == 0) {
         if (!bHover)
             return;
         iState = 1;
-        backup.reset(new DimLine(*this));
+        backup.reset(static_cast<DimLine*>(Clone()));
         frame.bEditIdle = false;
         return;
     }
     if (iState != 1)
         return;
-    // Only the dimension line moves; the measured points stay.
-    ComputeLegs(vp.cursorWorld);
+    PlaceDimensionLine(vp.cursorWorld);
     iState = 0;
     backup.reset();
     RefreshPlan();
     frame.bEditIdle = true;
+}
+
+void DimLine::PlaceDimensionLine(PointD cursor) {
+    // Only the dimension line moves; the measured points stay.
+    ComputeLegs(cursor);
 }
 
 void DimLine::CancelEdit() {

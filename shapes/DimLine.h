@@ -78,6 +78,10 @@ public:
 
     // --- layout ---
     void ComputeLegs(PointD click);
+    // The points a moved dimension needs, and the move itself: the edit
+    // click puts the dimension line through the cursor.
+    virtual std::size_t EditedPoints() const { return 2; }
+    virtual void PlaceDimensionLine(PointD cursor);
     // The measured points follow the nodes, then the dimension line is put
     // back on its side.
     virtual void LayoutLegs();

@@ -320,27 +320,10 @@ void DimPlan::OnClick(const ViewPort& vp) {
         FollowNodes();
 }
 
-void DimPlan::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || points.size() < 3)
-        return;
-    MainFrameState& frame = FrameState();
-    if (iState == 0) {
-        if (!bHover)
-            return;
-        iState = 1;
-        backup.reset(new DimPlan(*this));
-        frame.bEditIdle = false;
-        return;
-    }
-    if (iState != 1)
-        return;
+void DimPlan::PlaceDimensionLine(PointD cursor) {
     // Only the dimension line moves: the ends and the length stay.
-    points[2].x = vp.cursorWorld.x;
-    points[2].y = vp.cursorWorld.y;
-    iState = 0;
-    backup.reset();
-    RefreshPlan();
-    frame.bEditIdle = true;
+    points[2].x = cursor.x;
+    points[2].y = cursor.y;
 }
 
 // ---------------------------------------------------------------- moving with the Plan

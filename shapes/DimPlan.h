@@ -33,7 +33,8 @@ public:
     void Draw(QPainter& g, const ViewPort& vp) override;
     void DrawPreview(QPainter& g, const ViewPort& vp) override;
     void OnClick(const ViewPort& vp) override;
-    void OnEditClick(const ViewPort& vp) override;
+    std::size_t EditedPoints() const override { return 3; }
+    void PlaceDimensionLine(PointD cursor) override;
     std::optional<XmlDoc::Position> SaveXml(XmlDoc& xml) override;
     void Rotate(double angle, PointD centre) override;
     void Translate(double dx, double dy, double dz) override;

@@ -27,7 +27,8 @@ public:
     QTextBrowser* Browser() const { return browser_; }
     QPushButton* PrintButton() const { return printButton_; }
 
-    // Runs the window; the program runs it modally, tests act on it instead.
+    // Runs the window. A test seam on purpose: the program sets no runner
+    // and the window runs modally; tests install one that acts on it instead.
     using Runner = std::function<void(VoronkaReportDlg& dialog)>;
     static Runner SetRunner(Runner runner);
 

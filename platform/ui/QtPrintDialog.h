@@ -15,8 +15,9 @@ using PrinterHandler = std::function<bool(QPrinter& printer, QWidget* parent)>;
 
 bool AskPrinter(QPrinter& printer, QWidget* parent);
 
-// Installs a handler and returns the one it replaces; with none the print
-// dialog asks.
+// A test seam on purpose: tests install a handler (a PDF file, or cancel);
+// the program installs none, and then the print dialog asks. Returns the
+// handler it replaces.
 PrinterHandler SetPrinterHandler(PrinterHandler handler);
 
 }  // namespace platform

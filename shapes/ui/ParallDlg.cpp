@@ -358,27 +358,23 @@ void ParallDlg::OnLineTypeChanged() {
 
 void ParallDlg::OnLineColor() {
     ProjectData& pd = ProjectDataInstance();
-    const std::optional<platform::Rgb> c = platform::AskColor({pd.rLine, pd.gLine, pd.bLine});
-    if (!c)
-        return;
-    if (ViewWidget* view = frame_.View(ViewId::Plan))
-        view->SetNewShapeColor(c->r, c->g, c->b);
-    pd.rLine = c->r;
-    pd.gLine = c->g;
-    pd.bLine = c->b;
-    ShowColors();
+    AskNewShapeColor(pd.rLine, pd.gLine, pd.bLine);
 }
 
 void ParallDlg::OnRectangleColor() {
     ProjectData& pd = ProjectDataInstance();
-    const std::optional<platform::Rgb> c = platform::AskColor({pd.rRect, pd.gRect, pd.bRect});
+    AskNewShapeColor(pd.rRect, pd.gRect, pd.bRect);
+}
+
+void ParallDlg::AskNewShapeColor(int& r, int& g, int& b) {
+    const std::optional<platform::Rgb> c = platform::AskColor({r, g, b});
     if (!c)
         return;
     if (ViewWidget* view = frame_.View(ViewId::Plan))
         view->SetNewShapeColor(c->r, c->g, c->b);
-    pd.rRect = c->r;
-    pd.gRect = c->g;
-    pd.bRect = c->b;
+    r = c->r;
+    g = c->g;
+    b = c->b;
     ShowColors();
 }
 

@@ -61,6 +61,9 @@ private:
     void EnableCoordinates(bool enable);
     void ShowValues();
     void ShowColors();
+    // Asks for a colour starting from the stored one; a chosen colour goes
+    // to the shape being built and into the stored one.
+    void AskNewShapeColor(int& r, int& g, int& b);
     // The shape the Plan's creation tool is building, or null.
     Shape* ShapeBeingBuilt() const;
 

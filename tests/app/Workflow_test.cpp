@@ -214,6 +214,23 @@ protected:
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
     void TextsKeepTheirNodes(int planIndex);
+    // Saves the document under `name` in the test folder through the save
+    // command, then closes the program and starts it anew with the document
+    // on its command line; the messages before the restart are returned.
+    std::vector<std::string> SaveAndRestart(const std::string& name) {
+        const std::string document = folder + "/" + name;
+        platform::SetOpenFileHandler(
+            [document](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+        frame->OnFileSave();
+        EXPECT_TRUE(std::filesystem::exists(document));
+        const std::vector<std::string> seen = messages.Texts();
+        start.reset();
+        FrameState() = MainFrameState{};
+        start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+        EXPECT_EQ(start->exitCode, 0);
+        frame = start->frame.get();
+        return seen;
+    }
 
     cv::Point3d stereoExpected, monoExpected;
     double clickReach = 0;
@@ -765,19 +782,8 @@ void WorkflowTest::TextsKeepTheirNodes(int planIndex) {
     EXPECT_FLOAT_EQ(height, 14 * 0.0625f);
     frame->OnMoveObject();
 
-    const std::string document = folder + "/texts.mrv";
-    platform::SetOpenFileHandler(
-        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
-    frame->OnFileSave();
-    ASSERT_TRUE(std::filesystem::exists(document));
-    const std::vector<std::string> seen = messages.Texts();
-
-    // The program closed and started anew with the document on its command line.
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    const std::vector<std::string> seen = SaveAndRestart("texts.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
     EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
     ManagPlan& reopened = frame->plans.Plan(series);
     MyText* back = OnlyText(reopened);
@@ -852,18 +858,8 @@ TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
     const int monoPage = mono->photoPage;
     const std::pair<int, int> pair{stereo->page1, stereo->page2};
 
-    const std::string document = folder + "/crater.mrv";
-    platform::SetOpenFileHandler(
-        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
-    frame->OnFileSave();
-    ASSERT_TRUE(std::filesystem::exists(document));
-    const std::vector<std::string> seen = messages.Texts();
-
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    const std::vector<std::string> seen = SaveAndRestart("crater.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
     EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
     ManagPlan& reopened = frame->plans.Plan(series);
     ASSERT_EQ(reopened.drawList.size(), 1u);
