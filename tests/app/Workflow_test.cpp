@@ -219,8 +219,9 @@ protected:
     // on its command line; the messages before the restart are returned.
     std::vector<std::string> SaveAndRestart(const std::string& name) {
         const std::string document = folder + "/" + name;
-        platform::SetOpenFileHandler(
-            [document](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+        platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+            return std::optional<std::string>(document);
+        });
         frame->OnFileSave();
         EXPECT_TRUE(std::filesystem::exists(document));
         const std::vector<std::string> seen = messages.Texts();

@@ -21,19 +21,6 @@
 
 namespace {
 
-// A blank picture file of the camera's size, so the pass sees a photo.
-std::string PictureOfSize(int w, int h) {
-    static std::map<std::pair<int, int>, std::string> made;
-    auto& path = made[{w, h}];
-    if (path.empty()) {
-        path = testenv::NewTempDir("pose") + "/blank.png";
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(Qt::gray);
-        img.save(QString::fromStdString(path));
-    }
-    return path;
-}
-
 class PosePassTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,13 +30,15 @@ protected:
         ProjectDataInstance() = ProjectData{};
         scene::Calibrate(model);
         photos = std::make_unique<PhotoSet>();
-        for (Manag* p : photos->pages) delete p;
+        for (Manag* p : photos->pages)
+            delete p;
         photos->pages.clear();
         cameras = scene::Cameras();
         cameras.pop_back();  // three cameras from three sides
         for (const auto& cam : cameras) {
             auto page = scene::MakePage(model, cam, kSide, kSide);
-            ASSERT_TRUE(page->pagePicture->LoadFromFile(PictureOfSize(cam.width, cam.height)));
+            ASSERT_TRUE(
+                page->pagePicture->LoadFromFile(scene::PictureOfSize(cam.width, cam.height)));
             photos->pages.push_back(page.release());
         }
         photos->leftPos = photos->pages.begin();

@@ -5,6 +5,7 @@
 // program's own camera matrices with OpenCV, stored y up as pages keep them.
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,12 +14,15 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
+#include <QImage>
+
 #include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "model/Point3D.h"
 #include "model/PointD.h"
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace scene {
 
@@ -114,6 +118,20 @@ inline double Distance(const Point3D& a, const Point3D& b) {
 
 // The cameras of the scene: two landscape photos and one portrait photo from
 // three sides, and one landscape photo straight from above.
+// A blank picture file of the camera's size, made once per size, so the
+// pose pass sees a photo.
+inline std::string PictureOfSize(int w, int h) {
+    static std::map<std::pair<int, int>, std::string> made;
+    auto& path = made[{w, h}];
+    if (path.empty()) {
+        path = testenv::NewTempDir("scene") + "/blank.png";
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        img.save(QString::fromStdString(path));
+    }
+    return path;
+}
+
 inline std::vector<TrueCamera> Cameras() {
     return {
         LookAt("south-west", {-6.0, -7.0, 4.5}, {0.3, 0.2, 0.5}, {0, 0, 1}, 4000, 3000),

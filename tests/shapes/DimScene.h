@@ -31,19 +31,6 @@
 
 namespace {
 
-// A blank picture file of the camera's size, so the pose pass sees a photo.
-std::string PictureOfSize(int w, int h) {
-    static std::map<std::pair<int, int>, std::string> made;
-    auto& path = made[{w, h}];
-    if (path.empty()) {
-        path = testenv::NewTempDir("dimline") + "/blank.png";
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(Qt::gray);
-        img.save(QString::fromStdString(path));
-    }
-    return path;
-}
-
 double Distance(const Point3D& a, const Point3D& b) {
     return scene::Distance(a, b);
 }
@@ -69,7 +56,8 @@ protected:
         cameras.pop_back();
         for (const auto& cam : cameras) {
             auto page = scene::MakePage(model, cam, kSide, kSide);
-            ASSERT_TRUE(page->pagePicture->LoadFromFile(PictureOfSize(cam.width, cam.height)));
+            ASSERT_TRUE(
+                page->pagePicture->LoadFromFile(scene::PictureOfSize(cam.width, cam.height)));
             photos->pages.push_back(page.release());
         }
         photos->leftPos = photos->pages.begin();
