@@ -10,7 +10,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
-#include "document/DxfExport.h"
+#include "exports/DxfExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/ToolMode.h"

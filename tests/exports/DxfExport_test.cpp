@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/DxfExport.h"
+#include "exports/DxfExport.h"
 #include "document/ProjectData.h"
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"

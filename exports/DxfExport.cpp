@@ -1,4 +1,4 @@
-#include "document/DxfExport.h"
+#include "exports/DxfExport.h"
 
 #include <array>
 #include <vector>
