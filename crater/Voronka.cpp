@@ -10,7 +10,7 @@
 
 #include "crater/CraterCharge.h"
 #include "crater/CraterWizard.h"
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Manag.h"
 #include "model/MapNode.h"
@@ -59,7 +59,7 @@ bool StrokeContains(const QPainterPath& path, double width, const ViewPort& vp, 
 // ---------------------------------------------------------------- construction
 
 Voronka::Voronka() {
-    const double width = ProjectDataInstance().lineWidth;
+    const double width = Settings().lineWidth;
     penWidth = width;
     widePenWidth = 2.5 * width;
     iLayer = 50;

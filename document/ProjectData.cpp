@@ -109,13 +109,30 @@ int CountPages(const PhotoSet& photos) {
 
 }  // namespace
 
-ProjectData& ProjectDataInstance() {
+namespace {
+
+ProjectData& DefaultProjectData() {
     static ProjectData fallback;
-    return g_installed ? *g_installed : fallback;
+    return fallback;
+}
+
+ProjectSettings& DefaultSettings() {
+    return DefaultProjectData();
+}
+
+// Before any test or start-up code runs, so the model's settings and the
+// document's default object are one from the start.
+const bool g_defaultSettingsSet = (SetDefaultSettingsSource(&DefaultSettings), true);
+
+}  // namespace
+
+ProjectData& ProjectDataInstance() {
+    return g_installed ? *g_installed : DefaultProjectData();
 }
 
 void SetProjectDataInstance(ProjectData* data) {
     g_installed = data;
+    SetSettingsInstance(data);
 }
 
 void ProjectData::Clear() {

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/BmpRectFile.h"
 #include "model/BmpRectStream.h"
 #include "model/DrawKit.h"
@@ -437,7 +437,7 @@ void BmpRect::Draw(QPainter& g, const ViewPort& vp) {
         // The caption's origin is taken from corner 0 without negating its y:
         // for a photo corner 0 is the origin, and the caption sits inside the
         // picture just above its lower-left corner.
-        const double size = 46 * ProjectDataInstance().nodeSize;
+        const double size = 46 * Settings().nodeSize;
         const draw::TextFont font{"Times New Roman", size, draw::FontRegular};
         const QPointF origin(float(corners[0].x + 4), float(corners[0].y - 1.3 * size));
         draw::DrawText(g, QString::fromStdU16String(captionText).toStdString(), font, origin,

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -19,9 +19,13 @@
 
 namespace {
 
-bool Is(const Shape* s, ShapeKind k) { return ShapeRegistry::IsKind(*s, k); }
+bool Is(const Shape* s, ShapeKind k) {
+    return ShapeRegistry::IsKind(*s, k);
+}
 
-MapNode* AsNode(Shape* s) { return dynamic_cast<MapNode*>(s); }
+MapNode* AsNode(Shape* s) {
+    return dynamic_cast<MapNode*>(s);
+}
 
 // The first object of class T in the list that passes the test, or null.
 template <class T, class Test>
@@ -57,13 +61,17 @@ bool RefersTo(Shape& s, const MapNode* node) {
     const bool counted = Is(&s, ShapeKind::DimLine) || Is(&s, ShapeKind::DimPlan) ||
                          Is(&s, ShapeKind::Sline) || Is(&s, ShapeKind::BmpRectFrag) ||
                          Is(&s, ShapeKind::Voronka);
-    if (!counted) return false;
+    if (!counted)
+        return false;
     for (MapNode** ref : ShapeRegistry::NodeRefs(s))
-        if (*ref == node) return true;
+        if (*ref == node)
+            return true;
     return false;
 }
 
-double PlanRotation() { return DegToRad(ProjectDataInstance().zAngRot); }
+double PlanRotation() {
+    return DegToRad(Settings().zAngRot);
+}
 
 }  // namespace
 
@@ -99,21 +107,26 @@ ManagPlan::ManagPlan(const ManagPlan& source) : Manag() {
     }
     for (Shape* s : source.nodeList) {
         Shape* c = ShapeRegistry::CloneByType(*s);
-        if (!c) continue;
+        if (!c)
+            continue;
         c->listPos.reset();
         nodeList.Add(c);
         if (auto* sourceNode = AsNode(s)) {
             auto* copyNode = AsNode(c);
             for (Shape* d : drawList)
                 for (MapNode** ref : ShapeRegistry::NodeRefs(*d))
-                    if (*ref == sourceNode) *ref = copyNode;
+                    if (*ref == sourceNode)
+                        *ref = copyNode;
         } else if (auto* so = dynamic_cast<Orientir*>(s); so && !so->corners.empty()) {
             auto* co = static_cast<Orientir*>(c);
             for (std::size_t i = 0; i < so->corners.size() && i < co->corners.size(); ++i) {
                 for (Shape* d : drawList) {
-                    if (Is(d, ShapeKind::Voronka)) continue;
-                    if (d->nodeA == &so->corners[i]) d->nodeA = &co->corners[i];
-                    if (d->nodeB == &so->corners[i]) d->nodeB = &co->corners[i];
+                    if (Is(d, ShapeKind::Voronka))
+                        continue;
+                    if (d->nodeA == &so->corners[i])
+                        d->nodeA = &co->corners[i];
+                    if (d->nodeB == &so->corners[i])
+                        d->nodeB = &co->corners[i];
                 }
             }
         }
@@ -124,7 +137,7 @@ ManagPlan::ManagPlan(const ManagPlan& source) : Manag() {
 ManagPlan::~ManagPlan() = default;
 
 void ManagPlan::ApplyDimensionColor() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     for (Shape* s : drawList)
         if (Is(s, ShapeKind::DimLine) || Is(s, ShapeKind::DimPlan))
             s->SetColor(pd.rDimLineP, pd.gDimLineP, pd.bDimLineP);
@@ -143,8 +156,10 @@ void ManagPlan::SetNodeSize(float size) {
 void ManagPlan::PaintPlan(QPainter& g, const ViewPort& vp) {
     vp.ApplyTransform(g);
     currentTool->PaintPass(g, vp);
-    for (Shape* s : ByLayer(drawList)) s->Draw(g, vp);
-    for (Shape* s : ByLayer(nodeList)) s->Draw(g, vp);
+    for (Shape* s : ByLayer(drawList))
+        s->Draw(g, vp);
+    for (Shape* s : ByLayer(nodeList))
+        s->Draw(g, vp);
 }
 
 void ManagPlan::DragPlan(PointD point) {
@@ -159,25 +174,30 @@ void ManagPlan::DragPlan(PointD point) {
 std::vector<Shape*> ManagPlan::ListBmpRectFrags() const {
     std::vector<Shape*> out;
     for (Shape* s : drawList)
-        if (Is(s, ShapeKind::BmpRectFrag)) out.push_back(s);
+        if (Is(s, ShapeKind::BmpRectFrag))
+            out.push_back(s);
     return out;
 }
 
 std::vector<Shape*> ManagPlan::ListCarFrags() const {
     std::vector<Shape*> out;
     for (Shape* s : drawList)
-        if (Is(s, ShapeKind::CarFrag)) out.push_back(s);
+        if (Is(s, ShapeKind::CarFrag))
+            out.push_back(s);
     return out;
 }
 
-Shape* ManagPlan::LastShape() const { return drawList.empty() ? nullptr : drawList.back(); }
+Shape* ManagPlan::LastShape() const {
+    return drawList.empty() ? nullptr : drawList.back();
+}
 
 // ---------------------------------------------------------------- nodes
 
 void ManagPlan::AddNodePair(Point3D p, int number, int page1, int page2, MapNode* first,
                             MapNode* second) {
     auto* node = dynamic_cast<MapNode*>(CreateShape(static_cast<int>(ShapeType::MapNode)));
-    if (!node) return;
+    if (!node)
+        return;
     node->SetNumberAndPair(number, page1, page2);
     node->SetPoint3D(p.x, p.y, p.z);
     node->initialX = p.x;
@@ -209,7 +229,8 @@ void ManagPlan::IndexMoves(bool on) {
     indexed_ = on;
     pairIndex_.clear();
     monoIndex_.clear();
-    if (!on) return;
+    if (!on)
+        return;
     // The first node of each pair or source answers, as the list walk would.
     for (Shape* s : nodeList) {
         if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
@@ -255,13 +276,17 @@ void ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
 }
 
 MapNode* ManagPlan::FindPlanNode(MapNode* node) const {
-    if (!node) return nullptr;
-    if (node->bPlan) return node;
+    if (!node)
+        return nullptr;
+    if (node->bPlan)
+        return node;
     for (Shape* s : nodeList) {
         if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
-            if (m->sourceNode == node) return m;
+            if (m->sourceNode == node)
+                return m;
         } else if (auto* n = AsNode(s)) {
-            if (n->nodeA == node || n->nodeB == node) return n;
+            if (n->nodeA == node || n->nodeB == node)
+                return n;
         }
     }
     return nullptr;
@@ -270,7 +295,8 @@ MapNode* ManagPlan::FindPlanNode(MapNode* node) const {
 MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
     for (Shape* s : nodeList) {
         auto* n = AsNode(s);
-        if (n && n->number == number && n->page1 == page1 && n->page2 == page2) return n;
+        if (n && n->number == number && n->page1 == page1 && n->page2 == page2)
+            return n;
     }
     return nullptr;
 }
@@ -278,7 +304,8 @@ MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
 MapNodeMono* ManagPlan::FindMonoByNumber(int number, int page) const {
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->number == number && m->photoPage == page) return m;
+        if (m && m->number == number && m->photoPage == page)
+            return m;
     }
     return nullptr;
 }
@@ -304,8 +331,10 @@ MapNode* ManagPlan::MapOrientirCorner(const MapNode* node) const {
 }
 
 void ManagPlan::RefreshShapesOfNode(MapNode* node) {
-    if (!node) return;
-    for (Shape* s : drawList) ShapeRegistry::FollowNode(*s, *node);
+    if (!node)
+        return;
+    for (Shape* s : drawList)
+        ShapeRegistry::FollowNode(*s, *node);
 }
 
 void ManagPlan::RemoveDependants(MapNode* node) {
@@ -335,7 +364,8 @@ void ManagPlan::DropPlanNode(MapNode* node) {
 
 void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
     MapNodeMono* target = PlanCopyOf(nodeList, photoMono);
-    if (!target) return;
+    if (!target)
+        return;
     DropPlanNode(target);
     // Mono numbers count per photo: only the points of the same photo move
     // down, as they do on the photo itself.
@@ -352,7 +382,8 @@ void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
         return !dynamic_cast<const MapNodeMono*>(&n) &&
                (n.nodeA == photoNode || n.nodeB == photoNode);
     });
-    if (!target) return;
+    if (!target)
+        return;
     DropPlanNode(target);
     for (Shape* s : nodeList) {
         auto* n = AsNode(s);
@@ -368,7 +399,8 @@ void ManagPlan::UpdateCameraStandpoint(Manag& page) {
     const auto& c = page.cameraPosition;
     if (!ts) {
         ts = dynamic_cast<TsNode*>(CreateShape(static_cast<int>(ShapeType::TsNode)));
-        if (!ts) return;
+        if (!ts)
+            return;
         ts->SetLabel(std::to_string(ShellInstance().OrientedIndexOf(&page)));
         ts->SetPoint3D(c.x, c.y, c.z);
         ts->SetOwner(&nodeList);
@@ -400,7 +432,8 @@ void ManagPlan::RenumberCameraStandpoint(Manag& page) {
 void ManagPlan::RenumberPlanNodes() {
     const Shell& shell = ShellInstance();
     for (Shape* s : nodeList) {
-        if (dynamic_cast<TsNode*>(s)) continue;
+        if (dynamic_cast<TsNode*>(s))
+            continue;
         if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
             if (m->sourceNode && m->sourceNode->owner)
                 if (Manag* page = shell.FindPageByOwnerList(m->sourceNode->owner))
@@ -408,7 +441,8 @@ void ManagPlan::RenumberPlanNodes() {
             continue;
         }
         auto* n = AsNode(s);
-        if (!n || !n->nodeA || !n->nodeB) continue;
+        if (!n || !n->nodeA || !n->nodeB)
+            continue;
         Manag* a = shell.FindPageByOwnerList(n->nodeA->owner);
         Manag* b = shell.FindPageByOwnerList(n->nodeB->owner);
         n->SetNumberAndPair(n->number, a ? a->pageNumber : n->page1, b ? b->pageNumber : n->page2);
@@ -424,13 +458,15 @@ void ManagPlan::HighlightStandpoints(int left, int right) {
 ShapeList& ManagPlan::SelectionNodes() {
     const Shell& shell = ShellInstance();
     if (shell.IsGeneralPlanShown())
-        if (ShapeList* gathered = shell.GeneralPlanNodes()) return *gathered;
+        if (ShapeList* gathered = shell.GeneralPlanNodes())
+            return *gathered;
     return nodeList;
 }
 
 void ManagPlan::HitTestPlanNodes(QPainter& g, const ViewPort& vp) {
     for (Shape* s : SelectionNodes())
-        if (AsNode(s)) s->HitTest(g, vp);
+        if (AsNode(s))
+            s->HitTest(g, vp);
 }
 
 void ManagPlan::StartPlanShape(int shapeType) {
@@ -456,7 +492,8 @@ void ManagPlan::SelectPlanNodeAt(const ViewPort& vp) {
     }
     for (Shape* s : SelectionNodes()) {
         auto* n = AsNode(s);
-        if (!n || dynamic_cast<MapNodeMono*>(n) || !n->TestHover(vp)) continue;
+        if (!n || dynamic_cast<MapNodeMono*>(n) || !n->TestHover(vp))
+            continue;
         if (auto* t = dynamic_cast<TsNode*>(n)) {
             const Manag* left = shell.ShownPage(ViewId::LeftPhoto);
             const Manag* right = shell.ShownPage(ViewId::RightPhoto);
@@ -489,7 +526,8 @@ void ManagPlan::SelectPlanNodeAt(const ViewPort& vp) {
 void ManagPlan::ApplyPlanNodeSize() {
     for (Shape* s : nodeList) {
         if (auto* o = dynamic_cast<Orientir*>(s)) {
-            if (o->corners.size() == 4) o->MakePlanCorners();
+            if (o->corners.size() == 4)
+                o->MakePlanCorners();
         } else if (auto* n = AsNode(s)) {
             n->MarkAsPlanNode();
         }
@@ -497,11 +535,13 @@ void ManagPlan::ApplyPlanNodeSize() {
 }
 
 void ManagPlan::EnsureOrientir() {
-    if (!ShellInstance().AnyOriented()) return;
+    if (!ShellInstance().AnyOriented())
+        return;
     if (FirstOrientir(nodeList))
         return;
     auto* o = dynamic_cast<Orientir*>(CreateShape(static_cast<int>(ShapeType::Orientir)));
-    if (!o) return;
+    if (!o)
+        return;
     o->BuildFromSides();
     o->SetOwner(&nodeList);
     o->MakePlanCorners();
@@ -527,7 +567,8 @@ void ManagPlan::MovePlan(Move&& move, bool redraw) {
     ShellInstance().RecomputeOrientation(false);
     for (Shape* s : drawList)
         move(*s);
-    if (redraw) ShellInstance().RedrawView(ViewId::Plan);
+    if (redraw)
+        ShellInstance().RedrawView(ViewId::Plan);
 }
 
 void ManagPlan::TranslatePlan(Point3D v, bool redraw) {
@@ -543,11 +584,13 @@ void ManagPlan::RotatePlan(double angle, PointD centre, bool redraw) {
 template <class TurnNode, class TurnOrientir>
 void ManagPlan::Tilt(TurnNode&& turnNode, TurnOrientir&& turnOrientir) {
     for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) turnNode(*n);
+        if (auto* n = AsNode(s))
+            turnNode(*n);
     if (Orientir* o = FirstOrientir(nodeList))
         turnOrientir(*o);
     for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+        if (auto* n = AsNode(s))
+            RefreshShapesOfNode(n);
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
@@ -569,11 +612,13 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
     };
     for (Shape* s : nodeList) {
         if (auto* t = dynamic_cast<TsNode*>(s)) {
-            if (seriesOfList(t->photoList) != r.series2) continue;
+            if (seriesOfList(t->photoList) != r.series2)
+                continue;
             t->Translate(r.dx, r.dy, r.dz);
             t->RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
         } else if (auto* n = AsNode(s); n && !dynamic_cast<MapNodeMono*>(n) && n->nodeA) {
-            if (seriesOfList(n->nodeA->owner) != r.series2) continue;
+            if (seriesOfList(n->nodeA->owner) != r.series2)
+                continue;
             double x = n->X + r.dx, y = n->Y + r.dy, z = n->Z + r.dz;
             RotatePoint3About(x, y, z, r.x, r.y, r.z, r.dAngle);
             n->SetPoint3D(x, y, z);
@@ -592,7 +637,8 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
         return;
     }
     for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+        if (auto* n = AsNode(s))
+            RefreshShapesOfNode(n);
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
@@ -602,9 +648,10 @@ void ManagPlan::RestoreOriginalPositions() {
         if (n && n->IsStereoPlanNode() && !dynamic_cast<MapNodeMono*>(n))
             n->SetPoint3D(n->initialX, n->initialY, n->initialZ);
     }
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     pd.xAngRot = pd.yAngRot = pd.zAngRot = 0;
     for (Shape* s : nodeList)
-        if (auto* n = AsNode(s)) RefreshShapesOfNode(n);
+        if (auto* n = AsNode(s))
+            RefreshShapesOfNode(n);
     ShellInstance().RedrawView(ViewId::Plan);
 }

@@ -2,7 +2,7 @@
 // broadcasts over the node list, quarter turns, reset and the coordinate list.
 #include <QPainter>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/BmpRect.h"
 #include "model/DimPoint.h"
 #include "model/MainFrameState.h"
@@ -18,7 +18,9 @@
 
 namespace {
 
-bool IsDimLine(const Shape* s) { return ShapeRegistry::IsKind(*s, ShapeKind::DimLine); }
+bool IsDimLine(const Shape* s) {
+    return ShapeRegistry::IsKind(*s, ShapeKind::DimLine);
+}
 
 // Takes the page's dimension lines ending at the node out of the list.
 void RemoveDimLinesOf(Manag& page, const MapNode* node) {
@@ -44,28 +46,34 @@ void Unlink(Manag& page, Shape* s) {
 }
 
 // Numbers as a text stream writes them by default: six significant digits.
-std::string Num(double v) { return platform::FormatGeneral(v, 6); }
+std::string Num(double v) {
+    return platform::FormatGeneral(v, 6);
+}
 
 }  // namespace
 
 MapNodeMono* Manag::DeleteMonoNode(int number) {
     MapNodeMono* node = FindMapNodeMono(number);
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     RemoveDimLinesOf(*this, node);
     Unlink(*this, node);
     for (Shape* s : nodeList)
-        if (auto* m = dynamic_cast<MapNodeMono*>(s); m && m->number > number) m->SetNumber(m->number - 1);
+        if (auto* m = dynamic_cast<MapNodeMono*>(s); m && m->number > number)
+            m->SetNumber(m->number - 1);
     return node;
 }
 
 MapNode* Manag::DeleteMapNode(ShapeList* partnerList, int number) {
     MapNode* node = FindMapNode(partnerList, number);
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     RemoveDimLinesOf(*this, node);
     Unlink(*this, node);
     for (Shape* s : nodeList) {
         auto* n = dynamic_cast<MapNode*>(s);
-        if (n && !dynamic_cast<MapNodeMono*>(n) && n->partnerList == partnerList && n->number > number)
+        if (n && !dynamic_cast<MapNodeMono*>(n) && n->partnerList == partnerList &&
+            n->number > number)
             n->Renumber(n->number - 1);
     }
     // The partner photo shows the curves of this page's unpaired points.
@@ -75,13 +83,16 @@ MapNode* Manag::DeleteMapNode(ShapeList* partnerList, int number) {
 }
 
 void Manag::RefreshNodeDependants(MapNode* node) {
-    if (!node) return;
-    for (Shape* s : nodeList) ShapeRegistry::FollowNodeOnPhoto(*s, *node);
+    if (!node)
+        return;
+    for (Shape* s : nodeList)
+        ShapeRegistry::FollowNodeOnPhoto(*s, *node);
 }
 
 void Manag::HitTestNodes(QPainter& g, const ViewPort& vp) {
     for (Shape* s : nodeList)
-        if (dynamic_cast<MapNode*>(s)) s->HitTest(g, vp);
+        if (dynamic_cast<MapNode*>(s))
+            s->HitTest(g, vp);
 }
 
 void Manag::SelectNodeAt(const ViewPort& vp) {
@@ -100,8 +111,10 @@ void Manag::SelectNodeAt(const ViewPort& vp) {
     }
     for (Shape* s : nodeList) {
         auto* n = dynamic_cast<MapNode*>(s);
-        if (!n || dynamic_cast<MapNodeMono*>(n) || !n->TestHover(vp)) continue;
-        if (!frame.bCtrlDown) shell.ShowPair(pageNumber, n->partnerPage);
+        if (!n || dynamic_cast<MapNodeMono*>(n) || !n->TestHover(vp))
+            continue;
+        if (!frame.bCtrlDown)
+            shell.ShowPair(pageNumber, n->partnerPage);
         frame.iSelNode = n->number;
         frame.iSelPage1 = n->partnerPage;
         frame.iSelPage2 = n->ownPage;
@@ -117,17 +130,20 @@ void Manag::SelectNodeAt(const ViewPort& vp) {
 }
 
 void Manag::SetMonochrome(bool on) {
-    for (Shape* s : nodeList) s->SetMonochrome(on);
+    for (Shape* s : nodeList)
+        s->SetMonochrome(on);
 }
 
 void Manag::UpdateLabels(bool on) {
-    for (Shape* s : nodeList) s->UpdateLabel(on);
+    for (Shape* s : nodeList)
+        s->UpdateLabel(on);
 }
 
 void Manag::ApplyDimensionColor() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     for (Shape* s : nodeList)
-        if (IsDimLine(s)) s->SetColor(pd.rDimLine, pd.gDimLine, pd.bDimLine);
+        if (IsDimLine(s))
+            s->SetColor(pd.rDimLine, pd.gDimLine, pd.bDimLine);
     ShellInstance().RedrawAllViews();
 }
 
@@ -138,28 +154,32 @@ void Manag::SetNodeSize(float size) {
         else if (auto* o = dynamic_cast<Orientir*>(s))
             o->SetCornerSize(size);
     }
-    ProjectDataInstance().dimFontView = static_cast<double>(size);
+    Settings().dimFontView = static_cast<double>(size);
 }
 
 void Manag::RotatePictureLeft() {
     pagePicture->TurnLeft();
-    if (--rotCount == -4) rotCount = 0;
+    if (--rotCount == -4)
+        rotCount = 0;
 }
 
 void Manag::RotatePictureRight() {
     pagePicture->TurnRight();
-    if (++rotCount == 4) rotCount = 0;
+    if (++rotCount == 4)
+        rotCount = 0;
 }
 
 void Manag::Reset() {
-    if (currentTool != &idleTool) EndCurrentTool();
+    if (currentTool != &idleTool)
+        EndCurrentTool();
     nodeList.DeleteAll();
     drawList.DeleteAll();
     FreeRetired();
     ResetUndo();
     pagePicture->Release();
     pageNumber = -1;
-    if (!dynamic_cast<ManagPlan*>(this)) orientNumber = 1;
+    if (!dynamic_cast<ManagPlan*>(this))
+        orientNumber = 1;
     orientir = nullptr;
 }
 
@@ -177,7 +197,8 @@ std::string Manag::WriteCoordinateList() const {
     out += "   Координаты маркиров\n";
     for (Shape* s : nodeList) {
         auto* n = dynamic_cast<MapNode*>(s);
-        if (!n) continue;
+        if (!n)
+            continue;
         out += std::to_string(n->number) + " :   " + Num(n->position.x) + "   " +
                Num(n->position.y) + "\n";
     }
@@ -187,11 +208,13 @@ std::string Manag::WriteCoordinateList() const {
 MapNode* DimPoint::ResolveNode() const {
     Manag* shown = ShellInstance().ShownPlan();
     auto* plan = dynamic_cast<ManagPlan*>(shown);
-    if (nodeNumber == kNone || !plan) return nullptr;
+    if (nodeNumber == kNone || !plan)
+        return nullptr;
     if (nodeNumber < 0) {
         Orientir* o = Manag::FirstOrientir(plan->nodeList);
         return o ? o->CornerById(nodeNumber) : nullptr;
     }
-    if (page3 > 0) return plan->FindMonoByNumber(nodeNumber, page3);
+    if (page3 > 0)
+        return plan->FindMonoByNumber(nodeNumber, page3);
     return plan->FindNodeByNumber(nodeNumber, page1, page2);
 }

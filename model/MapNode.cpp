@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
@@ -46,7 +46,7 @@ void MapNode::Init() {
     iState = 0;
     dragPen.reset();
     selectedPen.reset();
-    SetSize(static_cast<float>(ProjectDataInstance().nodeSize));
+    SetSize(static_cast<float>(Settings().nodeSize));
     position = PointD{};
     X = Y = Z = 0;
     initialX = initialY = initialZ = 0;
@@ -160,7 +160,7 @@ void MapNode::Renumber(int n) {
 }
 
 void MapNode::UpdateLabel(bool showHeight) {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     if (IsStereoPlanNode()) {
         if (showHeight)
             label = CoordinateLabel(*this);
@@ -178,7 +178,7 @@ void MapNode::UpdateLabel(bool showHeight) {
 }
 
 std::string MapNode::CoordinateLabel(const MapNode& at) const {
-    const int d = ProjectDataInstance().iZnak;
+    const int d = Settings().iZnak;
     return FormatInt(number) + "(" + FormatFixed(at.X, d) + ", " + FormatFixed(at.Y, d) + ", " +
            FormatFixed(at.Z, d) + ")";
 }
@@ -210,7 +210,7 @@ void MapNode::SetSize(float w) {
 
 void MapNode::MarkAsPlanNode() {
     bPlan = true;
-    SetSize(static_cast<float>(ProjectDataInstance().nodeSizeP));
+    SetSize(static_cast<float>(Settings().nodeSizeP));
 }
 
 void MapNode::SetRedPen() {
@@ -289,7 +289,7 @@ DimPoint MapNode::GetPointRecord() {
 }
 
 std::vector<PointD> MapNode::GetOutlinePoints() {
-    if (!ProjectDataInstance().bShowNode)
+    if (!Settings().bShowNode)
         return {};
     std::vector<PointD> out{position};
     for (const PointD& c : labelBox)
@@ -368,7 +368,7 @@ void MapNode::DrawTexts(QPainter& g, QPointF at, double fontSize, bool bold, qui
 }
 
 void MapNode::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowNode)
+    if (!Settings().bShowNode)
         return;
     g.save();
     const QPointF at = PlaceForDrawing(g, vp);
@@ -442,7 +442,7 @@ bool Within(QPointF n, QPointF c, double h) {
 }  // namespace
 
 bool MapNode::TestHover(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowNode)
+    if (!Settings().bShowNode)
         return false;
     QPointF n, c;
     HoverPoints(*this, vp, n, c);
@@ -451,7 +451,7 @@ bool MapNode::TestHover(const ViewPort& vp) {
 }
 
 bool MapNode::HitTest(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowNode)
+    if (!Settings().bShowNode)
         return false;
     QPointF n, c;
     HoverPoints(*this, vp, n, c);
@@ -494,7 +494,7 @@ void MapNode::OnClick(const ViewPort& vp) {
 
 void MapNode::OnEditClick(const ViewPort& vp) {
     MainFrameState& fs = FrameState();
-    if (!fs.bEditIdle || !ProjectDataInstance().bShowNode)
+    if (!fs.bEditIdle || !Settings().bShowNode)
         return;
     Shell& shell = ShellInstance();
     if (bHover && iState == 0) {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/MainFrameState.h"
 #include "model/NodeRef.h"
 #include "model/NumberFormat.h"
@@ -73,7 +73,7 @@ DimPoint MapNodeMono::GetPointRecord() {
 }
 
 void MapNodeMono::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowNode)
+    if (!Settings().bShowNode)
         return;
     g.save();
     const QPointF at = PlaceForDrawing(g, vp);
@@ -87,7 +87,7 @@ void MapNodeMono::Draw(QPainter& g, const ViewPort& vp) {
 }
 
 void MapNodeMono::OnEditClick(const ViewPort& vp) {
-    if (!FrameState().bEditIdle || !ProjectDataInstance().bShowNode)
+    if (!FrameState().bEditIdle || !Settings().bShowNode)
         return;
     if (bHover && iState == 0) {
         iState = 1;

@@ -3,13 +3,14 @@
 #include <QPainter>
 #include <QPen>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 
 void AddSelectedNode(NodeRefList& list, int number, int page1, int page2) {
-    if (!FrameState().bCtrlDown) list.clear();
+    if (!FrameState().bCtrlDown)
+        list.clear();
     list.push_back(NodeRef{number, page1, page2, NodeRef::kNone});
 }
 
@@ -23,12 +24,13 @@ NodeRef* FindSelectedNode(NodeRefList& list, const MapNode& node) {
 
 NodeRef* FindSelectedNode(NodeRefList& list, int number) {
     for (NodeRef& r : list)
-        if (r.number == number) return &r;
+        if (r.number == number)
+            return &r;
     return nullptr;
 }
 
 void DrawCursorMarker(QPainter& g, const QPen& pen, PointD point) {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     const double r = pd.sightRadius, k = pd.sightStretch;
     g.save();
     {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/NumberFormat.h"
 
 TsNode::TsNode() {
@@ -38,7 +38,7 @@ void TsNode::UpdateLabel(bool showHeight) {
 }
 
 std::vector<PointD> TsNode::GetOutlinePoints() {
-    if (!ProjectDataInstance().bShowTsNode)
+    if (!Settings().bShowTsNode)
         return {};
     std::vector<PointD> out{position};
     for (const PointD& c : labelBox)
@@ -47,7 +47,7 @@ std::vector<PointD> TsNode::GetOutlinePoints() {
 }
 
 void TsNode::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowTsNode)
+    if (!Settings().bShowTsNode)
         return;
     g.save();
     const QPointF at = PlaceForDrawing(g, vp);

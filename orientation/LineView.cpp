@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPointF>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/ShapeRegistry.h"
 #include "model/ShapeType.h"
@@ -43,7 +43,7 @@ void LineView::Draw(QPainter& g, const ViewPort& vp) {
 
 void LineView::SetColor(int r, int g, int b) {
     Shape::SetColor(r, g, b);
-    pen = draw::MakePen(r, g, b, kAlpha, ProjectDataInstance().dimWid);
+    pen = draw::MakePen(r, g, b, kAlpha, Settings().dimWid);
 }
 
 void RegisterStereoShapes() {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/MainFrameState.h"
 #include "model/Shell.h"
 #include "model/ViewPort.h"
@@ -19,7 +19,7 @@ MapNodeOrient::MapNodeOrient(PointD p, const std::string& name) : MapNode(p, nam
 }
 
 void MapNodeOrient::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowOrient)
+    if (!Settings().bShowOrient)
         return;
     g.save();
     const QPointF at = PlaceForDrawing(g, vp);
@@ -35,7 +35,7 @@ void MapNodeOrient::Draw(QPainter& g, const ViewPort& vp) {
 }
 
 void MapNodeOrient::OnEditClick(const ViewPort& vp) {
-    if (!FrameState().bEditIdle || !ProjectDataInstance().bShowOrient)
+    if (!FrameState().bEditIdle || !Settings().bShowOrient)
         return;
     if (bHover && iState == 0) {
         iState = 1;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
 #include "model/NodeRef.h"
@@ -171,7 +171,7 @@ void Orientir::CancelEdit() {
 // ---------------------------------------------------------------- drawing
 
 void Orientir::Draw(QPainter& g, const ViewPort& vp) {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     if (!pd.bShowOrient)
         return;
     if (corners.size() >= 4) {
@@ -242,7 +242,7 @@ void Orientir::SetMonochrome(bool on) {
 // ---------------------------------------------------------------- hover and drag
 
 bool Orientir::HitTest(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowOrient) {
+    if (!Settings().bShowOrient) {
         bHover = false;
         return false;
     }
@@ -276,7 +276,7 @@ void Orientir::OnEditClick(const ViewPort& vp) {
         if (!shell.IsDeltaNodesDlgOpen())
             shell.OpenDeltaNodesDlg();
     }
-    if (!ProjectDataInstance().bShowOrient)
+    if (!Settings().bShowOrient)
         return;
     for (std::size_t i = 0; i < corners.size(); ++i) {
         if (corners[i].iState != 1)
@@ -358,7 +358,7 @@ void Orientir::RotateAboutY(double angle) {
 
 void Orientir::BuildFromSides() {
     const Shell& shell = ShellInstance();
-    switch (ProjectDataInstance().iMoType) {
+    switch (Settings().iMoType) {
         case 0:
             BuildSquare(shell.EnteredSideAB() / 2);
             break;

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
@@ -27,7 +27,8 @@
 namespace {
 
 void PumpMessages(int count) {
-    for (int i = 0; i < count; ++i) ShellInstance().PumpOneMessage();
+    for (int i = 0; i < count; ++i)
+        ShellInstance().PumpOneMessage();
 }
 
 // The partners of a page's photo nodes: on each partner page, its stereo
@@ -38,7 +39,8 @@ public:
     explicit PartnerIndex(const Manag& page) : page_(page) {}
     const std::vector<MapNode*>& PartnersOf(const MapNode& node) {
         static const std::vector<MapNode*> kNone;
-        if (!node.partnerList) return kNone;
+        if (!node.partnerList)
+            return kNone;
         auto& byNumber = index_[node.partnerList];
         if (byNumber.empty()) {
             for (Shape* s : *node.partnerList) {
@@ -85,45 +87,56 @@ void CameraModel::ComputePoses() {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     double w = 0, h = 0;
-    if (!photos || !photos->FirstImageSize(w, h)) return;
+    if (!photos || !photos->FirstImageSize(w, h))
+        return;
     // Without a camera there is nothing to compute with.
-    if (!HasCalibration(*this)) return;
+    if (!HasCalibration(*this))
+        return;
     PumpMessages(11);
-    if (plans) plans->Shown().RebuildOrientir();
+    if (plans)
+        plans->Shown().RebuildOrientir();
     photos->dAB = photos->dABi;
     photos->dBC = photos->dBCi;
-    calibMode = ProjectDataInstance().bCalib;
+    calibMode = Settings().bCalib;
 
     std::vector<std::string> errors;
     std::set<std::string> seen;
     for (Manag* page : photos->pages) {
-        if (!page->FindOrientir()) continue;
+        if (!page->FindOrientir())
+            continue;
         std::string error;
         if (ComputePagePose(*this, *page, photos->dABi, photos->dBCi, &error)) {
-            if (plans) plans->UpdateCameraStandpoint(*page);
+            if (plans)
+                plans->UpdateCameraStandpoint(*page);
         } else if (!error.empty() && seen.insert(error).second) {
             errors.push_back(error);
             // Bad sides fail every photo alike: nothing further can be done.
-            if (error == kBadSidesMessage) break;
+            if (error == kBadSidesMessage)
+                break;
         }
     }
     if (!errors.empty()) {
         std::string text;
-        for (const auto& e : errors) text += (text.empty() ? "" : "\n") + e;
+        for (const auto& e : errors)
+            text += (text.empty() ? "" : "\n") + e;
         platform::ShowMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-        if (errors.front() == kBadSidesMessage) return;
+        if (errors.front() == kBadSidesMessage)
+            return;
     }
     photos->Renumber();
     photos->UpdatePlanPoints();
-    if (FrameState().bRedraw) PumpMessages(1);
+    if (FrameState().bRedraw)
+        PumpMessages(1);
     Shell& shell = ShellInstance();
-    if (photos->leftPos != photos->pages.end()) shell.ShowPage(ViewId::LeftPhoto, *photos->leftPos);
+    if (photos->leftPos != photos->pages.end())
+        shell.ShowPage(ViewId::LeftPhoto, *photos->leftPos);
     if (photos->rightPos != photos->pages.end())
         shell.ShowPage(ViewId::RightPhoto, *photos->rightPos);
 }
 
 void CameraModel::RecomputeOrientation(bool withPoses) {
-    if (withPoses) ComputePoses();
+    if (withPoses)
+        ComputePoses();
     PumpMessages(1);
     if (PhotoSet* photos = PhotoSetInstance()) {
         const std::vector<Manag*> pages(photos->pages.begin(), photos->pages.end());
@@ -132,8 +145,10 @@ void CameraModel::RecomputeOrientation(bool withPoses) {
                 ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPhoto, *s, *page);
     }
     if (PlanManagers* plans = PlanManagersInstance())
-        for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).RefreshAllDimensions();
-    if (FrameState().bRedraw) ShellInstance().RedrawView(ViewId::LeftPhoto);
+        for (int i = 0; i < PlanManagers::kCount; ++i)
+            plans->Plan(i).RefreshAllDimensions();
+    if (FrameState().bRedraw)
+        ShellInstance().RedrawView(ViewId::LeftPhoto);
 }
 
 // ---------------------------------------------------------------- Plan points
@@ -151,13 +166,16 @@ void Manag::RecomputePlanPoints() {
                 plans->MoveMonoNode(*this, mono, *p);
             continue;
         }
-        if (!IsStereoPhotoNode(s)) continue;
+        if (!IsStereoPhotoNode(s))
+            continue;
         auto* node = static_cast<MapNode*>(s);
         for (MapNode* partner : partners.PartnersOf(*node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
-            if (!partnerPage) continue;
+            if (!partnerPage)
+                continue;
             auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
-            if (!stereo) continue;  // no point: the Plan node keeps its last place
+            if (!stereo)
+                continue;  // no point: the Plan node keeps its last place
             if (plans) {
                 plans->MoveNodePair(*this, node, partner, stereo->point);
                 for (Manag* p : {static_cast<Manag*>(this), partnerPage})
@@ -167,13 +185,15 @@ void Manag::RecomputePlanPoints() {
         }
     }
     if (plans)
-        for (Manag* p : standpoints) plans->UpdateCameraStandpoint(*p);
+        for (Manag* p : standpoints)
+            plans->UpdateCameraStandpoint(*p);
 }
 
 void Manag::BuildPlanPoints() {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return;
+    if (!plans)
+        return;
     PartnerIndex partners(*this);
     for (Shape* s : nodeList) {
         if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
@@ -181,14 +201,18 @@ void Manag::BuildPlanPoints() {
                 plans->AddMonoNode(*this, *p, pageNumber, mono);
             continue;
         }
-        if (!IsStereoPhotoNode(s)) continue;
+        if (!IsStereoPhotoNode(s))
+            continue;
         auto* node = static_cast<MapNode*>(s);
-        if (plans->IsNodeUsed(*this, node)) continue;
+        if (plans->IsNodeUsed(*this, node))
+            continue;
         for (MapNode* partner : partners.PartnersOf(*node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
-            if (!partnerPage) continue;
+            if (!partnerPage)
+                continue;
             auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
-            if (!stereo) continue;
+            if (!stereo)
+                continue;
             plans->AddNodePair(*this, stereo->point, partner->number, pageNumber,
                                partnerPage->pageNumber, node, partner);
         }
@@ -201,7 +225,8 @@ Orientir* Manag::RebuildOrientir() {
             // Corners of a Plan's measuring object stay Plan nodes.
             const bool planCorners = !o->corners.empty() && o->corners.front().bPlan;
             o->BuildFromSides();
-            if (planCorners) o->MakePlanCorners();
+            if (planCorners)
+                o->MakePlanCorners();
             return o;
         }
     }
@@ -209,33 +234,40 @@ Orientir* Manag::RebuildOrientir() {
 }
 
 void ManagPlan::RefreshAllDimensions() {
-    for (Shape* s : drawList) ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *s, *this);
-    for (Shape* s : drawList) ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPlan, *s, *this);
+    for (Shape* s : drawList)
+        ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *s, *this);
+    for (Shape* s : drawList)
+        ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPlan, *s, *this);
 }
 
 void PhotoSet::UpdatePlanPoints() {
     PlanManagers* plans = PlanManagersInstance();
     auto index = [&](bool on) {
         if (plans)
-            for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).IndexMoves(on);
+            for (int i = 0; i < PlanManagers::kCount; ++i)
+                plans->Plan(i).IndexMoves(on);
     };
     index(true);
     for (Manag* page : pages)
-        if (page->FindOrientir()) page->RecomputePlanPoints();
+        if (page->FindOrientir())
+            page->RecomputePlanPoints();
     index(false);
     UpdateNavigationButtons();
 }
 
 void PhotoSet::AddAllPlanPoints() {
     for (Manag* page : pages)
-        if (page->FindOrientir()) page->BuildPlanPoints();
+        if (page->FindOrientir())
+            page->BuildPlanPoints();
 }
 
 void PlaceMonoNodeOnPlan(int number, Manag& page) {
     MapNodeMono* node = page.FindMapNodeMono(number);
-    if (!node) return;
+    if (!node)
+        return;
     auto point = ReconstructMonoPoint(page, node->position);
     PlanManagers* plans = PlanManagersInstance();
-    if (point && plans) plans->AddMonoNode(page, *point, page.pageNumber, node);
+    if (point && plans)
+        plans->AddMonoNode(page, *point, page.pageNumber, node);
     ShellInstance().RedrawView(ViewId::Plan);
 }

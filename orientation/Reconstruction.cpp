@@ -5,7 +5,7 @@
 
 #include <opencv2/calib3d.hpp>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
 #include "orientation/Calculate.h"
@@ -144,7 +144,7 @@ void ApplySeriesTransform(Point3D& p, int series) {
 }
 
 void ApplyPlanRotation(Point3D& p) {
-    const double a = ProjectDataInstance().zAngRot;
+    const double a = Settings().zAngRot;
     if (a != 0)
         RotatePoint3About(p.x, p.y, p.z, 0, 0, 0, DegToRad(a));
 }

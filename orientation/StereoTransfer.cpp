@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/MapNode.h"
@@ -207,7 +207,7 @@ void ProcessStereoNode(int number) {
             if (PlanManagers* plans = PlanManagersInstance())
                 plans->AddNodePair(left, r->point, number, iL, iR, nL, nR);
         }
-        const ProjectData& pd = ProjectDataInstance();
+        const ProjectSettings& pd = Settings();
         if (pd.b3dcoord) {
             shell.ShowPointHeights(ViewId::LeftPhoto, pd.iRadio3d == 1);
             shell.ShowPointHeights(ViewId::RightPhoto, pd.iRadio3d == 2);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
@@ -40,8 +40,7 @@ double Normalised(double degrees) {
 }
 
 draw::TextFont LabelFont() {
-    return draw::TextFont{"Arial", ProjectDataInstance().dimFontPlan * kLabelScale,
-                          draw::FontRegular};
+    return draw::TextFont{"Arial", Settings().dimFontPlan * kLabelScale, draw::FontRegular};
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ draw::TextFont LabelFont() {
 Arc1::Arc1(PointD c, double r, double startAngle, double sweepAngle, bool arrows)
     : centre(c), radius(r), start(startAngle), sweep(sweepAngle), bStrel(arrows) {
     rc = gc = bc = 0;
-    penWidth = ProjectDataInstance().dimWid;
+    penWidth = Settings().dimWid;
     if (bStrel) {
         labelValue = sweep;
         SetLabel(FormatFixed(sweep, 1) + "гр");
@@ -151,7 +150,7 @@ void Arc1::DrawArc(QPainter& g, const ViewPort& vp, const QPen& pen) const {
 void Arc1::DrawPreview(QPainter& g, const ViewPort& vp) {
     double width = penWidth;
     if (bStrel) {
-        width = ProjectDataInstance().dimWid;
+        width = Settings().dimWid;
         const draw::TextFont font = LabelFont();
         const QPointF at = Drawing(labelPos);
         g.save();
@@ -190,8 +189,7 @@ bool Arc1::HitTest(QPainter& g, const ViewPort& vp) {
             g.save();
             vp.ApplyTransform(g);
             {
-                const draw::ScopedPen use(
-                    g, draw::MakePen(kHighlightRed, 2 * ProjectDataInstance().dimWid));
+                const draw::ScopedPen use(g, draw::MakePen(kHighlightRed, 2 * Settings().dimWid));
                 g.setBrush(Qt::NoBrush);
                 const QPointF quad[4] = {QPointF(c0.x, c0.y), QPointF(c1.x, c1.y),
                                          QPointF(c3.x, c3.y), QPointF(c2.x, c2.y)};
@@ -222,7 +220,7 @@ bool Arc1::HitTest(QPainter& g, const ViewPort& vp) {
 // ---------------------------------------------------------------- editing
 
 void Arc1::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine)
+    if (!Settings().bShowDimLine)
         return;
     MainFrameState& frame = FrameState();
     if (iState == 0) {

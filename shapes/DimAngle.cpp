@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/PlanSearch.h"
 #include "model/ViewPort.h"
@@ -55,7 +55,7 @@ bool RefuseSecondLine(const Sline* first, const Sline* second) {
 }
 
 DimAngle::DimAngle() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     rc = pd.rDimLine;
     gc = pd.gDimLine;
     bc = pd.bDimLine;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <typeinfo>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
@@ -77,7 +77,7 @@ void DimLine::DrawArrowedLine(QPainter& g, QPointF a, QPointF b, const QPen& pen
 }
 
 DimLine::DimLine() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     rc = pd.rDimLine;
     gc = pd.gDimLine;
     bc = pd.bDimLine;
@@ -126,7 +126,7 @@ void DimLine::SetColor(int r, int g, int b) {
 }
 
 void DimLine::RebuildPens() {
-    penWidth = ProjectDataInstance().dimWid;
+    penWidth = Settings().dimWid;
 }
 
 void DimLine::SetPenWidth(double w) {
@@ -141,7 +141,7 @@ void DimLine::SetMonochrome(bool on) {
 
 void DimLine::SetLength(double x) {
     length = std::isfinite(x) ? x : kNoLength;
-    SetLabel(DimLengthLabel(length, ProjectDataInstance().iZnak));
+    SetLabel(DimLengthLabel(length, Settings().iZnak));
 }
 
 void DimLine::SetLabel(const std::string& text) {
@@ -236,7 +236,7 @@ void DimLine::LayoutLegs() {
 // ---------------------------------------------------------------- drawing
 
 void DimLine::DrawFigure(QPainter& g, const ViewPort& vp, PointD beg, PointD end, bool legsShown) {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     // Label coordinates: drawing space on the Plan, device pixels on a photo.
     auto toLabel = [&](PointD p) {
         PointD d{p.x, -p.y};
@@ -293,7 +293,7 @@ void DimLine::DrawOnPhoto(QPainter& g, const ViewPort& vp) {
 }
 
 void DimLine::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || points.size() < 2)
+    if (!Settings().bShowDimLine || points.size() < 2)
         return;
     if (bPlan)
         DrawOnPlan(g, vp);
@@ -302,7 +302,7 @@ void DimLine::Draw(QPainter& g, const ViewPort& vp) {
 }
 
 void DimLine::DrawPreview(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine)
+    if (!Settings().bShowDimLine)
         return;
     if (points.size() == 1) {
         g.save();
@@ -324,7 +324,7 @@ void DimLine::DrawPreview(QPainter& g, const ViewPort& vp) {
 // ---------------------------------------------------------------- hover and editing
 
 bool DimLine::HitTest(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || iState == 1 || points.size() < 2) {
+    if (!Settings().bShowDimLine || iState == 1 || points.size() < 2) {
         bHover = false;
         return false;
     }
@@ -356,7 +356,7 @@ DimPoint DimLine::SnapRecord() const {
 }
 
 void DimLine::OnClick(const ViewPort& vp) {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     if (!pd.bShowDimLine)
         return;
     if (bPlan)
@@ -394,7 +394,7 @@ void DimLine::OnClick(const ViewPort& vp) {
 }
 
 void DimLine::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || points.size() < EditedPoints())
+    if (!Settings().bShowDimLine || points.size() < EditedPoints())
         return;
     MainFrameState& frame = FrameState();
     if (iState == 0) {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
@@ -84,7 +84,7 @@ const Sline* StillHoveredSline(const Shape* line) {
 // ---------------------------------------------------------------- construction
 
 DimPlan::DimPlan() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     rc = pd.rDimLineP;
     gc = pd.gDimLineP;
     bc = pd.bDimLineP;
@@ -124,7 +124,7 @@ bool DimPlan::EndsOnPlan() const {
 void DimPlan::Measure() {
     if (points.size() < 2)
         return;
-    const double scale = ProjectDataInstance().planScale;
+    const double scale = Settings().planScale;
     if (!EndsOnPlan() || !(scale > 0)) {
         SetLength(std::numeric_limits<double>::quiet_NaN());
         return;
@@ -163,7 +163,7 @@ void DimPlan::SetPoints(const DimPoint& p0, const DimPoint& p1, const DimPoint& 
 // ---------------------------------------------------------------- drawing
 
 void DimPlan::DrawWithThirdPoint(QPainter& g, const ViewPort& vp, PointD t) {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     const PointD p0 = Drawing(P0()), p1 = Drawing(P1());
     PointD e0, e1;
     LegsThrough(p0, p1, t, e0, e1);
@@ -224,7 +224,7 @@ void DimPlan::DrawFollowingCursor(QPainter& g, const ViewPort& vp) {
 }
 
 void DimPlan::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || points.size() < 2)
+    if (!Settings().bShowDimLine || points.size() < 2)
         return;
     if (iState == 1 || points.size() < 3)
         DrawFollowingCursor(g, vp);
@@ -233,7 +233,7 @@ void DimPlan::Draw(QPainter& g, const ViewPort& vp) {
 }
 
 void DimPlan::DrawPreview(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine)
+    if (!Settings().bShowDimLine)
         return;
     if (points.size() >= 2) {
         DrawFollowingCursor(g, vp);
@@ -250,10 +250,10 @@ void DimPlan::DrawPreview(QPainter& g, const ViewPort& vp) {
     }
     // The running length from the first point to the cursor.
     const PointD a = Drawing(P0()), c = vp.cursorDrawing;
-    const double scale = ProjectDataInstance().planScale;
+    const double scale = Settings().planScale;
     SetLength(scale > 0 ? Distance(P0(), vp.cursorWorld) / scale
                         : std::numeric_limits<double>::quiet_NaN());
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     const draw::TextFont font{"Arial", pd.dimFontPlan * kLabelScale, draw::FontRegular};
     const QTransform base = vp.Transform();
     g.save();
@@ -280,7 +280,7 @@ void DimPlan::DrawPreview(QPainter& g, const ViewPort& vp) {
 // ---------------------------------------------------------------- building and editing
 
 void DimPlan::OnClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine || points.size() >= 3)
+    if (!Settings().bShowDimLine || points.size() >= 3)
         return;
     if (points.size() == 2) {
         const PointD click = vp.cursorWorld;

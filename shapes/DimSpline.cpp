@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
@@ -36,8 +36,7 @@ QPointF Drawing(const DimPoint& p) {
 }
 
 draw::TextFont LabelFont() {
-    return draw::TextFont{"Arial", ProjectDataInstance().dimFontPlan * kLabelScale,
-                          draw::FontRegular};
+    return draw::TextFont{"Arial", Settings().dimFontPlan * kLabelScale, draw::FontRegular};
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ draw::TextFont LabelFont() {
 // ---------------------------------------------------------------- construction
 
 DimSpline::DimSpline() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     rc = pd.rDimLine;
     gc = pd.gDimLine;
     bc = pd.bDimLine;
@@ -113,14 +112,14 @@ void DimSpline::DrawLabel(QPainter& g, QPointF q) {
     labelBox = QRectF(q, size);
     // The text stands on the label point.
     draw::DrawText(g, labelText, font, QPointF(q.x(), q.y() - size.height()), Argb());
-    const draw::ScopedPen pen(g, draw::MakePen(Argb(), ProjectDataInstance().dimWid));
+    const draw::ScopedPen pen(g, draw::MakePen(Argb(), Settings().dimWid));
     g.drawLine(q, QPointF(q.x() + kUnderlineShare * size.width(), q.y()));
 }
 
 void DimSpline::DrawLeader(QPainter& g, QPointF q) const {
     if (points.empty())
         return;
-    const QPen pen = draw::MakePen(Argb(), ProjectDataInstance().dimWid);
+    const QPen pen = draw::MakePen(Argb(), Settings().dimWid);
     const QPointF p0 = Drawing(points[0]);
     {
         const draw::ScopedPen use(g, pen);
@@ -169,7 +168,7 @@ void DimSpline::Draw(QPainter& g, const ViewPort& vp) {
 }
 
 bool DimSpline::HitTest(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine) {
+    if (!Settings().bShowDimLine) {
         bHover = false;
         return false;
     }
@@ -180,7 +179,7 @@ bool DimSpline::HitTest(QPainter& g, const ViewPort& vp) {
         g.save();
         vp.ApplyTransform(g);
         {
-            const draw::ScopedPen pen(g, draw::MakePen(Argb(), ProjectDataInstance().dimWid));
+            const draw::ScopedPen pen(g, draw::MakePen(Argb(), Settings().dimWid));
             g.setBrush(Qt::NoBrush);
             g.drawRect(QRectF(b.x(), b.y() - b.height(), b.width(), b.height()));
         }
@@ -263,7 +262,7 @@ bool DimSpline::IsComplete() {
 // ---------------------------------------------------------------- moving the label
 
 void DimSpline::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine)
+    if (!Settings().bShowDimLine)
         return;
     MainFrameState& frame = FrameState();
     if (iState == 0) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DimPoint.h"
 #include "model/Geometry.h"
 #include "model/NumberFormat.h"
@@ -193,7 +193,7 @@ void FilletLine::BuildFillet() {
     PointD u1, u2;
     if (!Corner(u1, u2))
         return;
-    const double typed = ProjectDataInstance().filletRadius;
+    const double typed = Settings().filletRadius;
     // A radius of 0 (or below) cuts both lines to the intersection.
     r = typed > 0 ? typed : kTinyRadius;
     const double half = std::acos(std::clamp(Dot(u1, u2), -1.0, 1.0)) / 2;
@@ -271,7 +271,7 @@ void FilletLine::OnClick(const ViewPort& vp) {
             return;
         }
         case 2: {
-            ProjectData& pd = ProjectDataInstance();
+            ProjectSettings& pd = Settings();
             pd.filletRadius = RadiusFromCursor(click, C);
             linepanel::ShowRadius(RoundTo3Decimals(pd.filletRadius));
             BuildFillet();

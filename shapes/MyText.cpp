@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
@@ -112,7 +112,7 @@ void MyText::SetColor(int r, int g, int b) {
 
 void MyText::SetColorRef(std::uint32_t colorRef) {
     colref = colorRef;
-    penWidth = ProjectDataInstance().dimWid;
+    penWidth = Settings().dimWid;
 }
 
 void MyText::SetTextProps(const std::string& text, float height, bool leader, int anchor,
@@ -190,7 +190,7 @@ void MyText::Snap(QPainter& g, const ViewPort& vp) {
 }
 
 void MyText::Draw(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowText)
+    if (!Settings().bShowText)
         return;
     if (iState == 1 || iState == 2)
         Snap(g, vp);
@@ -289,7 +289,7 @@ void MyText::OnClick(const ViewPort& vp) {
 }
 
 bool MyText::AskText() {
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     TextDialogRequest request;
     request.newText = true;
     request.size = pd.textSize;
@@ -318,7 +318,7 @@ bool MyText::AskText() {
 }
 
 void MyText::StepSize(bool plus) {
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     const float current = pd.textSize;
     const std::vector<double>& sizes = KeySizes();
     double next = current;
@@ -344,7 +344,7 @@ void MyText::StepSize(bool plus) {
 // ---------------------------------------------------------------- editing
 
 void MyText::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowText)
+    if (!Settings().bShowText)
         return;
     MainFrameState& frame = FrameState();
     if (bHover && iState == 0) {
@@ -364,7 +364,7 @@ void MyText::OnEditClick(const ViewPort& vp) {
             return;
         }
         backupCopy = std::make_unique<MyText>(*this);
-        ProjectDataInstance().textSize = static_cast<float>(answer->size);
+        Settings().textSize = static_cast<float>(answer->size);
         SetTextProps(answer->text, static_cast<float>(answer->size * kSizeToHeight), answer->leader,
                      answer->anchor, answer->colref);
         iState = 1;
@@ -499,7 +499,7 @@ MyText* LoadMyTextXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     const bool hasColour = xml.ChildNumber(el, "colref", colour);
     const bool hasText = xml.ChildText(el, "str", text);
     // Documents older than the version number kept dialog sizes.
-    if (hasHeight && ProjectDataInstance().progVersion == -1)
+    if (hasHeight && Settings().progVersion == -1)
         height *= MyText::kSizeToHeight;
 
     auto t = std::make_unique<MyText>();

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/ManagPlan.h"
@@ -34,7 +34,7 @@ void SetXY(DimPoint& p, PointD v) {
 }  // namespace
 
 RectShape::RectShape() {
-    const ProjectData& settings = ProjectDataInstance();
+    const ProjectSettings& settings = Settings();
     rc = settings.rRect;
     gc = settings.gRect;
     bc = settings.bRect;
@@ -173,8 +173,7 @@ bool RectShape::HitTest(QPainter& g, const ViewPort& vp) {
         g.save();
         vp.ApplyTransform(g);
         {
-            const draw::ScopedPen use(
-                g, draw::MakePen(kHighlightRed, 2 * ProjectDataInstance().dimWid));
+            const draw::ScopedPen use(g, draw::MakePen(kHighlightRed, 2 * Settings().dimWid));
             g.setBrush(Qt::NoBrush);
             g.drawPolygon(quad, 4);
         }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
@@ -49,7 +49,7 @@ void PlaceMarker(MapNode& marker, PointD p) {
 // ---------------------------------------------------------------- construction
 
 Sline::Sline() {
-    const ProjectData& ls = ProjectDataInstance();
+    const ProjectSettings& ls = Settings();
     rc = ls.rLine;
     gc = ls.gLine;
     bc = ls.bLine;
@@ -122,7 +122,7 @@ void Sline::SetWidth(double w) {
 }
 
 void Sline::ApplyFrameLineWidth() {
-    picsPlan = ProjectDataInstance().lineWidth;
+    picsPlan = Settings().lineWidth;
 }
 
 void Sline::SetEnds(const DimPoint& start, const DimPoint& end) {
@@ -181,7 +181,7 @@ void Sline::Draw(QPainter& g, const ViewPort& vp) {
 
 void Sline::DrawPreview(QPainter& g, const ViewPort& vp) {
     if (points.empty()) {
-        const ProjectData& ls = ProjectDataInstance();
+        const ProjectSettings& ls = Settings();
         wdt = ls.bLine1Pic ? kThin : ls.bandWidth;
     } else if (points.size() == 1) {
         const PointD first = ToPoint(points[0]);
@@ -232,7 +232,7 @@ Shape* Sline::HitTestOutline(QPainter& g, const ViewPort& vp) {
 }
 
 bool Sline::HitTest(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowLine) {
+    if (!Settings().bShowLine) {
         bHover = false;
         return false;
     }
@@ -306,7 +306,7 @@ void Sline::OnEditClick(const ViewPort& vp) {
         return;
     MainFrameState& frame = FrameState();
     if (iState == 0) {
-        if (!bHover || !frame.bEditIdle || !ProjectDataInstance().bShowLine)
+        if (!bHover || !frame.bEditIdle || !Settings().bShowLine)
             return;
         iState = 1;
         const PointD c = vp.cursorWorld;
@@ -425,7 +425,7 @@ void Sline::RefreshToolEdit(const Segment& seg) {
 }
 
 void Sline::OffsetParallel(double d) {
-    if (!ProjectDataInstance().bShowLine || points.size() < 2)
+    if (!Settings().bShowLine || points.size() < 2)
         return;
     Segment seg = Ends();
     ::OffsetParallel(seg, d);

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 
 SlineHide::SlineHide() {
-    picsPlan = ProjectDataInstance().hideLineWidth;
+    picsPlan = Settings().hideLineWidth;
     iLayer = 0;
 }
 

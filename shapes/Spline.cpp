@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
@@ -66,7 +66,7 @@ QPainterPath Segment(PointD a, PointD b) {
 // ---------------------------------------------------------------- construction
 
 Spline::Spline() {
-    const ProjectData& ls = ProjectDataInstance();
+    const ProjectSettings& ls = Settings();
     rc = ls.rSpline;
     gc = ls.gSpline;
     bc = ls.bSpline;
@@ -110,7 +110,7 @@ QPen Spline::Pen() const {
 }
 
 void Spline::ApplyFrameLineWidth() {
-    picsPlan = ProjectDataInstance().lineWidth;
+    picsPlan = Settings().lineWidth;
 }
 
 std::vector<PointD> Spline::ControlPoints() const {
@@ -177,8 +177,7 @@ void Spline::DrawPreview(QPainter& g, const ViewPort& vp) {
     std::vector<PointD> withCursor = pts;
     withCursor.push_back(vp.cursorWorld);
     // The committed part shows as a thin red line over the curve.
-    const QPen thin =
-        draw::MakePen(kRed, static_cast<float>(ProjectDataInstance().lineWidth) * 0.25);
+    const QPen thin = draw::MakePen(kRed, static_cast<float>(Settings().lineWidth) * 0.25);
     if (!bOpenSpline && pts.size() == 1) {
         const QPainterPath segment = Segment(pts[0], vp.cursorWorld);
         StrokePath(g, vp, segment, Pen());
@@ -298,7 +297,7 @@ bool Spline::PickHandle(const ViewPort& vp, int& index) const {
 }
 
 void Spline::OnEditClick(const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowDimLine)
+    if (!Settings().bShowDimLine)
         return;
     MainFrameState& frame = FrameState();
     switch (iState) {
@@ -464,6 +463,6 @@ void ApplyLineWidthToNewSpline(Manag& plan) {
 
 void ApplyDashToNewSpline(Manag& plan) {
     if (Spline* curve = SplineBeingBuilt(plan))
-        curve->dashType = ProjectDataInstance().iSplineLineType;
+        curve->dashType = Settings().iSplineLineType;
     ShellInstance().RedrawView(ViewId::Plan);
 }

@@ -18,7 +18,7 @@
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
 #include "platform/ColorDialog.h"
@@ -200,7 +200,7 @@ void ParallDlg::OnFinish() {
 }
 
 void ParallDlg::OnInitDialog() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     EnableCoordinates(false);
     lineColor_->setEnabled(false);
     EnableRadius(false);
@@ -255,7 +255,7 @@ void ParallDlg::ShowValues() {
 }
 
 void ParallDlg::ShowColors() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     Paint(lineColor_, pd.rLine, pd.gLine, pd.bLine);
     Paint(rectColor_, pd.rRect, pd.gRect, pd.bRect);
 }
@@ -302,7 +302,7 @@ void ParallDlg::OnKind(int kind) {
             break;
     }
     ShowValues();
-    ProjectDataInstance().iLineTool = kind;
+    Settings().iLineTool = kind;
     frame_.RearmLineTool();
 }
 
@@ -320,14 +320,14 @@ void ParallDlg::OnCoordinateOk() {
 
 void ParallDlg::OnRadiusOk() {
     ReadFields();
-    ProjectDataInstance().filletRadius = radius;
+    Settings().filletRadius = radius;
     if (ViewWidget* view = frame_.View(ViewId::Plan))
         view->ApplyTypedRadius();
 }
 
 void ParallDlg::OnRadiusKillFocus() {
     ReadFields();
-    ProjectDataInstance().filletRadius = radius;
+    Settings().filletRadius = radius;
 }
 
 void ParallDlg::OnWidthSpin(bool up) {
@@ -337,7 +337,7 @@ void ParallDlg::OnWidthSpin(bool up) {
         width -= 0.01;
     else if (up)
         width += 0.01;
-    ProjectDataInstance().lineWidth = width;
+    Settings().lineWidth = width;
     // The line being built takes it (curves too, once they are drawn here).
     if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
         line->ApplyFrameLineWidth();
@@ -350,19 +350,19 @@ void ParallDlg::OnLineTypeChanged() {
     const int entry = lineType_->currentIndex();
     if (entry < 0 || entry > 2)
         return;
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     pd.iLineType = kLineTypes[entry];
     if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
         line->dashType = pd.iLineType;
 }
 
 void ParallDlg::OnLineColor() {
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     AskNewShapeColor(pd.rLine, pd.gLine, pd.bLine);
 }
 
 void ParallDlg::OnRectangleColor() {
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     AskNewShapeColor(pd.rRect, pd.gRect, pd.bRect);
 }
 

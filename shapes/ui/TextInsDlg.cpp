@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Shell.h"
 #include "platform/MessageBox.h"
@@ -157,7 +157,7 @@ bool TextInsDlg::TakeSize() {
     if (i < 0 || i >= static_cast<int>(Sizes().size()))
         return false;
     size_ = Sizes()[i];
-    ProjectDataInstance().textSize = static_cast<float>(size_);
+    Settings().textSize = static_cast<float>(size_);
     return true;
 }
 
@@ -183,7 +183,7 @@ void TextInsDlg::ShowColour() {
 
 void TextInsDlg::OnColourChosen(const QColor& colour) {
     colour_ = colour;
-    ProjectData& pd = ProjectDataInstance();
+    ProjectSettings& pd = Settings();
     pd.rText = colour.red();
     pd.gText = colour.green();
     pd.bText = colour.blue();
@@ -203,7 +203,7 @@ void TextInsDlg::OnOk() {
     if (chosen != 0)
         anchor_ = chosen;
     if (newText_) {
-        ProjectData& pd = ProjectDataInstance();
+        ProjectSettings& pd = Settings();
         pd.iTextAnchor = anchor_;
         pd.bTextLeader = leaderCheck_->isChecked();
     }
