@@ -22,9 +22,11 @@
 #include "app/MapNodeDlg.h"
 #include "app/MapNodeMonoDlg.h"
 #include "app/BmpPathDlg.h"
+#include "app/ContextHelp.h"
 #include "app/OrientDlg.h"
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
+#include "app/TextDlg.h"
 #include "app/ViewWidget.h"
 #include "calibration/ui/ImproveCalibDlg.h"
 #include "calibration/ui/CalibMrvDlg.h"
@@ -177,10 +179,11 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     BuildMenus();
     BuildToolBar();
     statusBar();  // from the start, so the views keep their size when a note comes
-    // Undo and redo of the Plan, from anywhere in the window.
+    // Undo and redo of the Plan, calibration and help, from anywhere in the window.
     for (auto [keys, slot] : {std::pair{QKeySequence("Ctrl+Z"), &CMainFrame::OnUndo},
                               std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo},
-                              std::pair{QKeySequence("Ctrl+K"), &CMainFrame::OnCalibration}}) {
+                              std::pair{QKeySequence("Ctrl+K"), &CMainFrame::OnCalibration},
+                              std::pair{QKeySequence(Qt::Key_F1), &CMainFrame::OnContextHelp}}) {
         auto* a = new QAction(this);
         a->setShortcut(keys);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -260,6 +263,11 @@ void CMainFrame::BuildMenus() {
         {32775, [this] { OnMeasuringObject(); }},
         {32826, [this] { OnImproveCalibration(); }},
         {32825, [this] { OnNewCamera(); }},
+        {32790, [this] { OnExportPixelCoords(); }},
+        {32782, [this] { OnNotes(); }},
+        {57664, [this] { OnHelpContents(); }},
+        {32823, [this] { OnHowToCalibrate(); }},
+        {32820, [this] { OnVideoLessons(); }},
     };
     for (const Menu& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
@@ -528,6 +536,7 @@ void CMainFrame::OpenDialog(Dialog which, QDialog* dialog, std::function<void()>
     OpenDialogEntry& entry = dialogs_[static_cast<int>(which)];
     entry.dialog = dialog;
     entry.finish = std::move(finish);
+    AddDialogHelp(*this, which, dialog);
     UpdateCheckMarks();
 }
 
@@ -790,6 +799,8 @@ void CMainFrame::OnStereoPoints() {
     }
     ToggleDialog<MapNodeDlg>(Dialog::MapNode);
 }
+
+void CMainFrame::OnNotes() { ToggleDialog<TextDlg>(Dialog::Text); }
 
 void CMainFrame::OnMonoPoints() { ToggleDialog<MapNodeMonoDlg>(Dialog::MapNodeMono); }
 

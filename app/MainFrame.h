@@ -169,6 +169,16 @@ public:
     void OnFileSaveAs();
     // The shown plan to a DXF file the user names.
     void OnExportDxf();
+    // The pixel coordinates of the two shown photos to a text file.
+    void OnExportPixelCoords();
+    // The notes window (a second choice closes it).
+    void OnNotes();
+    // Help: the page of what runs now (F1), the contents, the calibration
+    // guide, the lessons.
+    void OnContextHelp();
+    void OnHelpContents();
+    void OnHowToCalibrate();
+    void OnVideoLessons();
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();

@@ -11,6 +11,7 @@
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "exports/DxfExport.h"
+#include "exports/PixelExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/ToolMode.h"
@@ -169,6 +170,13 @@ void CMainFrame::OnExportDxf() {
     const auto path = platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}},
                                                 projectData.lastFolder, "dxf");
     if (path) ExportPlanToDxf(plans.Shown(), *path);
+}
+
+void CMainFrame::OnExportPixelCoords() {
+    // Only a file is written: the mode, the selection and the modified flag stay.
+    const auto path = AskTextFileName(projectData.lastFolder);
+    if (path)
+        ExportPixelCoordinates(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto), *path);
 }
 
 bool CMainFrame::OpenStartupDocument(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/MainFrame.h"
+#include "app/TextDlg.h"
 #include "calibration/CameraBase.h"
 #include "crater/CraterRegistration.h"
 #include "model/BmpRect.h"
@@ -53,6 +54,7 @@ StartUp StartProgram(const QStringList& arguments) {
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();
+    SeedNotesTemplate();
     start.cameras = std::make_unique<CameraBase>();
     if (start.cameras->LoadStatus() == CameraBase::LoadResult::Missing) {
         start.exitCode = 1;

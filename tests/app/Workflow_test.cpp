@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <QProcess>
 
@@ -26,12 +27,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/MainFrame.h"
+#include "app/TextDlg.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
 #include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
 #include "document/DocStorage.h"
+#include "exports/PixelExport.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
@@ -42,6 +45,7 @@
 #include "orientation/MZavod3.h"
 #include "orientation/MapNodeOrient.h"
 #include "orientation/Orientir.h"
+#include "platform/Cp1251.h"
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
@@ -882,4 +886,75 @@ TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
     EXPECT_EQ(back->hPrin, 1.25);
     EXPECT_EQ(back->glubina, 0.75);
     EXPECT_EQ(back->layers, layers);
+}
+
+// ---------------------------------------------------------------- notes and exports
+
+// Notes typed in Cyrillic into the notes window of a new document, which
+// starts from the installed template, come back in the program started anew
+// with the saved document.
+TEST_F(WorkflowTest, NotesKeepTheirCyrillicTextThroughReopening) {
+    LoadPhotosAndChooseCamera();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string installed;
+    ASSERT_TRUE(platform::ReadFileBytes(platform::DataFolder() + "report.txt", installed));
+    const QString shownTemplate = QString::fromStdString(LoadNotesTemplate());
+    ASSERT_FALSE(shownTemplate.isEmpty()) << "the start-up gave the user the template";
+
+    frame->Action(32782)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Text));
+    QTextEdit* edit = Control<QTextEdit>(D::Text, "1100");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toPlainText(), shownTemplate);
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    const QString typed = QString::fromUtf8("Перекрёсток ул. Садовой; «ёлка» № 5\nЖурнал: ЭЮЯ эюя");
+    for (const QString& line : typed.split('\n')) {
+        testenv::ScriptedTextDialog::Type(edit, line);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    const std::string expected = (shownTemplate + typed + "\n").toStdString();
+    ASSERT_EQ(edit->toPlainText().toStdString(), expected);
+
+    // The save closes the window first, so the text goes with the document.
+    const std::vector<std::string> seen = SaveAndRestart("notes.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(frame->projectData.notes, expected);
+    frame->Action(32782)->trigger();
+    edit = Control<QTextEdit>(D::Text, "1100");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toPlainText().toStdString(), expected);
+}
+
+// The pixel-coordinate command writes the blocks of the two shown photos and
+// leaves the mode, the open dialogs and the modified flag as they were.
+TEST_F(WorkflowTest, PixelCoordinatesOfTheShownPhotos) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    ASSERT_TRUE(Page(ViewId::LeftPhoto)->FindOrientir());
+    const std::string path = folder + "/пиксели.txt";
+    platform::OpenFileRequest asked;
+    platform::SetOpenFileHandler([&](const platform::OpenFileRequest& request) {
+        asked = request;
+        return std::optional<std::string>(path);
+    });
+    FrameState().bModified = false;
+    const int mode = FrameState().iMode;
+    frame->Action(32790)->trigger();
+    EXPECT_EQ(asked.title, "Сохранить файл");
+    EXPECT_TRUE(frame->IsDialogOpen(D::Orient)) << "no mode reset";
+    EXPECT_EQ(FrameState().iMode, mode);
+    EXPECT_FALSE(FrameState().bModified);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    const std::string text = platform::Cp1251ToUtf8(bytes);
+    EXPECT_EQ(text, BuildPixelCoordinates(Page(ViewId::LeftPhoto), Page(ViewId::RightPhoto)));
+    EXPECT_EQ(text.rfind("Первый снимок\r\n   Координаты опорных точек\r\nA :   ", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n\r\n\r\nВторой снимок\r\n   Координаты опорных точек\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(messages.Texts().empty());
 }

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/TextDlg.h"
+#include "model/MainFrameState.h"
+#include "model/ShapeRegistry.h"
+#include "platform/Cp1251.h"
+#include "platform/FileIO.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/QtPrintDialog.h"
+#include "tests/support/ScriptedTextDialog.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+std::string TemplatePath() {
+    return platform::UserDataFolder() + "source/report.txt";
+}
+
+void WriteTemplate(const std::string& utf8) {
+    std::filesystem::create_directories(std::filesystem::path(TemplatePath()).parent_path());
+    ASSERT_TRUE(platform::WriteFileAtomic(TemplatePath(), platform::Utf8ToCp1251(utf8)));
+}
+
+// The pages of a PDF file: its page objects, not the page tree.
+int PdfPages(const std::string& bytes) {
+    static const QRegularExpression page(R"(/Type\s*/Page(?![a-zA-Z]))");
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(bytes.data(), bytes.size())); it.hasNext();
+         it.next())
+        ++n;
+    return n;
+}
+
+class NotesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteTemplate("Место съёмки:\r\nСнимал:");
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+    }
+    void TearDown() override {
+        frame.reset();
+        FrameState() = MainFrameState{};
+        std::filesystem::remove(TemplatePath());
+    }
+
+    TextDlg* Notes() { return static_cast<TextDlg*>(frame->DialogOf(CMainFrame::Dialog::Text)); }
+    void Settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace
+
+TEST(NotesTemplate, ReadLineByLine) {
+    WriteTemplate("Место:\r\nДата:");
+    EXPECT_EQ(LoadNotesTemplate(), "Место:\nДата:\n") << "each line ends with a line feed";
+    WriteTemplate("один\nдва\n\n");
+    EXPECT_EQ(LoadNotesTemplate(), "один\nдва\n\n");
+    std::filesystem::remove(TemplatePath());
+    EXPECT_EQ(LoadNotesTemplate(), "");
+    // The template installed with the program reaches a user who has none.
+    ASSERT_TRUE(SeedNotesTemplate());
+    std::string installed, seeded;
+    ASSERT_TRUE(platform::ReadFileBytes(platform::DataFolder() + "report.txt", installed));
+    ASSERT_TRUE(platform::ReadFileBytes(TemplatePath(), seeded));
+    EXPECT_EQ(seeded, installed);
+    EXPECT_FALSE(LoadNotesTemplate().empty());
+    // The user's own template is kept.
+    WriteTemplate("свой");
+    ASSERT_TRUE(SeedNotesTemplate());
+    EXPECT_EQ(LoadNotesTemplate(), "свой\n");
+    std::filesystem::remove(TemplatePath());
+}
+
+TEST_F(NotesTest, NewNotesStartFromTheTemplateAndReachTheDocumentOnClosing) {
+    frame->Action(32782)->trigger();
+    ASSERT_NE(Notes(), nullptr);
+    EXPECT_EQ(Notes()->windowTitle(), QString::fromUtf8("Заметки"));
+    EXPECT_TRUE(frame->Action(32782)->isChecked());
+    QTextEdit* edit = Notes()->findChild<QTextEdit*>("1100");
+    ASSERT_EQ(edit, Notes()->Editor());
+    EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("Место съёмки:\nСнимал:\n"));
+    EXPECT_EQ(frame->projectData.notes, "Место съёмки:\nСнимал:\n");
+
+    edit->moveCursor(QTextCursor::End);
+    testenv::ScriptedTextDialog::Type(edit, QString::fromUtf8("Иванов"));
+    EXPECT_EQ(frame->projectData.notes, "Место съёмки:\nСнимал:\n") << "not while it is open";
+    QTest::keyClick(Notes(), Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::Text));
+    EXPECT_EQ(frame->projectData.notes, "Место съёмки:\nСнимал:\nИванов");
+
+    // Emptied notes are filled from the template again.
+    frame->OnNotes();
+    Notes()->Editor()->clear();
+    frame->OnNotes();  // the second choice closes it through the mode reset
+    Settle();
+    EXPECT_EQ(frame->projectData.notes, "");
+    frame->OnNotes();
+    EXPECT_EQ(Notes()->Editor()->toPlainText(), QString::fromUtf8("Место съёмки:\nСнимал:\n"));
+
+    // Closed by its close box the text is stored once: the mode reset that
+    // follows does not store it again.
+    Notes()->Editor()->setPlainText(QString::fromUtf8("первое"));
+    QPointer<TextDlg> dlg = Notes();
+    dlg->close();
+    EXPECT_EQ(frame->projectData.notes, "первое");
+    frame->projectData.notes = "после";
+    frame->ResetMode(false);
+    Settle();
+    EXPECT_EQ(frame->projectData.notes, "после");
+    EXPECT_TRUE(dlg.isNull());
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A note longer than a page prints on as many pages as it needs; a
+// cancelled print dialog prints nothing.
+TEST_F(NotesTest, LongNotesPrintAllTheirPages) {
+    const std::string pdf = testenv::NewTempDir("notes-print") + "/notes.pdf";
+    bool answer = false;
+    int asked = 0;
+    const auto previous = platform::SetPrinterHandler([&](QPrinter& printer, QWidget*) {
+        ++asked;
+        EXPECT_EQ(printer.docName(), QStringLiteral("text"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return answer;
+    });
+    std::string notes;
+    for (int i = 1; i <= 150; ++i)
+        notes += "Строка заметок номер " + std::to_string(i) + "\n";
+    frame->projectData.notes = notes;
+    frame->OnNotes();
+    QPushButton* print = Notes()->findChild<QPushButton*>("1015");
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->text(), QString::fromUtf8("Печать"));
+
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "cancelled";
+
+    answer = true;
+    QTest::mouseClick(print, Qt::LeftButton);
+    platform::SetPrinterHandler(previous);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(pdf, bytes));
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    // 150 lines of 15 points need at least four pages of any common paper.
+    EXPECT_GE(PdfPages(bytes), 4) << "pages: " << PdfPages(bytes);
+
+    // A short note fits one page.
+    frame->OnNotes();
+    frame->projectData.notes = "Коротко.";
+    frame->OnNotes();
+    std::filesystem::remove(pdf);
+    platform::SetPrinterHandler([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    });
+    QTest::mouseClick(Notes()->findChild<QPushButton*>("1015"), Qt::LeftButton);
+    platform::SetPrinterHandler(previous);
+    ASSERT_TRUE(platform::ReadFileBytes(pdf, bytes));
+    EXPECT_EQ(PdfPages(bytes), 1);
+}
