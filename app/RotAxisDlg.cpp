@@ -136,6 +136,9 @@ void RotAxisDlg::OnLoadSavedAngles() {
     // pose pass or reopening, and are what comes back here.
     const ProjectData& pd = ProjectDataInstance();
     ManagPlan& plan = frame_.plans.Shown();
-    plan.RotateAboutXAxis(pd.xAngRot);
-    plan.RotateAboutYAxis(pd.yAngRot);
+    // No angle, no turn: even a turn by 0 would round every point afresh.
+    if (pd.xAngRot != 0)
+        plan.RotateAboutXAxis(pd.xAngRot);
+    if (pd.yAngRot != 0)
+        plan.RotateAboutYAxis(pd.yAngRot);
 }

@@ -182,10 +182,12 @@ TEST_F(RotAxisTest, TurnsKeepTheirTotalsAndTheReturnRestoresThePoints) {
     EXPECT_GT(Farthest(initial, Points()), 0.05) << "the Plan turned";
 
     // Each axis turned back by as many clicks: where it was, but for rounding.
+    // Every click finds the point's direction by an arc cosine, which near
+    // the axes is good to some 1e-9 of a radian, not to the last digit.
     Spin("10339", -5);
     Spin("10337", 4);
     Spin("10335", -2);
-    EXPECT_LT(Farthest(initial, Points()), 1e-9);
+    EXPECT_LT(Farthest(initial, Points()), 1e-8);
     EXPECT_EQ(Shown("10334"), "0");
 
     Spin("10335", 7);
@@ -226,8 +228,8 @@ TEST_F(RotAxisTest, SavedAnglesComeBackAfterReopeningInANewProgram) {
     Start({"mrv", QString::fromStdString(document)});
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     EXPECT_EQ(frame->projectData.zAngRot, 30);
-    EXPECT_NEAR(frame->projectData.xAngRot, 6 * kPi / 180, 1e-12);
-    EXPECT_NEAR(frame->projectData.yAngRot, -9 * kPi / 180, 1e-12);
+    EXPECT_NEAR(frame->projectData.xAngRot, 6 * kPi / 180, 1e-15) << "saved with every digit";
+    EXPECT_NEAR(frame->projectData.yAngRot, -9 * kPi / 180, 1e-15);
     ASSERT_EQ(Points().size(), turned.size());
     EXPECT_GT(Farthest(turned, Points()), 0.01) << "the tilts are not in the rebuilt points";
 

@@ -930,9 +930,10 @@ TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
     for (Manag* p : photos.pages) nodes += p->CountMapNodes();
     const std::size_t planObjects = plans.Plan(1).drawList.size();
 
+    // A value of the stored line (the points carry some of the same names).
     auto replaced = [&](const std::string& from, const std::string& to) {
         return [=](std::string& text) {
-            const auto at = text.find(from);
+            const auto at = text.find(from, text.find("\"OrientLine\""));
             ASSERT_NE(at, std::string::npos) << from;
             text.replace(at, from.size(), to);
         };

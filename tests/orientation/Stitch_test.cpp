@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -173,6 +174,7 @@ protected:
         // As a document read does: poses, then the Plan points.
         model.ComputePoses();
         photos->AddAllPlanPoints();
+        plans.EnsureOrientirs();
         model.RecomputeOrientation(false);
     }
 
@@ -243,7 +245,8 @@ TEST_F(StitchSceneTest, SecondSeriesLandsInTheFirstSeriesFrame) {
     ASSERT_EQ(photos->stitches.size(), 1u);
     EXPECT_EQ(photos->stitches[0].series1, 1);
     EXPECT_EQ(photos->stitches[0].series2, 2);
-    EXPECT_NEAR(photos->stitches[0].dAngle, -kTurn2, 1e-5) << "modulo a full turn";
+    EXPECT_NEAR(std::remainder(photos->stitches[0].dAngle - kTurn2, 2 * kPi), 0, 1e-5)
+        << "object 2 is turned by kTurn2";
     EXPECT_LT(WorstError(2), 1e-4) << "moved at once";
     EXPECT_LT(WorstError(1), 1e-4);
 
@@ -317,6 +320,19 @@ TEST_F(StitchSceneTest, NothingToStitch) {
                 }
             }
     }
+}
+
+// A stitch line never outlives a point it ends at.
+TEST_F(StitchSceneTest, DeletingAnEndPointTakesTheLine) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    Manag* page = Page("one-south");
+    PutLine(page, 1, 3);
+    page->DeleteMapNode(&Page("one-west")->nodeList, 2);
+    EXPECT_NE(page->FindOrientLine(), nullptr) << "not an end";
+    page->DeleteMapNode(&Page("one-west")->nodeList, 1);
+    EXPECT_EQ(page->FindOrientLine(), nullptr);
 }
 
 // The reconstruction finds the record of series s at s - 2; a record for a
