@@ -67,6 +67,7 @@ protected:
         RegisterOrientirShapes();
         RegisterStereoShapes();
         RegisterStitchShapes();
+        RegisterPictureShapes();
         previous_ = SetShellInstance(&shell);
         ProjectDataInstance() = ProjectData{};
         FrameState() = MainFrameState{};
@@ -110,6 +111,8 @@ protected:
         auto* page = new Manag;
         page->name = cam.name;
         EXPECT_TRUE(page->pagePicture->LoadFromFile(scene::PictureOfSize(cam.width, cam.height)));
+        // The title names the photo also in a document read back.
+        page->pagePicture->SetCaption(cam.name);
         const double h = kSide / 2;
         const cv::Point3d local[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
         PointD px[4];
@@ -126,7 +129,7 @@ protected:
 
     Manag* Page(const std::string& name) {
         for (Manag* p : photos->pages)
-            if (p->name == name)
+            if (p->pagePicture->GetTitle() == name)
                 return p;
         return nullptr;
     }
@@ -147,7 +150,7 @@ protected:
         auto* nb = new MapNode(scene::Pixel(model, Camera(b), world), "");
         nb->SetNumberAndPartner(k, &a->nodeList, 0);
         b->nodeList.Add(nb);
-        marked[{a, k}] = world;
+        marked[{a->pagePicture->GetTitle(), k}] = world;
     }
 
     MapNode* PhotoNode(Manag* page, int number) {
@@ -199,8 +202,8 @@ protected:
         double worst = 0;
         int seen = 0;
         for (const auto& [key, world] : marked) {
-            Manag* page = key.first;
-            if (page->orientNumber != series)
+            Manag* page = Page(key.first);
+            if (!page || page->orientNumber != series)
                 continue;
             MapNode* planNode = plans.Plan(series).FindPlanNode(PhotoNode(page, key.second));
             EXPECT_NE(planNode, nullptr) << page->name << " " << key.second;
@@ -228,7 +231,7 @@ protected:
     std::unique_ptr<PhotoSet> photos;
     PlanManagers plans;
     std::vector<scene::TrueCamera> cameras;
-    std::map<std::pair<Manag*, int>, cv::Point3d> marked;
+    std::map<std::pair<std::string, int>, cv::Point3d> marked;  // by photo and number
     platform::MessageRecorder messages;
 };
 
@@ -260,6 +263,34 @@ TEST_F(StitchSceneTest, SecondSeriesLandsInTheFirstSeriesFrame) {
     EXPECT_EQ(OrientirCount(plans.Plan(2)), 2) << "its own and one copy in the first frame";
     EXPECT_LT(WorstError(2), 1e-4) << "not moved a second time";
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A document read shows the two photos that carry the stitch lines side by
+// side and stitches again.
+TEST_F(StitchSceneTest, ReadingADocumentShowsTheStitchPairAndStitchesAgain) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    PutLine(Page("one-west"), 1, 2);
+    PutLine(Page("two-east"), 1, 2);
+    ASSERT_TRUE(ComputeStitch());
+    const std::string path = testenv::NewTempDir("stitch") + "/два объекта.mrv";
+    ASSERT_TRUE(ProjectDataInstance().SaveDocument(path));
+    photos->Clear();
+    plans.ResetPlans();
+    ProjectDataInstance().Clear();
+    EXPECT_TRUE(photos->stitches.empty()) << "cleared with the document";
+
+    ASSERT_TRUE(ProjectDataInstance().LoadDocument(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(photos->stitches.size(), 1u);
+    EXPECT_LT(WorstError(2), 1e-4);
+    EXPECT_LT(WorstError(1), 1e-4);
+    Manag* left = *photos->leftPos;
+    Manag* right = *photos->rightPos;
+    ASSERT_TRUE(left->FindOrientLine() && right->FindOrientLine());
+    EXPECT_LT(left->pageNumber, right->pageNumber);
+    EXPECT_NE(left->orientNumber, right->orientNumber);
 }
 
 // The Plan's turn about Z is in every Plan point; the record is stored
