@@ -41,6 +41,7 @@
 #include "model/Shape.h"
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
+#include "app/RotAxisDlg.h"
 #include "shapes/ui/SplineDlg.h"
 #include "shapes/MyText.h"
 
@@ -391,6 +392,7 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
         FitToWindow(ActiveView());
         OnNewFocus();
     }
+    if (key == Qt::Key_R) ToggleRotAxisDlg();
     if (key == Qt::Key_Control) FrameState().bCtrlDown = true;
     const int mode = FrameState().iMode;
     if (IsDialogOpen(Dialog::Orient) || mode == ToolMode::Move || mode == ToolMode::MapNode) {
@@ -632,6 +634,12 @@ void CMainFrame::ArmChangeParam() {
 void CMainFrame::OnText() {
     ToggleMode(
         ToolMode::MyText, [this] { StartText(plans.Shown()); }, [this] { EndPlanTool(); });
+}
+
+void CMainFrame::ToggleRotAxisDlg() {
+    const bool opening = !IsDialogOpen(Dialog::RotAxis);
+    ToggleDialog<RotAxisDlg>(Dialog::RotAxis);
+    if (opening) FrameState().bModified = true;
 }
 
 void CMainFrame::OnLine() {

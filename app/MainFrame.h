@@ -159,6 +159,8 @@ public:
     // The focus dialog (key F), only for photos that share point pairs; a
     // second F closes it.
     void OnNewFocus();
+    // The axis rotation dialog (key R); a second R closes it.
+    void ToggleRotAxisDlg();
 
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.

@@ -448,6 +448,12 @@ void ViewWidget::PhotoClick() {
                 page->StartNewShape(mode);
             }
             break;
+        case ToolMode::OrientLine:
+            // The line's second point ends its tool and computes the stitch.
+            if (!page->bCreating || page->currentTool != &page->newShapeTool)
+                break;
+            page->currentTool->OnButtonDown(port_);
+            break;
         case ToolMode::Move:
             page->currentTool->OnButtonDown(port_);
             break;

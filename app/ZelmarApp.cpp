@@ -9,6 +9,7 @@
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
+#include "orientation/OrientLine.h"
 #include "orientation/Orientir.h"
 #include "platform/ColorDialog.h"
 #include "platform/FileDialog.h"
@@ -48,6 +49,7 @@ StartUp StartProgram(const QStringList& arguments) {
     RegisterNodeShapes();
     RegisterOrientirShapes();
     RegisterStereoShapes();
+    RegisterStitchShapes();
     RegisterLineShapes();
     RegisterTextShapes();
     RegisterCraterShapes();

@@ -471,6 +471,10 @@ bool ProjectData::LoadDocument(const std::string& path) {
             if (!known.count(name) && PageStreamNumber(name) == 0)
                 lost.push_back("поток \"" + name + "\" (имя неизвестно, не прочитан)");
 
+        // The stitch lines are in place with their Plan points: the pair is
+        // shown and the later series brought into the earlier one's frame.
+        if (photos)
+            photos->ShowStitchPair();
         ApplyRadio3d();
         if (plans) {
             plans->Shown().SetNodeSize(static_cast<float>(nodeSizeP));

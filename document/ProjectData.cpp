@@ -18,6 +18,20 @@
 
 namespace {
 
+// Six digits keep a whole-degree total only to a hundred-thousandth of a
+// degree once it is in radians; such a value is written with every digit, so
+// the Plan comes back at the tilt it was saved at. Values six digits hold
+// are written as always.
+void AddTiltAngle(XmlDoc& xml, XmlDoc::Position at, const std::string& name, double value) {
+    const std::string six = platform::FormatGeneral(value, 6);
+    double back = 0;
+    std::from_chars(six.data(), six.data() + six.size(), back);
+    if (back == value || !std::isfinite(value))
+        xml.AddValueDouble(at, name, value);
+    else
+        xml.AddValueString(at, name, platform::FormatGeneral(value, 17));
+}
+
 ProjectData* g_installed = nullptr;
 
 constexpr const char* kCommonDataStream = "commonData";
@@ -207,8 +221,8 @@ std::string ProjectData::WriteCommonData() {
     xml.AddValueInt(data, "progVersion", kFormatVersion);
     xml.AddValueInt(data, "iMultiOrient", iMultiOrient);
     xml.AddValueBool(data, "bDeltaNode", bDeltaNode);
-    xml.AddValueDouble(data, "xAngRot", xAngRot);
-    xml.AddValueDouble(data, "yAngRot", yAngRot);
+    AddTiltAngle(xml, data, "xAngRot", xAngRot);
+    AddTiltAngle(xml, data, "yAngRot", yAngRot);
     xml.AddValueDouble(data, "zAngRot", zAngRot);
     xml.AddValueDouble(data, "zMoLeg", zMoLeg);
     if (bfmod) {

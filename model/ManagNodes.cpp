@@ -4,6 +4,7 @@
 #include "model/MapNodeMono.h"
 #include "model/Shape.h"
 #include "model/Shell.h"
+#include "orientation/OrientLine.h"
 #include "orientation/Orientir.h"
 
 namespace {
@@ -37,6 +38,9 @@ Orientir* Manag::FindOrientir() {
 }
 
 OrientLine* Manag::FindOrientLine() {
+    for (Shape* s : nodeList)
+        if (auto* line = dynamic_cast<OrientLine*>(s))
+            return line;
     return nullptr;
 }
 

@@ -22,11 +22,17 @@ bool IsDimLine(const Shape* s) {
     return ShapeRegistry::IsKind(*s, ShapeKind::DimLine);
 }
 
-// Takes the page's dimension lines ending at the node out of the list.
+// The lines of a page that end at its nodes: dimension lines and the stitch
+// line, which would otherwise keep pointing at a deleted node.
+bool EndsAtNodes(const Shape* s) {
+    return IsDimLine(s) || ShapeRegistry::IsKind(*s, ShapeKind::OrientLine);
+}
+
+// Takes the page's dimension and stitch lines ending at the node out of the list.
 void RemoveDimLinesOf(Manag& page, const MapNode* node) {
     for (auto it = page.nodeList.begin(); it != page.nodeList.end();) {
         Shape* s = *it;
-        if (!IsDimLine(s) || (s->nodeA != node && s->nodeB != node)) {
+        if (!EndsAtNodes(s) || (s->nodeA != node && s->nodeB != node)) {
             ++it;
             continue;
         }

@@ -29,5 +29,6 @@ enum : int {
     Spline = 27,
     DimSpline = 28,
     CarDialog = 29,
+    OrientLine = 30,
 };
 }  // namespace ToolMode

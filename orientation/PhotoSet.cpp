@@ -13,6 +13,7 @@
 #include "model/PlanManagers.h"
 #include "model/ToolMode.h"
 #include "model/TsNode.h"
+#include "orientation/OrientLine.h"
 #include "orientation/Orientir.h"
 
 namespace {
@@ -420,6 +421,25 @@ std::vector<Manag*> PhotoSet::PhotosWithStitchLine() const {
     std::stable_sort(out.begin(), out.end(),
                      [](const Manag* a, const Manag* b) { return a->orientNumber > b->orientNumber; });
     return out;
+}
+
+void PhotoSet::SetStitch(int series, const StitchRecord& record) {
+    if (series < 2) return;
+    const std::size_t at = static_cast<std::size_t>(series - 2);
+    if (stitches.size() <= at) stitches.resize(at + 1);
+    stitches[at] = record;
+}
+
+void PhotoSet::ShowStitchPair() {
+    std::vector<Pages::iterator> carrying;
+    for (auto it = pages.begin(); it != pages.end(); ++it)
+        if (Oriented(*it) && (*it)->FindOrientLine()) carrying.push_back(it);
+    if (carrying.size() < 2) return;
+    Pages::iterator a = carrying.front(), b = carrying.back();
+    if ((*b)->pageNumber < (*a)->pageNumber) std::swap(a, b);
+    ShowOn(ViewId::LeftPhoto, a);
+    ShowOn(ViewId::RightPhoto, b);
+    ComputeStitch();
 }
 
 // ---------------------------------------------------------------- broadcasts

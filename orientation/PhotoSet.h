@@ -93,6 +93,15 @@ public:
     std::vector<PhotoSize> PhotoSizes() const;
     std::vector<Manag*> PhotosWithStitchLine() const;
 
+    // --- stitch records ---
+    // The record of a series (2..6) takes its place at series - 2, where the
+    // reconstruction looks for it, replacing the one there; places before it
+    // hold records that change nothing.
+    void SetStitch(int series, const StitchRecord& record);
+    // After a document is read: the first and the last photo with a stitch
+    // line are shown side by side and the stitch is computed.
+    void ShowStitchPair();
+
     // --- handed to every page with a measuring object ---
     void UpdatePlanPoints();
     void AddAllPlanPoints();

@@ -30,6 +30,7 @@
 #include "model/ShapeRegistry.h"
 #include "orientation/CameraModel.h"
 #include "orientation/LineView.h"
+#include "orientation/OrientLine.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/SceneShell.h"
@@ -94,6 +95,7 @@ protected:
         RegisterPictureShapes();
         RegisterStereoShapes();
         RegisterLineShapes();
+        RegisterStitchShapes();
         previous_ = SetShellInstance(&shell);
         SetProjectDataInstance(&data);
         dir = testenv::NewTempDir("docio");
@@ -874,4 +876,96 @@ TEST_F(DocumentIOTest, DimensionsComeBackBetweenTheSamePointsWithTheirLengths) {
     const std::string again = dir + "/размеры2.mrv";
     ASSERT_TRUE(data.SaveDocument(again));
     EXPECT_EQ(ReadStreams(again), saved);
+}
+
+namespace {
+
+OrientLine* LineOf(PhotoSet& photos) {
+    for (Manag* p : photos.pages)
+        if (OrientLine* line = p->FindOrientLine()) return line;
+    return nullptr;
+}
+
+}  // namespace
+
+// A stitch line comes back between the same two points; one that names a
+// point the page lacks, or no partner photo, is left out and named, and the
+// rest of the document is read.
+TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
+    BuildDocument();
+    Manag* a = photos.pages.front();
+    Manag* b = photos.pages.back();
+    auto* line = new OrientLine;
+    for (int n : {1, 3}) {
+        MapNode* node = a->FindMapNode(&b->nodeList, n);
+        ASSERT_NE(node, nullptr);
+        (line->points.empty() ? line->nodeA : line->nodeB) = node;
+        DimPoint p;
+        p.x = node->position.x;
+        p.y = node->position.y;
+        line->points.push_back(p);
+    }
+    line->SetColor(10, 20, 30);
+    a->nodeList.Add(line);
+    const std::string good = dir + "/сшивка.mrv";
+    ASSERT_TRUE(data.SaveDocument(good));
+    const Streams all = ReadStreams(good);
+    std::string withLine;
+    for (const auto& [name, text] : all)
+        if (text.find("OrientLine") != std::string::npos) withLine = name;
+    ASSERT_FALSE(withLine.empty());
+
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(good));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    OrientLine* read = LineOf(photos);
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->HasBothEnds());
+    EXPECT_EQ(read->nodeA->number, 1);
+    EXPECT_EQ(read->nodeB->number, 3);
+    EXPECT_EQ(read->points[1].x, read->nodeB->position.x);
+    EXPECT_EQ(read->rc, 10);
+    EXPECT_EQ(read->bc, 30);
+    int nodes = 0;
+    for (Manag* p : photos.pages) nodes += p->CountMapNodes();
+    const std::size_t planObjects = plans.Plan(1).drawList.size();
+
+    // A value of the stored line (the points carry some of the same names).
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        return [=](std::string& text) {
+            const auto at = text.find(from, text.find("\"OrientLine\""));
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        {"an end that is no point of the page",
+         replaced("<nodeNumber2>3</nodeNumber2>", "<nodeNumber2>99</nodeNumber2>")},
+        {"no partner photo", replaced("<zavodNumber>", "<zavod>")},
+        {"a partner photo that does not exist", replaced("<zavodNumber>", "<zavodNumber>7")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Streams streams = all;
+        c.change(streams[withLine]);
+        if (HasFatalFailure()) return;
+        const std::string path = dir + "/повреждена.mrv";
+        WriteStreams(path, streams);
+        ClearDocument();
+        messages.Clear();
+        ASSERT_TRUE(data.LoadDocument(path));
+        EXPECT_EQ(LineOf(photos), nullptr);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_NE(messages.Texts()[0].find("линия сшивки"), std::string::npos)
+            << messages.Texts()[0];
+        int nodesNow = 0;
+        for (Manag* p : photos.pages) nodesNow += p->CountMapNodes();
+        EXPECT_EQ(nodesNow, nodes);
+        EXPECT_EQ(plans.Plan(1).drawList.size(), planObjects);
+        EXPECT_EQ(PagesWithPicture(), 2);
+    }
 }
