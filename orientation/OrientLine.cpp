@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "document/ProjectData.h"
+#include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
@@ -32,7 +32,7 @@ bool IsStitchEnd(const MapNode* node) {
 }
 
 QPen MakeArrowPen() {
-    return draw::MakePen(255, 255, 0, 255, 3.0 * ProjectDataInstance().dimWid);
+    return draw::MakePen(255, 255, 0, 255, 3.0 * Settings().dimWid);
 }
 
 PointD At(const DimPoint& d) {
@@ -49,7 +49,7 @@ QPointF Device(const ViewPort& vp, PointD p) {
 }  // namespace
 
 OrientLine::OrientLine() {
-    const ProjectData& pd = ProjectDataInstance();
+    const ProjectSettings& pd = Settings();
     rc = pd.rLine;
     gc = pd.gLine;
     bc = pd.bLine;
@@ -99,7 +99,7 @@ void OrientLine::Draw(QPainter& g, const ViewPort& vp) {
 }
 
 bool OrientLine::HitTest(QPainter& g, const ViewPort& vp) {
-    if (!ProjectDataInstance().bShowLine || iState != 0 || points.size() < 2) {
+    if (!Settings().bShowLine || iState != 0 || points.size() < 2) {
         bHover = false;
         return false;
     }
@@ -333,7 +333,7 @@ bool ComputeStitch() {
     // The Plan positions carry the Plan's turn about Z, which the
     // reconstruction adds after the stitch: the stored record is taken
     // without it, the Plan is moved with it.
-    const double turn = DegToRad(ProjectDataInstance().zAngRot);
+    const double turn = DegToRad(Settings().zAngRot);
     auto unturned = [&](Point3D p) {
         RotatePoint3About(p.x, p.y, p.z, 0, 0, 0, -turn);
         return p;
