@@ -29,5 +29,10 @@ enum : int {
     Spline = 27,
     DimSpline = 28,
     CarDialog = 29,
+    // Joining a partial plan to the general plan: its anchor marker, then
+    // the anchor and the direction on the general plan.
+    PointMulti2 = 34,
+    JoinAnchor = 35,
+    JoinAngle = 36,
 };
 }  // namespace ToolMode
