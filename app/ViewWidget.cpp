@@ -528,8 +528,8 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     port_.SetCursorDevice(device);
     // The partial plan being joined follows the cursor here, not in the
     // paint: a paint changes nothing.
-    if (id_ == ViewId::Plan && (FrameState().iMode == ToolMode::JoinAnchor ||
-                                FrameState().iMode == ToolMode::JoinAngle))
+    if (id_ == ViewId::Plan &&
+        (FrameState().iMode == ToolMode::JoinAnchor || FrameState().iMode == ToolMode::JoinAngle))
         if (PlanManagers* plans = PlanManagersInstance())
             plans->General().FollowCursor(port_.cursorWorld);
     // While a stereo point waits for its partner, the readout shows the

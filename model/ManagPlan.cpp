@@ -90,7 +90,8 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at) : Manag() {
         if (Is(s, ShapeKind::PointMulti2) && !s->points.empty())
             origin = PointD{s->points.back().x, s->points.back().y};
     }
-    if (at) origin = *at;
+    if (at)
+        origin = *at;
     for (Shape* s : source.drawList) {
         if (Shape* c = ShapeRegistry::CloneByType(*s)) {
             c->listPos.reset();

@@ -10,7 +10,8 @@ PlanManagers* PlanManagersInstance() { return g_instance; }
 
 PlanManagers::PlanManagers() {
     NewGeneralPlan();
-    for (int i = 1; i < kCount; ++i) plans_[i] = std::make_unique<ManagPlan>(i);
+    for (int i = 1; i < kCount; ++i)
+        plans_[i] = std::make_unique<ManagPlan>(i);
     g_instance = this;
 }
 
@@ -82,6 +83,7 @@ void PlanManagers::ResetPlans() {
     // Each plan keeps its series. The general plan goes first: its parts
     // name the partial plans.
     NewGeneralPlan();
-    for (int i = 1; i < kCount; ++i) plans_[i] = std::make_unique<ManagPlan>(i);
+    for (int i = 1; i < kCount; ++i)
+        plans_[i] = std::make_unique<ManagPlan>(i);
     shown_ = 1;
 }

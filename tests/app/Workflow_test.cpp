@@ -1034,8 +1034,8 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
     // The anchor point itself lands on the anchor click.
     MapNode* placedStereo = nullptr;
     for (Shape* s : general.Parts()[1]->copy->nodeList)
-        if (auto* n = dynamic_cast<MapNode*>(s); n && n->nodeA == stereo->nodeA && n->number == 1 &&
-                                                 !dynamic_cast<MapNodeMono*>(n))
+        if (auto* n = dynamic_cast<MapNode*>(s);
+            n && n->nodeA == stereo->nodeA && n->number == 1 && !dynamic_cast<MapNodeMono*>(n))
             placedStereo = n;
     ASSERT_NE(placedStereo, nullptr);
     EXPECT_NEAR(placedStereo->position.x, at2.x, 1e-9);
@@ -1061,7 +1061,7 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
         const ManagPlan& c = *part.copy;
         EXPECT_TRUE(c.placed);
         const std::array<double, 7> back{c.initPoint.x, c.initPoint.y, c.rotPoint.x, c.rotPoint.y,
-                                         c.endPoint.x, c.endPoint.y, c.rotAngle};
+                                         c.endPoint.x,  c.endPoint.y,  c.rotAngle};
         EXPECT_EQ(back, placings[k]) << "every digit of the placing";
         ExpectPlacedAsItsPlan(part, 1e-9);
     }
