@@ -514,6 +514,8 @@ bool CMainFrame::ResetMode(bool) {
     EditedTextInstance() = nullptr;
     views_[0]->fitLocked = views_[1]->fitLocked = false;
     if (frame.iMode == ToolMode::Delete) frame.bModified = true;
+    // A partial plan whose joining was not finished does not stay half placed.
+    plans.General().CancelPlacing();
     EndTools();
     for (int i = 0; i < static_cast<int>(Dialog::Count); ++i) {
         OpenDialogEntry& entry = dialogs_[i];

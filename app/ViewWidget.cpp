@@ -17,6 +17,7 @@
 #include "document/ProjectData.h"
 #include "model/NumberFormat.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/PointMulti2.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
@@ -169,6 +170,51 @@ void ViewWidget::StartCrater() {
         return;
     FrameState().iMode = ToolMode::Voronka;
     plans->Shown().StartPlanShape(ToolMode::Voronka);
+}
+
+bool ViewWidget::StartJoiningPlan() {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans || id_ != ViewId::Plan || plans->IsGeneralPlanShown())
+        return false;
+    FrameState().iMode = ToolMode::PointMulti2;
+    plans->Shown().StartPlanShape(ToolMode::PointMulti2);
+    update();
+    return true;
+}
+
+void ViewWidget::JoinClick(int mode) {
+    PlanManagers* plans = PlanManagersInstance();
+    ManagPlanSum& general = plans->General();
+    const PointD at = port_.cursorWorld;
+    if (mode == ToolMode::JoinAnchor) {
+        general.FixAnchor(at);
+        FrameState().iMode = ToolMode::JoinAngle;
+        return;
+    }
+    if (mode == ToolMode::JoinAngle) {
+        general.FixAngle(at);  // ends the mode
+        FrameState().bModified = true;
+        return;
+    }
+    ManagPlan& plan = plans->Shown();
+    if (plans->IsGeneralPlanShown() || !plan.bCreating || plan.currentTool != &plan.newShapeTool)
+        return;
+    plan.currentTool->OnButtonDown(port_);
+    auto* marker = dynamic_cast<PointMulti2*>(plan.placedShape);
+    if (!marker || !marker->IsComplete())
+        return;
+    const PointD anchor = marker->anchor;
+    plan.EndCurrentTool();  // the marker stays on the partial plan, unseen
+    const std::size_t before = general.Parts().size();
+    general.AddPartialPlan(anchor, plan);
+    if (general.Parts().size() == before) {  // already a part: refused
+        FrameState().iMode = ToolMode::None;
+        return;
+    }
+    plans->Show(0);
+    // The plan appears with its anchor at the cursor and follows it.
+    general.FollowCursor(at);
+    FrameState().iMode = ToolMode::JoinAnchor;
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -486,6 +532,12 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     if (panning_)
         port_.DragTo(device);
     port_.SetCursorDevice(device);
+    // The partial plan being joined follows the cursor here, not in the
+    // paint: a paint changes nothing.
+    if (id_ == ViewId::Plan &&
+        (FrameState().iMode == ToolMode::JoinAnchor || FrameState().iMode == ToolMode::JoinAngle))
+        if (PlanManagers* plans = PlanManagersInstance())
+            plans->General().FollowCursor(port_.cursorWorld);
     // While a stereo point waits for its partner, the readout shows the
     // skew of the rays through the cursor and the point on the other photo.
     if (id_ != ViewId::Plan && FrameState().iMode == ToolMode::MapNode) {
@@ -577,6 +629,11 @@ void ViewWidget::PlanClick() {
         case ToolMode::Voronka:
             if (plan.bCreating)
                 plan.currentTool->OnButtonDown(port_);
+            break;
+        case ToolMode::PointMulti2:
+        case ToolMode::JoinAnchor:
+        case ToolMode::JoinAngle:
+            JoinClick(mode);
             break;
         case ToolMode::None:
             plan.SelectPlanNodeAt(port_);

@@ -70,6 +70,11 @@ public:
     // without an undo step, and the tool is armed again.
     void ApplyTypedRadius();
     void StartCrater();
+    // The shown partial plan joins the general plan: the next click puts
+    // its anchor marker, the general plan is then shown with the plan
+    // following the cursor; a click anchors it there, the next one turns
+    // it to face that point. False while the general plan is shown.
+    bool StartJoiningPlan();
     // Milliseconds of a steady clock; tests replace it.
     std::function<qint64()> clock;
 
@@ -86,6 +91,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The clicks of the three joining modes.
+    void JoinClick(int mode);
     std::string caption_;
     // A left click on the Plan or on a photo, by tool mode.
     void PlanClick();

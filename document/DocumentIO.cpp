@@ -177,6 +177,17 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
     try {
         // The target is replaced only by Commit, after every stream is in.
         docStorage.CreateStorage(path);
+        // The placings are those of the general plan as it is now, each
+        // with the number of its plan.
+        if (plans) {
+            multiObjects.clear();
+            for (const auto& part : plans->General().Parts()) {
+                const ManagPlan& copy = *part->copy;
+                if (copy.placed)
+                    multiObjects.push_back({part->source->orientNumber, copy.initPoint,
+                                            copy.rotPoint, copy.endPoint, copy.rotAngle});
+            }
+        }
         docStorage.WriteStringStream(WriteCommonData(), "commonData");
 
         std::string planText;
@@ -361,6 +372,7 @@ bool ProjectData::LoadDocument(const std::string& path) {
                         page->rotPoint = rec.rotPoint;
                         page->endPoint = rec.endPoint;
                         page->rotAngle = rec.rotAngle;
+                        page->placed = true;
                     }
                 }
                 for (const std::string& s : skipped)
@@ -500,7 +512,7 @@ bool ProjectData::LoadDocument(const std::string& path) {
         bNodeSizeSet = true;
 
         if (plans && iMultiOrient > 1 && !multiObjects.empty()) {
-            ManagPlan& general = plans->Plan(0);
+            ManagPlanSum& general = plans->General();
             for (const MultiObjectRecord& rec : multiObjects) {
                 if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
                     continue;

@@ -244,13 +244,20 @@ std::string ProjectData::WriteCommonData() {
         int k = 1;
         for (const MultiObjectRecord& rec : multiObjects) {
             const XmlDoc::Position mo = xml.AddElement(data, "multiMo" + std::to_string(k++));
-            xml.AddValueDouble(mo, "initPointx", rec.initPoint.x);
-            xml.AddValueDouble(mo, "initPointy", rec.initPoint.y);
-            xml.AddValueDouble(mo, "rotPointx", rec.rotPoint.x);
-            xml.AddValueDouble(mo, "rotPointy", rec.rotPoint.y);
-            xml.AddValueDouble(mo, "endPointx", rec.endPoint.x);
-            xml.AddValueDouble(mo, "endPointy", rec.endPoint.y);
-            xml.AddValueDouble(mo, "rotAngle", rec.rotAngle);
+            // Every digit: six would move a reopened part by up to a
+            // millimetre and turn it by a visible angle.
+            auto exact = [&](const char* name, double value) {
+                char text[32];
+                const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+                xml.AddValueString(mo, name, std::string_view(text, end - text));
+            };
+            exact("initPointx", rec.initPoint.x);
+            exact("initPointy", rec.initPoint.y);
+            exact("rotPointx", rec.rotPoint.x);
+            exact("rotPointy", rec.rotPoint.y);
+            exact("endPointx", rec.endPoint.x);
+            exact("endPointy", rec.endPoint.y);
+            exact("rotAngle", rec.rotAngle);
             // The position alone names the wrong plan when the parts were
             // joined out of order; older readers skip this element.
             xml.AddValueInt(mo, "planNumber", rec.planNumber);

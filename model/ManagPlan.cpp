@@ -90,7 +90,7 @@ void ManagPlan::ArmPlanTools() {
     placedShape = nullptr;
 }
 
-ManagPlan::ManagPlan(const ManagPlan& source) : Manag() {
+ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at) : Manag() {
     orientNumber = source.orientNumber;
     initPoint = source.initPoint;
     dragStarted = true;
@@ -98,6 +98,8 @@ ManagPlan::ManagPlan(const ManagPlan& source) : Manag() {
         if (Is(s, ShapeKind::PointMulti2) && !s->points.empty())
             origin = PointD{s->points.back().x, s->points.back().y};
     }
+    if (at)
+        origin = *at;
     for (Shape* s : source.drawList) {
         if (Shape* c = ShapeRegistry::CloneByType(*s)) {
             c->listPos.reset();

@@ -24,8 +24,9 @@ class ManagPlan : public Manag {
 public:
     explicit ManagPlan(int series);
     // A copy of the source's nodes and drawing, moved so that the source's
-    // anchor point lies at (0, 0), for the general plan.
-    explicit ManagPlan(const ManagPlan& source);
+    // anchor point lies at (0, 0), for the general plan. The anchor is
+    // `origin` when given, else the source's last anchor marker.
+    explicit ManagPlan(const ManagPlan& source, const PointD* origin = nullptr);
     ~ManagPlan() override;
 
     void ApplyDimensionColor() override;

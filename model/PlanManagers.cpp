@@ -9,7 +9,9 @@ PlanManagers* g_instance = nullptr;
 PlanManagers* PlanManagersInstance() { return g_instance; }
 
 PlanManagers::PlanManagers() {
-    for (int i = 0; i < kCount; ++i) plans_[i] = std::make_unique<ManagPlan>(i);
+    NewGeneralPlan();
+    for (int i = 1; i < kCount; ++i)
+        plans_[i] = std::make_unique<ManagPlan>(i);
     g_instance = this;
 }
 
@@ -21,7 +23,11 @@ void PlanManagers::Show(int index) {
     if (index >= 0 && index < kCount) shown_ = index;
 }
 
-void PlanManagers::SetGeneralPlan(std::unique_ptr<ManagPlan> plan) { plans_[0] = std::move(plan); }
+void PlanManagers::NewGeneralPlan() {
+    auto general = std::make_unique<ManagPlanSum>();
+    general_ = general.get();
+    plans_[0] = std::move(general);
+}
 
 ManagPlan* PlanManagers::PlanOfPage(const Manag& page) {
     const int series = page.orientNumber;
@@ -74,8 +80,10 @@ void PlanManagers::EnsureOrientirs() {
 }
 
 void PlanManagers::ResetPlans() {
-    // Each plan keeps its series; the general plan's own parts go with it.
-    for (int i = 1; i < kCount; ++i) plans_[i] = std::make_unique<ManagPlan>(i);
-    plans_[0] = std::make_unique<ManagPlan>(0);
+    // Each plan keeps its series. The general plan goes first: its parts
+    // name the partial plans.
+    NewGeneralPlan();
+    for (int i = 1; i < kCount; ++i)
+        plans_[i] = std::make_unique<ManagPlan>(i);
     shown_ = 1;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 
 // The seven Plans the Plan view shows one at a time: [0] the general plan
 // (series 0) and [1]..[6] the partial plans of series 1..6. The view only
@@ -22,8 +23,7 @@ public:
     int ShownIndex() const { return shown_; }
     void Show(int index);
     bool IsGeneralPlanShown() const { return shown_ == 0; }
-    // Replaces the general plan's manager (by its own class).
-    void SetGeneralPlan(std::unique_ptr<ManagPlan> plan);
+    ManagPlanSum& General() { return *general_; }
 
     // A photo's Plan nodes live on the plan of the photo's series, whichever
     // plan is shown; null for a series outside 1..6.
@@ -52,7 +52,10 @@ public:
     void ResetPlans();
 
 private:
+    void NewGeneralPlan();
+
     std::array<std::unique_ptr<ManagPlan>, kCount> plans_;
+    ManagPlanSum* general_ = nullptr;  // plans_[0]
     int shown_ = 1;
 };
 

@@ -30,5 +30,10 @@ enum : int {
     DimSpline = 28,
     CarDialog = 29,
     OrientLine = 30,
+    // Joining a partial plan to the general plan: its anchor marker, then
+    // the anchor and the direction on the general plan.
+    PointMulti2 = 34,
+    JoinAnchor = 35,
+    JoinAngle = 36,
 };
 }  // namespace ToolMode

@@ -1,4 +1,5 @@
 #include "orientation/Orientir.h"
+#include "orientation/PointMulti2.h"
 
 #include <QPainter>
 
@@ -416,6 +417,7 @@ Orientir* Orientir::LoadXml(const XmlDoc& xml, XmlRange element) {
 // ---------------------------------------------------------------- registration
 
 void RegisterOrientirShapes() {
+    RegisterJoiningShapes();
     ShapeRegistry::RegisterCreator(ShapeType::Orientir, [] { return new Orientir; });
     ShapeRegistry::RegisterKind<Orientir>(ShapeKind::Orientir);
     ShapeRegistry::RegisterKind<MapNodeOrient>(ShapeKind::MapNodeOrient);

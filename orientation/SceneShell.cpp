@@ -103,6 +103,16 @@ bool SceneShell::IsGeneralPlanShown() const {
     return plans && plans->IsGeneralPlanShown();
 }
 
+ShapeList* SceneShell::GeneralPlanNodes() const {
+    PlanManagers* plans = PlanManagersInstance();
+    return plans ? &plans->General().GatherNodes() : nullptr;
+}
+
+ShapeList* SceneShell::GeneralPlanShapes() const {
+    PlanManagers* plans = PlanManagersInstance();
+    return plans ? &plans->General().GatherShapes() : nullptr;
+}
+
 Manag* SceneShell::FindPageByOwnerList(const ShapeList* list) const {
     PhotoSet* set = PhotoSetInstance();
     return set ? set->FindByOwnerList(list) : nullptr;

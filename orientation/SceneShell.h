@@ -14,6 +14,8 @@ public:
     Manag* ShownPage(ViewId view) const override;
     Manag* ShownPlan() const override;
     bool IsGeneralPlanShown() const override;
+    ShapeList* GeneralPlanNodes() const override;
+    ShapeList* GeneralPlanShapes() const override;
     Manag* FindPageByOwnerList(const ShapeList* list) const override;
     int OrientedIndexOf(const Manag* page) const override;
     bool AnyOriented() const override;

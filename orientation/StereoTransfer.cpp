@@ -11,6 +11,7 @@
 #include "model/NumberFormat.h"
 #include "model/PlanManagers.h"
 #include "model/Shell.h"
+#include "model/ToolMode.h"
 #include "orientation/Calculate.h"
 #include "orientation/Reconstruction.h"
 
@@ -204,8 +205,15 @@ void ProcessStereoNode(int number) {
             const int iL = shell.OrientedIndexOf(&left);
             const int iR = shell.OrientedIndexOf(&right);
             // The pair's Plan node lives on the plan of the left photo's series.
-            if (PlanManagers* plans = PlanManagersInstance())
+            if (PlanManagers* plans = PlanManagersInstance()) {
                 plans->AddNodePair(left, r->point, number, iL, iR, nL, nR);
+                // The general plan holds a copy of that plan: it is taken in
+                // again with its placement, so the new point shows there too.
+                ManagPlan* partial = plans->PlanOfPage(left);
+                if (ProjectDataInstance().iMultiOrient > 0 && partial &&
+                    plans->General().RetakePart(*partial))
+                    fs.iMode = ToolMode::MapNode;
+            }
         }
         const ProjectSettings& pd = Settings();
         if (pd.b3dcoord) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +39,8 @@
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/Geometry.h"
+#include "model/ManagPlanSum.h"
 #include "model/PlanManagers.h"
 #include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
@@ -46,12 +49,14 @@
 #include "orientation/MapNodeOrient.h"
 #include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
+#include "orientation/PointMulti2.h"
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
 #include "shapes/ShapesRegistration.h"
+#include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/support/ScriptedTextDialog.h"
@@ -957,4 +962,223 @@ TEST_F(WorkflowTest, PixelCoordinatesOfTheShownPhotos) {
               std::string::npos)
         << text;
     EXPECT_TRUE(messages.Texts().empty());
+// ---------------------------------------------------------------- the general plan
+
+namespace {
+
+// The Plan point the view takes for a click at `at` (clicks are whole pixels).
+PointD PlanClickPoint(CMainFrame& frame, PointD at) {
+    ViewWidget* view = frame.View(ViewId::Plan);
+    PointD d{at.x, -at.y};
+    view->Port().WorldToDevice(d);
+    PointD p{std::round(d.x), std::round(-d.y)};
+    view->Port().DeviceToWorld(p);
+    return p;
+}
+
+// Where a point of a partial plan lies in the general plan, by the placement
+// of its part.
+PointD Placed(PointD p, const ManagPlan& copy) {
+    const double a = copy.rotAngle;
+    const double dx = p.x - copy.initPoint.x, dy = p.y - copy.initPoint.y;
+    return {copy.rotPoint.x + dx * std::cos(a) - dy * std::sin(a),
+            copy.rotPoint.y + dx * std::sin(a) + dy * std::cos(a)};
+}
+
+// Every node and measuring-object corner of the part's copy lies where its
+// placement puts the same point of the partial plan.
+void ExpectPlacedAsItsPlan(const ManagPlanSum::PlanPart& part, double tolerance) {
+    const ManagPlan& copy = *part.copy;
+    std::vector<PointD> from, to;
+    auto collect = [](const ManagPlan& plan, std::vector<PointD>& out) {
+        for (Shape* s : plan.nodeList) {
+            if (auto* n = dynamic_cast<MapNode*>(s))
+                out.push_back(n->position);
+            else if (auto* o = dynamic_cast<Orientir*>(s))
+                for (const MapNodeOrient& c : o->corners)
+                    out.push_back(c.position);
+        }
+        for (Shape* s : plan.drawList)
+            if (auto* line = dynamic_cast<Sline*>(s))
+                for (const DimPoint& p : line->points)
+                    out.push_back(PointD{p.x, p.y});
+    };
+    collect(*part.source, from);
+    collect(copy, to);
+    ASSERT_EQ(from.size(), to.size());
+    ASSERT_FALSE(from.empty());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const PointD want = Placed(from[i], copy);
+        EXPECT_NEAR(to[i].x, want.x, tolerance) << "point " << i;
+        EXPECT_NEAR(to[i].y, want.y, tolerance) << "point " << i;
+    }
+}
+
+// The shown partial plan joins the general plan by real clicks: its anchor
+// marker on `anchor` (which snaps), then the anchor and the direction on the
+// general plan. Answers the two points the view took for these clicks.
+std::pair<PointD, PointD> JoinShownPlan(CMainFrame& frame, PointD anchor, PointD at,
+                                        PointD towards) {
+    ViewWidget* view = frame.View(ViewId::Plan);
+    EXPECT_TRUE(view->StartJoiningPlan());
+    EXPECT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+    ClickPlan(frame, anchor);
+    EXPECT_TRUE(frame.plans.IsGeneralPlanShown());
+    EXPECT_EQ(FrameState().iMode, ToolMode::JoinAnchor);
+    const PointD fixed = PlanClickPoint(frame, at);
+    ClickPlan(frame, at);
+    EXPECT_EQ(FrameState().iMode, ToolMode::JoinAngle);
+    const PointD direction = PlanClickPoint(frame, towards);
+    ClickPlan(frame, towards);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    return {fixed, direction};
+}
+
+}  // namespace
+
+// Plan 1 holds a line, plan 2 the points of the photos of measuring object 2;
+// both join the general plan through the Plan view and keep their places
+// when the document is saved and opened by the program started anew.
+TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
+    series = 2;
+    LoadPhotosAndChooseCamera();
+    for (Manag* page : frame->photoSet.pages)
+        page->orientNumber = series;
+    frame->projectData.iMultiOrient = 2;
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    ManagPlan& one = frame->plans.Plan(1);
+    ManagPlan& two = frame->plans.Plan(2);
+    ViewWidget* planView = View(ViewId::Plan);
+    planView->Port().FitToBounds(RectD(-6, -6, 6, 6), 0);
+
+    frame->plans.Show(1);
+    FrameState().iMode = ToolMode::Sline;
+    one.StartPlanShape(ToolMode::Sline);
+    ClickPlan(*frame, PointD{-2, -1});
+    ClickPlan(*frame, PointD{1.5, 2});
+    one.EndCurrentTool();
+    FrameState().iMode = ToolMode::None;
+    ASSERT_EQ(one.drawList.size(), 1u);
+    auto* line = dynamic_cast<Sline*>(one.drawList.front());
+    ASSERT_TRUE(line && line->points.size() == 2);
+    const PointD lineStart{line->points[0].x, line->points[0].y};
+
+    const auto [at1, towards1] = JoinShownPlan(*frame, lineStart, {3, -2}, {1, 0.5});
+    auto* marker1 = dynamic_cast<PointMulti2*>(one.drawList.back());
+    ASSERT_NE(marker1, nullptr) << "the marker stays on the partial plan";
+    EXPECT_EQ(marker1->anchor, lineStart) << "snapped to the line's start";
+
+    frame->plans.Show(2);
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    MapNode* stereo = two.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    ASSERT_NE(stereo, nullptr);
+    const PointD stereoAt = stereo->position;
+    const auto [at2, towards2] = JoinShownPlan(*frame, stereoAt, {-3, 3}, {-5, 1});
+    auto* marker2 = dynamic_cast<PointMulti2*>(two.drawList.back());
+    ASSERT_NE(marker2, nullptr);
+    EXPECT_EQ(marker2->anchor, stereoAt) << "snapped to the stereo point";
+    EXPECT_EQ(marker2->anchorNumber, 1);
+    EXPECT_EQ(marker2->anchorPage1, left->pageNumber);
+    EXPECT_EQ(marker2->anchorPage2, right->pageNumber);
+
+    ManagPlanSum& general = frame->plans.General();
+    ASSERT_EQ(general.Parts().size(), 2u);
+    const struct {
+        ManagPlan* source;
+        PointD anchor, at, towards;
+    } expected[] = {{&one, lineStart, at1, towards1}, {&two, stereoAt, at2, towards2}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("part " + std::to_string(k + 1));
+        const ManagPlanSum::PlanPart& part = *general.Parts()[k];
+        EXPECT_EQ(part.source, expected[k].source);
+        const ManagPlan& copy = *part.copy;
+        EXPECT_TRUE(copy.placed);
+        EXPECT_EQ(copy.initPoint, expected[k].anchor);
+        EXPECT_EQ(copy.rotPoint, expected[k].at);
+        EXPECT_EQ(copy.endPoint, expected[k].towards);
+        EXPECT_EQ(copy.rotAngle, DirectionAngle(expected[k].at, expected[k].towards));
+        ExpectPlacedAsItsPlan(part, 1e-9);
+    }
+    // The anchor point itself lands on the anchor click.
+    MapNode* placedStereo = nullptr;
+    for (Shape* s : general.Parts()[1]->copy->nodeList)
+        if (auto* n = dynamic_cast<MapNode*>(s);
+            n && n->nodeA == stereo->nodeA && n->number == 1 && !dynamic_cast<MapNodeMono*>(n))
+            placedStereo = n;
+    ASSERT_NE(placedStereo, nullptr);
+    EXPECT_NEAR(placedStereo->position.x, at2.x, 1e-9);
+    EXPECT_NEAR(placedStereo->position.y, at2.y, 1e-9);
+    std::vector<std::array<double, 7>> placings;
+    for (const auto& part : general.Parts()) {
+        const ManagPlan& c = *part->copy;
+        placings.push_back({c.initPoint.x, c.initPoint.y, c.rotPoint.x, c.rotPoint.y, c.endPoint.x,
+                            c.endPoint.y, c.rotAngle});
+    }
+    ASSERT_TRUE(messages.Messages().empty());
+
+    const std::vector<std::string> seen = SaveAndRestart("joined.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    EXPECT_TRUE(frame->plans.IsGeneralPlanShown());
+    ManagPlanSum& reopened = frame->plans.General();
+    ASSERT_EQ(reopened.Parts().size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("reopened part " + std::to_string(k + 1));
+        const ManagPlanSum::PlanPart& part = *reopened.Parts()[k];
+        EXPECT_EQ(part.source, &frame->plans.Plan(k + 1));
+        const ManagPlan& c = *part.copy;
+        EXPECT_TRUE(c.placed);
+        const std::array<double, 7> back{c.initPoint.x, c.initPoint.y, c.rotPoint.x, c.rotPoint.y,
+                                         c.endPoint.x,  c.endPoint.y,  c.rotAngle};
+        EXPECT_EQ(back, placings[k]) << "every digit of the placing";
+        ExpectPlacedAsItsPlan(part, 1e-9);
+    }
+}
+
+// A stereo point marked after plan 2 joined the general plan shows there
+// too, placed as the plan was; the stereo tool stays armed.
+TEST_F(WorkflowTest, APointMarkedAfterJoiningShowsOnTheGeneralPlan) {
+    series = 2;
+    LoadPhotosAndChooseCamera();
+    for (Manag* page : frame->photoSet.pages)
+        page->orientNumber = series;
+    frame->projectData.iMultiOrient = 2;
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    ManagPlan& two = frame->plans.Plan(2);
+    Orientir* object = Manag::FirstOrientir(two.nodeList);
+    ASSERT_TRUE(object && object->corners.size() == 4);
+    const PointD cornerB = object->corners[1].position;
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-6, -6, 6, 6), 0);
+    frame->plans.Show(2);
+    JoinShownPlan(*frame, cornerB, {2, 2}, {2, 5});
+    ManagPlanSum& general = frame->plans.General();
+    ASSERT_EQ(general.Parts().size(), 1u);
+    EXPECT_EQ(general.Parts()[0]->copy->initPoint, cornerB) << "snapped to corner B";
+    const std::size_t nodesBefore = general.Parts()[0]->copy->nodeList.size();
+
+    frame->Action(32774)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+    ClickAt(ViewId::LeftPhoto, At(ViewId::LeftPhoto, kStereo));
+    ClickAt(ViewId::RightPhoto, At(ViewId::RightPhoto, kStereo));
+    EXPECT_EQ(FrameState().iMode, ToolMode::MapNode) << "the next stereo point may follow";
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    MapNode* stereo = two.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    ASSERT_NE(stereo, nullptr);
+    ASSERT_EQ(general.Parts().size(), 1u);
+    const ManagPlanSum::PlanPart& part = *general.Parts()[0];
+    EXPECT_EQ(part.source, &two);
+    EXPECT_TRUE(part.copy->placed);
+    EXPECT_EQ(part.copy->initPoint, cornerB) << "placed as before";
+    EXPECT_EQ(part.copy->nodeList.size(), nodesBefore + 1);
+    ExpectPlacedAsItsPlan(part, 1e-9);
+    CloseWithEsc(D::MapNode);
+    EXPECT_TRUE(messages.Messages().empty());
 }

@@ -1,0 +1,176 @@
+#include "model/ManagPlanSum.h"
+
+#include <algorithm>
+
+#include "model/Geometry.h"
+#include "model/MainFrameState.h"
+#include "model/Shape.h"
+#include "model/ToolMode.h"
+#include "model/ViewPort.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// Painting order: lowest layer first, list order among equals.
+void SortByLayer(std::vector<Shape*>& shapes) {
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const Shape* a, const Shape* b) { return a->iLayer < b->iLayer; });
+}
+
+}  // namespace
+
+ManagPlanSum::ManagPlanSum() : ManagPlan(0) {}
+
+ManagPlanSum::~ManagPlanSum() {
+    mergedNodes_.entries().clear();
+    mergedShapes_.entries().clear();
+    parts_.clear();
+}
+
+void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
+    std::vector<Shape*> nodes, shapes;
+    for (const auto& part : parts_) {
+        nodes.insert(nodes.end(), part->copy->nodeList.begin(), part->copy->nodeList.end());
+        shapes.insert(shapes.end(), part->copy->drawList.begin(), part->copy->drawList.end());
+    }
+    vp.ApplyTransform(g);
+    currentTool->PaintPass(g, vp);
+    SortByLayer(shapes);
+    for (Shape* s : shapes)
+        s->Draw(g, vp);
+    std::vector<Shape*> own(drawList.begin(), drawList.end());
+    SortByLayer(own);
+    for (Shape* s : own)
+        s->Draw(g, vp);
+    for (Shape* s : nodes)
+        s->Draw(g, vp);
+    if (state != kIdle && !parts_.empty())
+        parts_.back()->copy->PaintPlan(g, vp);
+}
+
+void ManagPlanSum::AddPartialPlan(PointD point, ManagPlan& part) {
+    if (FindPart(part)) {
+        platform::ShowMessage("элемент есть");
+        return;
+    }
+    part.initPoint = point;
+    auto entry = std::make_unique<PlanPart>();
+    entry->source = &part;
+    // The point taken in is the copy's origin: a stored placement replayed
+    // on a plan without its (never saved) anchor marker lands as placed.
+    entry->copy = std::make_unique<ManagPlan>(part, &point);
+    entry->copy->lastDragPoint = PointD{0, 0};
+    entry->copy->dragStarted = true;
+    parts_.push_back(std::move(entry));
+    state = kPlacing;
+}
+
+void ManagPlanSum::FixAnchor(PointD point) {
+    if (parts_.empty())
+        return;
+    ManagPlan& copy = *parts_.back()->copy;
+    lastAngle = 0;
+    pivot = point;
+    copy.rotPoint = point;
+    copy.DragPlan(point);
+    state = kTurning;
+}
+
+void ManagPlanSum::FixAngle(PointD point) {
+    if (parts_.empty())
+        return;
+    ManagPlan& copy = *parts_.back()->copy;
+    TurnLastPart(point);
+    copy.rotAngle = lastAngle;
+    copy.placed = true;
+    copy.endPoint = point;
+    state = kIdle;
+    FrameState().iMode = ToolMode::None;
+}
+
+void ManagPlanSum::TurnLastPart(PointD towards) {
+    const double a = DirectionAngle(pivot, towards);
+    parts_.back()->copy->RotatePlan(a - lastAngle, pivot, false);
+    lastAngle = a;
+}
+
+void ManagPlanSum::FollowCursor(PointD point) {
+    if (parts_.empty())
+        return;
+    if (state == kPlacing)
+        parts_.back()->copy->DragPlan(point);
+    else if (state == kTurning)
+        TurnLastPart(point);
+}
+
+void ManagPlanSum::CancelPlacing() {
+    if (state == kIdle)
+        return;
+    state = kIdle;
+    if (!parts_.empty() && !parts_.back()->copy->placed)
+        DropPart(parts_.end() - 1);
+}
+
+void ManagPlanSum::DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part) {
+    // The gathered lists would name the copy's shapes after they are gone.
+    mergedNodes_.entries().clear();
+    mergedShapes_.entries().clear();
+    parts_.erase(part);
+}
+
+void ManagPlanSum::RemovePart(const ManagPlan& source) {
+    auto it = std::find_if(parts_.begin(), parts_.end(),
+                           [&](const auto& p) { return p->source == &source; });
+    if (it != parts_.end())
+        DropPart(it);
+}
+
+void ManagPlanSum::ClearParts() {
+    mergedNodes_.entries().clear();
+    mergedShapes_.entries().clear();
+    parts_.clear();
+    state = kIdle;
+}
+
+bool ManagPlanSum::RetakePart(ManagPlan& source) {
+    if (state != kIdle)
+        return false;
+    auto it = std::find_if(parts_.begin(), parts_.end(),
+                           [&](const auto& p) { return p->source == &source; });
+    if (it == parts_.end() || !(*it)->copy->placed)
+        return false;
+    const std::ptrdiff_t index = it - parts_.begin();
+    const ManagPlan& old = *(*it)->copy;
+    const PointD init = old.initPoint, anchor = old.rotPoint, end = old.endPoint;
+    DropPart(it);
+    AddPartialPlan(init, source);
+    FixAnchor(anchor);
+    FixAngle(end);
+    // Back to its place: the parts paint and are saved in the order they joined.
+    std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
+    return true;
+}
+
+const ManagPlanSum::PlanPart* ManagPlanSum::FindPart(const ManagPlan& source) const {
+    for (const auto& p : parts_)
+        if (p->source == &source)
+            return p.get();
+    return nullptr;
+}
+
+ShapeList& ManagPlanSum::GatherNodes() {
+    auto& out = mergedNodes_.entries();
+    out.clear();
+    for (const auto& part : parts_)
+        out.insert(out.end(), part->copy->nodeList.begin(), part->copy->nodeList.end());
+    return mergedNodes_;
+}
+
+ShapeList& ManagPlanSum::GatherShapes() {
+    auto& out = mergedShapes_.entries();
+    out.clear();
+    for (const auto& part : parts_)
+        out.insert(out.end(), part->copy->drawList.begin(), part->copy->drawList.end());
+    out.insert(out.end(), drawList.begin(), drawList.end());
+    return mergedShapes_;
+}

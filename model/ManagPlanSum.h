@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "model/ManagPlan.h"
+
+// The general plan (series 0): the partial plans shown together. Each
+// partial plan taken in is held as a copy placed in the general plan's frame
+// by a move and a turn, in three steps: taken in at a point of the partial
+// plan, anchored (that point goes to the anchor), turned about the anchor
+// until a second point fixes the direction. The placement is kept in the
+// copy (initPoint, rotPoint, endPoint, rotAngle, placed).
+class ManagPlanSum : public ManagPlan {
+public:
+    struct PlanPart {
+        ManagPlan* source = nullptr;  // the partial plan, not owned
+        std::unique_ptr<ManagPlan> copy;
+    };
+    enum State { kIdle = 0, kPlacing = 1, kTurning = 2 };
+
+    ManagPlanSum();
+    ~ManagPlanSum() override;
+
+    // The copies merged in draw order, then the general plan's own drawing;
+    // the part being placed once more on top. Paints only: the part follows
+    // the cursor through FollowCursor.
+    void PaintPlan(QPainter& g, const ViewPort& vp) override;
+    // Step 1: takes the partial plan in, its point `point` at the copy's
+    // origin. A plan already taken in is refused with a message.
+    void AddPartialPlan(PointD point, ManagPlan& part) override;
+    // Step 2: the last part's origin goes to the point, its turning centre.
+    void FixAnchor(PointD point) override;
+    // Step 3: the last part turns about the anchor to face the point; its
+    // placement is fixed and the tool mode ends.
+    void FixAngle(PointD point) override;
+
+    // The cursor moved to a Plan point: the part being placed follows it,
+    // the part being turned faces it.
+    void FollowCursor(PointD point);
+    // A placement left unfinished (the mode was ended) is dropped.
+    void CancelPlacing();
+
+    void RemovePart(const ManagPlan& source);
+    void ClearParts();
+    // The placed part of a partial plan is taken in again from the plan as
+    // it is now, with its placement, keeping its place in the list. False
+    // when the plan has no placed part or another part is being placed.
+    bool RetakePart(ManagPlan& source);
+    const PlanPart* FindPart(const ManagPlan& source) const;
+    const std::vector<std::unique_ptr<PlanPart>>& Parts() const { return parts_; }
+
+    // The nodes of all parts, in part order (snapping, selection, bounds).
+    ShapeList& GatherNodes();
+    // The drawing of all parts, then the general plan's own.
+    ShapeList& GatherShapes();
+
+    int state = kIdle;
+    PointD pivot;  // the anchor the last part turns about
+    double lastAngle = 0;
+
+private:
+    void TurnLastPart(PointD towards);
+    void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
+
+    std::vector<std::unique_ptr<PlanPart>> parts_;
+    // Views of shapes that belong to the parts: never deleted through them.
+    ShapeList mergedNodes_;
+    ShapeList mergedShapes_;
+};

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "document/ProjectData.h"
+#include "model/Geometry.h"
+#include "model/MainFrameState.h"
+#include "model/ManagPlanSum.h"
+#include "model/MapNode.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
+#include "model/ViewPort.h"
+#include "orientation/Orientir.h"
+#include "orientation/SceneShell.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+std::vector<std::string> g_drawn;
+
+// A drawing object that records its painting and moves with the plan.
+struct Obj : Shape {
+    std::string name;
+    explicit Obj(std::string n, int layer = 0) : name(std::move(n)) { iLayer = layer; }
+    void Draw(QPainter&, const ViewPort&) override { g_drawn.push_back(name); }
+    std::vector<PointD> GetOutlinePoints() override { return {}; }
+    void Translate(double x, double y, double) override {
+        for (auto& p : points)
+            p.x += x, p.y += y;
+    }
+    void Rotate(double a, PointD c) override {
+        for (auto& p : points) {
+            const double dx = p.x - c.x, dy = p.y - c.y;
+            p.x = c.x + dx * std::cos(a) - dy * std::sin(a);
+            p.y = c.y + dx * std::sin(a) + dy * std::cos(a);
+        }
+    }
+    Shape* Clone() const override { return new Obj(*this); }
+};
+
+// The anchor marker as the copy sees it: its point is the origin.
+struct Marker : Obj {
+    using Obj::Obj;
+    Shape* Clone() const override { return nullptr; }
+};
+
+struct Placement {
+    PointD init, anchor, end;
+};
+
+// Where a point of a partial plan lands in the general plan.
+PointD Placed(PointD p, const Placement& m) {
+    const double a = DirectionAngle(m.anchor, m.end);
+    const double dx = p.x - m.init.x, dy = p.y - m.init.y;
+    return {m.anchor.x + dx * std::cos(a) - dy * std::sin(a),
+            m.anchor.y + dx * std::sin(a) + dy * std::cos(a)};
+}
+
+class ManagPlanSumTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterNodeShapes();
+        RegisterOrientirShapes();
+        ShapeRegistry::RegisterKind<Marker>(ShapeKind::PointMulti2);
+        ShapeRegistry::RegisterCopier(
+            CopyOrder::Sline,
+            [](const Shape& s) { return dynamic_cast<const Obj*>(&s) != nullptr; },
+            [](const Shape& s) { return s.Clone(); });
+        previous_ = SetShellInstance(&shell_);
+        FrameState() = MainFrameState{};
+        ProjectDataInstance() = ProjectData{};
+        vp.InitMatrix();
+        vp.Resize(800, 600);
+        g_drawn.clear();
+    }
+    void TearDown() override {
+        SetShellInstance(previous_);
+        FrameState() = MainFrameState{};
+        ProjectDataInstance() = ProjectData{};
+    }
+    MapNode* Node(ManagPlan& plan, int number, double x, double y) {
+        plan.AddNodePair(Point3D{x, y, 0.5}, number, 1, 2, nullptr, nullptr);
+        return dynamic_cast<MapNode*>(plan.nodeList.back());
+    }
+    Obj* Drawn(ManagPlan& plan, const std::string& name, PointD at, int layer = 0) {
+        auto* o = new Obj(name, layer);
+        o->points = {DimPoint{at.x, at.y, 0}};
+        plan.drawList.Add(o);
+        return o;
+    }
+    static void Replay(ManagPlanSum& general, ManagPlan& part, const Placement& m) {
+        general.AddPartialPlan(m.init, part);
+        general.FixAnchor(m.anchor);
+        general.FixAngle(m.end);
+    }
+    static MapNode* CopyNode(const ManagPlanSum& general, std::size_t part, int number) {
+        for (Shape* s : general.Parts()[part]->copy->nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && n->number == number)
+                return n;
+        return nullptr;
+    }
+
+    ShapeRegistry::Scope scope;
+    SceneShell shell_;
+    Shell* previous_ = nullptr;
+    platform::MessageRecorder messages;
+    ViewPort vp;
+    QImage image{20, 20, QImage::Format_ARGB32};
+    QPainter g{&image};
+};
+
+}  // namespace
+
+TEST_F(ManagPlanSumTest, ReplayedPlacementMovesThenTurnsAboutTheAnchor) {
+    ManagPlan partial(1);
+    Node(partial, 1, 1, 0);
+    ManagPlanSum general;
+    FrameState().iMode = ToolMode::JoinAngle;
+    Replay(general, partial, {{0, 0}, {10, 5}, {10, 6}});
+
+    ASSERT_EQ(general.Parts().size(), 1u);
+    const ManagPlan& copy = *general.Parts()[0]->copy;
+    MapNode* n = CopyNode(general, 0, 1);
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(n->position.x, 10, 1e-12);
+    EXPECT_NEAR(n->position.y, 6, 1e-12);
+    EXPECT_EQ(n->Z, 0.5) << "a turn about Z keeps the height";
+    EXPECT_EQ(copy.rotAngle, std::acos(0.0));
+    EXPECT_TRUE(copy.placed);
+    EXPECT_EQ(copy.rotPoint, (PointD{10, 5}));
+    EXPECT_EQ(copy.endPoint, (PointD{10, 6}));
+    EXPECT_EQ(general.state, ManagPlanSum::kIdle);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    auto* source = dynamic_cast<MapNode*>(partial.nodeList.back());
+    EXPECT_EQ(source->position, (PointD{1, 0})) << "the partial plan stays";
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// The point a part is taken in at is its origin, whether or not the plan
+// still holds the anchor marker that gave it (a reopened plan never does).
+TEST_F(ManagPlanSumTest, ThePointTakenInLandsOnTheAnchorWithOrWithoutAMarker) {
+    const Placement cases[] = {
+        {{2, 1}, {5, 5}, {6, 5}},         // no turn
+        {{2, 1}, {-3, 4}, {-4, 3}},       // 225 degrees
+        {{-1.5, 0.25}, {0, 0}, {0, -2}},  // 270 degrees
+    };
+    for (bool withMarker : {false, true}) {
+        for (const Placement& m : cases) {
+            SCOPED_TRACE(std::string(withMarker ? "marker" : "no marker") + " at anchor " +
+                         std::to_string(m.anchor.x) + ", " + std::to_string(m.anchor.y));
+            ManagPlan partial(2);
+            Node(partial, 1, 3, 4);
+            Node(partial, 2, m.init.x, m.init.y);
+            Drawn(partial, "line", {-1, 7});
+            if (withMarker) {
+                auto* marker = new Marker("marker");
+                marker->points = {DimPoint{m.init.x, m.init.y, 0}};
+                partial.drawList.Add(marker);
+            }
+            ManagPlanSum general;
+            Replay(general, partial, m);
+            ASSERT_EQ(general.Parts().size(), 1u);
+            EXPECT_EQ(partial.initPoint, m.init);
+            for (auto [number, p] : {std::pair{1, PointD{3, 4}}, std::pair{2, m.init}}) {
+                MapNode* n = CopyNode(general, 0, number);
+                ASSERT_NE(n, nullptr);
+                EXPECT_NEAR(n->position.x, Placed(p, m).x, 1e-12) << number;
+                EXPECT_NEAR(n->position.y, Placed(p, m).y, 1e-12) << number;
+            }
+            const ManagPlan& copy = *general.Parts()[0]->copy;
+            ASSERT_EQ(copy.drawList.size(), 1u) << "the marker is not copied";
+            const DimPoint& line = copy.drawList.front()->points[0];
+            EXPECT_NEAR(line.x, Placed({-1, 7}, m).x, 1e-12);
+            EXPECT_NEAR(line.y, Placed({-1, 7}, m).y, 1e-12);
+        }
+    }
+}
+
+TEST_F(ManagPlanSumTest, APlanTakenInTwiceIsRefusedAndTheStepsActOnTheLastPart) {
+    ManagPlan one(1), two(2);
+    Node(one, 1, 0, 0);
+    Node(two, 1, 0, 0);
+    ManagPlanSum general;
+    Replay(general, one, {{0, 0}, {1, 1}, {2, 1}});
+    Replay(general, two, {{0, 0}, {5, 5}, {6, 5}});
+    Replay(general, one, {{0, 0}, {9, 9}, {9, 10}});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"элемент есть"});
+    ASSERT_EQ(general.Parts().size(), 2u);
+    EXPECT_EQ(general.Parts()[0]->source, &one);
+    EXPECT_EQ(general.Parts()[0]->copy->rotPoint, (PointD{1, 1})) << "the first part stays";
+    EXPECT_EQ(general.Parts()[1]->copy->rotPoint, (PointD{9, 9}));
+    // Taken out, it may join again.
+    general.RemovePart(one);
+    general.RemovePart(one);  // no longer a part: nothing
+    ASSERT_EQ(general.Parts().size(), 1u);
+    Replay(general, one, {{0, 0}, {3, 3}, {4, 3}});
+    EXPECT_EQ(general.Parts().size(), 2u);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    general.ClearParts();
+    EXPECT_TRUE(general.Parts().empty());
+}
+
+TEST_F(ManagPlanSumTest, GatheredListsAndPaintOrder) {
+    ManagPlanSum general;
+    Drawn(general, "own", {0, 0}, 5);
+    general.PaintPlan(g, vp);
+    EXPECT_EQ(g_drawn, std::vector<std::string>{"own"}) << "no part: only the own drawing";
+
+    ManagPlan one(1), two(2);
+    MapNode* n1 = Node(one, 1, 0, 0);
+    Drawn(one, "one high", {0, 0}, 9);
+    Drawn(one, "one low", {0, 0}, 1);
+    MapNode* n2 = Node(two, 1, 0, 0);
+    Drawn(two, "two mid", {0, 0}, 5);
+    Replay(general, one, {{0, 0}, {1, 1}, {2, 1}});
+    Replay(general, two, {{0, 0}, {5, 5}, {6, 5}});
+
+    std::vector<std::string> names;
+    for (Shape* s : general.GatherShapes())
+        names.push_back(static_cast<Obj*>(s)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"one high", "one low", "two mid", "own"}));
+    const ShapeList& nodes = general.GatherNodes();
+    ASSERT_EQ(nodes.size(), 2u) << "only the parts' nodes";
+    EXPECT_EQ(nodes.front(), CopyNode(general, 0, 1));
+    EXPECT_EQ(nodes.back(), CopyNode(general, 1, 1));
+    EXPECT_NE(nodes.front(), n1);
+    EXPECT_NE(nodes.back(), n2);
+    // The copies' node entries are their own lists', not the gathered list's.
+    EXPECT_EQ(*CopyNode(general, 0, 1)->listPos.value(), CopyNode(general, 0, 1));
+
+    g_drawn.clear();
+    general.PaintPlan(g, vp);
+    EXPECT_EQ(g_drawn, (std::vector<std::string>{"one low", "two mid", "one high", "own"}))
+        << "the parts merged by draw order, the own drawing after them";
+}
+
+// The part follows the cursor through the input; painting moves nothing.
+TEST_F(ManagPlanSumTest, ThePartFollowsTheCursorAndPaintingChangesNothing) {
+    ManagPlan partial(1);
+    Node(partial, 1, 1, 0);
+    ManagPlanSum general;
+    general.AddPartialPlan({0, 0}, partial);
+    EXPECT_EQ(general.state, ManagPlanSum::kPlacing);
+    MapNode* n = CopyNode(general, 0, 1);
+    general.FollowCursor({3, 3});
+    EXPECT_NEAR(n->position.x, 4, 1e-12);
+    general.FollowCursor({5, 2});
+    EXPECT_NEAR(n->position.x, 6, 1e-12);
+    EXPECT_NEAR(n->position.y, 2, 1e-12);
+    vp.cursorWorld = PointD{-7, -7};
+    general.PaintPlan(g, vp);
+    general.PaintPlan(g, vp);
+    EXPECT_NEAR(n->position.x, 6, 1e-12);
+    general.FixAnchor({10, 5});
+    EXPECT_EQ(general.state, ManagPlanSum::kTurning);
+    EXPECT_NEAR(n->position.x, 11, 1e-12);
+    general.FollowCursor({10, 9});  // faces up
+    EXPECT_NEAR(n->position.x, 10, 1e-12);
+    EXPECT_NEAR(n->position.y, 6, 1e-12);
+    general.PaintPlan(g, vp);
+    EXPECT_NEAR(n->position.y, 6, 1e-12);
+    general.FixAngle({9, 5});  // faces left
+    EXPECT_NEAR(n->position.x, 9, 1e-12);
+    EXPECT_NEAR(n->position.y, 5, 1e-12);
+    EXPECT_TRUE(general.Parts()[0]->copy->placed);
+    general.FollowCursor({0, 0});
+    EXPECT_NEAR(n->position.x, 9, 1e-12) << "a placed part no longer follows";
+}
+
+TEST_F(ManagPlanSumTest, AnUnfinishedPlacingIsDroppedAndAPlacedPartIsTakenInAgainInItsPlace) {
+    ManagPlan one(1), two(2), three(3), four(4);
+    for (ManagPlan* p : {&one, &two, &three, &four})
+        Node(*p, 1, 1, 0);
+    ManagPlanSum general;
+    const Placement m{{0, 0}, {5, 5}, {5, 6}};
+    Replay(general, one, {{0, 0}, {1, 1}, {2, 1}});
+    Replay(general, two, m);
+    Replay(general, three, {{0, 0}, {7, 7}, {8, 7}});
+
+    // Being placed: no part can be taken in again meanwhile.
+    general.AddPartialPlan({0, 0}, four);
+    EXPECT_FALSE(general.RetakePart(two));
+    general.CancelPlacing();
+    EXPECT_EQ(general.state, ManagPlanSum::kIdle);
+    ASSERT_EQ(general.Parts().size(), 3u) << "the unfinished part is dropped";
+    general.CancelPlacing();
+    EXPECT_EQ(general.Parts().size(), 3u) << "placed parts stay";
+
+    // Plan two gained a point: its part shows it, placed as before, third still.
+    Node(two, 2, 2, 0);
+    FrameState().iMode = ToolMode::MapNode;
+    EXPECT_TRUE(general.RetakePart(two));
+    EXPECT_FALSE(general.RetakePart(four)) << "not a part";
+    ASSERT_EQ(general.Parts().size(), 3u);
+    EXPECT_EQ(general.Parts()[0]->source, &one);
+    EXPECT_EQ(general.Parts()[1]->source, &two);
+    EXPECT_EQ(general.Parts()[2]->source, &three);
+    const ManagPlan& copy = *general.Parts()[1]->copy;
+    EXPECT_TRUE(copy.placed);
+    EXPECT_EQ(copy.rotPoint, m.anchor);
+    EXPECT_EQ(copy.endPoint, m.end);
+    MapNode* added = CopyNode(general, 1, 2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NEAR(added->position.x, Placed({2, 0}, m).x, 1e-12);
+    EXPECT_NEAR(added->position.y, Placed({2, 0}, m).y, 1e-12);
+    EXPECT_EQ(CopyNode(general, 2, 2), nullptr);
+    EXPECT_TRUE(messages.Texts().empty());
+}
