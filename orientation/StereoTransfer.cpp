@@ -210,7 +210,7 @@ void ProcessStereoNode(int number) {
                 // The general plan holds a copy of that plan: it is taken in
                 // again with its placement, so the new point shows there too.
                 ManagPlan* partial = plans->PlanOfPage(left);
-                if (ProjectDataInstance().iMultiOrient > 0 && partial &&
+                if (Settings().iMultiOrient > 0 && partial &&
                     plans->General().RetakePart(*partial))
                     fs.iMode = ToolMode::MapNode;
             }

@@ -962,6 +962,8 @@ TEST_F(WorkflowTest, PixelCoordinatesOfTheShownPhotos) {
               std::string::npos)
         << text;
     EXPECT_TRUE(messages.Texts().empty());
+}
+
 // ---------------------------------------------------------------- the general plan
 
 namespace {
