@@ -23,6 +23,9 @@
 #include "app/MapNodeMonoDlg.h"
 #include "app/BmpPathDlg.h"
 #include "app/ContextHelp.h"
+#include "app/ButtDlg.h"
+#include "app/ButtDlg2.h"
+#include "app/SubButtDlg.h"
 #include "app/OrientDlg.h"
 #include "app/SaveProcDlg.h"
 #include "app/SmallButtDlg.h"
@@ -189,6 +192,15 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
         a->setShortcut(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+    }
+    // The next and the previous view, as the class library's pane keys did.
+    for (auto [keys, step] : {std::pair{QKeySequence(Qt::Key_F6), 1},
+                              std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F6), -1}}) {
+        auto* a = new QAction(this);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, step = step] { ActivateNextView(step); });
         addAction(a);
     }
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
@@ -388,7 +400,7 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
         ResetMode(false);
         RedrawView(ViewId::Plan);
     }
-    if (key == Qt::Key_F && !ctrl) {
+    if (key == Qt::Key_F) {
         FitToWindow(ActiveView());
         OnNewFocus();
     }
@@ -423,6 +435,12 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
     const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
     if ((plus || key == Qt::Key_Minus) && StepTextSize(plans.Shown(), mode, plus))
         RedrawView(ViewId::Plan);
+    // The palettes, each alone: A the all-in-one, S the group palette, D the
+    // drawing primitives.
+    if (!ctrl && (key == Qt::Key_A || key == Qt::Key_S || key == Qt::Key_D)) {
+        QWidget* const shown[] = {pButtDlg, pButtDlg2, pButtDlg3};
+        ShowOnlyPalette(shown[key == Qt::Key_A ? 0 : key == Qt::Key_S ? 1 : 2]);
+    }
     if (key == Qt::Key_Tab) {
         const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
         const ViewId active = ActiveView();
@@ -509,10 +527,11 @@ void CMainFrame::EndTools() {
     UpdateCheckMarks();
 }
 
-bool CMainFrame::ResetMode(bool) {
+bool CMainFrame::ResetMode(bool hidePalettes) {
     MainFrameState& frame = FrameState();
     EditedTextInstance() = nullptr;
     views_[0]->fitLocked = views_[1]->fitLocked = false;
+    ReleasePalettes(hidePalettes);
     if (frame.iMode == ToolMode::Delete) frame.bModified = true;
     // A partial plan whose joining was not finished does not stay half placed.
     plans.General().CancelPlacing();
@@ -529,6 +548,7 @@ bool CMainFrame::ResetMode(bool) {
         frame.iMode = ToolMode::None;
         if (kClosingModifies[i]) frame.bModified = true;
     }
+    if (pButtDlg) pButtDlg->ReleaseAllButtons();
     frame.bEditIdle = true;
     frame.iMode = ToolMode::None;
     bPaletteCmd = false;
@@ -635,7 +655,11 @@ void CMainFrame::ArmChangeParam() {
 
 void CMainFrame::OnText() {
     ToggleMode(
-        ToolMode::MyText, [this] { StartText(plans.Shown()); }, [this] { EndPlanTool(); });
+        ToolMode::MyText, [this] { StartText(plans.Shown()); },
+        [this] {
+            EndPlanTool();
+            if (pButtDlg) pButtDlg->ReleaseAllButtons();
+        });
 }
 
 void CMainFrame::ToggleRotAxisDlg() {

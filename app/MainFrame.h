@@ -30,6 +30,9 @@ class ViewWidget;
 class OrientDlg;
 class SaveProcDlg;
 class SmallButtDlg;
+class ButtDlg;
+class ButtDlg2;
+class SubButtDlg;
 
 class CMainFrame : public QMainWindow, public SceneShell {
     Q_OBJECT
@@ -230,8 +233,32 @@ public:
     SmallButtDlg* pLeftSmallButtDlg = nullptr;
     SmallButtDlg* pRightSmallButtDlg = nullptr;
 
+    // --- the Plan palettes ---
+    // The hidden all-in-one palette, the group palette and its four
+    // sub-palettes, over the Plan view's left edge; made once at start-up.
+    void CreateToolPanels();
+    // The group palette at the Plan view's left edge and shown (the
+    // all-in-one hidden), each sub-palette beside its group button.
+    void PlaceToolPanels();
+    // The command a palette button runs, by the button's id; empty for a
+    // tool this program does not have yet (its button is disabled).
+    std::function<void()> PaletteCommand(int buttonId);
+    SubButtDlg* SubPalette(int group) const;
+    // A tool mode or a tool dialog is running.
+    bool ToolActive() const;
+    // The part of the Plan view that the group palette covers.
+    int PlanPaletteMargin() const;
+    ButtDlg* pButtDlg = nullptr;
+    ButtDlg2* pButtDlg2 = nullptr;
+    SubButtDlg* pButtDlg3 = nullptr;
+    SubButtDlg* pButtDlg4 = nullptr;
+    SubButtDlg* pButtDlg5 = nullptr;
+    SubButtDlg* pButtDlg6 = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Moving the window brings the group palette back in place.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // Unsaved work with a photo: the question comes before it is discarded.
@@ -259,6 +286,15 @@ private:
     // The tool of every photo and of the Plan.
     void EndShapeTools();
     void SetLayout(double rowDivisor, double columnDivisor);
+    // The mode reset's step for the sub-palettes: released, and hidden with
+    // their groups deselected when asked or when no mode ran; left alone
+    // when a palette button starts a command with no mode running.
+    void ReleasePalettes(bool hide);
+    // A keys: the all-in-one palette, the group palette or the primitives
+    // sub-palette alone.
+    void ShowOnlyPalette(QWidget* palette);
+    // F6 and Shift+F6: the next or previous view becomes active.
+    void ActivateNextView(int step);
     // The measuring-object dialog while it is open, else null.
     OrientDlg* OpenOrientDlg() const;
 

@@ -12,6 +12,7 @@
 #include "model/PlanManagers.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
+#include "app/ButtDlg.h"
 #include "app/MainFrame.h"
 #include "app/MapNodeDlg.h"
 #include "document/ProjectData.h"
@@ -238,6 +239,10 @@ bool ViewWidget::event(QEvent* event) {
 void ViewWidget::resizeEvent(QResizeEvent* event) {
     port_.Resize(event->size().width(), event->size().height());
     QWidget::resizeEvent(event);
+    // The palettes follow the Plan view and the photo row above it.
+    if (id_ != ViewId::RightPhoto)
+        if (CMainFrame* frame = MainFrameInstance())
+            frame->PlaceToolPanels();
 }
 
 void ViewWidget::focusInEvent(QFocusEvent* event) {
@@ -255,8 +260,11 @@ void ViewWidget::FitToWindow() {
         return;
     try {
         if (id_ == ViewId::Plan) {
+            // The part under the group palette stays free.
+            CMainFrame* frame = MainFrameInstance();
             if (PlanManagers* plans = PlanManagersInstance())
-                port_.FitToBounds(plans->Shown().EstimateBounds(), 0);
+                port_.FitToBounds(plans->Shown().EstimateBounds(),
+                                  frame ? frame->PlanPaletteMargin() : 0);
         } else if (Manag* page = ShellInstance().ShownPage(id_)) {
             port_.FitToBounds(page->EstimateBounds(page->pagePicture.get()), 0);
         }
@@ -357,18 +365,29 @@ void ViewWidget::paintEvent(QPaintEvent*) {
             g.drawText(QPointF(2, 2 + 25), QString::fromStdString(text));
         }
     }
+    // The Plan's left edge lies under the group palette.
+    CMainFrame* frame = MainFrameInstance();
+    const int margin = id_ == ViewId::Plan && frame ? frame->PlanPaletteMargin() : 0;
     if (hasFocus()) {
         // The focused view is framed in the active-view colour.
         g.setPen(QPen(QColor(255, 0, 128), 2));
         g.setBrush(Qt::NoBrush);
-        g.drawRect(rect().adjusted(1, 1, -1, -1));
+        if (margin > 0) {
+            const int w = width(), h = height();
+            g.drawLine(0, 0, w, 0);
+            g.drawLine(1, h - 1, w, h - 1);
+            g.drawLine(margin + 1, 1, margin + 1, h - 1);
+            g.drawLine(w - 1, 1, w - 1, h - 1);
+        } else {
+            g.drawRect(rect().adjusted(1, 1, -1, -1));
+        }
     }
     if (id_ == ViewId::Plan) {
         g.setFont(LabelFont(13, false));
         g.setPen(QColor(255, 0, 128));
         const ProjectData& data = ProjectDataInstance();
         if (hasFocus())
-            g.drawText(QRectF(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignTop,
+            g.drawText(QRectF(margin, 0, width() - margin, height()), Qt::AlignLeft | Qt::AlignTop,
                        QString::fromStdString(PlanReadout(port_.cursorWorld, data.iZnak)));
         PlanManagers* plans = PlanManagersInstance();
         const std::string title = PlanTitle(plans ? plans->ShownIndex() : 1, data.iMultiOrient);
@@ -538,6 +557,10 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
         (FrameState().iMode == ToolMode::JoinAnchor || FrameState().iMode == ToolMode::JoinAngle))
         if (PlanManagers* plans = PlanManagersInstance())
             plans->General().FollowCursor(port_.cursorWorld);
+    // The hidden palette's readout follows the cursor too.
+    if (id_ == ViewId::Plan)
+        if (CMainFrame* frame = MainFrameInstance(); frame && frame->pButtDlg)
+            frame->pButtDlg->ShowCursorPosition(port_.cursorWorld);
     // While a stereo point waits for its partner, the readout shows the
     // skew of the rays through the cursor and the point on the other photo.
     if (id_ != ViewId::Plan && FrameState().iMode == ToolMode::MapNode) {

@@ -65,6 +65,7 @@ StartUp StartProgram(const QStringList& arguments) {
     start.frame = std::make_unique<CMainFrame>(start.cameras.get());
     start.frame->showMaximized();
     start.frame->SetDefaultLayout();
+    start.frame->CreateToolPanels();
     // The document named on the command line; one that cannot be read leaves
     // an empty document and the window open.
     if (arguments.size() > 1 && !arguments[1].isEmpty())

@@ -259,7 +259,9 @@ TEST(ChangeParamStartUp, TheCommandOpensTheRealDialogs) {
     EXPECT_TRUE(HasParamDialogHandlers());
     CMainFrame& frame = *start.frame;
     ViewWidget* view = frame.View(ViewId::Plan);
-    view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+    // Fitted at the view's real size, clear of the palette at its left edge.
+    QApplication::processEvents();
+    view->Port().FitToBounds(RectD(0, 0, 10, 10), frame.PlanPaletteMargin());
     auto at = [&](double x, double y) {
         PointD p{x, -y};
         view->Port().WorldToDevice(p);

@@ -1,0 +1,142 @@
+// The main window's Plan palettes: their creation, placement, the commands
+// of their buttons and the keys that switch them.
+
+#include <QDialog>
+#include <QLayout>
+
+#include <initializer_list>
+
+#include "app/ButtDlg.h"
+#include "app/ButtDlg2.h"
+#include "app/MainFrame.h"
+#include "app/SubButtDlg.h"
+#include "app/ViewWidget.h"
+#include "model/MainFrameState.h"
+#include "model/ToolMode.h"
+
+std::function<void()> CMainFrame::PaletteCommand(int buttonId) {
+    switch (buttonId) {
+        case 10291:
+        case 10180:
+            return [this] { OnLine(); };
+        case 10277:
+            return [this] { OnSpline(); };
+        case 10298:
+        case 1124:
+            return [this] { OnText(); };
+        case 10297:
+        case 1125:
+            return [this] { OnDimPlan(); };
+        case 10279:
+        case 10218:
+            return [this] { OnDimAngle(); };
+        case 10293:
+            return [this] { OnDimSpline(); };
+        case 10296:
+        case 10257:
+            return [this] { OnDeleteObject(); };
+        case 10280:
+        case 10256:
+            return [this] { OnMoveObject(); };
+        case 10294:
+        case 10258:
+            return [this] { OnChangeParam(); };
+        // Tools still to come: each button is enabled by returning its
+        // command here.
+        case 10295:  // car outlines: OnCars
+            return {};
+        case 10278:  // fragment placing (and 1035 below): OpenFragSetDlg
+        case 1035:
+            return {};
+        case 10290:  // the crater wizard (and 1127 below): ToggleVoronkaDlg
+        case 1127:
+            return {};
+        case 1011:  // printing the Plan
+            return {};
+        default:
+            return {};
+    }
+}
+
+void CMainFrame::CreateToolPanels() {
+    ViewWidget* plan = views_[2];
+    if (!pButtDlg)
+        pButtDlg = new ButtDlg(plan, *this);
+    if (!pButtDlg2)
+        pButtDlg2 = new ButtDlg2(plan, *this);
+    SubButtDlg** subs[] = {&pButtDlg3, &pButtDlg4, &pButtDlg5, &pButtDlg6};
+    for (int group = 0; group < 4; ++group)
+        if (!*subs[group])
+            *subs[group] = new SubButtDlg(plan, *this, group);
+    PlaceToolPanels();
+}
+
+SubButtDlg* CMainFrame::SubPalette(int group) const {
+    const std::array<SubButtDlg*, 4> subs = {pButtDlg3, pButtDlg4, pButtDlg5, pButtDlg6};
+    return group >= 0 && group < 4 ? subs[group] : nullptr;
+}
+
+void CMainFrame::PlaceToolPanels() {
+    ViewWidget* plan = views_[2];
+    if (!plan || !pButtDlg || !pButtDlg2)
+        return;
+    pButtDlg->setGeometry(0, 0, pButtDlg->width(), plan->height());
+    pButtDlg->hide();
+    pButtDlg2->setGeometry(0, 0, pButtDlg2->width(), plan->height());
+    pButtDlg2->show();
+    pButtDlg2->raise();
+    pButtDlg2->layout()->activate();
+    for (int group = 0; group < 4; ++group) {
+        SubButtDlg* sub = SubPalette(group);
+        if (!sub)
+            continue;
+        // Beside its group button.
+        const QWidget* button = pButtDlg2->Button(ButtDlg2::kGroupIds[group]);
+        sub->move(pButtDlg2->width(), button->geometry().center().y() - sub->height() / 2);
+        sub->raise();
+        if (!pButtDlg2->AnyGroupSelected())
+            sub->hide();
+    }
+}
+
+int CMainFrame::PlanPaletteMargin() const {
+    return pButtDlg2 ? pButtDlg2->width() : 0;
+}
+
+bool CMainFrame::ToolActive() const {
+    if (FrameState().iMode != ToolMode::None)
+        return true;
+    for (const OpenDialogEntry& entry : dialogs_)
+        if (entry.dialog)
+            return true;
+    return false;
+}
+
+void CMainFrame::ReleasePalettes(bool hide) {
+    const bool modeRuns = FrameState().iMode != ToolMode::None;
+    if (!modeRuns && bPaletteCmd)
+        return;
+    for (int group = 0; group < 4; ++group)
+        if (SubButtDlg* sub = SubPalette(group))
+            sub->ReleaseButtons(hide || !modeRuns);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    PlaceToolPanels();
+}
+
+void CMainFrame::ShowOnlyPalette(QWidget* palette) {
+    for (QWidget* p : std::initializer_list<QWidget*>{pButtDlg, pButtDlg2, pButtDlg3})
+        if (p)
+            p->setVisible(p == palette);
+}
+
+void CMainFrame::ActivateNextView(int step) {
+    const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
+    const ViewId active = ActiveView();
+    int i = 0;
+    while (i < 3 && order[i] != active)
+        ++i;
+    ActivateView(order[((i % 3) + step + 3) % 3]);
+}
