@@ -180,7 +180,9 @@ protected:
     }
     // The Plan's page as the printing run paints it, onto an image of the
     // printer's printable area at 200 dpi.
-    QImage PlanPage(bool colour) {
+    QImage PlanPage(bool colour) { return Page(ViewId::Plan, colour); }
+    // A view's page as the printing run paints it.
+    QImage Page(ViewId shown, bool colour) {
         const int dpi = 200;
         const QRectF mm = frame->Printer().pageLayout().paintRect(QPageLayout::Millimeter);
         viewprint::Page page;
@@ -190,9 +192,12 @@ protected:
                      static_cast<int>(mm.height() * dpi / 25.4), QImage::Format_RGB32);
         image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
         image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
-        ViewPort port = view->Port();
+        ViewPort port = frame->View(shown)->Port();
         QPainter painter(&image);
-        viewprint::PrintPlan(painter, page, Plan(), port, colour);
+        if (shown == ViewId::Plan)
+            viewprint::PrintPlan(painter, page, Plan(), port, colour);
+        else
+            viewprint::PrintPhoto(painter, page, *frame->ShownPage(shown), port, colour);
         return image;
     }
 
@@ -254,6 +259,23 @@ TEST_F(PrintingTest, PlanFillsThePageWidthAtTheLargestWholeStepFromTheCorner) {
     EXPECT_GT(width * ViewPort::kPrintZoomStep, mm.width() - 0.2);
     EXPECT_FALSE(ink.orange) << "print style: the standpoints in black";
     EXPECT_TRUE(FindInk(PlanPage(true)).orange) << "in colour: the standpoints orange";
+}
+
+// A photo (grey, 4000 x 3000) fills its page the same way from the corner
+// of the picture.
+TEST_F(PrintingTest, PhotoFillsThePageFromItsCorner) {
+    const QImage image = Page(ViewId::LeftPhoto, false);
+    const Ink ink = FindInk(image);
+    const double pxPerMm = 200 / 25.4;
+    const QRectF mm = frame->Printer().pageLayout().paintRect(QPageLayout::Millimeter);
+    EXPECT_NEAR(ink.minX / pxPerMm, viewprint::kMargin / viewprint::kUnitsPerMm, 0.3);
+    EXPECT_NEAR(ink.minY / pxPerMm, viewprint::kMargin / viewprint::kUnitsPerMm, 0.3);
+    const double width = (ink.maxX - ink.minX + 1) / pxPerMm;
+    const double height = (ink.maxY - ink.minY + 1) / pxPerMm;
+    EXPECT_NEAR(width / height, 4.0 / 3.0, 0.01);
+    EXPECT_LE(height, mm.height() + 0.2);
+    EXPECT_GT(height * ViewPort::kPrintZoomStep, mm.height() - 0.2) << "the height limits it";
+    EXPECT_EQ(image.pixel(ink.minX + 20, ink.minY + 20), QColor(Qt::gray).rgb()) << "the photo";
 }
 
 TEST_F(PrintingTest, ColourChosenPrintsInColour) {
