@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
@@ -20,6 +19,8 @@
 #include <string_view>
 
 #include "app/MapNodeDlg.h"
+#include "app/MyPrintDlg.h"
+#include "app/PropDlg.h"
 #include "app/MapNodeMonoDlg.h"
 #include "app/BmpPathDlg.h"
 #include "app/ContextHelp.h"
@@ -45,6 +46,7 @@
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
 #include "app/RotAxisDlg.h"
+#include "platform/ui/QtPrintDialog.h"
 #include "shapes/ui/SplineDlg.h"
 #include "shapes/MyText.h"
 
@@ -216,14 +218,19 @@ void CMainFrame::OnAppAbout() {
     box.exec();
 }
 
-void CMainFrame::OnFilePrintSetup() {
+QPrinter& CMainFrame::Printer() {
     if (!printer_) {
-        printer_ = std::make_unique<QPrinter>();
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         // Plans and photos are wider than tall: landscape is the default.
         printer_->setPageOrientation(QPageLayout::Landscape);
     }
-    QPageSetupDialog dialog(printer_.get(), this);
-    dialog.exec();
+    return *printer_;
+}
+
+void CMainFrame::OnFilePrintSetup() {
+    // The printer, its paper and orientation are chosen here; printing
+    // later uses them without asking again.
+    platform::AskPrinter(Printer(), this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -254,6 +261,8 @@ void CMainFrame::BuildMenus() {
         {32788, [this] { OnExportDxf(); }},
         {32789, [this] { OnAppAbout(); }},
         {57606, [this] { OnFilePrintSetup(); }},
+        {57607, [this] { OnFilePrint(); }},
+        {32786, [this] { OnProperties(); }},
         {32803, [this] { OnDefaultLayout(); }},
         {32778, [this] { OnFitToWindow(); }},
         {32771, [this] { OnViewPhoto1(); }},
@@ -835,6 +844,17 @@ void CMainFrame::OnStereoPoints() {
 }
 
 void CMainFrame::OnNotes() { ToggleDialog<TextDlg>(Dialog::Text); }
+void CMainFrame::OnFilePrint() {
+    if (!PhotoLoaded()) {
+        platform::ShowMessage("Файл пуст");
+        return;
+    }
+    ToggleDialog<MyPrintDlg>(Dialog::MyPrint, [this] { SetDefaultLayout(); });
+}
+
+void CMainFrame::OnProperties() {
+    ToggleDialog<PropDlg>(Dialog::Prop, [] { FrameState().iMode = ToolMode::PropDialog; });
+}
 
 void CMainFrame::OnMonoPoints() { ToggleDialog<MapNodeMonoDlg>(Dialog::MapNodeMono); }
 

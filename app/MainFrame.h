@@ -98,6 +98,8 @@ public:
     void OpenDeltaNodesDlg() override;
     void RefreshDeltaNodesDlg() override;
     bool IsPhotoFitLocked(ViewId view) const override;
+    // The view's labels with or without point heights.
+    void ShowPointHeights(ViewId view, bool on) override;
     void SetPhotoFitLock(ViewId view, bool locked) override;
 
     // --- modes and dialogs ---
@@ -187,6 +189,16 @@ public:
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();
+    // The program's printer settings, landscape until the user changes them.
+    QPrinter& Printer();
+    // The print dialog (a second choice closes it); nothing without a photo.
+    void OnFilePrint();
+    // The views the print dialog chose, each on its own page of one print
+    // job on the program's printer; each printed view is fitted to its
+    // window again.
+    void RunPrinting();
+    // The settings sheet (a second choice closes it).
+    void OnProperties();
     // The version text of the About box.
     static QString VersionText();
     void OpenDocumentPath(const std::string& path);

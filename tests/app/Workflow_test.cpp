@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -29,6 +33,7 @@
 
 #include "app/MainFrame.h"
 #include "app/TextDlg.h"
+#include "app/PropDlg.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
@@ -53,6 +58,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "platform/ColorDialog.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
 #include "shapes/ShapesRegistration.h"
@@ -1183,4 +1189,115 @@ TEST_F(WorkflowTest, APointMarkedAfterJoiningShowsOnTheGeneralPlan) {
     ExpectPlacedAsItsPlan(part, 1e-9);
     CloseWithEsc(D::MapNode);
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// ---------------------------------------------------------------- the settings sheet
+
+// Every setting of the sheet changed through its control, on oriented
+// photos; the document saved and opened by the program started anew has
+// them all, and the reopened views show the node sizes and discrepancies.
+TEST_F(WorkflowTest, SettingsSheetChangesSurviveSavingAndReopening) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    ASSERT_NE(Page(ViewId::LeftPhoto)->FindOrientir(), nullptr);
+
+    frame->Action(32786)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Prop));
+    auto* sheet = static_cast<PropDlg*>(Dialog(D::Prop));
+    auto control = [&](const char* name) {
+        QWidget* w = sheet->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    };
+    // Boxes by the keyboard: the middle of a wide box lies beside its text.
+    auto click = [&](int tab, const char* name) {
+        sheet->Tabs()->setCurrentIndex(tab);
+        QWidget* w = control(name);
+        if (!w)
+            return;
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(w, Qt::LeftButton);
+        }
+    };
+    auto type = [&](int tab, const char* name, const char* text) {
+        sheet->Tabs()->setCurrentIndex(tab);
+        auto* edit = qobject_cast<QLineEdit*>(control(name));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const double nodeSizeP = frame->projectData.nodeSizeP;
+    click(0, "decimalsUp");       // 2 -> 3
+    click(0, "photoNodeSizeUp");  // 1 -> 1.1
+    // The Plan's node size was taken from the measuring object: the
+    // dimension font does not move with it.
+    ASSERT_NE(frame->projectData.nodeSizeP, frame->projectData.dimFontPlan);
+    type(0, "planNodeSize", "0.05");
+    click(0, "planDimFontUp");     // 0.01 -> 0.012
+    click(0, "planRotationDown");  // 0 -> 359
+    for (const char* box :
+         {"showTsNode", "showNode", "showOrient", "showDimLine", "showText", "showLine"})
+        click(1, box);
+    click(1, "show3d");
+    click(1, "heightsOnPlan");
+    type(1, "legHeight", "0.4");
+    click(1, "legHeightOk");
+    click(1, "showDelta");
+    type(2, "dxfText", "0.6");
+    std::vector<platform::Rgb> colours{{1, 2, 3}, {4, 5, 6}};
+    const auto previous = platform::SetColorHandler([&](const platform::Rgb&) {
+        const platform::Rgb c = colours.front();
+        colours.erase(colours.begin());
+        return std::optional<platform::Rgb>(c);
+    });
+    click(3, "photoDimColor");
+    click(3, "planDimColor");
+    platform::SetColorHandler(previous);
+    sheet->Tabs()->setCurrentIndex(2);
+    CloseWithEsc(D::Prop);
+    EXPECT_NE(frame->projectData.nodeSizeP, nodeSizeP);
+
+    const std::vector<std::string> seen = SaveAndRestart("settings.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    const ProjectData& d = frame->projectData;
+    EXPECT_EQ(d.iZnak, 3);
+    EXPECT_FLOAT_EQ(float(d.nodeSize), 1.1f);
+    EXPECT_FLOAT_EQ(float(d.nodeSizeP), 0.05f);
+    EXPECT_FLOAT_EQ(float(d.dimFontPlan), 0.012f);
+    EXPECT_FLOAT_EQ(d.dimWid, 0.012f * 1.66f);
+    EXPECT_EQ(d.zAngRot, 359);
+    for (bool shown :
+         {d.bShowTsNode, d.bShowNode, d.bShowOrient, d.bShowDimLine, d.bShowText, d.bShowLine})
+        EXPECT_FALSE(shown);
+    EXPECT_TRUE(d.b3dcoord);
+    EXPECT_EQ(d.iRadio3d, 3);
+    EXPECT_EQ(d.zMoLeg, 0.4);
+    EXPECT_TRUE(d.bDeltaNode);
+    EXPECT_EQ(d.dxfText, 0.6);
+    EXPECT_EQ(std::tuple(d.rDimLine, d.gDimLine, d.bDimLine), std::tuple(1, 2, 3));
+    EXPECT_EQ(std::tuple(d.rDimLineP, d.gDimLineP, d.bDimLineP), std::tuple(4, 5, 6));
+    EXPECT_EQ(d.iPageTab1, 2);
+
+    // The reopened views: the Plan's corners at the Plan node size, the
+    // photo nodes showing their discrepancies.
+    int corners = 0;
+    for (Shape* s : frame->plans.Plan(series).nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            for (MapNode& c : o->corners) {
+                ++corners;
+                EXPECT_FLOAT_EQ(float(c.size), 0.05f);
+            }
+    EXPECT_GT(corners, 0);
+    frame->Action(32786)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Prop));
+    EXPECT_EQ(static_cast<PropDlg*>(Dialog(D::Prop))->Tabs()->currentIndex(), 2);
 }

@@ -1,0 +1,210 @@
+#include "app/ObjPage1.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "app/MainFrame.h"
+#include "model/Geometry.h"
+#include "model/ManagPlan.h"
+#include "shapes/DimLine.h"
+
+using settingsfields::SpinField;
+
+namespace {
+
+constexpr float kPhotoStep = 0.1f;
+constexpr float kPlanStep = 0.002f;
+constexpr float kPhotoMin = 0.5f;
+constexpr float kPlanMin = 0.002f;
+constexpr float kWidthPerFont = 1.66f;
+
+double Round3(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+}  // namespace
+
+ObjPage1::ObjPage1(CMainFrame& frame) : frame_(frame) {
+    const ProjectData& pd = frame.projectData;
+    decimals_ = pd.iZnak;
+    photoNodeSize_ = static_cast<float>(pd.nodeSize);
+    planNodeSize_ = static_cast<float>(pd.nodeSizeP);
+    dimFont_ = static_cast<float>(pd.dimFontPlan);
+    rotation_ = pd.zAngRot;
+
+    auto* grid = new QGridLayout(this);
+    using settingsfields::AddSpinField;
+    decimalsField_ =
+        AddSpinField(grid, 0, "Кол-во знаков после запятой на размерной линии:", "decimals", this);
+    photoNodeField_ = AddSpinField(grid, 1, "Шрифт узлов на снимке", "photoNodeSize", this);
+    planNodeField_ = AddSpinField(grid, 2, "Шрифт узлов на Плане", "planNodeSize", this);
+    dimFontField_ = AddSpinField(grid, 3, "Шрифт размеров на Плане", "planDimFont", this);
+    rotationField_ = AddSpinField(grid, 4, "Разворот плана, град", "planRotation", this);
+    grid->setRowStretch(5, 1);
+
+    const std::pair<SpinField*, void (ObjPage1::*)(int)> spins[] = {
+        {&decimalsField_, &ObjPage1::OnDecimalsSpin},
+        {&photoNodeField_, &ObjPage1::OnPhotoNodeFontSpin},
+        {&planNodeField_, &ObjPage1::OnPlanNodeFontSpin},
+        {&dimFontField_, &ObjPage1::OnPlanDimFontSpin},
+        {&rotationField_, &ObjPage1::OnPlanRotationSpin},
+    };
+    for (auto [field, step] : spins) {
+        connect(field->up, &QToolButton::clicked, this, [this, step = step] { (this->*step)(-1); });
+        connect(field->down, &QToolButton::clicked, this,
+                [this, step = step] { (this->*step)(1); });
+        connect(field->edit, &QLineEdit::editingFinished, this,
+                [this, field = field] { OnTyped(*field); });
+    }
+    ShowFields();
+}
+
+void ObjPage1::ShowFields() {
+    using settingsfields::ShowDouble;
+    using settingsfields::ShowFloat;
+    decimalsField_.edit->setText(QString::number(decimals_));
+    photoNodeField_.edit->setText(ShowFloat(photoNodeSize_));
+    planNodeField_.edit->setText(ShowFloat(planNodeSize_));
+    dimFontField_.edit->setText(ShowFloat(dimFont_));
+    rotationField_.edit->setText(ShowDouble(rotation_));
+}
+
+void ObjPage1::Store() {
+    frame_.projectData.iZnak = decimals_;
+}
+
+// ---------------------------------------------------------------- the steps
+
+void ObjPage1::OnDecimalsSpin(int delta) {
+    if (delta > 0 && decimals_ > 1)
+        SetDecimals(decimals_ - 1);
+    else if (delta < 0 && decimals_ < 3)
+        SetDecimals(decimals_ + 1);
+    ShowFields();
+}
+
+void ObjPage1::OnPhotoNodeFontSpin(int delta) {
+    if (delta > 0 && photoNodeSize_ > kPhotoMin)
+        SetPhotoNodeSize(photoNodeSize_ - kPhotoStep);
+    else if (delta < 0)
+        SetPhotoNodeSize(photoNodeSize_ + kPhotoStep);
+    ShowFields();
+}
+
+void ObjPage1::OnPlanNodeFontSpin(int delta) {
+    if (delta > 0 && planNodeSize_ > kPlanMin) {
+        if (PlanSizesTogether())
+            OnPlanDimFontSpin(delta);
+        SetPlanNodeSize(planNodeSize_ - kPlanStep, false);
+    } else if (delta < 0) {
+        if (PlanSizesTogether())
+            OnPlanDimFontSpin(delta);
+        SetPlanNodeSize(planNodeSize_ + kPlanStep, true);
+    }
+    ShowFields();
+}
+
+void ObjPage1::OnPlanDimFontSpin(int delta) {
+    if (delta > 0 && dimFont_ > kPlanMin)
+        SetDimFont(dimFont_ - kPlanStep);
+    else if (delta < 0)
+        SetDimFont(dimFont_ + kPlanStep);
+    ShowFields();
+}
+
+void ObjPage1::OnPlanRotationSpin(int delta) {
+    if (delta > 0)
+        TurnPlan(-rotationStep_);
+    else if (delta < 0)
+        TurnPlan(rotationStep_);
+    ShowFields();
+}
+
+// ---------------------------------------------------------------- the changes
+
+bool ObjPage1::PlanSizesTogether() const {
+    const ProjectData& pd = frame_.projectData;
+    return Round3(pd.nodeSizeP) == Round3(pd.dimFontPlan);
+}
+
+void ObjPage1::SetDecimals(int value) {
+    decimals_ = value;
+    frame_.projectData.iZnak = value;
+    // Lengths and labels are written again with the new decimals.
+    frame_.RecomputeOrientation(false);
+    frame_.RedrawAllViews();
+}
+
+void ObjPage1::SetPhotoNodeSize(float value) {
+    photoNodeSize_ = value;
+    frame_.projectData.nodeSize = value;
+    frame_.photoSet.SetNodeSizeAll(value);
+    frame_.RedrawView(ViewId::LeftPhoto);
+    frame_.RedrawView(ViewId::RightPhoto);
+}
+
+void ObjPage1::SetPlanNodeSize(float value, bool raised) {
+    planNodeSize_ = value;
+    ProjectData& pd = frame_.projectData;
+    if (raised)
+        pd.dimWid = value * kWidthPerFont;
+    pd.nodeSizeP = value;
+    frame_.plans.Shown().SetNodeSize(value);
+    frame_.RedrawView(ViewId::Plan);
+}
+
+void ObjPage1::SetDimFont(float value) {
+    dimFont_ = value;
+    ProjectData& pd = frame_.projectData;
+    pd.dimWid = value * kWidthPerFont;
+    pd.dimFontPlan = value;
+    // The dimensions of the Plan draw with pens of the new width.
+    for (Shape* s : frame_.plans.Shown().drawList)
+        if (auto* dimension = dynamic_cast<DimLine*>(s))
+            dimension->RebuildPens();
+    frame_.RedrawView(ViewId::Plan);
+}
+
+void ObjPage1::TurnPlan(double degrees) {
+    frame_.plans.Shown().RotatePlan(DegToRad(degrees), PointD{0, 0}, true);
+    rotation_ += degrees;
+    if (rotation_ >= 360)
+        rotation_ -= 360;
+    else if (rotation_ < 0)
+        rotation_ += 360;
+    frame_.projectData.zAngRot = rotation_;
+}
+
+// ---------------------------------------------------------------- typed values
+
+void ObjPage1::OnTyped(SpinField& field) {
+    const std::optional<double> typed = settingsfields::ReadTypedNumber(field.edit->text());
+    if (typed) {
+        const double v = *typed;
+        if (&field == &decimalsField_) {
+            if (v == std::floor(v) && v >= 1 && v <= 3 && static_cast<int>(v) != decimals_)
+                SetDecimals(static_cast<int>(v));
+        } else if (&field == &photoNodeField_) {
+            if (v >= kPhotoMin && static_cast<float>(v) != photoNodeSize_)
+                SetPhotoNodeSize(static_cast<float>(v));
+        } else if (&field == &planNodeField_) {
+            const float value = static_cast<float>(v);
+            if (v >= kPlanMin && value != planNodeSize_) {
+                if (PlanSizesTogether())
+                    SetDimFont(value);
+                SetPlanNodeSize(value, value > planNodeSize_);
+            }
+        } else if (&field == &dimFontField_) {
+            if (v >= kPlanMin && static_cast<float>(v) != dimFont_)
+                SetDimFont(static_cast<float>(v));
+        } else if (&field == &rotationField_) {
+            if (v >= 0 && v < 360 && v != rotation_)
+                TurnPlan(v - rotation_);
+        }
+    }
+    // A text out of range or not a number gives way to the value kept.
+    ShowFields();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+#include "document/ProjectData.h"
+
+class CMainFrame;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// "Видим.объктов": what the views show (camera standpoints, situation
+// points, measuring objects, dimensions, texts, lines), the point heights
+// and the view that shows them, the measuring object's leg height and the
+// node discrepancies.
+class ObjPage2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit ObjPage2(CMainFrame& frame);
+
+    // The sheet closes: the flags, the heights switch, the discrepancy
+    // switch and the leg height are kept.
+    void Store();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The six visibility flags and the leg height, from and to the settings.
+    void LoadShown();
+    void StoreShown();
+    void OnVisibilityBox(QCheckBox* box, bool ProjectData::*field);
+    void OnShowHeights();
+    void OnHeightsRadio(int radio);
+    void OnNodeDeltaBox();
+    void OnLegHeightOk();
+    // The leg height typed, when it is a number; otherwise the field shows
+    // the kept one again.
+    void ReadLegHeight();
+
+    CMainFrame& frame_;
+    struct Flag {
+        QCheckBox* box;
+        bool ProjectData::*field;
+    };
+    std::vector<Flag> flags_;
+    QCheckBox* heights_ = nullptr;
+    QRadioButton* radios_[3] = {};
+    QLineEdit* leg_ = nullptr;
+    QPushButton* legOk_ = nullptr;
+    QCheckBox* delta_ = nullptr;
+};

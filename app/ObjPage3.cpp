@@ -1,0 +1,42 @@
+#include "app/ObjPage3.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/MainFrame.h"
+#include "app/SettingsFields.h"
+
+ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QString::fromUtf8("Размер текста для экспорта в формат DXF:"), this),
+                    0, 0);
+    height_ = new QLineEdit(this);
+    height_->setObjectName("dxfText");
+    height_->setText(settingsfields::ShowDouble(frame.projectData.dxfText));
+    grid->addWidget(height_, 0, 1);
+    auto* create = new QPushButton(QString::fromUtf8("Создать DXF файл"), this);
+    create->setObjectName("createDxf");
+    create->setAutoDefault(false);
+    grid->addWidget(create, 1, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+    connect(height_, &QLineEdit::editingFinished, this, [this] { ReadTextHeight(); });
+    connect(create, &QPushButton::clicked, this, [this] { OnCreateDxf(); });
+}
+
+void ObjPage3::ReadTextHeight() {
+    const std::optional<double> v = settingsfields::ReadTypedNumber(height_->text());
+    if (v && *v > 0)
+        frame_.projectData.dxfText = *v;
+    height_->setText(settingsfields::ShowDouble(frame_.projectData.dxfText));
+}
+
+void ObjPage3::Store() {
+    ReadTextHeight();
+}
+
+void ObjPage3::OnCreateDxf() {
+    ReadTextHeight();
+    frame_.OnExportDxf();
+}

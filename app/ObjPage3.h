@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class CMainFrame;
+class QLineEdit;
+
+// "DXF": the text height of the DXF export, and the export itself.
+class ObjPage3 : public QWidget {
+    Q_OBJECT
+public:
+    explicit ObjPage3(CMainFrame& frame);
+
+    // The sheet closes: the text height is kept.
+    void Store();
+
+private:
+    void OnCreateDxf();
+    // A typed height above zero is taken; any other text shows the kept one again.
+    void ReadTextHeight();
+
+    CMainFrame& frame_;
+    QLineEdit* height_ = nullptr;
+};

@@ -1,0 +1,58 @@
+#include "app/SettingsFields.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <cmath>
+#include <string>
+
+#include "platform/Numbers.h"
+
+namespace settingsfields {
+
+std::optional<double> ReadTypedNumber(const QString& text) {
+    std::string s = text.trimmed().toStdString();
+    for (char& c : s)
+        if (c == ',')
+            c = '.';
+    double value = 0;
+    std::size_t used = 0;
+    if (s.empty() || !platform::ParseDoublePrefix(s, value, &used) || used != s.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString ShowFloat(double value) {
+    return QString::fromStdString(platform::FormatGeneral(static_cast<float>(value), 6));
+}
+
+QString ShowDouble(double value) {
+    return QString::fromStdString(platform::FormatGeneral(value, 15));
+}
+
+SpinField AddSpinField(QGridLayout* grid, int row, const char* label, const char* name,
+                       QWidget* parent) {
+    SpinField f;
+    f.edit = new QLineEdit(parent);
+    f.edit->setObjectName(QString::fromLatin1(name));
+    f.up = new QToolButton(parent);
+    f.up->setObjectName(QString::fromLatin1(name) + "Up");
+    f.up->setArrowType(Qt::UpArrow);
+    f.down = new QToolButton(parent);
+    f.down->setObjectName(QString::fromLatin1(name) + "Down");
+    f.down->setArrowType(Qt::DownArrow);
+    auto* arrows = new QHBoxLayout;
+    arrows->setSpacing(0);
+    arrows->addWidget(f.edit);
+    arrows->addWidget(f.up);
+    arrows->addWidget(f.down);
+    grid->addWidget(new QLabel(QString::fromUtf8(label), parent), row, 0);
+    grid->addLayout(arrows, row, 1);
+    return f;
+}
+
+}  // namespace settingsfields

@@ -1,0 +1,168 @@
+#include "exports/ViewPrint.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPicture>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/BmpRect.h"
+#include "model/Err.h"
+#include "model/Manag.h"
+#include "model/ManagPlan.h"
+#include "model/Shape.h"
+#include "model/ViewPort.h"
+
+namespace viewprint {
+
+namespace {
+
+// A drawing that never fits (empty bounds, a singular matrix) must not zoom
+// without end.
+constexpr int kMaxSteps = 5000;
+
+bool Fits(PageSize drawing, PageSize page) {
+    return drawing.width <= page.width && drawing.height <= page.height;
+}
+
+bool FitsStrictly(PageSize drawing, PageSize page) {
+    return drawing.width < page.width && drawing.height < page.height;
+}
+
+void ZoomAboutOrigin(ViewPort& port, bool in) {
+    port.ZoomAt(in ? 120 : -120, PointD{0, 0});
+}
+
+// Print style on or off for every shape of the lists. On the Plan the
+// dimensions live in the drawing list, so both lists take it.
+void SetMonochrome(Manag& manager, bool on) {
+    manager.SetMonochrome(on);
+    for (Shape* s : manager.drawList)
+        s->SetMonochrome(on);
+}
+
+// What runs around one page whatever happens while it is painted: the
+// colours and the screen's zoom step come back.
+class PrintStyle {
+public:
+    PrintStyle(Manag& manager, ViewPort& port, bool colour)
+        : manager_(manager), port_(port), colour_(colour) {
+        if (!colour_)
+            SetMonochrome(manager_, true);
+        port_.zoomStep = ViewPort::kPrintZoomStep;
+    }
+    ~PrintStyle() {
+        if (!colour_)
+            SetMonochrome(manager_, false);
+        port_.zoomStep = ViewPort::kZoomStep;
+    }
+    PrintStyle(const PrintStyle&) = delete;
+    PrintStyle& operator=(const PrintStyle&) = delete;
+
+private:
+    Manag& manager_;
+    ViewPort& port_;
+    bool colour_;
+};
+
+}  // namespace
+
+Page PageOf(const QPagedPaintDevice& device) {
+    const QRectF mm = device.pageLayout().paintRect(QPageLayout::Millimeter);
+    Page page;
+    page.size = {mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm};
+    page.devicePerUnit = device.logicalDpiX() / 25.4 / kUnitsPerMm;
+    return page;
+}
+
+PageSize DrawingSize(const ViewPort& port, const RectD& bounds) {
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const PointD& c : bounds.corners) {
+        PointD p{c.x, -c.y};
+        port.WorldToDevice(p);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {maxX - minX, maxY - minY};
+}
+
+void Prepare(ViewPort& port, const RectD& bounds, PointD corner) {
+    port.zoomStep = ViewPort::kPrintZoomStep;
+    port.FitToBounds(bounds, 0);
+    PointD p{corner.x, -corner.y};
+    port.WorldToDevice(p);
+    // WorldToDevice answers y negated: the corner is at (p.x, -p.y) on the device.
+    port.Translate(-p.x, p.y);
+}
+
+void FitToPage(ViewPort& port, const RectD& bounds, PageSize page) {
+    const double step = port.zoomStep;
+    port.zoomStep = ViewPort::kPrintZoomStep;
+    if (FitsStrictly(DrawingSize(port, bounds), page)) {
+        for (int i = 0; i < kMaxSteps && Fits(DrawingSize(port, bounds), page); ++i)
+            ZoomAboutOrigin(port, true);
+        ZoomAboutOrigin(port, false);
+    } else {
+        for (int i = 0; i < kMaxSteps && !FitsStrictly(DrawingSize(port, bounds), page); ++i)
+            ZoomAboutOrigin(port, false);
+    }
+    port.dragRef = PointD{0, 0};
+    port.DragTo(PointD{kMargin, kMargin});
+    port.zoomStep = step;
+}
+
+void PaintPage(QPainter& painter, const Page& page, const std::function<void(QPainter&)>& paint) {
+    // Recorded in page units, so the shapes that reset the transform to draw
+    // labels in device pixels draw them in page units too.
+    QPicture picture;
+    {
+        QPainter g(&picture);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.fillRect(QRectF(0, 0, page.size.width, page.size.height), Qt::white);
+        g.setClipRect(QRectF(0, 0, page.size.width, page.size.height));
+        paint(g);
+    }
+    // A picture plays scaled by the device's resolution over its own.
+    const double own = picture.logicalDpiX();
+    const double device = painter.device() ? painter.device()->logicalDpiX() : own;
+    const double scale = page.devicePerUnit * own / device;
+    painter.save();
+    painter.scale(scale, scale);
+    painter.drawPicture(QPointF(0, 0), picture);
+    painter.restore();
+}
+
+void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, ViewPort& port, bool colour) {
+    PrintStyle style(plan, port, colour);
+    try {
+        const RectD bounds = plan.EstimateBounds();
+        Prepare(port, bounds, PointD{bounds.minX, bounds.maxY});
+        FitToPage(port, bounds, page.size);
+    } catch (const Err&) {
+        // An empty Plan prints an empty page.
+    }
+    PaintPage(painter, page, [&](QPainter& g) { plan.PaintPlan(g, port); });
+}
+
+void PrintPhoto(QPainter& painter, const Page& page, Manag& photo, ViewPort& port, bool colour) {
+    PrintStyle style(photo, port, colour);
+    try {
+        const RectD bounds = photo.EstimateBounds(photo.pagePicture.get());
+        const std::vector<PointD> outline = photo.pagePicture->GetOutlinePoints();
+        const PointD corner = outline.size() == 4 ? outline[3] : PointD{bounds.minX, bounds.maxY};
+        Prepare(port, bounds, corner);
+        FitToPage(port, bounds, page.size);
+    } catch (const Err&) {
+        // A page without anything to print prints an empty page.
+    }
+    PaintPage(painter, page, [&](QPainter& g) {
+        photo.pagePicture->Draw(g, port);
+        photo.Paint(g, port);
+    });
+}
+
+}  // namespace viewprint
