@@ -40,6 +40,7 @@
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
 #include "shapes/ui/SplineDlg.h"
+#include "crater/ui/VoronkaDlg.h"
 #include "shapes/MyText.h"
 
 namespace {
@@ -180,7 +181,8 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     // Undo and redo of the Plan, from anywhere in the window.
     for (auto [keys, slot] : {std::pair{QKeySequence("Ctrl+Z"), &CMainFrame::OnUndo},
                               std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo},
-                              std::pair{QKeySequence("Ctrl+K"), &CMainFrame::OnCalibration}}) {
+                              std::pair{QKeySequence("Ctrl+K"), &CMainFrame::OnCalibration},
+                              std::pair{QKeySequence("Ctrl+H"), &CMainFrame::ToggleVoronkaDlg}}) {
         auto* a = new QAction(this);
         a->setShortcut(keys);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -707,6 +709,12 @@ void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeO
     auto* dlg = new Dlg(*this);
     OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
     dlg->show();
+}
+
+void CMainFrame::ToggleVoronkaDlg() {
+    const bool wasOpen = IsDialogOpen(Dialog::Voronka);
+    ToggleDialog<VoronkaDlg>(Dialog::Voronka);
+    if (!wasOpen) FrameState().iMode = ToolMode::Voronka;
 }
 
 void CMainFrame::OnCalibration() {
