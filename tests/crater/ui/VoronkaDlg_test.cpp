@@ -137,7 +137,11 @@ TEST_F(CraterWizardTest, WidgetsMeasureTheCraterComputeTheChargeAndReportIt) {
     Press(wizard->Page1()->createButton);
     EXPECT_EQ(wizard->Page1()->infoLabel->text(), "Укажите 1 верхнюю точку воронки");
     EXPECT_FALSE(wizard->Page1()->pickButton->isEnabled());
-    Voronka* crater = Outline();
+    MoveTo(0.5, 0.5);
+    for (const Point3D& p : kNodes)
+        Click(p.x, p.y);
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    auto* crater = dynamic_cast<Voronka*>(Plan().drawList.back());
     ASSERT_NE(crater, nullptr);
     EXPECT_TRUE(messages.Texts().empty());
     EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
@@ -230,8 +234,9 @@ TEST_F(CraterWizardTest, ZeroDepthIsRefusedAndStoresNothing) {
     ASSERT_NE(crater, nullptr);
     ToPageThree("3", "0", 5);
     EXPECT_EQ(Result(), "Глубина воронки равна нулю. Укажите принятую глубину воронки.");
-    Slide(30);
+    Key(wizard->Page3()->slider, Qt::Key_Down);
     EXPECT_EQ(Result(), "Глубина воронки равна нулю. Укажите принятую глубину воронки.");
+    EXPECT_EQ(wizard->Page3()->slider->value(), 0);
     EXPECT_FALSE(crater->bSetParam);
     EXPECT_TRUE(crater->layers.empty());
 }
@@ -321,7 +326,8 @@ TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
     page2->tabs->setCurrentIndex(0);
     EXPECT_EQ(page2->Layer(0)->heightEdit->text(), "1.5");
     Choose(page2->Layer(0)->soilList, 5);
-    QTest::mouseClick(page2->Layer(0)->frozenCheck, Qt::LeftButton);
+    Key(page2->Layer(0)->frozenCheck, Qt::Key_Space);
+    ASSERT_TRUE(page2->Layer(0)->frozenCheck->isChecked());
     Press(wizard->nextButton);
     Slide(60);
     const std::vector<VoronkaLayer> stored{{5, 1.5, 1.225, true}, {11, 0.5, 2.03, false}};
