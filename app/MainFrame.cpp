@@ -48,6 +48,7 @@
 #include "app/RotAxisDlg.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "shapes/ui/SplineDlg.h"
+#include "crater/ui/VoronkaDlg.h"
 #include "shapes/MyText.h"
 
 namespace {
@@ -189,7 +190,8 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     for (auto [keys, slot] : {std::pair{QKeySequence("Ctrl+Z"), &CMainFrame::OnUndo},
                               std::pair{QKeySequence("Ctrl+Y"), &CMainFrame::OnRedo},
                               std::pair{QKeySequence("Ctrl+K"), &CMainFrame::OnCalibration},
-                              std::pair{QKeySequence(Qt::Key_F1), &CMainFrame::OnContextHelp}}) {
+                              std::pair{QKeySequence(Qt::Key_F1), &CMainFrame::OnContextHelp},
+                              std::pair{QKeySequence("Ctrl+H"), &CMainFrame::ToggleVoronkaDlg}}) {
         auto* a = new QAction(this);
         a->setShortcut(keys);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -759,6 +761,12 @@ void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeO
     auto* dlg = new Dlg(*this);
     OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
     dlg->show();
+}
+
+void CMainFrame::ToggleVoronkaDlg() {
+    const bool wasOpen = IsDialogOpen(Dialog::Voronka);
+    ToggleDialog<VoronkaDlg>(Dialog::Voronka);
+    if (!wasOpen) FrameState().iMode = ToolMode::Voronka;
 }
 
 void CMainFrame::OnCalibration() {

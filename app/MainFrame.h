@@ -161,6 +161,9 @@ public:
     void ArmMeasuringObject(ViewId view);
     // The camera-model tuning dialog (Ctrl+K); open, it stays open.
     void OnCalibration();
+    // The crater wizard (Ctrl+H), with the crater tool; a second choice
+    // closes it.
+    void ToggleVoronkaDlg();
     // The focus dialog (key F), only for photos that share point pairs; a
     // second F closes it.
     void OnNewFocus();

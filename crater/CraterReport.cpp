@@ -106,8 +106,13 @@ std::string CraterReportHtml(const CraterReportInput& in, const std::string& pic
         line("</tr>");
     }
     line("</table>");
-    line("<p><font size=\"4\">Вес сосредоточенного заряда C = " + FormatFixed(in.charge, 3) +
-         " кг при глубине заложения h = " + FormatFixed(in.chargeDepth, 3) + " м.</font></p>");
+    if (in.solved)
+        line("<p><font size=\"4\">Вес сосредоточенного заряда C = " + FormatFixed(in.charge, 3) +
+             " кг при глубине заложения h = " + FormatFixed(in.chargeDepth, 3) + " м.</font></p>");
+    else
+        line("<p><font size=\"4\">Вес сосредоточенного заряда C: решение отсутствует при глубине "
+             "заложения h = " +
+             FormatFixed(in.chargeDepth, 3) + " м.</font></p>");
     line("<p><font size=\"4\">Объем выброшенного грунта V = " + FormatFixed(in.volume, 3) +
          " м^3.</font></p>");
     line("<p><font size=\"4\">Периметр воронки P = " + FormatFixed(in.perimeter, 3) +

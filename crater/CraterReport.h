@@ -26,6 +26,9 @@ struct CraterReportInput {
     double acceptedDepth = 0;
     std::vector<CraterReportLayer> layers;  // from the top down
     double charge = 0;                      // C, kg
+    // C is a solution; otherwise the report says there is none instead of
+    // giving the value the computation stopped at.
+    bool solved = true;
     double chargeDepth = 0;                 // W, metres
     double volume = 0;                      // V, m^3
     double perimeter = 0;                   // P, metres

@@ -4,6 +4,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -83,6 +84,11 @@ Voronka::Voronka(const Voronka& o)
 }
 
 Voronka::~Voronka() = default;
+
+std::uint64_t Voronka::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 Shape* Voronka::Clone() const {
     return new Voronka(*this);
@@ -271,21 +277,13 @@ void Voronka::OnEditClick(const ViewPort&) {
 }
 
 void Voronka::ApplyCharge(const CraterChargeInput& in, const CraterChargeResult& result) {
-    const bool first = !bSetParam;
-    bSetParam = true;
-    if (result.stopped && !first)
+    if (result.stopped)
         return;
+    bSetParam = true;
     hPrin = in.depth;
     rPrin = in.radius;
     glubina = in.charge;
-    if (!result.stopped) {
-        layers = result.layers;
-        return;
-    }
-    // A first computation that stopped: the crater keeps what the user set.
-    layers.clear();
-    for (const CraterLayerInput& l : in.layers)
-        layers.push_back(VoronkaLayer{l.soil, l.height, l.consumption, l.frozen});
+    layers = result.layers;
 }
 
 // ---------------------------------------------------------------- XML

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -53,8 +54,14 @@ public:
     std::vector<MapNode**> NodeRefs();
 
     // What a charge computation of this crater starts from / stores in it.
-    // A stopped computation leaves the parameters as they were.
+    // A stopped computation stores nothing, so bSetParam says that the
+    // parameters hold values of a computation.
     void ApplyCharge(const CraterChargeInput& in, const CraterChargeResult& result);
+
+    // Unique to this object among all craters made in this run; a copy (an
+    // undo snapshot, a restored crater) gets its own. Holders that must not
+    // outlive the crater find it by this instead of keeping its address.
+    std::uint64_t Serial() const { return serial_; }
 
     MapNode* rim3 = nullptr;    // opposite rim node 1; not owned
     MapNode* rim4 = nullptr;    // opposite rim node 2; not owned
@@ -70,6 +77,10 @@ public:
     double widePenWidth = 0.05;
 
 private:
+    static std::uint64_t NextSerial();
+
+    std::uint64_t serial_ = NextSerial();
+
     // Plan points (y up) of the rim nodes present.
     std::vector<PointD> RimPoints() const;
     // The closed rim curve through the rim points, in drawing space.

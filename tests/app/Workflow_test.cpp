@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QSlider>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -37,6 +40,11 @@
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page2.h"
+#include "crater/ui/Vor2Page3.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaPage1.h"
 #include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
 #include "document/DocStorage.h"
@@ -1300,4 +1308,116 @@ TEST_F(WorkflowTest, SettingsSheetChangesSurviveSavingAndReopening) {
     frame->Action(32786)->trigger();
     ASSERT_TRUE(frame->IsDialogOpen(D::Prop));
     EXPECT_EQ(static_cast<PropDlg*>(Dialog(D::Prop))->Tabs()->currentIndex(), 2);
+}
+
+// The crater wizard of the program as it starts: Ctrl+H, "Создать воронку"
+// and clicks on five nodes, the accepted radius and depth typed, two layers
+// described and the charge depth set with the slider. Saved and opened by
+// the program started anew, the crater keeps what the wizard stored, and
+// picking it in the new program's wizard shows it all again.
+TEST_F(WorkflowTest, CraterWizardParametersSurviveReopening) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    frame->plans.Show(series);
+    ManagPlan& plan = frame->plans.Plan(series);
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+    MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
+    Orientir* object = nullptr;
+    for (Shape* s : plan.nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            object = o;
+    ASSERT_TRUE(stereo && mono && object && object->corners.size() == 4);
+    const std::vector<MapNode*> picked{&object->corners[0], &object->corners[1],
+                                       &object->corners[2], mono, stereo};
+    // On a spoke of the crater, away from the rim.
+    const PointD spoke{(mono->position.x + stereo->position.x) / 2,
+                       (mono->position.y + stereo->position.y) / 2};
+
+    auto openWizard = [this] {
+        ViewWidget* view = View(ViewId::Plan);
+        view->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
+        QApplication::setActiveWindow(frame);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_H, Qt::ControlModifier);
+        return dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+    };
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+    VoronkaDlg* wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->createButton);
+    for (MapNode* node : picked)
+        ClickPlan(*frame, node->position);
+    ASSERT_EQ(plan.drawList.size(), 1u);
+    auto* crater = dynamic_cast<Voronka*>(plan.drawList.front());
+    ASSERT_NE(crater, nullptr);
+    ASSERT_EQ(crater->Nodes(), picked);
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+
+    type(wizard->Page1()->radiusEdit, "2.5");
+    type(wizard->Page1()->depthEdit, "1.25");
+    Press(wizard->nextButton);
+    Vor2Page2* layers = wizard->Page2();
+    layers->countSpin->setFocus();
+    QTest::keyClick(layers->countSpin, Qt::Key_Up);
+    ASSERT_EQ(layers->TabCount(), 2);
+    type(layers->Layer(1)->heightEdit, "0.25");
+    Choose(layers->Layer(1)->soilList, QString::fromUtf8("Гранит, гранодиорит"));
+    layers->tabs->setCurrentIndex(0);
+    Choose(layers->Layer(0)->soilList, QString::fromUtf8("Глина"));
+    layers->Layer(0)->frozenCheck->setFocus();
+    QTest::keyClick(layers->Layer(0)->frozenCheck, Qt::Key_Space);
+    ASSERT_TRUE(layers->Layer(0)->frozenCheck->isChecked());
+    Press(wizard->nextButton);
+    QSlider* slider = wizard->Page3()->slider;
+    slider->setFocus();
+    for (int i = 0; i < 60; ++i)
+        QTest::keyClick(slider, Qt::Key_Down);
+    ASSERT_EQ(slider->value(), 60);
+    const std::string result = wizard->Page3()->resultLabel->text().toStdString();
+    EXPECT_EQ(result.find("Вес сосредоточенного заряда: "), 0u) << result;
+    const std::vector<VoronkaLayer> stored{{5, 1.0, 1.225, true}, {11, 0.25, 2.03, false}};
+    EXPECT_TRUE(crater->bSetParam);
+    EXPECT_EQ(crater->rPrin, 2.5);
+    EXPECT_EQ(crater->hPrin, 1.25);
+    EXPECT_EQ(crater->glubina, 0.75);
+    EXPECT_EQ(crater->layers, stored);
+
+    const std::vector<std::string> seen = SaveAndRestart("wizard-crater.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    frame->plans.Show(series);
+    ManagPlan& reopened = frame->plans.Plan(series);
+    ASSERT_EQ(reopened.drawList.size(), 1u);
+    auto* back = dynamic_cast<Voronka*>(reopened.drawList.front());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->bSetParam);
+    EXPECT_EQ(back->rPrin, 2.5);
+    EXPECT_EQ(back->hPrin, 1.25);
+    EXPECT_EQ(back->glubina, 0.75);
+    EXPECT_EQ(back->layers, stored);
+
+    wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(*frame, spoke);
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    EXPECT_EQ(wizard->Page1()->radiusEdit->text(), "2.5");
+    EXPECT_EQ(wizard->Page1()->depthEdit->text(), "1.25");
+    ASSERT_EQ(wizard->Page2()->TabCount(), 2);
+    EXPECT_TRUE(wizard->Page2()->Layer(0)->frozenCheck->isChecked());
+    EXPECT_EQ(wizard->Page2()->Layer(1)->soilList->currentIndex(), 11);
+    EXPECT_EQ(wizard->Page3()->slider->value(), 60);
+    EXPECT_EQ(wizard->Page3()->resultLabel->text().toStdString(), result);
+    EXPECT_EQ(back->layers, stored) << "computed again, stored the same";
+    EXPECT_EQ(messages.Texts(), seen);
 }

@@ -238,3 +238,19 @@ TEST(CraterReport, UnwritableFileIsReported) {
     EXPECT_EQ(messages.Messages()[0].icon, platform::MsgIcon::Error);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+// A computation without a solution says so; the value it stopped at is no
+// weight and is not written.
+TEST(CraterReport, NoSolutionIsSaidInsteadOfAWeight) {
+    CraterReportInput in = WorkedExample();
+    in.charge = -1;
+    in.chargeDepth = 0.1;
+    in.solved = false;
+    const std::string text = platform::Cp1251ToUtf8(CraterReportHtml(in, "/d/"));
+    EXPECT_EQ(text.find("-1.000"), std::string::npos);
+    EXPECT_EQ(text.find("C = "), std::string::npos);
+    EXPECT_NE(text.find("<p><font size=\"4\">Вес сосредоточенного заряда C: решение отсутствует при "
+                        "глубине заложения h = 0.100 м.</font></p>\r\n<p><font size=\"4\">Объем"),
+              std::string::npos)
+        << text;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+#include "crater/CraterCharge.h"
+#include "crater/VoronkaLayer.h"
+
+class QAbstractSpinBox;
+class QLineEdit;
+class QTabWidget;
+class VoronkaDlg;
+class VoronkaPage1;
+
+// The second page of the crater wizard: the soil layers from the top down,
+// one tab each, 1 to 10. The first layer takes what the others leave of the
+// crater's depth.
+class Vor2Page2 : public QWidget {
+public:
+    static constexpr int kMaxLayers = 10;
+
+    Vor2Page2(VoronkaDlg& wizard, QWidget* parent);
+
+    void AddLayerTab();
+    void AddLayerTabWithValues(const VoronkaLayer& layer);
+    void RemoveLastLayerTab();
+    // One step of the up-down control: a negative delta adds a layer, a
+    // positive one removes the last; one layer always remains.
+    void OnLayerSpin(int delta);
+    void UpdateFirstLayerHeight();
+    // True (after telling the user) when a layer below the first has no height.
+    bool HasZeroLayerHeight();
+    // The crater's stored layers replace the tabs; a crater without any
+    // keeps one layer of the whole depth.
+    void LoadLayers(const std::vector<VoronkaLayer>& layers);
+
+    int TabCount() const;
+    VoronkaPage1* Layer(int index) const;
+    // Every layer as its page holds it, top first.
+    std::vector<CraterLayerInput> Layers() const;
+    void Refresh();
+
+    int layerCount = 1;
+
+    QTabWidget* tabs = nullptr;             // 10177
+    QLineEdit* countEdit = nullptr;         // 10142
+    QAbstractSpinBox* countSpin = nullptr;  // 10173
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    VoronkaPage1* AppendTab();
+    void RemoveAllTabs();
+
+    VoronkaDlg& wizard_;
+};

@@ -1,0 +1,184 @@
+#include "crater/ui/Vor2Page3.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "app/MainFrame.h"
+#include "crater/CraterCharge.h"
+#include "crater/CraterReport.h"
+#include "crater/Voronka.h"
+#include "crater/ui/CraterEdits.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page2.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaReportDlg.h"
+#include "model/NumberFormat.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kNoDepthText =
+    "Глубина воронки равна нулю. Укажите принятую глубину воронки.";
+constexpr const char* kNoChargeDepthText =
+    "Глубина заложения заряда равна нулю. Укажите глубину заложения заряда.";
+
+std::string DepthText(double w) {
+    return "Глубина заложения заряда: " + FormatFixed(w, 3) + " м.";
+}
+
+}  // namespace
+
+Vor2Page3::Vor2Page3(VoronkaDlg& wizard, QWidget* parent) : QWidget(parent), wizard_(wizard) {
+    chargeDepthEdit = new QLineEdit(this);
+    chargeDepthEdit->setObjectName("10174");
+    chargeDepthEdit->hide();
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName("10176");
+    resultLabel->setWordWrap(true);
+    slider = new QSlider(Qt::Vertical, this);
+    slider->setObjectName("10172");
+    slider->setRange(0, 100);
+    slider->setTickPosition(QSlider::NoTicks);
+    // The charge goes down into the ground as the slider goes down.
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+    depthLabel = new QLabel(this);
+    depthLabel->setObjectName("10189");
+    calculateButton = new QPushButton(QStringLiteral("Расчет"), this);
+    calculateButton->setObjectName("1006");
+    calculateButton->hide();
+    reportButton = new QPushButton(QStringLiteral("Отчет"), this);
+    reportButton->setObjectName("10178");
+    for (QPushButton* b : {calculateButton, reportButton})
+        b->setAutoDefault(false);
+    auto* picture = new QLabel(this);
+    const QPixmap section(QString::fromStdString(platform::DataFolder() + "voronka1.jpg"));
+    if (!section.isNull())
+        picture->setPixmap(section.scaledToWidth(300, Qt::SmoothTransformation));
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(picture, 0, 0);
+    layout->addWidget(slider, 0, 1);
+    layout->addWidget(depthLabel, 1, 0, 1, 2);
+    layout->addWidget(resultLabel, 2, 0, 1, 2);
+    layout->addWidget(reportButton, 3, 0, 1, 2, Qt::AlignLeft);
+
+    connect(slider, &QSlider::valueChanged, this, [this](int p) {
+        if (!settingSlider_)
+            OnVScroll(p);
+    });
+    connect(slider, &QSlider::sliderReleased, this, [this] { OnSliderReleased(); });
+    connect(calculateButton, &QPushButton::clicked, this, [this] { OnCalculate(); });
+    connect(reportButton, &QPushButton::clicked, this, [this] { OnReport(); });
+    Refresh();
+}
+
+void Vor2Page3::SetSlider(int position) {
+    settingSlider_ = true;
+    slider->setValue(position);
+    settingSlider_ = false;
+}
+
+void Vor2Page3::ReadEdits() {
+    crater_edits::Take(chargeDepthEdit, W);
+}
+
+void Vor2Page3::Refresh() {
+    crater_edits::Show(chargeDepthEdit, W);
+    resultLabel->setText(QString::fromStdString(resultText));
+    depthLabel->setText(QString::fromStdString(depthText));
+}
+
+void Vor2Page3::OnVScroll(int position) {
+    W = position / 100.0 * wizard_.Page1()->acceptedDepth;
+    depthText = DepthText(W);
+    Refresh();
+    OnCalculate();
+}
+
+void Vor2Page3::OnSliderReleased() {
+    ReadEdits();
+    W = slider->value() / 100.0 * wizard_.Page1()->acceptedDepth;
+    Refresh();
+    OnCalculate();
+}
+
+void Vor2Page3::SetChargeDepth(double depth) {
+    W = depth;
+    Refresh();
+    OnCalculate();
+}
+
+void Vor2Page3::ShowNoResult(const std::string& text) {
+    C = V = P = 0;
+    solved = false;
+    resultText = text;
+    Refresh();
+}
+
+void Vor2Page3::OnCalculate() {
+    Voronka* crater = wizard_.Crater();
+    if (!crater)
+        return;
+    Vor2Page1* page1 = wizard_.Page1();
+    page1->ReadEdits();
+    ReadEdits();
+    const double H = page1->acceptedDepth, R = page1->acceptedRadius;
+    // Without a depth the slider has nothing to measure the charge by, and
+    // a charge at the surface has no weight in the table: both are refused
+    // and nothing is stored in the crater.
+    if (!(H > 0)) {
+        SetSlider(0);
+        depthText = DepthText(W);
+        ShowNoResult(kNoDepthText);
+        return;
+    }
+    const CraterChargeInput in{R, H, W, wizard_.Page2()->Layers()};
+    const CraterChargeResult result = ComputeCraterCharge(in);
+    SetSlider(result.sliderPosition);
+    depthText = result.depthText;
+    if (!(W > 0)) {
+        ShowNoResult(kNoChargeDepthText);
+        return;
+    }
+    if (result.stopped) {
+        Refresh();
+        if (!result.message.empty())
+            platform::ShowMessage(result.message);
+        return;
+    }
+    C = result.C;
+    V = result.V;
+    P = result.P;
+    solved = result.solved;
+    resultText = result.resultText;
+    Refresh();
+    crater->ApplyCharge(in, result);
+}
+
+void Vor2Page3::OnReport() {
+    Vor2Page1* page1 = wizard_.Page1();
+    page1->ReadEdits();
+    CraterReportInput in;
+    if (Voronka* crater = wizard_.Crater())
+        in.number = crater->number;
+    in.photos = QString::fromStdU16String(wizard_.Frame().photoSet.DescribeWide()).toStdString();
+    in.computedRadius = wizard_.computedRadius;
+    in.computedDepth = wizard_.computedDepth;
+    in.acceptedRadius = page1->acceptedRadius;
+    in.acceptedDepth = page1->acceptedDepth;
+    for (const CraterLayerInput& l : wizard_.Page2()->Layers())
+        in.layers.push_back(CraterReportLayer{SoilName(l.soil), l.height, l.consumption, l.frozen});
+    in.charge = C;
+    in.solved = solved;
+    in.chargeDepth = W;
+    in.volume = V;
+    in.perimeter = P;
+    ShowCraterReport(in, &wizard_);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class VoronkaDlg;
+
+// The third page of the crater wizard: the charge depth set with a slider,
+// the charge computation and the report.
+class Vor2Page3 : public QWidget {
+public:
+    Vor2Page3(VoronkaDlg& wizard, QWidget* parent);
+
+    // The slider moved to `position` (0..100 of the crater's depth).
+    void OnVScroll(int position);
+    void OnSliderReleased();
+    // A crater's stored charge depth, computed again.
+    void SetChargeDepth(double depth);
+    // The charge from the wizard's pages; results to this page, parameters
+    // to the crater. Nothing happens without a crater still on its Plan.
+    void OnCalculate();
+    void OnReport();
+    void ReadEdits();
+    void Refresh();
+
+    double C = 0;  // charge weight, kg
+    double V = 0;  // ejected volume, m^3
+    double P = 0;  // perimeter, m
+    double W = 0;  // charge depth, metres
+    // The last computation gave a charge; without one the report says so.
+    bool solved = false;
+    std::string resultText;
+    std::string depthText = "Глубина заложения заряда: 0 м";
+
+    QLineEdit* chargeDepthEdit = nullptr;    // 10174, hidden
+    QLabel* resultLabel = nullptr;           // 10176
+    QSlider* slider = nullptr;               // 10172
+    QLabel* depthLabel = nullptr;            // 10189
+    QPushButton* calculateButton = nullptr;  // 1006, hidden
+    QPushButton* reportButton = nullptr;     // 10178
+
+private:
+    // A computation without a result: nothing of an earlier one is shown.
+    void ShowNoResult(const std::string& text);
+    void SetSlider(int position);
+
+    VoronkaDlg& wizard_;
+    bool settingSlider_ = false;
+};

@@ -1,0 +1,156 @@
+#include "crater/ui/VoronkaDlg.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/MainFrame.h"
+#include "crater/Voronka.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page2.h"
+#include "crater/ui/Vor2Page3.h"
+#include "crater/ui/VoronkaPage1.h"
+#include "model/NumberFormat.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Расчет воронки");
+
+double Distance(const Point3D& a, const Point3D& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                     (a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace
+
+VoronkaDlg::VoronkaDlg(CMainFrame& frame) : ToolDialog(frame) {
+    setWindowTitle(kCaption);
+    pages = new QStackedWidget(this);
+    pages->setObjectName("10168");
+    page1_ = new Vor2Page1(*this, pages);
+    page2_ = new Vor2Page2(*this, pages);
+    page3_ = new Vor2Page3(*this, pages);
+    for (QWidget* page : {static_cast<QWidget*>(page1_), static_cast<QWidget*>(page2_),
+                          static_cast<QWidget*>(page3_)})
+        pages->addWidget(page);
+    backButton = new QPushButton(QStringLiteral("<<Назад"), this);
+    backButton->setObjectName("10169");
+    nextButton = new QPushButton(QStringLiteral("Далее>>"), this);
+    nextButton->setObjectName("10116");
+    for (QPushButton* b : {backButton, nextButton})
+        b->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(backButton);
+    buttons->addWidget(nextButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+
+    connect(backButton, &QPushButton::clicked, this, [this] { OnBack(); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
+    ShowPage(1);
+    backButton->setEnabled(false);
+    SetVoronkaDlgInstance(this);
+}
+
+VoronkaDlg::~VoronkaDlg() {
+    OnFinish();
+}
+
+void VoronkaDlg::OnFinish() {
+    if (VoronkaDlgInstance() == this)
+        SetVoronkaDlgInstance(nullptr);
+    crater_.Release();
+}
+
+void VoronkaDlg::ShowPage(int page) {
+    currentPage_ = page;
+    pages->setCurrentIndex(page - 1);
+}
+
+void VoronkaDlg::OnNext() {
+    if (currentPage_ == 1) {
+        ShowPage(2);
+        backButton->setEnabled(true);
+    } else if (currentPage_ == 2) {
+        if (page2_->HasZeroLayerHeight())
+            return;
+        page3_->OnCalculate();
+        ShowPage(3);
+        nextButton->setEnabled(false);
+    }
+}
+
+void VoronkaDlg::OnBack() {
+    if (currentPage_ == 3) {
+        ShowPage(2);
+        nextButton->setEnabled(true);
+    } else if (currentPage_ == 2) {
+        ShowPage(1);
+        backButton->setEnabled(false);
+    }
+}
+
+void VoronkaDlg::ReadFields() {
+    page1_->ReadEdits();
+    for (int i = 0; i < page2_->TabCount(); ++i)
+        page2_->Layer(i)->ReadEdits();
+    page3_->ReadEdits();
+}
+
+void VoronkaDlg::SetInfoText(const std::string& text) {
+    page1_->infoText = text;
+    page1_->Refresh();
+}
+
+void VoronkaDlg::ClearCraterPrompt() {
+    SetInfoText("");
+    page1_->EnableCraterButtons();
+}
+
+Voronka* VoronkaDlg::Crater() {
+    if (!crater_.Holds())
+        return nullptr;
+    Voronka* crater = crater_.Get();
+    if (!crater) {
+        // Undone, redone or deleted on the Plan: a copy there is another
+        // crater, to be picked again.
+        setWindowTitle(kCaption);
+        SetInfoText("Воронки больше нет на Плане. Создайте или выберите воронку.");
+        page3_->resultText = "Воронки больше нет на Плане: расчет не выполнен.";
+        page3_->solved = false;
+        page3_->Refresh();
+    }
+    return crater;
+}
+
+void VoronkaDlg::ShowCraterGeometry(const std::vector<Point3D>& p, Voronka& crater) {
+    if (p.size() < 5)
+        return;
+    crater_.Hold(frame_.plans, crater);
+    setWindowTitle(QStringLiteral("Воронка №") + QString::fromStdString(FormatInt(crater.number)));
+    const Point3D centre{((p[1].x + p[3].x) / 2 + (p[0].x + p[2].x) / 2) / 2,
+                         ((p[1].y + p[3].y) / 2 + (p[0].y + p[2].y) / 2) / 2,
+                         ((p[1].z + p[3].z) / 2 + (p[0].z + p[2].z) / 2) / 2};
+    computedDepth = Distance(p[4], centre);
+    computedRadius = (Distance(p[2], p[0]) + Distance(p[1], p[3])) * 0.25;
+    if (crater.bSetParam) {
+        page1_->acceptedDepth = crater.hPrin;
+        page1_->acceptedRadius = crater.rPrin;
+    } else {
+        page1_->acceptedDepth = RoundTo3Decimals(computedDepth);
+        page1_->acceptedRadius = RoundTo3Decimals(computedRadius);
+    }
+    page1_->computedRadiusText = "Расчетное значение:   " + FormatFixed(computedRadius, 3) + " м.";
+    page1_->computedDepthText = "Расчетное значение:   " + FormatFixed(computedDepth, 3) + " м.";
+    page1_->Refresh();
+    if (crater.bSetParam) {
+        page2_->LoadLayers(crater.layers);
+        page3_->SetChargeDepth(crater.glubina);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+#include "crater/CraterCharge.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// One soil layer of the crater wizard: its height, soil type, accepted
+// specific explosive consumption and frozen ground.
+class VoronkaPage1 : public QWidget {
+public:
+    explicit VoronkaPage1(QWidget* parent);
+
+    // A soil chosen: its range shown, the accepted consumption set to the
+    // middle of it; frozen ground only for the soils that can freeze.
+    void OnSoilChanged();
+    // The layer after reading the edits; the consumption without the
+    // frozen-ground factor, which the computation applies.
+    CraterLayerInput GetLayer();
+    // A stored layer shown as it was; the consumption is not recomputed.
+    void SetLayer(double height, double consumption, int soil, bool frozen);
+    void ReadEdits();
+    void Refresh();
+
+    double height = 0;       // metres
+    double consumption = 0;  // accepted, kg/m^3
+    bool frozen = false;
+    std::string soilText;
+
+    QComboBox* soilList = nullptr;         // 10154
+    QLabel* soilLabel = nullptr;           // 10158
+    QLineEdit* heightEdit = nullptr;       // 10141
+    QLineEdit* consumptionEdit = nullptr;  // 10163
+    QCheckBox* frozenCheck = nullptr;      // 10147
+
+private:
+    void ShowSoilText();
+};

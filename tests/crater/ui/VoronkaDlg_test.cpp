@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crater/CraterCharge.h"
+#include "crater/CraterWizard.h"
+#include "crater/Voronka.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page2.h"
+#include "crater/ui/Vor2Page3.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaPage1.h"
+#include "crater/ui/VoronkaReportDlg.h"
+#include "model/MapNode.h"
+#include "model/NumberFormat.h"
+#include "platform/Cp1251.h"
+#include "platform/Desktop.h"
+#include "platform/FileIO.h"
+#include "tests/app/PlanStage.h"
+
+// The crater wizard of the program as it starts, driven by keys and clicks,
+// on craters outlined by clicks on the Plan view.
+namespace {
+
+using D = CMainFrame::Dialog;
+
+class CraterWizardTest : public PlanStage {
+protected:
+    void SetUp() override {
+        StartThroughProgram({});
+        for (int i = 0; i < 5; ++i)
+            Plan().AddNodePair(kNodes[i], i + 1, 1, 2, &photo[2 * i], &photo[2 * i + 1]);
+        desktop = platform::SetOpenWithDesktopHandler([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
+        runner = VoronkaReportDlg::SetRunner(
+            [this](VoronkaReportDlg& dialog) { shownReports.push_back(dialog.ReportPath()); });
+    }
+    void TearDown() override {
+        platform::SetOpenWithDesktopHandler(desktop);
+        VoronkaReportDlg::SetRunner(runner);
+        PlanStage::TearDown();
+    }
+
+    void Key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QApplication::setActiveWindow(w->window());
+        w->setFocus();
+        QTest::keyClick(w, k, mods);
+    }
+    void Press(QPushButton* button) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void Type(QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    void Choose(QComboBox* box, int index) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentIndex(), index);
+    }
+    // The slider moved by keys, as far as `position`.
+    void Slide(int position) {
+        QSlider* slider = wizard->Page3()->slider;
+        slider->setFocus();
+        for (int guard = 0; slider->value() != position && guard < 200; ++guard)
+            QTest::keyClick(slider, slider->value() < position ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(slider->value(), position);
+    }
+
+    // Ctrl+H on the Plan view.
+    VoronkaDlg* Open() {
+        Key(view, Qt::Key_H, Qt::ControlModifier);
+        wizard = dynamic_cast<VoronkaDlg*>(frame->DialogOf(D::Voronka));
+        return wizard;
+    }
+    // "Создать воронку" and five clicks on the nodes.
+    Voronka* Outline() {
+        Press(wizard->Page1()->createButton);
+        MoveTo(0.5, 0.5);
+        for (const Point3D& p : kNodes)
+            Click(p.x, p.y);
+        return Plan().drawList.empty() ? nullptr : dynamic_cast<Voronka*>(Plan().drawList.back());
+    }
+    // Accepted R and H typed, on to page 3 with one layer of `soil`.
+    void ToPageThree(const char* radius, const char* depth, int soil) {
+        Type(wizard->Page1()->radiusEdit, radius);
+        Type(wizard->Page1()->depthEdit, depth);
+        Press(wizard->nextButton);
+        Choose(wizard->Page2()->Layer(0)->soilList, soil);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+    }
+    std::string Result() { return wizard->Page3()->resultLabel->text().toStdString(); }
+    std::string ReportText() {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadFileBytes(opened.back(), bytes));
+        return platform::Cp1251ToUtf8(bytes);
+    }
+
+    const std::vector<Point3D> kNodes{
+        {2, 4, 0.1}, {4, 8, 0.2}, {8, 6, 0.15}, {6, 2, 0.05}, {5, 5, -1.6}};
+    MapNode photo[10];
+    VoronkaDlg* wizard = nullptr;
+    std::vector<std::string> opened, shownReports;
+    platform::OpenHandler desktop;
+    VoronkaReportDlg::Runner runner;
+};
+
+}  // namespace
+
+TEST_F(CraterWizardTest, WidgetsMeasureTheCraterComputeTheChargeAndReportIt) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(VoronkaDlgInstance(), static_cast<CraterWizard*>(wizard));
+    EXPECT_EQ(FrameState().iMode, ToolMode::Voronka);
+    EXPECT_EQ(wizard->windowTitle(), "Расчет воронки");
+    EXPECT_FALSE(wizard->backButton->isEnabled());
+
+    Press(wizard->Page1()->createButton);
+    EXPECT_EQ(wizard->Page1()->infoLabel->text(), "Укажите 1 верхнюю точку воронки");
+    EXPECT_FALSE(wizard->Page1()->pickButton->isEnabled());
+    MoveTo(0.5, 0.5);
+    for (const Point3D& p : kNodes)
+        Click(p.x, p.y);
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    auto* crater = dynamic_cast<Voronka*>(Plan().drawList.back());
+    ASSERT_NE(crater, nullptr);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    EXPECT_EQ(wizard->Page1()->infoLabel->text(), "");
+    EXPECT_TRUE(wizard->Page1()->createButton->isEnabled());
+    EXPECT_TRUE(wizard->Page1()->pickButton->isEnabled());
+    // Rim centre (5, 5, 0.125); diameters |P3 - P1| and |P2 - P4|.
+    const double depth = std::hypot(0.0, 1.725);
+    const double radius = (std::sqrt(36 + 4 + 0.0025) + std::sqrt(4 + 36 + 0.0225)) / 4;
+    EXPECT_NEAR(wizard->computedDepth, depth, 1e-12);
+    EXPECT_NEAR(wizard->computedRadius, radius, 1e-12);
+    EXPECT_EQ(wizard->Page1()->depthEdit->text(), "1.725");
+    EXPECT_EQ(wizard->Page1()->computedRadiusLabel->text().toStdString(),
+              "Расчетное значение:   " + FormatFixed(radius, 3) + " м.");
+    EXPECT_FALSE(crater->bSetParam);
+
+    // R = 3, H = 2, clay, charge at half the depth: f(3) = 21.5.
+    ToPageThree("3", "2", 5);
+    EXPECT_FALSE(wizard->nextButton->isEnabled());
+    EXPECT_EQ(Result(), "Глубина заложения заряда равна нулю. Укажите глубину заложения заряда.");
+    EXPECT_FALSE(crater->bSetParam) << "nothing stored for a charge at the surface";
+    Slide(50);
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 1.000 м.");
+    EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
+    EXPECT_TRUE(crater->bSetParam);
+    EXPECT_EQ(crater->rPrin, 3);
+    EXPECT_EQ(crater->hPrin, 2);
+    EXPECT_EQ(crater->glubina, 1);
+    EXPECT_EQ(crater->layers, (std::vector<VoronkaLayer>{{5, 2, 1.225, false}}));
+    EXPECT_TRUE(messages.Texts().empty());
+
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(shownReports, opened);
+    const std::string report = ReportText();
+    EXPECT_NE(report.find("Воронка №1 "), std::string::npos);
+    EXPECT_NE(report.find("Вес сосредоточенного заряда C = 26.338 кг при глубине заложения h = "
+                          "1.000 м."),
+              std::string::npos);
+    EXPECT_NE(report.find("<td><div align=\"center\">Глина</div></td>"), std::string::npos);
+
+    // Ctrl+H again closes the wizard; craters then tell it nothing.
+    Key(view, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(frame->IsDialogOpen(D::Voronka));
+    EXPECT_EQ(VoronkaDlgInstance(), nullptr);
+}
+
+// Without a solution the weight is never shown or reported as a number:
+// a charge too shallow for the crater's width (n = R / W beyond the table)
+// and a charge above the lower layer.
+TEST_F(CraterWizardTest, NoSolutionIsSaidNotShownAsMinusOne) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = Outline();
+    ASSERT_NE(crater, nullptr);
+    ToPageThree("30", "2", 5);
+    Slide(5);  // W = 0.1, n = 300
+    EXPECT_EQ(Result(), std::string(kNoSolutionText));
+    EXPECT_TRUE(crater->bSetParam) << "the parameters were stored";
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(opened.size(), 1u);
+    std::string report = ReportText();
+    EXPECT_EQ(report.find("-1.000"), std::string::npos);
+    EXPECT_NE(report.find("решение отсутствует при глубине заложения h = 0.100 м."),
+              std::string::npos);
+
+    // Two layers, the lower one 1.5 m thick: a charge at 1 m is above it.
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Type(wizard->Page1()->radiusEdit, "3");
+    Press(wizard->nextButton);
+    Key(wizard->Page2()->countSpin, Qt::Key_Up);
+    ASSERT_EQ(wizard->Page2()->TabCount(), 2);
+    Type(wizard->Page2()->Layer(1)->heightEdit, "1.5");
+    Press(wizard->nextButton);
+    Slide(50);
+    EXPECT_EQ(Result(), std::string(kNoSolutionText));
+    ASSERT_EQ(crater->layers.size(), 2u);
+    EXPECT_EQ(crater->layers[1].z, 1.5);
+    Press(wizard->Page3()->reportButton);
+    report = ReportText();
+    EXPECT_EQ(report.find("-1.000"), std::string::npos);
+    EXPECT_EQ(report.find("C = "), std::string::npos);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A crater depth of 0 is refused, and nothing reaches the crater.
+TEST_F(CraterWizardTest, ZeroDepthIsRefusedAndStoresNothing) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = Outline();
+    ASSERT_NE(crater, nullptr);
+    ToPageThree("3", "0", 5);
+    EXPECT_EQ(Result(), "Глубина воронки равна нулю. Укажите принятую глубину воронки.");
+    Key(wizard->Page3()->slider, Qt::Key_Down);
+    EXPECT_EQ(Result(), "Глубина воронки равна нулю. Укажите принятую глубину воронки.");
+    EXPECT_EQ(wizard->Page3()->slider->value(), 0);
+    EXPECT_FALSE(crater->bSetParam);
+    EXPECT_TRUE(crater->layers.empty());
+}
+
+// The crater is undone, redone and deleted while the wizard shows it: the
+// wizard lets it go, and a computation writes to no crater, neither to the
+// freed one nor to the copy the redo put back.
+TEST_F(CraterWizardTest, UndoRedoAndDeletionEndTheWizardsHold) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(Outline(), nullptr);
+    ToPageThree("3", "2", 5);
+
+    Key(view, Qt::Key_Z, Qt::ControlModifier);  // the crater is freed
+    ASSERT_TRUE(Plan().drawList.empty());
+    ASSERT_TRUE(frame->IsDialogOpen(D::Voronka)) << "the wizard stays open";
+    Slide(50);  // each step computes
+    EXPECT_EQ(Result(), "Воронки больше нет на Плане: расчет не выполнен.");
+    EXPECT_EQ(wizard->windowTitle(), "Расчет воронки");
+    EXPECT_EQ(wizard->Page1()->infoText,
+              "Воронки больше нет на Плане. Создайте или выберите воронку.");
+
+    Key(view, Qt::Key_Y, Qt::ControlModifier);  // a copy comes back
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    auto* copy = dynamic_cast<Voronka*>(Plan().drawList.front());
+    ASSERT_NE(copy, nullptr);
+    Slide(40);
+    EXPECT_FALSE(copy->bSetParam) << "the copy is another crater, not picked";
+
+    // Picked again, computed, then deleted with its bottom node.
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Press(wizard->Page1()->pickButton);
+    EXPECT_EQ(FrameState().iMode, ToolMode::PickVoronka);
+    EXPECT_EQ(wizard->Page1()->infoLabel->text(), "Укажите воронку на Плане");
+    MoveTo((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
+    Click((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    Type(wizard->Page1()->radiusEdit, "3");
+    Type(wizard->Page1()->depthEdit, "2");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    Slide(50);
+    EXPECT_TRUE(copy->bSetParam);
+    EXPECT_EQ(copy->glubina, 1);
+    copy->bSetParam = false;
+    Plan().RemoveDependants(Plan().FindNodeByNumber(5, 1, 2));
+    EXPECT_TRUE(Plan().drawList.empty());
+    Slide(30);
+    EXPECT_EQ(Result(), "Воронки больше нет на Плане: расчет не выполнен.");
+    EXPECT_FALSE(copy->bSetParam) << "the deleted crater is kept for undo, never written";
+    EXPECT_EQ(copy->glubina, 1);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Page 2 keeps 1 to 10 layers; a crater whose parameters were computed gives
+// back its layers, charge depth and slider when it is picked.
+TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = Outline();
+    ASSERT_NE(crater, nullptr);
+    Type(wizard->Page1()->radiusEdit, "3");
+    Type(wizard->Page1()->depthEdit, "2");
+    Press(wizard->nextButton);
+    Vor2Page2* page2 = wizard->Page2();
+    Key(page2->countSpin, Qt::Key_Down);
+    EXPECT_EQ(page2->TabCount(), 1) << "one layer always remains";
+    for (int i = 0; i < 10; ++i)
+        Key(page2->countSpin, Qt::Key_Up);
+    EXPECT_EQ(page2->TabCount(), 10);
+    EXPECT_EQ(page2->tabs->tabText(9), "10 слой");
+    EXPECT_EQ(page2->countEdit->text(), "10");
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Максимальное количество слоев - 10"});
+    messages.Clear();
+    for (int i = 0; i < 8; ++i)
+        Key(page2->countSpin, Qt::Key_Down);
+    ASSERT_EQ(page2->TabCount(), 2);
+    // A layer of no height stops the way on.
+    Press(wizard->nextButton);
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Высота одного из слоев равна нулю. Измените значение."});
+    messages.Clear();
+    Type(page2->Layer(1)->heightEdit, "0.5");
+    Choose(page2->Layer(1)->soilList, 11);  // granite cannot freeze
+    EXPECT_FALSE(page2->Layer(1)->frozenCheck->isEnabled());
+    EXPECT_EQ(page2->Layer(1)->consumptionEdit->text(), "2.03");
+    page2->tabs->setCurrentIndex(0);
+    EXPECT_EQ(page2->Layer(0)->heightEdit->text(), "1.5");
+    Choose(page2->Layer(0)->soilList, 5);
+    Key(page2->Layer(0)->frozenCheck, Qt::Key_Space);
+    ASSERT_TRUE(page2->Layer(0)->frozenCheck->isChecked());
+    Press(wizard->nextButton);
+    Slide(60);
+    const std::vector<VoronkaLayer> stored{{5, 1.5, 1.225, true}, {11, 0.5, 2.03, false}};
+    EXPECT_EQ(crater->layers, stored);
+    EXPECT_DOUBLE_EQ(crater->glubina, 1.2);
+
+    // Another crater state in the wizard, then the crater picked again.
+    Press(wizard->backButton);
+    Key(page2->countSpin, Qt::Key_Down);
+    Press(wizard->backButton);
+    Press(wizard->Page1()->pickButton);
+    Click((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
+    EXPECT_EQ(page2->TabCount(), 2);
+    EXPECT_TRUE(page2->Layer(0)->frozenCheck->isChecked());
+    EXPECT_EQ(page2->Layer(1)->soilList->currentIndex(), 11);
+    EXPECT_EQ(wizard->Page3()->slider->value(), 60);
+    EXPECT_EQ(crater->layers, stored);
+
+    // A crater read without its layers still leaves one layer to compute with.
+    crater->layers.clear();
+    Click((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
+    EXPECT_EQ(page2->TabCount(), 1);
+    EXPECT_EQ(page2->countEdit->text(), "1");
+    EXPECT_EQ(crater->layers.size(), 1u) << "computed again with the one layer";
+    EXPECT_TRUE(messages.Texts().empty());
+}
