@@ -33,6 +33,8 @@
 #include "calibration/ui/DeltaNodesDlg.h"
 #include "calibration/ui/NewFocusDlg.h"
 #include "shapes/ui/ParallDlg.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/FragmentLibrary.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -200,6 +202,11 @@ void CMainFrame::OnAppAbout() {
     box.exec();
 }
 
+void CMainFrame::OnOpenFragmentFolder() {
+    ResetMode(false);
+    fragments::OpenLibraryFolder();
+}
+
 void CMainFrame::OnFilePrintSetup() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>();
@@ -236,6 +243,7 @@ void CMainFrame::BuildMenus() {
         {32817, [this] { OnFileSaveAs(); }},
         {57665, [this] { close(); }},
         {32788, [this] { OnExportDxf(); }},
+        {32824, [this] { OnOpenFragmentFolder(); }},
         {32789, [this] { OnAppAbout(); }},
         {57606, [this] { OnFilePrintSetup(); }},
         {32803, [this] { OnDefaultLayout(); }},
@@ -412,6 +420,9 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
     // The plus key with or without Shift, on the main keyboard or the pad.
     const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
     if ((plus || key == Qt::Key_Minus) && StepTextSize(plans.Shown(), mode, plus))
+        RedrawView(ViewId::Plan);
+    // The fragment waiting to be placed stretches by a step.
+    if ((plus || key == Qt::Key_Minus) && StepFragmentScale(plans.Shown(), mode, plus))
         RedrawView(ViewId::Plan);
     if (key == Qt::Key_Tab) {
         const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};

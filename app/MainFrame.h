@@ -169,6 +169,8 @@ public:
     void OnFileSaveAs();
     // The shown plan to a DXF file the user names.
     void OnExportDxf();
+    // Opens the user's fragment library folder on the desktop.
+    void OnOpenFragmentFolder();
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();

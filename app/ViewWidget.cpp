@@ -56,6 +56,9 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
     // A shape still held by the creation tool is abandoned, not leaked.
     if (plan.newShapeTool.shape && plan.newShapeTool.shape != shape)
         delete plan.newShapeTool.shape;
+    // It joins the plan shown: saved with that plan's series, drawn y up.
+    shape->orientNumber = plan.orientNumber;
+    shape->bPlan = true;
     plan.placedShape = shape;
     plan.newShapeTool.shape = shape;
     plan.currentTool = &plan.newShapeTool;
