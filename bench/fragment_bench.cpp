@@ -25,6 +25,7 @@
 #include "fragments/BmpRectFrag.h"
 #include "model/EncodedPicture.h"
 #include "model/ManagPlan.h"
+#include "model/MapNode.h"
 #include "model/PictureCache.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
@@ -58,8 +59,7 @@ std::shared_ptr<const std::string> Photo(int seed) {
     cv::Mat photo;
     cv::resize(coarse, photo, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
     for (int k = 0; k < 20; ++k)
-        cv::circle(photo, {rng.uniform(0, kWidth), rng.uniform(0, kHeight)},
-                   rng.uniform(20, 300),
+        cv::circle(photo, {rng.uniform(0, kWidth), rng.uniform(0, kHeight)}, rng.uniform(20, 300),
                    cv::Scalar(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255)),
                    rng.uniform(-1, 10), cv::LINE_AA);
     std::vector<uchar> bytes;
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
         pictures.push_back(Photo(i + 1));
         encodedMb += double(pictures.back()->size()) / (1024.0 * 1024.0);
     }
-    std::printf("%d JPEG pictures %dx%d, %.1f MB compressed in all\n", kFragments, kWidth,
-                kHeight, encodedMb);
+    std::printf("%d JPEG pictures %dx%d, %.1f MB compressed in all\n", kFragments, kWidth, kHeight,
+                encodedMb);
 
     PlanManagers plans;
     ManagPlan& plan = plans.Plan(1);
@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
         f->widthFactor = 4000;
         const double x = (i % 20) * 5.0, y = (i / 20) * 5.0;
         DimPoint p0{x, y, 0}, p1{x + 10, y + 1.0 * ((i % 7) - 3), 0};
-        f->LoadPictureFromStream(pictures[i], "p" + std::to_string(i) + "*1", p0, p1);
+        std::string name = std::to_string(i);
+        name += "*1";
+        f->LoadPictureFromStream(pictures[i], name, p0, p1);
         f->bPlan = true;
         plan.drawList.Add(f);
     }
@@ -168,8 +170,7 @@ int main(int argc, char** argv) {
     std::printf("first paint (decodes every picture): %.0f ms\n", firstMs);
     std::printf("memory added by the fragments and their first paint: %.1f MB (target < 100 MB)\n",
                 added);
-    std::printf("repaint of the Plan: median %.1f ms over %d (target < 50 ms)\n", repaint,
-                kPaints);
+    std::printf("repaint of the Plan: median %.1f ms over %d (target < 50 ms)\n", repaint, kPaints);
     std::printf("bare QPainter::drawImage of the same decoded images: median %.1f ms\n", bare);
     std::printf("ratio: %.2f\n", repaint / bare);
     return 0;

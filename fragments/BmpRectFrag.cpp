@@ -327,8 +327,8 @@ void BmpRectFrag::DrawPreview(QPainter& g, const ViewPort& vp) {
 bool BmpRectFrag::HitTest(QPainter& g, const ViewPort& vp) {
     if (iState != 0)
         return false;
-    bHover = picture_ &&
-             PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]);
+    bHover =
+        picture_ && PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]);
     if (bHover) {
         g.save();
         vp.ApplyTransform(g);
@@ -407,7 +407,8 @@ void BmpRectFrag::OnEditClick(const ViewPort& vp) {
     }
     if (iState == 2) {
         nodeB = SnappedNode();
-        while (points.size() < 2) points.push_back(r);
+        while (points.size() < 2)
+            points.push_back(r);
         points[1] = r;
         editBackup.reset();
         iState = 0;
@@ -572,8 +573,7 @@ void RegisterFragmentShapes() {
             std::string name;
             xml.ChildText(el, "name", name);
             try {
-                return BmpRectFrag::LoadXml(xml, el, ctx.manager,
-                                            ProjectDataInstance().docStorage);
+                return BmpRectFrag::LoadXml(xml, el, ctx.manager, ProjectDataInstance().docStorage);
             } catch (const Err& e) {
                 throw Err("фрагмент \"" + name + "\": " + e.Message());
             }

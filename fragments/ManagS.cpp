@@ -77,7 +77,8 @@ void ManagS::RebuildDrawingList(bool sorted) {
     if (sorted)
         std::stable_sort(copies.begin(), copies.end(),
                          [](const Shape* a, const Shape* b) { return a->iPick < b->iPick; });
-    for (Shape* c : copies) drawList.Add(c);
+    for (Shape* c : copies)
+        drawList.Add(c);
 }
 
 void ManagS::AddShape(Shape* shape) {
@@ -88,7 +89,8 @@ void ManagS::AddShape(Shape* shape) {
 }
 
 void ManagS::PaintCopy(QPainter& g, const ViewPort& vp) {
-    for (Shape* s : drawList) s->Draw(g, vp);
+    for (Shape* s : drawList)
+        s->Draw(g, vp);
     if (currentTool)
         currentTool->PaintPass(g, vp);
 }
@@ -223,7 +225,8 @@ bool ManagS::WriteFragmentFile() {
         storage_.CreateStorage(path);
         XmlDoc& xml = storage_.Xml();
         xml.CreateRoot("name");
-        for (BmpRectFrag* f : frags) f->SaveXml(xml);
+        for (BmpRectFrag* f : frags)
+            f->SaveXml(xml);
         storage_.WriteXmlStream();
         for (BmpRectFrag* f : frags) {
             if (storage_.HasStream(f->GetStreamName()))

@@ -40,7 +40,7 @@ const QColor kYellow(0xF8, 0xC8, 0x00);
 struct Item {
     const char* folder;
     const char* name;
-    int w, h;        // pixels
+    int w, h;         // pixels
     double lengthMm;  // along the bottom edge
     double widthMm;   // 0: follows the picture
     std::function<void(QPainter&, double w, double h)> draw;
@@ -185,7 +185,8 @@ bool Write(const std::string& root, const Item& item) {
     }
     const std::string folder = root + item.folder + "/";
     std::filesystem::create_directories(std::filesystem::u8path(folder));
-    const std::string temp = std::filesystem::temp_directory_path().string() + "/" + item.name + ".png";
+    const std::string temp =
+        std::filesystem::temp_directory_path().string() + "/" + item.name + ".png";
     if (!image.save(QString::fromStdString(temp), "PNG"))
         return false;
     utimbuf t{kTime, kTime};

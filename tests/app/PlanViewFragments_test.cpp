@@ -137,8 +137,7 @@ TEST_F(PlanViewFragmentsTest, FragmentsOnTwoPlansComeBackWithTheirPicturesAfterR
         std::array<PointD, 4> corners;
     };
     std::vector<Placed> placed;
-    for (auto [planIndex, path, bytes] :
-         {std::tuple{1, one, red}, std::tuple{2, two, blue}}) {
+    for (auto [planIndex, path, bytes] : {std::tuple{1, one, red}, std::tuple{2, two, blue}}) {
         frame->plans.Show(planIndex);
         view->update();
         BmpRectFrag* f = StartFragment(path, {0, 0});
@@ -179,8 +178,8 @@ TEST_F(PlanViewFragmentsTest, FragmentsOnTwoPlansComeBackWithTheirPicturesAfterR
 
 TEST_F(PlanViewFragmentsTest, TheMenuOpensTheUsersFragmentFolder) {
     std::vector<std::string> opened;
-    const platform::OpenHandler previous = platform::SetOpenWithDesktopHandler(
-        [&](const std::string& p) {
+    const platform::OpenHandler previous =
+        platform::SetOpenWithDesktopHandler([&](const std::string& p) {
             opened.push_back(p);
             return true;
         });

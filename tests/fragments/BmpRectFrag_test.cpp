@@ -117,17 +117,47 @@ TEST_F(FragmentTest, PlacingPutsTheAnchorOnTheClickAndTurnsTowardsTheSecond) {
     };
     const double r = std::sqrt(0.5);
     const std::vector<Case> cases = {
-        {"corner anchor along +x", {0, 0}, 1, false, {1, 1}, PointD{3, 1},
+        {"corner anchor along +x",
+         {0, 0},
+         1,
+         false,
+         {1, 1},
+         PointD{3, 1},
          {{{1, 1}, {5, 1}, {5, 3}, {1, 3}}}},
-        {"centre anchor along +y", {2, 1}, 1, false, {0, 0}, PointD{0, 2},
+        {"centre anchor along +y",
+         {2, 1},
+         1,
+         false,
+         {0, 0},
+         PointD{0, 2},
          {{{1, -2}, {1, 2}, {-1, 2}, {-1, -2}}}},
-        {"along -x: upside down, not mirrored", {0, 0}, 1, false, {0, 0}, PointD{-1, 0},
+        {"along -x: upside down, not mirrored",
+         {0, 0},
+         1,
+         false,
+         {0, 0},
+         PointD{-1, 0},
          {{{0, 0}, {-4, 0}, {-4, -2}, {0, -2}}}},
-        {"diagonal", {0, 0}, 1, false, {0, 0}, PointD{1, 1},
+        {"diagonal",
+         {0, 0},
+         1,
+         false,
+         {0, 0},
+         PointD{1, 1},
          {{{0, 0}, {4 * r, 4 * r}, {4 * r - 2 * r, 4 * r + 2 * r}, {-2 * r, 2 * r}}}},
-        {"anchor offset scaled by fsc", {1, 0.5}, 2, false, {5, 5}, PointD{6, 5},
+        {"anchor offset scaled by fsc",
+         {1, 0.5},
+         2,
+         false,
+         {5, 5},
+         PointD{6, 5},
          {{{3, 4}, {7, 4}, {7, 6}, {3, 6}}}},
-        {"fixed direction: one click", {2, 1}, 1, true, {-1, -1}, std::nullopt,
+        {"fixed direction: one click",
+         {2, 1},
+         1,
+         true,
+         {-1, -1},
+         std::nullopt,
          {{{-3, -2}, {1, -2}, {1, 0}, {-3, 0}}}},
     };
     for (const Case& c : cases) {
@@ -137,8 +167,8 @@ TEST_F(FragmentTest, PlacingPutsTheAnchorOnTheClickAndTurnsTowardsTheSecond) {
         ASSERT_TRUE(f->IsComplete()) << c.what;
         ASSERT_EQ(Plan().drawList.back(), f) << c.what;
         for (int i = 0; i < 4; ++i)
-            ExpectPoint(f->corners[i], c.corners[i], std::string(c.what) + ", corner " +
-                                                         std::to_string(i));
+            ExpectPoint(f->corners[i], c.corners[i],
+                        std::string(c.what) + ", corner " + std::to_string(i));
         EXPECT_EQ(f->points[0].x, c.p0.x) << c.what;
         EXPECT_EQ(f->nodeA, nullptr) << c.what;
     }
@@ -202,12 +232,19 @@ TEST_F(FragmentTest, FragmentsFollowTheNodesTheyHangOn) {
         std::array<PointD, 2> corners;  // C0, C1 afterwards
     };
     const std::vector<Case> cases = {
-        {"anchor on node, free direction: keeps its direction", false, {0, 0}, PointD{5, 0},
-         {2, 3}, {{{2, 3}, {6, 3}}}},
-        {"fixed direction follows unturned", true, {0, 0}, std::nullopt, {-1, 4},
+        {"anchor on node, free direction: keeps its direction",
+         false,
+         {0, 0},
+         PointD{5, 0},
+         {2, 3},
+         {{{2, 3}, {6, 3}}}},
+        {"fixed direction follows unturned",
+         true,
+         {0, 0},
+         std::nullopt,
+         {-1, 4},
          {{{-1, 4}, {3, 4}}}},
-        {"both on nodes: turns with them", false, {0, 0}, PointD{2, 2}, {2, 0},
-         {{{2, 0}, {2, 4}}}},
+        {"both on nodes: turns with them", false, {0, 0}, PointD{2, 2}, {2, 0}, {{{2, 0}, {2, 4}}}},
         {"on no node: stays", false, {10, 10}, PointD{15, 10}, {2, 3}, {{{10, 10}, {14, 10}}}},
     };
     for (const Case& c : cases) {
@@ -266,7 +303,8 @@ TEST_F(FragmentTest, MovingSetsANewAnchorAndDirectionAndCancelRestoresEverything
     auto hoverAndClick = [&](double x, double y) {
         CursorAt(x, y);
         Plan().currentTool->PaintPass(g, vp);
-        for (Shape* s : Plan().drawList) s->Draw(g, vp);
+        for (Shape* s : Plan().drawList)
+            s->Draw(g, vp);
         Plan().currentTool->OnButtonDown(vp);
     };
     hoverAndClick(1, 1);  // inside the picture: the move starts
@@ -280,7 +318,8 @@ TEST_F(FragmentTest, MovingSetsANewAnchorAndDirectionAndCancelRestoresEverything
     EXPECT_NEAR(f->anchorOffset.x, 1, kEps);
     EXPECT_NEAR(f->anchorOffset.y, 1, kEps);
     CursorAt(6, 10);
-    for (Shape* s : Plan().drawList) s->Draw(g, vp);  // turning towards the cursor
+    for (Shape* s : Plan().drawList)
+        s->Draw(g, vp);  // turning towards the cursor
 
     // Cancel: the whole fragment as it was.
     f->CancelEdit();

@@ -131,9 +131,9 @@ TEST_F(FragmentFileTest, AWrittenFileHasTheLayoutOfTheFormatAndReadsBackAtItsSiz
     EXPECT_TRUE(messages.Texts().empty());
 
     const std::string name = "знак.png*1700000000";
-    const std::string xml = platform::Utf8ToCp1251(
-        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" +
-        FragmentElement(name, "600", "1") + "</name>\n");
+    const std::string xml =
+        platform::Utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" +
+                               FragmentElement(name, "600", "1") + "</name>\n");
     // The independent reader sees exactly two streams: the description and
     // the picture file's bytes, unchanged.
     const std::vector<std::string> dump = OleDump(path);
@@ -205,7 +205,8 @@ TEST_F(FragmentFileTest, PicturesOfOneNameGetStreamsOfTheirOwnUnlessTheirBytesAr
     EXPECT_NE(names[0], names[1]);
     EXPECT_EQ(names[0], names[2]);
     EXPECT_EQ(names[0], "a.png*1700000000");
-    for (const std::string& n : names) EXPECT_TRUE(DocStorage::CheckStreamName(n).empty()) << n;
+    for (const std::string& n : names)
+        EXPECT_TRUE(DocStorage::CheckStreamName(n).empty()) << n;
 }
 
 TEST_F(FragmentFileTest, DamagedHugeOrForeignFilesAreToldInRussianAndGiveNothing) {
@@ -245,7 +246,7 @@ TEST_F(FragmentFileTest, DamagedHugeOrForeignFilesAreToldInRussianAndGiveNothing
         EXPECT_TRUE(m.IsEmpty()) << c.what;
         EXPECT_FALSE(m.HasPicture()) << c.what;
         ASSERT_EQ(messages.Texts().size(), 1u) << c.what;
-        const std::string& text = messages.Texts()[0];
+        const std::string text = messages.Texts()[0];
         EXPECT_EQ(text.rfind("Не удалось прочитать файл фрагмента", 0), 0u) << c.what << text;
         EXPECT_EQ(text.find("Failed"), std::string::npos) << c.what << ": " << text;
         EXPECT_EQ(m.CloneFragmentWithAnchor(), nullptr) << c.what;
@@ -311,8 +312,8 @@ TEST_F(FragmentFileTest, TheAnchorClickMarksARedNodeAndTheCopyHangsByIt) {
 
 TEST_F(FragmentFileTest, TheUserLibraryIsMadeAndOpenedOnTheDesktop) {
     std::vector<std::string> opened;
-    const platform::OpenHandler previous = platform::SetOpenWithDesktopHandler(
-        [&](const std::string& p) {
+    const platform::OpenHandler previous =
+        platform::SetOpenWithDesktopHandler([&](const std::string& p) {
             opened.push_back(p);
             return true;
         });
