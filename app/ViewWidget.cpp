@@ -50,7 +50,10 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
     if (!ShapeRegistry::IsKind(*shape, ShapeKind::BmpRectFrag) &&
         !ShapeRegistry::IsKind(*shape, ShapeKind::CarFrag))
         return false;
+    // A copy of a placed picture is not placed yet.
     shape->points.clear();
+    shape->redoPoints.clear();
+    shape->bComplete = false;
     FrameState().iMode = ToolMode::BmpRectFrag;
     ManagPlan& plan = plans->Shown();
     // A shape still held by the creation tool is abandoned, not leaked.

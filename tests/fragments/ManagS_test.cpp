@@ -328,4 +328,27 @@ TEST_F(FragmentFileTest, TheUserLibraryIsMadeAndOpenedOnTheDesktop) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+TEST_F(FragmentFileTest, EveryFileOfTheInstalledLibraryReadsAsOneSizedFragment) {
+    const std::string root = fragments::InstalledLibraryFolder();
+    int files = 0;
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(std::filesystem::u8path(root))) {
+        if (!e.is_regular_file())
+            continue;
+        ++files;
+        const std::u8string u8 = e.path().u8string();
+        const std::string path(u8.begin(), u8.end());
+        EXPECT_EQ(e.path().extension(), ".frag") << path;
+        ManagS m;
+        ASSERT_TRUE(m.LoadFragmentFile(path)) << path;
+        ASSERT_EQ(m.nodeList.size(), 1u) << path;
+        const BmpRectFrag* f = m.FirstFragment();
+        EXPECT_GT(f->GetLengthMm(), 100) << path;
+        EXPECT_GT(f->imageHeight, 0.01) << path;
+        EXPECT_TRUE(m.HasPicture()) << path;
+    }
+    EXPECT_GE(files, 8);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 }  // namespace
