@@ -58,6 +58,17 @@ void MakeStreamNamesDistinct(const std::vector<BmpRect*>& pictures) {
                 name = it->second.name;
                 break;
             }
+            // Renamed anyway: the same bytes stored under another name serve.
+            const Held* same = nullptr;
+            for (const auto& [key, h] : held)
+                if (SameBytes(h.bytes, bytes)) {
+                    same = &h;
+                    break;
+                }
+            if (same) {
+                name = same->name;
+                break;
+            }
             name = Numbered(picture->GetStreamName(), n);
         }
         if (name != picture->GetStreamName())
