@@ -39,6 +39,8 @@
 #include "calibration/ui/DeltaNodesDlg.h"
 #include "calibration/ui/NewFocusDlg.h"
 #include "shapes/ui/ParallDlg.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/FragmentLibrary.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -220,6 +222,11 @@ void CMainFrame::OnAppAbout() {
     box.exec();
 }
 
+void CMainFrame::OnOpenFragmentFolder() {
+    ResetMode(false);
+    fragments::OpenLibraryFolder();
+}
+
 QPrinter& CMainFrame::Printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -261,6 +268,7 @@ void CMainFrame::BuildMenus() {
         {32817, [this] { OnFileSaveAs(); }},
         {57665, [this] { close(); }},
         {32788, [this] { OnExportDxf(); }},
+        {32824, [this] { OnOpenFragmentFolder(); }},
         {32789, [this] { OnAppAbout(); }},
         {57606, [this] { OnFilePrintSetup(); }},
         {57607, [this] { OnFilePrint(); }},
@@ -452,6 +460,9 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
         QWidget* const shown[] = {pButtDlg, pButtDlg2, pButtDlg3};
         ShowOnlyPalette(shown[key == Qt::Key_A ? 0 : key == Qt::Key_S ? 1 : 2]);
     }
+    // The fragment waiting to be placed stretches by a step.
+    if ((plus || key == Qt::Key_Minus) && StepFragmentScale(plans.Shown(), mode, plus))
+        RedrawView(ViewId::Plan);
     if (key == Qt::Key_Tab) {
         const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
         const ViewId active = ActiveView();

@@ -189,6 +189,8 @@ public:
     void OnHelpContents();
     void OnHowToCalibrate();
     void OnVideoLessons();
+    // Opens the user's fragment library folder on the desktop.
+    void OnOpenFragmentFolder();
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();

@@ -52,12 +52,18 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
     if (!ShapeRegistry::IsKind(*shape, ShapeKind::BmpRectFrag) &&
         !ShapeRegistry::IsKind(*shape, ShapeKind::CarFrag))
         return false;
+    // A copy of a placed picture is not placed yet.
     shape->points.clear();
+    shape->redoPoints.clear();
+    shape->bComplete = false;
     FrameState().iMode = ToolMode::BmpRectFrag;
     ManagPlan& plan = plans->Shown();
     // A shape still held by the creation tool is abandoned, not leaked.
     if (plan.newShapeTool.shape && plan.newShapeTool.shape != shape)
         delete plan.newShapeTool.shape;
+    // It joins the plan shown: saved with that plan's series, drawn y up.
+    shape->orientNumber = plan.orientNumber;
+    shape->bPlan = true;
     plan.placedShape = shape;
     plan.newShapeTool.shape = shape;
     plan.currentTool = &plan.newShapeTool;

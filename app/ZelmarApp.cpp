@@ -6,6 +6,7 @@
 #include "app/TextDlg.h"
 #include "calibration/CameraBase.h"
 #include "crater/CraterRegistration.h"
+#include "fragments/BmpRectFrag.h"
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
@@ -53,6 +54,7 @@ StartUp StartProgram(const QStringList& arguments) {
     RegisterLineShapes();
     RegisterTextShapes();
     RegisterCraterShapes();
+    RegisterFragmentShapes();
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();

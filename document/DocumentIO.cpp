@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/PictureStreamNames.h"
 #include "document/ProjectData.h"
 #include "model/BmpRect.h"
 #include "model/Err.h"
@@ -192,6 +193,18 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
 
         std::string planText;
         if (plans) {
+            // The Plan names each fragment's stream: the names must be final
+            // before it is written.
+            std::vector<BmpRect*> pictures;
+            if (photos)
+                for (Manag* page : photos->pages)
+                    if (page->pagePicture)
+                        pictures.push_back(page->pagePicture.get());
+            for (int i = 0; i < PlanManagers::kCount; ++i)
+                for (Shape* s : plans->Plan(i).ListBmpRectFrags())
+                    if (auto* picture = dynamic_cast<BmpRect*>(s))
+                        pictures.push_back(picture);
+            MakeStreamNamesDistinct(pictures);
             planText = plans->BuildPlanXml();
             // An empty text means the Plan could not be written (already
             // shown): a document without its Plan must not replace the old one.

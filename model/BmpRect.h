@@ -103,6 +103,9 @@ public:
     bool ContainsPoint(PointD p) const;
     // The document stream the picture is stored in; empty when none is loaded.
     const std::string& GetStreamName() const { return streamName_; }
+    // Another picture of the file being written holds other bytes under
+    // the same name: this one is stored under a name of its own.
+    void SetStreamName(const std::string& name) { streamName_ = name; }
     bool HasPicture() const { return picture_ != nullptr; }
     // The bytes of the picture's file as loaded (empty without a picture):
     // what the document stores.

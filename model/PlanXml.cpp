@@ -47,7 +47,14 @@ bool ManagPlan::ReadPlanObject(const XmlDoc& xml, XmlRange el, const std::string
         return false;
     }
     // The object's nodes are looked up on this plan, not on the one shown.
-    Shape* shape = (*reader)(xml, el, XmlReadContext{this});
+    // A reader's failure loses its own object only, not the rest of the Plan.
+    Shape* shape = nullptr;
+    try {
+        shape = (*reader)(xml, el, XmlReadContext{this});
+    } catch (const Err& e) {
+        if (whyNot) *whyNot = e.Message();
+        return false;
+    }
     if (!shape) {
         if (whyNot) *whyNot = "неполный объект \"" + type + "\"";
         return false;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <cstdlib>
 #include <sstream>
@@ -20,6 +24,7 @@
 
 #include "document/DocStorage.h"
 #include "document/ProjectData.h"
+#include "fragments/BmpRectFrag.h"
 #include "model/BmpRect.h"
 #include "model/EncodedPicture.h"
 #include "model/Manag.h"
@@ -247,6 +252,58 @@ TEST_F(DocumentIOTest, RoundTripRebuildsTheDocumentAndSavesTheSameStreams) {
     // Saving onto the document's own path works as well.
     ASSERT_TRUE(data.SaveDocument(first));
     EXPECT_EQ(ReadStreams(first), saved);
+}
+
+// Pictures of one stream name but different bytes (two files of one name
+// and time from different folders, or a fragment named like a photo) keep
+// their own bytes through saving; equal bytes share one stream.
+TEST_F(DocumentIOTest, FragmentPicturesOfOneNameKeepTheirOwnBytes) {
+    RegisterFragmentShapes();
+    BuildDocument();
+    auto png = [](QRgb colour) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::make_shared<const std::string>(bytes.toStdString());
+    };
+    const auto red = png(0xFFFF0000), blue = png(0xFF0000FF);
+    const std::string photoName = photos.pages.front()->pagePicture->GetStreamName();
+    struct Put {
+        int plan;
+        std::shared_ptr<const std::string> bytes;
+        std::string name;
+    };
+    const std::vector<Put> puts = {{1, red, "знак.png*5"},
+                                   {1, blue, "знак.png*5"},
+                                   {1, std::make_shared<const std::string>(*red), "ЗНАК.PNG*5"},
+                                   {2, blue, photoName}};
+    for (const Put& p : puts) {
+        auto* f = new BmpRectFrag;
+        f->widthFactor = 2000;
+        f->LoadPictureFromStream(p.bytes, p.name, DimPoint{1, 1, 0}, DimPoint{3, 1, 0});
+        f->orientNumber = p.plan;
+        f->bPlan = true;
+        plans.Plan(p.plan).drawList.Add(f);
+        f->SetOwner(&plans.Plan(p.plan).nodeList);
+    }
+    const std::string path = dir + "/знаки.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    EXPECT_TRUE(messages.Texts().empty());
+    const Streams saved = ReadStreams(path);
+    EXPECT_EQ(saved.size(), 7u + 2u) << "one stream each for red and blue";
+    EXPECT_EQ(saved.at(photoName), ReadAll(photoPaths[0])) << "the photo keeps its stream";
+
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    std::vector<std::string> back;
+    for (int plan : {1, 2})
+        for (Shape* s : plans.Plan(plan).ListBmpRectFrags())
+            back.push_back(dynamic_cast<BmpRect*>(s)->GetPictureBytes());
+    EXPECT_EQ(back, (std::vector<std::string>{*red, *blue, *red, *blue}));
 }
 
 // The photo files are not needed any more once loaded: the document is

@@ -1,0 +1,56 @@
+#include "fragments/FragmentLibrary.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Desktop.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+
+namespace fragments {
+
+namespace {
+
+constexpr const char* kLibrary = "библиотека/";
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
+}
+
+}  // namespace
+
+std::string InstalledLibraryFolder() {
+    return platform::DataFolder() + kLibrary;
+}
+
+std::string UserLibraryFolder() {
+    const std::string folder = platform::UserDataFolder() + kLibrary;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    return IsFolder(folder) ? folder : std::string();
+}
+
+std::vector<std::string> LibraryFolders() {
+    std::vector<std::string> out;
+    for (const std::string& f : {InstalledLibraryFolder(), UserLibraryFolder()})
+        if (!f.empty() && IsFolder(f))
+            out.push_back(f);
+    return out;
+}
+
+bool OpenLibraryFolder() {
+    const std::string folder = UserLibraryFolder();
+    if (folder.empty()) {
+        platform::ShowMessage("Не удалось создать папку с фрагментами " +
+                              platform::UserDataFolder() + kLibrary);
+        return false;
+    }
+    if (!platform::OpenWithDesktop(folder)) {
+        platform::ShowMessage("Не удалось открыть папку с фрагментами " + folder);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace fragments

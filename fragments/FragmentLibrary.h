@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Where fragment files are found. The library installed with the program is
+// read-only; the user's own fragments go to a library folder of the user's,
+// which the library shows beside it.
+namespace fragments {
+
+// The installed library: the data folder + "библиотека/".
+std::string InstalledLibraryFolder();
+// The user's library: the user's data folder + "библиотека/", made when
+// missing. Empty when it cannot be made.
+std::string UserLibraryFolder();
+// The installed library first, then the user's (those that exist).
+std::vector<std::string> LibraryFolders();
+// Opens the user's library folder on the desktop, where the user adds and
+// removes fragment files; a failure is told. True when it opened.
+bool OpenLibraryFolder();
+
+}  // namespace fragments
