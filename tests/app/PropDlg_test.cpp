@@ -321,6 +321,8 @@ TEST_F(PropDlgTest, VisibilityBoxesReachTheSettingsAndTheViews) {
         {"showText", &ProjectData::bShowText, ViewId::Other},
         {"showLine", &ProjectData::bShowLine, ViewId::Other},
     };
+    // The standpoints in sight, beside the palettes.
+    frame->FitToWindow(ViewId::Plan);
     Open();
     Sheet()->Tabs()->setCurrentIndex(1);
     for (auto [name, field, seen] : boxes) {
