@@ -202,6 +202,11 @@ public:
     // job on the program's printer; each printed view is fitted to its
     // window again.
     void RunPrinting();
+    // The Plan alone, in the colours the print dialog last chose.
+    void OnPrintPlan();
+    // Each view on its own page of one print job; photo views without a photo
+    // are left out.
+    void PrintViews(std::vector<ViewId> views, bool colour);
     // The settings sheet (a second choice closes it).
     void OnProperties();
     // The version text of the About box.

@@ -48,11 +48,11 @@ std::function<void()> CMainFrame::PaletteCommand(int buttonId) {
         case 10278:  // fragment placing (and 1035 below): OpenFragSetDlg
         case 1035:
             return {};
-        case 10290:  // the crater wizard (and 1127 below): ToggleVoronkaDlg
+        case 10290:
         case 1127:
-            return {};
-        case 1011:  // printing the Plan
-            return {};
+            return [this] { ToggleVoronkaDlg(); };
+        case 1011:
+            return [this] { OnPrintPlan(); };
         default:
             return {};
     }

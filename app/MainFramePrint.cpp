@@ -15,12 +15,23 @@ void CMainFrame::RunPrinting() {
     const std::pair<ViewId, bool> chosen[] = {{ViewId::LeftPhoto, pd.bPrintLeft != 0},
                                               {ViewId::RightPhoto, pd.bPrintRight != 0},
                                               {ViewId::Plan, pd.bPrintPlan != 0}};
-    const bool colour = pd.bPrintColor != 0;
+    std::vector<ViewId> views;
+    for (const auto& [view, on] : chosen)
+        if (on)
+            views.push_back(view);
+    PrintViews(views, pd.bPrintColor != 0);
+}
+
+void CMainFrame::OnPrintPlan() {
+    PrintViews({ViewId::Plan}, projectData.bPrintColor != 0);
+}
+
+void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
     ResetMode(false);
     SetDefaultLayout();
     std::vector<ViewId> views;
-    for (const auto& [view, on] : chosen)
-        if (on && (view == ViewId::Plan || ShownPage(view)))
+    for (ViewId view : chosen)
+        if (view == ViewId::Plan || ShownPage(view))
             views.push_back(view);
     if (views.empty())
         return;

@@ -4,11 +4,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
 #include <functional>
 
+#include "app/ContextHelp.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaPage1.h"
@@ -50,8 +52,14 @@ Vor2Page2::Vor2Page2(VoronkaDlg& wizard, QWidget* parent) : QWidget(parent), wiz
     layout->addWidget(new QLabel(QStringLiteral("Количество слоев:"), this), 0, 0);
     layout->addWidget(countEdit, 0, 1);
     layout->addWidget(countSpin, 0, 2);
-    layout->addWidget(tabs, 1, 0, 1, 4);
-    layout->setColumnStretch(3, 1);
+    // How to describe the layers.
+    auto* help = new QPushButton(QStringLiteral("?"), this);
+    help->setObjectName("1008");
+    help->setFixedWidth(help->sizeHint().height());
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic("voronka3.htm"); });
+    layout->addWidget(help, 0, 3);
+    layout->addWidget(tabs, 1, 0, 1, 5);
+    layout->setColumnStretch(4, 1);
 
     AddLayerTab();
     Refresh();

@@ -105,21 +105,35 @@ TEST_F(PalettesTest, StartUpPlacesThePalettesOverThePlanView) {
     EXPECT_EQ(groups.Button(ButtDlg2::kCraterId)->text(), QString::fromUtf8("Воронка"));
 }
 
-// The tools that are not in the program yet are there, disabled; so is the
-// hidden palette's plan printing.
+// The tools that are not in the program yet are there, disabled.
 TEST_F(PalettesTest, ToolsStillToComeAreDisabled) {
     const std::pair<ToolPalette*, int> waiting[] = {
-        {frame->pButtDlg4, 10295}, {frame->pButtDlg4, 10278}, {&Groups(), 10290},
-        {frame->pButtDlg, 1035},   {frame->pButtDlg, 1127},   {frame->pButtDlg, 1011},
+        {frame->pButtDlg4, 10295},
+        {frame->pButtDlg4, 10278},
+        {frame->pButtDlg, 1035},
     };
     for (const auto& [palette, id] : waiting) {
         ASSERT_NE(palette->Button(id), nullptr) << id;
         EXPECT_FALSE(palette->Button(id)->isEnabled()) << id;
     }
+    EXPECT_TRUE(frame->pButtDlg->Button(1011)->isEnabled());
     EXPECT_EQ(frame->pButtDlg->Button(1011)->toolTip(), QString::fromUtf8("Печать Плана"));
-    frame->pButtDlg->RunButton(1011);
-    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MapNodeMono));
-    EXPECT_EQ(Mode(), ToolMode::None);
+}
+
+// Both crater buttons open the crater wizard, and pressed again close it.
+TEST_F(PalettesTest, CraterButtonsOpenAndCloseTheWizard) {
+    using D = CMainFrame::Dialog;
+    const std::pair<ToolPalette*, int> buttons[] = {{&Groups(), ButtDlg2::kCraterId},
+                                                    {frame->pButtDlg, 1127}};
+    for (const auto& [palette, id] : buttons) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(palette->Button(id)->isEnabled());
+        QTest::mouseClick(palette->Button(id), Qt::LeftButton);
+        EXPECT_TRUE(frame->IsDialogOpen(D::Voronka));
+        QTest::mouseClick(palette->Button(id), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frame->IsDialogOpen(D::Voronka));
+    }
 }
 
 // Each sub-palette button arms its tool and stays pressed; pressed again it

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ButtDlg.h"
 #include "app/PropDlg.h"
 #include "model/MapNode.h"
 #include "exports/ViewPrint.h"
@@ -239,6 +240,21 @@ TEST_F(PrintingTest, PlanPrintsAloneOnOnePageInPrintStyleAndTheViewIsFittedAgain
             EXPECT_FALSE(node->monochrome) << "back in colour on screen";
         }
     EXPECT_GT(nodes, 0);
+}
+
+// The hidden palette's "Печать Плана" prints the Plan alone, in the colours
+// last chosen, with the printer last set up.
+TEST_F(PrintingTest, PaletteButtonPrintsThePlanAlone) {
+    frame->OnFilePrintSetup();
+    ASSERT_EQ(printerQuestions, 1);
+    frame->projectData.bPrintLeft = frame->projectData.bPrintRight = 1;
+    frame->pButtDlg->RunButton(1011);
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MapNodeMono));
+    const PdfFile file = ReadPdf(pdf);
+    EXPECT_EQ(file.pages, 1);
+    EXPECT_FALSE(file.hasImage) << "no photo page";
+    EXPECT_FALSE(HasOrange(file.content)) << "print style by default";
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(PrintingTest, PlanFillsThePageWidthAtTheLargestWholeStepFromTheCorner) {

@@ -301,6 +301,10 @@ TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
     Type(wizard->Page1()->depthEdit, "2");
     Press(wizard->nextButton);
     Vor2Page2* page2 = wizard->Page2();
+    // "?" opens the page on describing the layers.
+    Press(page2->findChild<QPushButton*>("1008"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(opened[0]).endsWith("/help/voronka3.htm")) << opened[0];
     Key(page2->countSpin, Qt::Key_Down);
     EXPECT_EQ(page2->TabCount(), 1) << "one layer always remains";
     for (int i = 0; i < 10; ++i)
