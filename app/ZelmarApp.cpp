@@ -7,6 +7,7 @@
 #include "calibration/CameraBase.h"
 #include "crater/CraterRegistration.h"
 #include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
 #include "model/BmpRect.h"
 #include "model/MapNode.h"
 #include "orientation/LineView.h"
@@ -55,6 +56,7 @@ StartUp StartProgram(const QStringList& arguments) {
     RegisterTextShapes();
     RegisterCraterShapes();
     RegisterFragmentShapes();
+    RegisterCarShapes();
     // Without a camera database nothing can be measured; its reader has
     // already told the user.
     CameraBase::SeedUserDatabase();

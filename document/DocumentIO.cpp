@@ -17,6 +17,7 @@
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
+#include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
@@ -200,10 +201,14 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
                 for (Manag* page : photos->pages)
                     if (page->pagePicture)
                         pictures.push_back(page->pagePicture.get());
-            for (int i = 0; i < PlanManagers::kCount; ++i)
+            for (int i = 0; i < PlanManagers::kCount; ++i) {
                 for (Shape* s : plans->Plan(i).ListBmpRectFrags())
                     if (auto* picture = dynamic_cast<BmpRect*>(s))
                         pictures.push_back(picture);
+                for (Shape* s : plans->Plan(i).ListCarFrags())
+                    for (BmpRect* piece : ShapeRegistry::PictureParts(*s))
+                        pictures.push_back(piece);
+            }
             MakeStreamNamesDistinct(pictures);
             planText = plans->BuildPlanXml();
             // An empty text means the Plan could not be written (already
@@ -241,8 +246,11 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
                     if (picture && picture->HasPicture())
                         StorePicture(docStorage, *picture, "фрагмент плана");
                 }
-                // Car outlines store their three pieces (front, centre, rear)
-                // here in the same way once the car class exists.
+                // A car stores its three pieces (front, centre, rear).
+                for (Shape* s : plans->Plan(i).ListCarFrags())
+                    for (const BmpRect* piece : ShapeRegistry::PictureParts(*s))
+                        if (piece->HasPicture())
+                            StorePicture(docStorage, *piece, "автомобиль плана");
             }
         }
         shell.SetSaveProgress(pageCount + 1);
@@ -488,10 +496,14 @@ bool ProjectData::LoadDocument(const std::string& path) {
         }
 
         if (plans)
-            for (int i = 0; i < PlanManagers::kCount; ++i)
+            for (int i = 0; i < PlanManagers::kCount; ++i) {
                 for (Shape* shape : plans->Plan(i).ListBmpRectFrags())
                     if (const auto* picture = dynamic_cast<const BmpRect*>(shape))
                         known.insert(picture->GetStreamName());
+                for (Shape* shape : plans->Plan(i).ListCarFrags())
+                    for (const BmpRect* piece : ShapeRegistry::PictureParts(*shape))
+                        known.insert(piece->GetStreamName());
+            }
         for (const std::string& name : docStorage.StreamNames())
             if (!known.count(name) && PageStreamNumber(name) == 0)
                 lost.push_back("поток \"" + name + "\" (имя неизвестно, не прочитан)");

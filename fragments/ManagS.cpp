@@ -12,6 +12,7 @@
 #include "document/PictureStreamNames.h"
 #include "document/ProjectData.h"
 #include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
 #include "model/Draw.h"
 #include "model/Err.h"
 #include "model/ShapeType.h"
@@ -114,6 +115,8 @@ RectD ManagS::Bounds() const {
 bool ManagS::HasPicture() const {
     for (Shape* s : drawList)
         if (auto* p = dynamic_cast<BmpRect*>(s); p && p->HasPicture())
+            return true;
+        else if (auto* c = dynamic_cast<CarFrag*>(s); c && c->TemplatesLoaded())
             return true;
     return false;
 }
@@ -339,6 +342,31 @@ BmpRectFrag* ManagS::SetFragmentSize(double lengthMm, double widthMm) {
 }
 
 double ManagS::GetFragmentLength() const {
-    const BmpRectFrag* f = FirstFragment();
-    return f ? f->GetLengthMm() : 0.0;
+    for (Shape* s : nodeList) {
+        if (const auto* f = dynamic_cast<const BmpRectFrag*>(s))
+            return f->GetLengthMm();
+        if (const auto* c = dynamic_cast<const CarFrag*>(s))
+            return c->dlina;
+    }
+    return 0.0;
+}
+
+CarFrag* ManagS::FindCar() const {
+    for (Shape* s : nodeList)
+        if (auto* c = dynamic_cast<CarFrag*>(s))
+            return c;
+    return nullptr;
+}
+
+CarFrag* ManagS::CloneCarWithAnchor() {
+    MapNode* node = AnchorNode();
+    if (!node) {
+        platform::ShowMessage("Укажите точку привязки на фрагменте");
+        return nullptr;
+    }
+    CarFrag* car = FindCar();
+    if (!car)
+        return nullptr;
+    car->SetAnchorNode(*node);
+    return static_cast<CarFrag*>(car->Clone());
 }

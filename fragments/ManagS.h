@@ -7,6 +7,7 @@
 #include "model/RectD.h"
 
 class BmpRectFrag;
+class CarFrag;
 class MapNode;
 class QPainter;
 class ViewPort;
@@ -83,8 +84,12 @@ public:
     // The first fragment's size in millimetres (0 height: follows the
     // picture); its base segment goes back to the origin. Null without one.
     BmpRectFrag* SetFragmentSize(double lengthMm, double widthMm);
-    // The first fragment's length in millimetres; 0 without one.
+    // The length in millimetres of the first fragment or car; 0 without one.
     double GetFragmentLength() const;
+    // The first car, and a copy of it that hangs by the anchor node (the
+    // caller owns it; null, after telling the user, without an anchor node).
+    CarFrag* FindCar() const;
+    CarFrag* CloneCarWithAnchor();
 
     const ShapeList& DrawingList() const { return drawList; }
     DocStorage& Storage() { return storage_; }

@@ -23,6 +23,7 @@ struct Tables {
     std::vector<std::function<void(Shape&, MapNode&)>> photoFollowers;
     std::vector<std::pair<ShapeKind, std::function<std::vector<MapNode**>(Shape&)>>> nodeRefs;
     std::multimap<ShapeRegistry::Hook, std::function<void(Shape&, Manag&)>> hooks;
+    std::vector<std::function<std::vector<BmpRect*>(Shape&)>> pictureParts;
 };
 
 Tables& T() {
@@ -114,6 +115,19 @@ void ShapeRegistry::FollowNodeOnPhoto(Shape& shape, MapNode& node) {
 void ShapeRegistry::RegisterNodeRefs(ShapeKind kind,
                                      std::function<std::vector<MapNode**>(Shape&)> refs) {
     T().nodeRefs.emplace_back(kind, std::move(refs));
+}
+
+void ShapeRegistry::RegisterPictureParts(std::function<std::vector<BmpRect*>(Shape&)> parts) {
+    T().pictureParts.push_back(std::move(parts));
+}
+
+std::vector<BmpRect*> ShapeRegistry::PictureParts(Shape& shape) {
+    std::vector<BmpRect*> out;
+    for (const auto& parts : T().pictureParts) {
+        std::vector<BmpRect*> some = parts(shape);
+        out.insert(out.end(), some.begin(), some.end());
+    }
+    return out;
 }
 
 std::vector<MapNode**> ShapeRegistry::NodeRefs(Shape& shape) {

@@ -8,6 +8,7 @@
 #include "model/ShapeType.h"
 #include "model/XmlDoc.h"
 
+class BmpRect;
 class Manag;
 class MapNode;
 class Shape;
@@ -72,10 +73,10 @@ enum class CopyOrder {
 
 // Positions of the refresh that shapes restored by undo or redo get: every
 // entry whose class matches runs, in this order.
-enum class RefreshOrder { DimLine = 1, DimPlan, Sline, MyText, BmpRectFrag };
+enum class RefreshOrder { DimLine = 1, DimPlan, Sline, MyText, BmpRectFrag, CarFrag };
 
 // Positions of the follow-up of the shapes attached to a node that moved.
-enum class NodeFollowOrder { DimLine = 1, DimPlan, BmpRectFrag, Sline, MyText };
+enum class NodeFollowOrder { DimLine = 1, DimPlan, BmpRectFrag, Sline, MyText, CarFrag };
 
 // The classes of the later folders register here at start-up (and in tests),
 // so the scene model can make, read, test and copy them without including them.
@@ -152,6 +153,11 @@ public:
     // registered others.
     static void RegisterNodeRefs(ShapeKind kind, std::function<std::vector<MapNode**>(Shape&)> refs);
     static std::vector<MapNode**> NodeRefs(Shape& shape);
+
+    // Pictures a shape holds as parts (a car's pieces), which the document
+    // stores beside the Plan like the Plan's own fragments; none for others.
+    static void RegisterPictureParts(std::function<std::vector<BmpRect*>(Shape&)> parts);
+    static std::vector<BmpRect*> PictureParts(Shape& shape);
 
     // Keeps the registrations made while it lives from outlasting it, so a
     // test's stand-in classes never leak into other tests.
