@@ -96,9 +96,10 @@ TEST_F(CarFragTest, EveryTemplateFileOpensWithTheFragmentReaderAndAnIndependentR
                 const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
                 // The picture stream and the description, nothing else.
                 ASSERT_EQ(lines.size(), 3);
-                EXPECT_TRUE(lines[0].contains(".png*")) << lines[0].toStdString();
-                EXPECT_FALSE(lines[0].endsWith("\t0"));
-                EXPECT_TRUE(lines[1].startsWith("xml\t"));
+                const int x = lines[0].startsWith("xml\t") ? 0 : 1;
+                EXPECT_TRUE(lines[x].startsWith("xml\t"));
+                EXPECT_TRUE(lines[1 - x].contains(".png*")) << lines[1 - x].toStdString();
+                EXPECT_FALSE(lines[1 - x].endsWith("\t0"));
                 EXPECT_EQ(lines[2], "True");
                 ++files;
             }
