@@ -25,6 +25,7 @@
 #include "document/DocStorage.h"
 #include "document/ProjectData.h"
 #include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
 #include "model/BmpRect.h"
 #include "model/EncodedPicture.h"
 #include "model/Manag.h"
@@ -39,6 +40,7 @@
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/SceneShell.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "shapes/DimLine.h"
 #include "shapes/ShapesRegistration.h"
@@ -304,6 +306,93 @@ TEST_F(DocumentIOTest, FragmentPicturesOfOneNameKeepTheirOwnBytes) {
         for (Shape* s : plans.Plan(plan).ListBmpRectFrags())
             back.push_back(dynamic_cast<BmpRect*>(s)->GetPictureBytes());
     EXPECT_EQ(back, (std::vector<std::string>{*red, *blue, *red, *blue}));
+}
+
+// Cars on two plans keep their view, dimensions, anchor and place through
+// saving; a car whose piece picture is gone is named and skipped, and the
+// rest of the document, the other car too, is read.
+TEST_F(DocumentIOTest, CarsKeepTheirPiecesAndADamagedCarLosesOnlyItself) {
+    RegisterFragmentShapes();
+    RegisterCarShapes();
+    BuildDocument();
+    struct Put {
+        int plan;
+        const char* folder;
+        int view;
+        double dims[4];
+        PointD anchor, p0, p1;
+    };
+    const std::vector<Put> puts = {
+        {1, "легковые/седан/", 1, {4300, 1900, 2600, 800}, {1.0, 0.5}, {2, 3}, {2, 8}},
+        {2, "грузовые/2-х осн.борт/", 2, {7000, 2600, 3700, 1200}, {0.2, 0}, {-4, 1}, {1, 6}}};
+    for (const Put& p : puts) {
+        auto* car = new CarFrag;
+        ASSERT_TRUE(car->LoadTemplates(platform::DataFolder() + "шаблоны/" + p.folder, p.view));
+        ASSERT_TRUE(car->SetDimensions(p.dims[0], p.dims[1], p.dims[2], p.dims[3]));
+        car->anchorOffset = p.anchor;
+        car->points = {DimPoint{p.p0.x, p.p0.y, 0}, DimPoint{p.p1.x, p.p1.y, 0}};
+        car->Place();
+        car->orientNumber = p.plan;
+        car->bPlan = true;
+        plans.Plan(p.plan).drawList.Add(car);
+        car->SetOwner(&plans.Plan(p.plan).nodeList);
+    }
+    auto carOf = [&](int plan) -> CarFrag* {
+        const auto cars = plans.Plan(plan).ListCarFrags();
+        return cars.size() == 1 ? dynamic_cast<CarFrag*>(cars.front()) : nullptr;
+    };
+    const auto corners1 = carOf(1)->Corners(), corners2 = carOf(2)->Corners();
+    const std::string path = dir + "/машины.mrv";
+    ASSERT_TRUE(data.SaveDocument(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    Streams saved = ReadStreams(path);
+    EXPECT_EQ(saved.size(), 7u + 6u) << "three pieces of each car";
+
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Put& p = puts[i];
+        CarFrag* car = carOf(p.plan);
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->vid, p.view);
+        EXPECT_EQ(car->type, 1);
+        EXPECT_EQ(car->kyzov, 1);
+        EXPECT_DOUBLE_EQ(car->dlina, p.dims[0]);
+        EXPECT_DOUBLE_EQ(car->shirina, p.dims[1]);
+        EXPECT_DOUBLE_EQ(car->baza, p.dims[2]);
+        EXPECT_DOUBLE_EQ(car->kapot, p.dims[3]);
+        EXPECT_NEAR(car->anchorOffset.x, p.anchor.x, 1e-9);
+        EXPECT_NEAR(car->anchorOffset.y, p.anchor.y, 1e-9);
+        const auto& before = i == 0 ? corners1 : corners2;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(car->Corners()[k].x, before[k].x, 1e-4);
+            EXPECT_NEAR(car->Corners()[k].y, before[k].y, 1e-4);
+        }
+        EXPECT_DOUBLE_EQ(car->Rear()->widthFactor, p.dims[0] - p.dims[2] - p.dims[3]);
+    }
+    // Saved again, the same streams.
+    const std::string again = dir + "/снова.mrv";
+    ASSERT_TRUE(data.SaveDocument(again));
+    EXPECT_EQ(ReadStreams(again), saved);
+
+    // The first car's rear picture lost.
+    const std::string rearName = carOf(1)->Rear()->GetStreamName();
+    ASSERT_EQ(saved.erase(rearName), 1u);
+    const std::string damaged = dir + "/повреждён.mrv";
+    WriteStreams(damaged, saved);
+    ClearDocument();
+    messages.Clear();
+    ASSERT_TRUE(data.LoadDocument(damaged));
+    // The Plan's report names the car; the car's other two pictures are
+    // then left over and named as unread streams.
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_NE(messages.Texts().front().find("автомобиль: задняя часть"), std::string::npos)
+        << messages.Texts().front();
+    EXPECT_EQ(carOf(1), nullptr);
+    EXPECT_NE(carOf(2), nullptr);
+    EXPECT_EQ(data.ManagCount, 2);
 }
 
 // The photo files are not needed any more once loaded: the document is
