@@ -51,6 +51,7 @@
 #include "platform/ui/QtPrintDialog.h"
 #include "shapes/ui/SplineDlg.h"
 #include "crater/ui/VoronkaDlg.h"
+#include "fragments/ui/CarSetDlg.h"
 #include "shapes/MyText.h"
 
 namespace {
@@ -269,6 +270,7 @@ void CMainFrame::BuildMenus() {
         {57665, [this] { close(); }},
         {32788, [this] { OnExportDxf(); }},
         {32824, [this] { OnOpenFragmentFolder(); }},
+        {32808, [this] { OnCars(); }},
         {32789, [this] { OnAppAbout(); }},
         {57606, [this] { OnFilePrintSetup(); }},
         {57607, [this] { OnFilePrint(); }},
@@ -778,6 +780,12 @@ void CMainFrame::ToggleVoronkaDlg() {
     const bool wasOpen = IsDialogOpen(Dialog::Voronka);
     ToggleDialog<VoronkaDlg>(Dialog::Voronka);
     if (!wasOpen) FrameState().iMode = ToolMode::Voronka;
+}
+
+void CMainFrame::OnCars() {
+    const bool wasOpen = IsDialogOpen(Dialog::CarSet);
+    ToggleDialog<CarSetDlg>(Dialog::CarSet);
+    if (!wasOpen && IsDialogOpen(Dialog::CarSet)) FrameState().iMode = ToolMode::CarDialog;
 }
 
 void CMainFrame::OnCalibration() {

@@ -164,6 +164,8 @@ public:
     // The crater wizard (Ctrl+H), with the crater tool; a second choice
     // closes it.
     void ToggleVoronkaDlg();
+    // The car dialog ("Параметрич. автомобиль"); a second choice closes it.
+    void OnCars();
     // The focus dialog (key F), only for photos that share point pairs; a
     // second F closes it.
     void OnNewFocus();

@@ -43,8 +43,8 @@ std::function<void()> CMainFrame::PaletteCommand(int buttonId) {
             return [this] { OnChangeParam(); };
         // Tools still to come: each button is enabled by returning its
         // command here.
-        case 10295:  // car outlines: OnCars
-            return {};
+        case 10295:
+            return [this] { OnCars(); };
         case 10278:  // fragment placing (and 1035 below): OpenFragSetDlg
         case 1035:
             return {};

@@ -100,7 +100,7 @@ TEST_F(MainFrameTest, MenusCarryTheirTextsAndLaterCommandsAreDisabled) {
     EXPECT_TRUE(frame->Action(32812)->isEnabled());
     EXPECT_EQ(frame->Action(32776)->text(), QString::fromUtf8("Загрузка снимков"));
     EXPECT_TRUE(frame->Action(32776)->isEnabled());
-    EXPECT_FALSE(frame->Action(32808)->isEnabled()) << "its work is not in the program yet";
+    EXPECT_FALSE(frame->Action(32794)->isEnabled()) << "its work is not in the program yet";
     EXPECT_EQ(frame->Action(57600)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_TRUE(frame->Action(32789)->isEnabled());
     EXPECT_TRUE(CMainFrame::VersionText().startsWith("MRV, версия "));

@@ -108,7 +108,6 @@ TEST_F(PalettesTest, StartUpPlacesThePalettesOverThePlanView) {
 // The tools that are not in the program yet are there, disabled.
 TEST_F(PalettesTest, ToolsStillToComeAreDisabled) {
     const std::pair<ToolPalette*, int> waiting[] = {
-        {frame->pButtDlg4, 10295},
         {frame->pButtDlg4, 10278},
         {frame->pButtDlg, 1035},
     };

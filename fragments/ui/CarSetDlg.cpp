@@ -1,0 +1,321 @@
+#include "fragments/ui/CarSetDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "fragments/CarFrag.h"
+#include "model/MainFrameState.h"
+#include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
+#include "model/ToolMode.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+const char* const kClasses[] = {"легковые", "грузовые"};
+const char* const kCarBodies[] = {"седан", "универсал", "хэтчбек", "джип"};
+const char* const kTruckBodies[] = {"2-х осн.борт"};
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString Number(double v) {
+    return Q(platform::FormatGeneral(v, 10));
+}
+
+// The value of an edit; one that is not a number counts as 0, which the
+// car refuses.
+double Read(const QLineEdit* edit) {
+    double v = 0;
+    const std::string text = edit->text().trimmed().replace(',', '.').toStdString();
+    std::size_t used = 0;
+    if (!platform::ParseDoublePrefix(text, v, &used) || used != text.size())
+        return 0;
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- preview
+
+CarPreview::CarPreview(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(360, 160);
+    setMouseTracking(true);
+}
+
+CarPreview::~CarPreview() {
+    manager_.Clear();
+}
+
+void CarPreview::ShowCar(CarFrag* car) {
+    manager_.Clear();
+    manager_.AddShape(car);
+    FitPreviewToWindow();
+}
+
+void CarPreview::FitPreviewToWindow() {
+    port_.Resize(std::max(1, width()), std::max(1, height()));
+    const RectD bounds = manager_.Bounds();
+    if (bounds.maxX > bounds.minX || bounds.maxY > bounds.minY)
+        port_.FitToBounds(bounds, 0);
+    update();
+}
+
+void CarPreview::Rebuild() {
+    manager_.FinishAnchorClick();
+    manager_.HighlightAnchorNode();
+    update();
+}
+
+void CarPreview::paintEvent(QPaintEvent*) {
+    QPainter g(this);
+    g.fillRect(rect(), Qt::white);
+    g.setRenderHint(QPainter::Antialiasing);
+    manager_.PaintCopy(g, port_);
+}
+
+void CarPreview::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    port_.SetCursorDevice({event->position().x(), event->position().y()});
+    manager_.ClickAnchor(port_.cursorWorld);
+    update();
+}
+
+void CarPreview::wheelEvent(QWheelEvent* event) {
+    // Only a plain turn away from the user zooms in; any other turn zooms out.
+    const bool in = event->angleDelta().y() > 0 && event->modifiers() == Qt::NoModifier;
+    port_.ZoomAt(in ? 120 : -120, {event->position().x(), event->position().y()});
+    event->accept();
+    update();
+}
+
+void CarPreview::resizeEvent(QResizeEvent*) {
+    FitPreviewToWindow();
+}
+
+// ---------------------------------------------------------------- dialog
+
+CarSetDlg::CarSetDlg(CMainFrame& frame) : ToolDialog(frame) {
+    setWindowTitle(QStringLiteral("Автомобили"));
+    auto* layout = new QVBoxLayout(this);
+    preview_ = new CarPreview(this);
+    layout->addWidget(preview_, 1);
+
+    auto* grid = new QGridLayout;
+    auto addCombo = [&](int row, const char* label) {
+        auto* combo = new QComboBox(this);
+        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        grid->addWidget(combo, row, 1);
+        return combo;
+    };
+    classCombo = addCombo(0, "Класс");
+    bodyCombo = addCombo(1, "Кузов");
+    viewCombo = addCombo(2, "Вид");
+    auto* title = new QLabel(QStringLiteral("Параметры автомобиля"), this);
+    grid->addWidget(title, 0, 2, 1, 2);
+    auto addEdit = [&](int row, QLabel* label) {
+        auto* edit = new QLineEdit(this);
+        grid->addWidget(label, row, 2);
+        grid->addWidget(edit, row, 3);
+        return edit;
+    };
+    lengthEdit = addEdit(1, new QLabel(QStringLiteral("Длина, мм"), this));
+    widthLabel = new QLabel(this);
+    widthEdit = addEdit(2, widthLabel);
+    baseEdit = addEdit(3, new QLabel(QStringLiteral("База, мм"), this));
+    overhangEdit = addEdit(4, new QLabel(QStringLiteral("Бампер-\nперед.ось, мм"), this));
+    layout->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout;
+    applyButton = new QPushButton(QStringLiteral("Применить"), this);
+    fitButton = new QPushButton(QStringLiteral("Под разм.окна"), this);
+    placeButton = new QPushButton(QStringLiteral("Установить фрагмент"), this);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    for (QPushButton* b : {applyButton, fitButton, placeButton, cancelButton}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    ProjectData& pd = frame_.projectData;
+    filling_ = true;
+    for (const char* c : kClasses)
+        classCombo->addItem(QString::fromUtf8(c));
+    classCombo->setCurrentIndex(std::clamp(pd.iCarClass, 0, 1));
+    classText = classCombo->currentText().toStdString();
+    if (classCombo->currentIndex() == 1 && pd.iCarBody > 0)
+        pd.iCarBody = 0;
+    FillBodies();
+    viewCombo->addItem(QStringLiteral("сверху"));
+    viewCombo->addItem(QStringLiteral("сбоку"));
+    viewCombo->setCurrentIndex(std::clamp(pd.iCarView, 0, 1));
+    filling_ = false;
+
+    connect(applyButton, &QPushButton::clicked, this, [this] { OnApply(); });
+    connect(fitButton, &QPushButton::clicked, this, [this] { preview_->FitPreviewToWindow(); });
+    connect(placeButton, &QPushButton::clicked, this, [this] { OnPlaceCar(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { CancelFragmentPlacement(); });
+    connect(widthEdit, &QLineEdit::textChanged, this, [this] { OnWidthEdited(); });
+    connect(viewCombo, &QComboBox::activated, this, [this] { OnViewChanged(); });
+    connect(bodyCombo, &QComboBox::activated, this, [this] { OnBodyChanged(); });
+    connect(classCombo, &QComboBox::activated, this, [this] { OnClassChanged(); });
+
+    LoadForView();
+    if (pd.bCarSizes) {
+        length = pd.carSizes[0];
+        width = pd.carSizes[1];
+        topWidth = pd.carSizes[2];
+        sideHeight = pd.carSizes[3];
+        base = pd.carSizes[4];
+        overhang = pd.carSizes[5];
+        ShowValues();
+        OnApply();
+    } else {
+        ShowValues();
+    }
+    resize(560, 420);
+}
+
+CarSetDlg::~CarSetDlg() = default;
+
+void CarSetDlg::FillBodies() {
+    ProjectData& pd = frame_.projectData;
+    bodyCombo->clear();
+    if (classCombo->currentIndex() == 1) {
+        for (const char* b : kTruckBodies)
+            bodyCombo->addItem(QString::fromUtf8(b));
+    } else {
+        for (const char* b : kCarBodies)
+            bodyCombo->addItem(QString::fromUtf8(b));
+    }
+    pd.iCarBody = std::clamp(pd.iCarBody, 0, bodyCombo->count() - 1);
+    bodyCombo->setCurrentIndex(pd.iCarBody);
+    bodyText = bodyCombo->currentText().toStdString();
+}
+
+void CarSetDlg::SetWidthLabel() {
+    widthLabel->setText(viewCombo->currentIndex() == 0 ? QStringLiteral("Ширина по зеркалам, мм")
+                                                       : QStringLiteral("Высота, мм"));
+}
+
+void CarSetDlg::LoadForView() {
+    LoadCarTemplate(viewCombo->currentIndex() == 0 ? 1 : 2);
+    SetWidthLabel();
+    ShowValues();
+}
+
+bool CarSetDlg::LoadCarTemplate(int view) {
+    const std::string folder =
+        platform::DataFolder() + "шаблоны/" + classText + "/" + bodyText + "/";
+    auto* car = new CarFrag;
+    if (!car->LoadTemplates(folder, view)) {
+        delete car;
+        platform::ShowMessage("Не обнаружены шаблоны автомобилей. Переустановите программу.");
+        return false;
+    }
+    length = car->dlina;
+    width = car->shirina;
+    base = car->baza;
+    overhang = car->kapot;
+    preview_->ShowCar(car);
+    ShowValues();
+    return true;
+}
+
+void CarSetDlg::ShowValues() {
+    lengthEdit->setText(Number(length));
+    widthEdit->setText(Number(width));
+    baseEdit->setText(Number(base));
+    overhangEdit->setText(Number(overhang));
+}
+
+void CarSetDlg::ReadFields() {
+    length = Read(lengthEdit);
+    width = Read(widthEdit);
+    base = Read(baseEdit);
+    overhang = Read(overhangEdit);
+}
+
+void CarSetDlg::OnApply() {
+    ReadFields();
+    CarFrag* car = preview_->Manager().FindCar();
+    if (!car)
+        return;
+    car->SetDimensions(length, width, base, overhang);
+    preview_->Rebuild();
+    ProjectData& pd = frame_.projectData;
+    pd.bCarSizes = true;
+    pd.carSizes = {length, width, topWidth, sideHeight, base, overhang};
+}
+
+void CarSetDlg::OnPlaceCar() {
+    CarFrag* clone = preview_->Manager().CloneCarWithAnchor();
+    if (!clone)
+        return;
+    ViewWidget* plan = frame_.View(ViewId::Plan);
+    if (!plan || !plan->StartPlacingPicture(clone))
+        delete clone;
+}
+
+void CarSetDlg::CancelFragmentPlacement() {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans || FrameState().iMode != ToolMode::BmpRectFrag)
+        return;
+    ManagPlan& plan = plans->Shown();
+    if (plan.bCreating && plan.currentTool == &plan.newShapeTool &&
+        dynamic_cast<CarFrag*>(plan.newShapeTool.shape) && !plan.newShapeTool.shape->IsComplete())
+        plan.EndCurrentTool();
+    FrameState().iMode = ToolMode::CarDialog;
+    if (ViewWidget* view = frame_.View(ViewId::Plan))
+        view->update();
+}
+
+void CarSetDlg::OnWidthEdited() {
+    // Also when the dialog writes the edit itself: from then on a view
+    // change keeps the width.
+    widthTyped = true;
+}
+
+void CarSetDlg::OnViewChanged() {
+    ReadFields();
+    frame_.projectData.iCarView = viewCombo->currentIndex();
+    if (!widthTyped) {
+        width = viewCombo->currentIndex() == 0 ? topWidth : sideHeight;
+        widthEdit->setText(Number(width));
+    }
+    LoadForView();
+}
+
+void CarSetDlg::OnBodyChanged() {
+    ReadFields();
+    frame_.projectData.iCarBody = bodyCombo->currentIndex();
+    bodyText = bodyCombo->currentText().toStdString();
+    OnViewChanged();
+}
+
+void CarSetDlg::OnClassChanged() {
+    ReadFields();
+    ProjectData& pd = frame_.projectData;
+    pd.iCarClass = classCombo->currentIndex();
+    classText = classCombo->currentText().toStdString();
+    if (pd.iCarClass == 1 && pd.iCarBody >= 1)
+        pd.iCarBody = 0;
+    FillBodies();
+    OnViewChanged();
+}
