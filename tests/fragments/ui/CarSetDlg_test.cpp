@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
+#include "fragments/ui/CarSetDlg.h"
+#include "model/MainFrameState.h"
+#include "model/ToolMode.h"
+#include "platform/FileDialog.h"
+#include "tests/app/PlanStage.h"
+#include "tests/app/TwoPhotos.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// The car dialog on the program as it starts: opened by its palette button,
+// filled in like the user does, placing cars on the Plan.
+class CarSetDlgTest : public PlanStage {
+protected:
+    void SetUp() override {
+        PlanStage::SetUp();
+        StartThroughProgram({"mrv"});
+        view->clock = [this] { return now; };
+    }
+    void TearDown() override {
+        platform::SetOpenFileHandler(nullptr);
+        PlanStage::TearDown();
+        start.reset();
+    }
+    CarSetDlg* Open() {
+        frame->PaletteCommand(10295)();
+        QApplication::processEvents();
+        return dynamic_cast<CarSetDlg*>(frame->DialogOf(CMainFrame::Dialog::CarSet));
+    }
+    void Type(CarSetDlg* d, double length, double width, double base, double overhang) {
+        d->lengthEdit->setText(QString::number(length));
+        d->widthEdit->setText(QString::number(width));
+        d->baseEdit->setText(QString::number(base));
+        d->overhangEdit->setText(QString::number(overhang));
+    }
+    void Choose(QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    // The anchor click in the preview at a point of the car (metres from
+    // its front left corner), then "Установить фрагмент" and two Plan clicks.
+    CarFrag* Place(CarSetDlg* d, PointD anchor, PointD p0, PointD p1) {
+        CarPreview* preview = d->Preview();
+        PointD device{anchor.x, -anchor.y};
+        preview->Port().WorldToDevice(device);
+        QTest::mouseClick(preview, Qt::LeftButton, {},
+                          QPoint(static_cast<int>(device.x), static_cast<int>(-device.y)));
+        QTest::mouseClick(d->placeButton, Qt::LeftButton);
+        QApplication::processEvents();
+        now += 1500;  // clicks count a second after the Plan took the focus
+        EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        Click(p0.x, p0.y);
+        Click(p1.x, p1.y);
+        const auto cars = Plan().ListCarFrags();
+        return cars.empty() ? nullptr : dynamic_cast<CarFrag*>(cars.back());
+    }
+
+    qint64 now = 100'000;
+};
+
+TEST_F(CarSetDlgTest, TheDialogsSizesGiveThePieceScalesOrAreRefused) {
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(FrameState().iMode, ToolMode::CarDialog);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(d->classText, "легковые");
+    EXPECT_EQ(d->bodyText, "седан");
+    EXPECT_EQ(d->widthLabel->text(), QString::fromUtf8("Ширина по зеркалам, мм"));
+    struct Case {
+        double length, width, base, overhang;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {4100, 1700, 2424, 651, true}, {5000, 2100, 3000, 1000, true},
+        {4000, 1800, 3000, 1000, true}, {4000, 1800, 3000, 1001, false},
+        {4000, 0, 3000, 500, false},    {0, 1800, 3000, 500, false},
+        {3900, 1750, 2500, 0, true},
+    };
+    ProjectData& pd = frame->projectData;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.base));
+        messages.Clear();
+        CarFrag* car = d->Preview()->Manager().FindCar();
+        ASSERT_NE(car, nullptr);
+        const double frontBefore = car->Front()->widthFactor;
+        Type(d, c.length, c.width, c.base, c.overhang);
+        QTest::mouseClick(d->applyButton, Qt::LeftButton);
+        // Remembered for the next opening, also when refused.
+        EXPECT_TRUE(pd.bCarSizes);
+        EXPECT_EQ(pd.carSizes[0], c.length);
+        EXPECT_EQ(pd.carSizes[1], c.width);
+        EXPECT_EQ(pd.carSizes[4], c.base);
+        EXPECT_EQ(pd.carSizes[5], c.overhang);
+        if (!c.accepted) {
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Некорректные размеры."});
+            EXPECT_EQ(car->Front()->widthFactor, frontBefore);
+            continue;
+        }
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_DOUBLE_EQ(car->Front()->widthFactor, c.overhang);
+        EXPECT_DOUBLE_EQ(car->Centre()->widthFactor, c.base);
+        EXPECT_DOUBLE_EQ(car->Rear()->widthFactor, c.length - c.base - c.overhang);
+        EXPECT_DOUBLE_EQ(car->Front()->heightFactor, c.width);
+        EXPECT_DOUBLE_EQ(car->Rear()->heightFactor, c.width);
+    }
+
+    // The class "грузовые" with "джип" chosen takes the one truck body.
+    Choose(d->bodyCombo, 3);
+    EXPECT_EQ(d->bodyText, "джип");
+    Choose(d->classCombo, 1);
+    EXPECT_EQ(d->bodyText, "2-х осн.борт");
+    EXPECT_EQ(d->bodyCombo->count(), 1);
+    EXPECT_EQ(pd.iCarClass, 1);
+    EXPECT_EQ(pd.iCarBody, 0);
+    // The dialog wrote the width edit, so the side view keeps the width.
+    Choose(d->viewCombo, 1);
+    EXPECT_EQ(d->widthLabel->text(), QString::fromUtf8("Высота, мм"));
+    EXPECT_TRUE(d->widthTyped);
+    EXPECT_EQ(d->Preview()->Manager().FindCar()->vid, 2);
+    messages.Clear();
+
+    // A second choice closes it; the next opening shows and applies the
+    // sizes applied last, refused ones with their message again.
+    frame->PaletteCommand(10295)();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::CarSet));
+    d = Open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->lengthEdit->text(), "3900");
+    EXPECT_DOUBLE_EQ(d->Preview()->Manager().FindCar()->baza, 2500);
+    EXPECT_TRUE(messages.Texts().empty());
+    Type(d, 4000, 1800, 3000, 1001);
+    QTest::mouseClick(d->applyButton, Qt::LeftButton);
+    messages.Clear();
+    frame->PaletteCommand(10295)();
+    QApplication::processEvents();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Некорректные размеры."});
+}
+
+TEST_F(CarSetDlgTest, PlacingWithoutAnAnchorAsksForOne) {
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->placeButton, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Укажите точку привязки на фрагменте"});
+    EXPECT_EQ(FrameState().iMode, ToolMode::CarDialog);
+}
+
+TEST_F(CarSetDlgTest, CarsOnTwoPlansAreSavedAndReopenedByTheProgram) {
+    const std::string dir = testenv::NewTempDir("cars");
+    std::vector<scene::TrueCamera> used;
+    twophotos::Stage(*frame, used);
+    frame->plans.Show(1);
+    view->update();
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    Type(d, 4400, 1800, 2600, 850);
+    QTest::mouseClick(d->applyButton, Qt::LeftButton);
+    CarFrag* first = Place(d, {0.85, 0.9}, {3, 3}, {3, 8});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsComplete());
+    EXPECT_DOUBLE_EQ(first->dlina, 4400);
+    // Turned to +y, the car runs up the Plan from near the clicked point.
+    EXPECT_NEAR(first->Corners()[1].y - first->Corners()[0].y, 4.4, 1e-9);
+    const int firstPlan = Plan().orientNumber;
+
+    // The side view of a truck on another plan.
+    frame->plans.Show(firstPlan + 1);
+    view->update();
+    ASSERT_EQ(Plan().orientNumber, firstPlan + 1);
+    FrameState().iMode = ToolMode::CarDialog;
+    Choose(d->classCombo, 1);
+    Choose(d->viewCombo, 1);
+    CarFrag* second = Place(d, {1.0, 0.2}, {2, 2}, {7, 2});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->vid, 2);
+    const double truckLength = second->dlina;
+
+    const std::string document = dir + "/машины.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    frame->plans.Show(1);
+    FrameState().bModified = true;
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    const std::vector<std::string> before = messages.Texts();
+    EXPECT_TRUE(before.empty()) << before.front();
+
+    frame.reset();
+    start.reset();
+    FrameState() = MainFrameState{};
+    StartThroughProgram({"mrv", QString::fromStdString(document)});
+    EXPECT_EQ(messages.Texts(), before) << "the document opens without a message";
+    const auto a = frame->plans.Plan(firstPlan).ListCarFrags();
+    const auto b = frame->plans.Plan(firstPlan + 1).ListCarFrags();
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    const auto* car1 = dynamic_cast<CarFrag*>(a.front());
+    const auto* car2 = dynamic_cast<CarFrag*>(b.front());
+    EXPECT_DOUBLE_EQ(car1->dlina, 4400);
+    EXPECT_DOUBLE_EQ(car1->baza, 2600);
+    EXPECT_EQ(car1->vid, 1);
+    EXPECT_EQ(car2->vid, 2);
+    EXPECT_DOUBLE_EQ(car2->dlina, truckLength);
+    EXPECT_NEAR(car1->Corners()[1].y - car1->Corners()[0].y, 4.4, 1e-6);
+}
+
+}  // namespace
