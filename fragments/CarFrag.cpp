@@ -143,7 +143,8 @@ bool CarFrag::LoadTemplates(const std::string& folder, int view) {
     const std::string paths[3] = {folder + "pered" + n + ".frag", folder + "center" + n + ".frag",
                                   folder + "zad" + n + ".frag"};
     for (const std::string& path : paths)
-        if (std::error_code ec; !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
+        if (std::error_code ec;
+            !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
             return false;
     std::unique_ptr<BmpRectFrag> front = ReadPiece(paths[0]);
     std::unique_ptr<BmpRectFrag> middle = front ? ReadPiece(paths[1]) : nullptr;
@@ -320,9 +321,8 @@ void CarFrag::DrawPreview(QPainter& g, const ViewPort& vp) {
         return;
     const PointD cursor = vp.cursorWorld;
     PointD s, e;
-    const bool placed = points.empty()
-                            ? ComputeBaseSegment(cursor, {cursor.x + 10, cursor.y}, s, e)
-                            : ComputeBaseSegment(At(points[0]), cursor, s, e);
+    const bool placed = points.empty() ? ComputeBaseSegment(cursor, {cursor.x + 10, cursor.y}, s, e)
+                                       : ComputeBaseSegment(At(points[0]), cursor, s, e);
     if (placed)
         PlacePieces(s, e);
     DrawPieces(g, vp);
@@ -516,8 +516,8 @@ CarFrag* CarFrag::LoadXml(const XmlDoc& xml, XmlRange el, Manag* manager, DocSto
     std::unique_ptr<BmpRectFrag>* pieces[3] = {&car->pered, &car->center, &car->zad};
     for (int i = 0; i < 3; ++i) {
         const auto holders = xml.FindChildren(el, names[i]);
-        const auto elements =
-            holders.empty() ? std::vector<XmlRange>{} : xml.FindChildren(holders.front(), "BmpRect");
+        const auto elements = holders.empty() ? std::vector<XmlRange>{}
+                                              : xml.FindChildren(holders.front(), "BmpRect");
         if (elements.empty())
             throw Err(std::string("нет части \"") + what[i] + "\"");
         BmpRectFrag* piece = nullptr;

@@ -174,8 +174,9 @@ QImage Render(const Body& b, bool side) {
 }
 
 bool WritePiece(const QImage& piece, const std::string& path, double lengthMm, double widthMm) {
-    const std::string temp = std::filesystem::temp_directory_path().string() + "/" +
-                             std::filesystem::u8path(path).filename().replace_extension(".png").string();
+    const std::string temp =
+        std::filesystem::temp_directory_path().string() + "/" +
+        std::filesystem::u8path(path).filename().replace_extension(".png").string();
     if (!piece.save(QString::fromStdString(temp), "PNG"))
         return false;
     utimbuf t{kTime, kTime};

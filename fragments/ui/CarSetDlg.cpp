@@ -154,10 +154,10 @@ CarSetDlg::CarSetDlg(CMainFrame& frame) : ToolDialog(frame) {
     layout->addLayout(buttons);
 
     const std::pair<QWidget*, const char*> ids[] = {
-        {viewCombo, "10308"},   {bodyCombo, "10309"},    {classCombo, "10310"},
-        {widthEdit, "10311"},   {baseEdit, "10312"},     {overhangEdit, "10313"},
-        {lengthEdit, "10314"},  {widthLabel, "10319"},   {applyButton, "10315"},
-        {fitButton, "10316"},   {placeButton, "10307"},  {cancelButton, "10317"}};
+        {viewCombo, "10308"},  {bodyCombo, "10309"},   {classCombo, "10310"},
+        {widthEdit, "10311"},  {baseEdit, "10312"},    {overhangEdit, "10313"},
+        {lengthEdit, "10314"}, {widthLabel, "10319"},  {applyButton, "10315"},
+        {fitButton, "10316"},  {placeButton, "10307"}, {cancelButton, "10317"}};
     for (const auto& [w, id] : ids)
         w->setObjectName(QString::fromLatin1(id));
 

@@ -72,14 +72,14 @@ public:
     double length = 4100, width = 1700, topWidth = 1700, sideHeight = 1352, base = 2424,
            overhang = 651;
 
-    QComboBox* viewCombo = nullptr;   // 10308
-    QComboBox* bodyCombo = nullptr;   // 10309
-    QComboBox* classCombo = nullptr;  // 10310
-    QLineEdit* widthEdit = nullptr;   // 10311
-    QLineEdit* baseEdit = nullptr;    // 10312
-    QLineEdit* overhangEdit = nullptr;  // 10313
-    QLineEdit* lengthEdit = nullptr;  // 10314
-    QLabel* widthLabel = nullptr;     // 10319
+    QComboBox* viewCombo = nullptr;       // 10308
+    QComboBox* bodyCombo = nullptr;       // 10309
+    QComboBox* classCombo = nullptr;      // 10310
+    QLineEdit* widthEdit = nullptr;       // 10311
+    QLineEdit* baseEdit = nullptr;        // 10312
+    QLineEdit* overhangEdit = nullptr;    // 10313
+    QLineEdit* lengthEdit = nullptr;      // 10314
+    QLabel* widthLabel = nullptr;         // 10319
     QPushButton* applyButton = nullptr;   // 10315
     QPushButton* fitButton = nullptr;     // 10316
     QPushButton* placeButton = nullptr;   // 10307

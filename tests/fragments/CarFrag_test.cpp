@@ -144,9 +144,9 @@ TEST_F(CarFragTest, DimensionsSizeThePiecesOrAreRefused) {
     };
     const std::vector<Case> cases = {
         {4100, 1700, 2424, 651, true},   {4650, 2020, 2750, 920, true},
-        {4000, 1800, 3000, 1000, true},  // no rear piece
-        {4000, 1800, 3000, 1001, false}, // one millimetre too much
-        {4000, 1800, 3000, 0, true},     // no front overhang
+        {4000, 1800, 3000, 1000, true},   // no rear piece
+        {4000, 1800, 3000, 1001, false},  // one millimetre too much
+        {4000, 1800, 3000, 0, true},      // no front overhang
         {0, 1800, 2500, 800, false},     {4000, 0, 2500, 800, false},
         {4000, 1800, 0, 800, false},     {4000, 1800, 2500, -1, false},
         {7200, 2500, 3800, 1300, true},

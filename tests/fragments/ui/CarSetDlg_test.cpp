@@ -87,7 +87,7 @@ TEST_F(CarSetDlgTest, TheDialogsSizesGiveThePieceScalesOrAreRefused) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {4100, 1700, 2424, 651, true}, {5000, 2100, 3000, 1000, true},
+        {4100, 1700, 2424, 651, true},  {5000, 2100, 3000, 1000, true},
         {4000, 1800, 3000, 1000, true}, {4000, 1800, 3000, 1001, false},
         {4000, 0, 3000, 500, false},    {0, 1800, 3000, 500, false},
         {3900, 1750, 2500, 0, true},
@@ -160,6 +160,22 @@ TEST_F(CarSetDlgTest, PlacingWithoutAnAnchorAsksForOne) {
     QTest::mouseClick(d->placeButton, Qt::LeftButton);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Укажите точку привязки на фрагменте"});
     EXPECT_EQ(FrameState().iMode, ToolMode::CarDialog);
+}
+
+// Without the templates the dialog says so and keeps its values.
+TEST_F(CarSetDlgTest, MissingTemplatesAreToldAndTheValuesStay) {
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    const QString length = d->lengthEdit->text();
+    const std::string empty = testenv::NewTempDir("notemplates");
+    qputenv("MRV_DATA_DIR", QByteArray::fromStdString(empty));
+    Choose(d->bodyCombo, 1);
+    qunsetenv("MRV_DATA_DIR");
+    EXPECT_EQ(
+        messages.Texts(),
+        std::vector<std::string>{"Не обнаружены шаблоны автомобилей. Переустановите программу."});
+    EXPECT_EQ(d->lengthEdit->text(), length);
+    EXPECT_NE(d->Preview()->Manager().FindCar(), nullptr) << "the preview keeps its car";
 }
 
 TEST_F(CarSetDlgTest, CarsOnTwoPlansAreSavedAndReopenedByTheProgram) {
