@@ -46,6 +46,7 @@
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "tests/document/DocumentFiles.h"
+#include "tests/fragments/CarTemplates.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/TestEnvironment.h"
@@ -315,6 +316,7 @@ TEST_F(DocumentIOTest, CarsKeepTheirPiecesAndADamagedCarLosesOnlyItself) {
     RegisterFragmentShapes();
     RegisterCarShapes();
     BuildDocument();
+    const std::string templates = cartemplates::PrivateCopy();
     struct Put {
         int plan;
         const char* folder;
@@ -327,7 +329,7 @@ TEST_F(DocumentIOTest, CarsKeepTheirPiecesAndADamagedCarLosesOnlyItself) {
         {2, "грузовые/2-х осн.борт/", 2, {7000, 2600, 3700, 1200}, {0.2, 0}, {-4, 1}, {1, 6}}};
     for (const Put& p : puts) {
         auto* car = new CarFrag;
-        ASSERT_TRUE(car->LoadTemplates(platform::DataFolder() + "шаблоны/" + p.folder, p.view));
+        ASSERT_TRUE(car->LoadTemplates(templates + p.folder, p.view));
         ASSERT_TRUE(car->SetDimensions(p.dims[0], p.dims[1], p.dims[2], p.dims[3]));
         car->anchorOffset = p.anchor;
         car->points = {DimPoint{p.p0.x, p.p0.y, 0}, DimPoint{p.p1.x, p.p1.y, 0}};

@@ -20,6 +20,7 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/fragments/CarTemplates.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -36,7 +37,7 @@ const std::vector<BodyFolder> kBodies = {{"легковые", "седан"},
                                          {"легковые", "джип"},
                                          {"грузовые", "2-х осн.борт"}};
 
-std::string Folder(const BodyFolder& b) {
+std::string Installed(const BodyFolder& b) {
     return platform::DataFolder() + "шаблоны/" + b.klass + "/" + b.body + "/";
 }
 
@@ -60,6 +61,10 @@ protected:
         RegisterCarShapes();
         ProjectDataInstance() = ProjectData{};
         FrameState().bEditIdle = true;
+        templates = cartemplates::PrivateCopy();
+    }
+    std::string Folder(const BodyFolder& b) const {
+        return templates + b.klass + "/" + b.body + "/";
     }
     std::unique_ptr<CarFrag> Sedan(int view = 1) {
         auto car = std::make_unique<CarFrag>();
@@ -69,6 +74,7 @@ protected:
 
     ShapeRegistry::Scope scope;
     platform::MessageRecorder messages;
+    std::string templates;
 };
 
 TEST_F(CarFragTest, EveryTemplateFileOpensWithTheFragmentReaderAndAnIndependentReader) {
@@ -79,7 +85,7 @@ TEST_F(CarFragTest, EveryTemplateFileOpensWithTheFragmentReaderAndAnIndependentR
     for (const BodyFolder& b : kBodies) {
         for (const char* piece : {"pered", "center", "zad"}) {
             for (int view : {1, 2}) {
-                const std::string path = Folder(b) + piece + std::to_string(view) + ".frag";
+                const std::string path = Installed(b) + piece + std::to_string(view) + ".frag";
                 SCOPED_TRACE(path);
                 ManagS manager;
                 ASSERT_TRUE(manager.LoadFragmentFile(path));
@@ -132,7 +138,7 @@ TEST_F(CarFragTest, TemplatesGiveTheCarItsDimensionsInBothViews) {
     }
     CarFrag none;
     EXPECT_FALSE(none.LoadTemplates(Folder(kBodies[0]), 3));
-    EXPECT_FALSE(none.LoadTemplates(platform::DataFolder() + "шаблоны/нет/", 1));
+    EXPECT_FALSE(none.LoadTemplates(templates + "нет/", 1));
     EXPECT_FALSE(none.TemplatesLoaded());
     EXPECT_TRUE(messages.Texts().empty());
 }

@@ -20,6 +20,7 @@
 #include "platform/FileDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/fragments/CarTemplates.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -29,6 +30,8 @@ namespace {
 class CarSetDlgTest : public PlanStage {
 protected:
     void SetUp() override {
+        const std::string data = cartemplates::PrivateDataFolder();
+        qputenv("MRV_DATA_DIR", QByteArray::fromStdString(data));
         PlanStage::SetUp();
         StartThroughProgram({"mrv"});
         view->clock = [this] { return now; };
@@ -37,6 +40,7 @@ protected:
         platform::SetOpenFileHandler(nullptr);
         PlanStage::TearDown();
         start.reset();
+        qunsetenv("MRV_DATA_DIR");
     }
     CarSetDlg* Open() {
         frame->PaletteCommand(10295)();
@@ -168,9 +172,10 @@ TEST_F(CarSetDlgTest, MissingTemplatesAreToldAndTheValuesStay) {
     ASSERT_NE(d, nullptr);
     const QString length = d->lengthEdit->text();
     const std::string empty = testenv::NewTempDir("notemplates");
+    const QByteArray data = qgetenv("MRV_DATA_DIR");
     qputenv("MRV_DATA_DIR", QByteArray::fromStdString(empty));
     Choose(d->bodyCombo, 1);
-    qunsetenv("MRV_DATA_DIR");
+    qputenv("MRV_DATA_DIR", data);
     EXPECT_EQ(
         messages.Texts(),
         std::vector<std::string>{"Не обнаружены шаблоны автомобилей. Переустановите программу."});
