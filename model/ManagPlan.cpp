@@ -56,11 +56,12 @@ std::vector<Shape*> ByLayer(const ShapeList& list) {
 }
 
 // The shape hangs on the node in the way that makes it a dependant: the ends
-// of lines, XY dimensions, dimension lines and fragments, the nodes of craters.
+// of lines, XY dimensions, dimension lines, fragments and cars, the nodes of
+// craters.
 bool RefersTo(Shape& s, const MapNode* node) {
     const bool counted = Is(&s, ShapeKind::DimLine) || Is(&s, ShapeKind::DimPlan) ||
                          Is(&s, ShapeKind::Sline) || Is(&s, ShapeKind::BmpRectFrag) ||
-                         Is(&s, ShapeKind::Voronka);
+                         Is(&s, ShapeKind::Voronka) || Is(&s, ShapeKind::CarFrag);
     if (!counted)
         return false;
     for (MapNode** ref : ShapeRegistry::NodeRefs(s))

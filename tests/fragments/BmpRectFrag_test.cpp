@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
 #include "fragments/ManagS.h"
 #include "model/EncodedPicture.h"
 #include "model/Err.h"
 #include "platform/FileIO.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
+#include "tests/fragments/CarTemplates.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/shapes/PlanShapeTest.h"
 #include "tests/support/TestEnvironment.h"
@@ -421,6 +423,38 @@ TEST_F(FragmentTest, BytesThatAreNoSoundPictureAreRefusedInRussian) {
         }
         EXPECT_FALSE(f.HasPicture()) << what;
     }
+}
+
+// A car placed on two nodes follows them and goes with a deleted one; it
+// never keeps a node that is gone.
+TEST_F(FragmentTest, ACarOnNodesFollowsThemAndGoesWithADeletedNode) {
+    RegisterCarShapes();
+    PlanNode(1, 0, 0);
+    PlanNode(2, 0, 5);
+    auto* car = new CarFrag;
+    ASSERT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
+    ASSERT_TRUE(car->SetDimensions(4000, 1800, 2500, 800));
+    car->orientNumber = Plan().orientNumber;
+    car->bPlan = true;
+    FrameState().iMode = ToolMode::BmpRectFrag;
+    Plan().placedShape = car;
+    Plan().newShapeTool.shape = car;
+    Plan().currentTool = &Plan().newShapeTool;
+    Plan().bCreating = true;
+    car->SetOwner(&Plan().nodeList);
+    MoveAndClick(0, 0);
+    MoveAndClick(0, 5);
+    ASSERT_TRUE(car->IsComplete());
+    Plan().EndCurrentTool();
+    ASSERT_NE(car->nodeA, nullptr);
+    ASSERT_NE(car->nodeB, nullptr);
+    ExpectPoint(car->Corners()[1], {0, 4}, "C1 up the Plan");
+
+    MoveNode(2, 5, 0);
+    ExpectPoint(car->Corners()[1], {4, 0}, "C1 turned with the node");
+    ASSERT_EQ(Plan().ListCarFrags().size(), 1u);
+    Plan().DeletePlanNodePair(pairs_[1].first);
+    EXPECT_TRUE(Plan().ListCarFrags().empty());
 }
 
 }  // namespace
