@@ -237,6 +237,7 @@ protected:
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
     void TextsKeepTheirNodes(int planIndex);
+    void PosePhotosOfMeasuringObjectTwo();
     // Photos posed and points marked, the partial Plan shown: three corners of
     // the measuring object, the mono point and the stereo point, the nodes a
     // crater is outlined on. Empty after a failure.
@@ -1062,10 +1063,9 @@ std::pair<PointD, PointD> JoinShownPlan(CMainFrame& frame, PointD anchor, PointD
 
 }  // namespace
 
-// Plan 1 holds a line, plan 2 the points of the photos of measuring object 2;
-// both join the general plan through the Plan view and keep their places
-// when the document is saved and opened by the program started anew.
-TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
+// The photos taken as those of measuring object 2 of a document with two,
+// posed on it.
+void WorkflowTest::PosePhotosOfMeasuringObjectTwo() {
     series = 2;
     LoadPhotosAndChooseCamera();
     for (Manag* page : frame->photoSet.pages)
@@ -1074,6 +1074,13 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
     frame->Action(32775)->trigger();
     Press(Control<QPushButton>(D::Orient, "10428"));
     CloseWithEsc(D::Orient);
+}
+
+// Plan 1 holds a line, plan 2 the points of the photos of measuring object 2;
+// both join the general plan through the Plan view and keep their places
+// when the document is saved and opened by the program started anew.
+TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
+    PosePhotosOfMeasuringObjectTwo();
     MarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     ManagPlan& one = frame->plans.Plan(1);
@@ -1169,14 +1176,7 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
 // A stereo point marked after plan 2 joined the general plan shows there
 // too, placed as the plan was; the stereo tool stays armed.
 TEST_F(WorkflowTest, APointMarkedAfterJoiningShowsOnTheGeneralPlan) {
-    series = 2;
-    LoadPhotosAndChooseCamera();
-    for (Manag* page : frame->photoSet.pages)
-        page->orientNumber = series;
-    frame->projectData.iMultiOrient = 2;
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
+    PosePhotosOfMeasuringObjectTwo();
     ManagPlan& two = frame->plans.Plan(2);
     Orientir* object = Manag::FirstOrientir(two.nodeList);
     ASSERT_TRUE(object && object->corners.size() == 4);
