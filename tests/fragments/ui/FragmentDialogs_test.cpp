@@ -235,6 +235,51 @@ TEST_F(FragmentDialogsTest, PlacingOptionsAndTheOtherButtons) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// Directly in a library any file is listed; deeper down only fragment files,
+// or whatever lies in a folder named like one.
+TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
+    namespace fs = std::filesystem;
+    const std::string lib = fragments::UserLibraryFolder();
+    const std::string top = lib + "Тест-дерево";
+    written.push_back(lib + "прочти.txt");
+    fs::create_directories(fs::u8path(top + "/набор.frag"));
+    struct Entry {
+        std::string path;
+        const char* text;
+        bool listed;
+    };
+    const Entry entries[] = {
+        {lib + "прочти.txt", "прочти.txt", true},
+        {top + "/заметки.txt", "заметки.txt", false},
+        {top + "/знак.frag", "знак.frag", true},
+        {top + "/набор.frag/внутри.bin", "внутри.bin", true},
+    };
+    for (const Entry& e : entries)
+        ASSERT_TRUE(platform::WriteFileAtomic(e.path, "x"));
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    QTreeWidgetItem* mine = FindItem(dlg->tree, QStringLiteral("Мои фрагменты"));
+    ASSERT_NE(mine, nullptr);
+    for (const Entry& e : entries)
+        EXPECT_EQ(FindItem(mine, QString::fromStdString(e.text)) != nullptr, e.listed) << e.text;
+    // A file whose path does not say "frag" is not read.
+    dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("прочти.txt")));
+    EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
+    EXPECT_TRUE(messages.Texts().empty());
+    // A damaged fragment file is told, and the preview stays empty.
+    dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("знак.frag")));
+    EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
+    EXPECT_FALSE(messages.Texts().empty());
+    EXPECT_EQ(dlg->lengthLabel->text(), QStringLiteral("Длина: 0 мм"));
+    messages.Clear();
+
+    // Esc closes the library.
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
+    fs::remove_all(fs::u8path(top));
+}
+
 TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
     QImage image(300, 150, QImage::Format_RGB32);
     image.fill(0xFF2060C0);
