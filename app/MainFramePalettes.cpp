@@ -45,9 +45,9 @@ std::function<void()> CMainFrame::PaletteCommand(int buttonId) {
         // command here.
         case 10295:  // car outlines: OnCars
             return {};
-        case 10278:  // fragment placing (and 1035 below): OpenFragSetDlg
+        case 10278:
         case 1035:
-            return {};
+            return [this] { OpenFragSetDlg(); };
         case 10290:
         case 1127:
             return [this] { ToggleVoronkaDlg(); };
