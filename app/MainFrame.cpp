@@ -41,6 +41,8 @@
 #include "shapes/ui/ParallDlg.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/FragmentLibrary.h"
+#include "fragments/ui/FragSetDlg.h"
+#include "fragments/ui/FragSheetDlg.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -271,6 +273,8 @@ void CMainFrame::BuildMenus() {
         {32788, [this] { OnExportDxf(); }},
         {32824, [this] { OnOpenFragmentFolder(); }},
         {32808, [this] { OnCars(); }},
+        {32796, [this] { OpenFragSetDlg(); }},
+        {32794, [this] { OnCreateFragment(); }},
         {32789, [this] { OnAppAbout(); }},
         {57606, [this] { OnFilePrintSetup(); }},
         {57607, [this] { OnFilePrint(); }},
@@ -463,8 +467,12 @@ bool CMainFrame::HandleKey(QKeyEvent* event) {
         ShowOnlyPalette(shown[key == Qt::Key_A ? 0 : key == Qt::Key_S ? 1 : 2]);
     }
     // The fragment waiting to be placed stretches by a step.
-    if ((plus || key == Qt::Key_Minus) && StepFragmentScale(plans.Shown(), mode, plus))
+    if ((plus || key == Qt::Key_Minus) && StepFragmentScale(plans.Shown(), mode, plus)) {
         RedrawView(ViewId::Plan);
+        auto* waiting = dynamic_cast<BmpRectFrag*>(plans.Shown().placedShape);
+        if (FragSetDlg* library = FragSetDlgInstance(); library && waiting)
+            library->ShowLength(waiting->GetLengthMm());
+    }
     if (key == Qt::Key_Tab) {
         const ViewId order[] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
         const ViewId active = ActiveView();
@@ -775,6 +783,10 @@ void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeO
     OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
     dlg->show();
 }
+
+void CMainFrame::OpenFragSetDlg() { ToggleDialog<FragSetDlg>(Dialog::FragSet); }
+
+void CMainFrame::OnCreateFragment() { ToggleDialog<FragSheetDlg>(Dialog::FragSheet); }
 
 void CMainFrame::ToggleVoronkaDlg() {
     const bool wasOpen = IsDialogOpen(Dialog::Voronka);

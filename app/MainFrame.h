@@ -193,6 +193,10 @@ public:
     void OnVideoLessons();
     // Opens the user's fragment library folder on the desktop.
     void OnOpenFragmentFolder();
+    // The fragment library and the fragment creation dialog: each opens,
+    // or closes when open.
+    void OpenFragSetDlg();
+    void OnCreateFragment();
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();

@@ -41,13 +41,11 @@ std::function<void()> CMainFrame::PaletteCommand(int buttonId) {
         case 10294:
         case 10258:
             return [this] { OnChangeParam(); };
-        // Tools still to come: each button is enabled by returning its
-        // command here.
         case 10295:
             return [this] { OnCars(); };
-        case 10278:  // fragment placing (and 1035 below): OpenFragSetDlg
+        case 10278:
         case 1035:
-            return {};
+            return [this] { OpenFragSetDlg(); };
         case 10290:
         case 1127:
             return [this] { ToggleVoronkaDlg(); };

@@ -178,6 +178,14 @@ TEST_F(ContextHelpTest, F1InADialogOpensItsOwnPage) {
     QDialog* lines = frame->DialogOf(D::Parall);
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(F1OfDialog(lines), Page("LineCreate.htm"));
+    frame->OpenFragSetDlg();
+    QDialog* library = frame->DialogOf(D::FragSet);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(F1OfDialog(library), Page("Fragment.htm"));
+    frame->OnCreateFragment();
+    QDialog* creation = frame->DialogOf(D::FragSheet);
+    ASSERT_NE(creation, nullptr);
+    EXPECT_EQ(F1OfDialog(creation), Page("FragCreate.htm"));
     CloseAll();
 }
 

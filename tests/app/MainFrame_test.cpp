@@ -94,13 +94,14 @@ TEST_F(MainFrameTest, PhotosLieOnGreyBlueAndThePlanOnWhite) {
     }
 }
 
-TEST_F(MainFrameTest, MenusCarryTheirTextsAndLaterCommandsAreDisabled) {
+TEST_F(MainFrameTest, MenusCarryTheirTextsAndCommands) {
     ASSERT_NE(frame->Action(32812), nullptr);
     EXPECT_EQ(frame->Action(32812)->text(), QString::fromUtf8("Удалить объект"));
     EXPECT_TRUE(frame->Action(32812)->isEnabled());
     EXPECT_EQ(frame->Action(32776)->text(), QString::fromUtf8("Загрузка снимков"));
     EXPECT_TRUE(frame->Action(32776)->isEnabled());
-    EXPECT_FALSE(frame->Action(32794)->isEnabled()) << "its work is not in the program yet";
+    EXPECT_TRUE(frame->Action(32808)->isEnabled());
+    EXPECT_EQ(frame->Action(32808)->text(), QString::fromUtf8("Параметрич. автомобиль"));
     EXPECT_EQ(frame->Action(57600)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_TRUE(frame->Action(32789)->isEnabled());
     EXPECT_TRUE(CMainFrame::VersionText().startsWith("MRV, версия "));

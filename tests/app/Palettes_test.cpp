@@ -105,33 +105,43 @@ TEST_F(PalettesTest, StartUpPlacesThePalettesOverThePlanView) {
     EXPECT_EQ(groups.Button(ButtDlg2::kCraterId)->text(), QString::fromUtf8("Воронка"));
 }
 
-// The tools that are not in the program yet are there, disabled.
-TEST_F(PalettesTest, ToolsStillToComeAreDisabled) {
-    const std::pair<ToolPalette*, int> waiting[] = {
+// The tools that came last are there and enabled: the car and fragment
+// buttons.
+TEST_F(PalettesTest, TheLastToolsAreEnabled) {
+    const std::pair<ToolPalette*, int> tools[] = {
+        {frame->pButtDlg4, 10295},
         {frame->pButtDlg4, 10278},
         {frame->pButtDlg, 1035},
     };
-    for (const auto& [palette, id] : waiting) {
+    for (const auto& [palette, id] : tools) {
         ASSERT_NE(palette->Button(id), nullptr) << id;
-        EXPECT_FALSE(palette->Button(id)->isEnabled()) << id;
+        EXPECT_TRUE(palette->Button(id)->isEnabled()) << id;
     }
     EXPECT_TRUE(frame->pButtDlg->Button(1011)->isEnabled());
     EXPECT_EQ(frame->pButtDlg->Button(1011)->toolTip(), QString::fromUtf8("Печать Плана"));
 }
 
-// Both crater buttons open the crater wizard, and pressed again close it.
-TEST_F(PalettesTest, CraterButtonsOpenAndCloseTheWizard) {
+// The crater buttons open the crater wizard and the fragment buttons the
+// fragment library; pressed again they close it.
+TEST_F(PalettesTest, DialogButtonsOpenAndCloseTheirDialogs) {
     using D = CMainFrame::Dialog;
-    const std::pair<ToolPalette*, int> buttons[] = {{&Groups(), ButtDlg2::kCraterId},
-                                                    {frame->pButtDlg, 1127}};
-    for (const auto& [palette, id] : buttons) {
+    struct Case {
+        ToolPalette* palette;
+        int id;
+        D dialog;
+    };
+    const Case buttons[] = {{&Groups(), ButtDlg2::kCraterId, D::Voronka},
+                            {frame->pButtDlg, 1127, D::Voronka},
+                            {frame->pButtDlg4, 10278, D::FragSet},
+                            {frame->pButtDlg, 1035, D::FragSet}};
+    for (const auto& [palette, id, dialog] : buttons) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(palette->Button(id)->isEnabled());
         QTest::mouseClick(palette->Button(id), Qt::LeftButton);
-        EXPECT_TRUE(frame->IsDialogOpen(D::Voronka));
+        EXPECT_TRUE(frame->IsDialogOpen(dialog));
         QTest::mouseClick(palette->Button(id), Qt::LeftButton);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(frame->IsDialogOpen(D::Voronka));
+        EXPECT_FALSE(frame->IsDialogOpen(dialog));
     }
 }
 

@@ -237,6 +237,34 @@ protected:
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
     void TextsKeepTheirNodes(int planIndex);
+    void PosePhotosOfMeasuringObjectTwo();
+    // Photos posed and points marked, the partial Plan shown: three corners of
+    // the measuring object, the mono point and the stereo point, the nodes a
+    // crater is outlined on. Empty after a failure.
+    std::vector<MapNode*> CraterNodes() {
+        LoadPhotosAndChooseCamera();
+        frame->Action(32775)->trigger();
+        Press(Control<QPushButton>(CMainFrame::Dialog::Orient, "10428"));
+        CloseWithEsc(CMainFrame::Dialog::Orient);
+        MarkPoints();
+        if (HasFatalFailure())
+            return {};
+        frame->plans.Show(series);
+        ManagPlan& plan = frame->plans.Plan(series);
+        Manag* left = Page(ViewId::LeftPhoto);
+        Manag* right = Page(ViewId::RightPhoto);
+        MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
+        MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
+        Orientir* object = nullptr;
+        for (Shape* s : plan.nodeList)
+            if (auto* o = dynamic_cast<Orientir*>(s))
+                object = o;
+        if (!stereo || !mono || !object || object->corners.size() != 4) {
+            ADD_FAILURE() << "the crater's nodes are not all on the Plan";
+            return {};
+        }
+        return {&object->corners[0], &object->corners[1], &object->corners[2], mono, stereo};
+    }
     // Saves the document under `name` in the test folder through the save
     // command, then closes the program and starts it anew with the document
     // on its command line; the messages before the restart are returned.
@@ -847,27 +875,10 @@ TEST_F(WorkflowTest, TextOnPlanThreeKeepsItsNodesThroughReopening) {
 // computed; saved, and found with its nodes and parameters by the program
 // started anew with the document.
 TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
-    LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    MarkPoints();
-    ASSERT_FALSE(HasFatalFailure());
-    frame->plans.Show(series);
+    const std::vector<MapNode*> picked = CraterNodes();
+    ASSERT_EQ(picked.size(), 5u);
     ManagPlan& plan = frame->plans.Plan(series);
-    Manag* left = Page(ViewId::LeftPhoto);
-    Manag* right = Page(ViewId::RightPhoto);
-    MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
-    MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
-    Orientir* object = nullptr;
-    for (Shape* s : plan.nodeList)
-        if (auto* o = dynamic_cast<Orientir*>(s))
-            object = o;
-    ASSERT_TRUE(stereo && mono && object && object->corners.size() == 4);
     View(ViewId::Plan)->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
-
-    const std::vector<MapNode*> picked{&object->corners[0], &object->corners[1],
-                                       &object->corners[2], mono, stereo};
     View(ViewId::Plan)->StartCrater();
     for (MapNode* node : picked)
         ClickPlan(*frame, node->position);
@@ -879,8 +890,8 @@ TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
     crater->ApplyCharge(in, ComputeCraterCharge(in));
     const std::vector<VoronkaLayer> layers = crater->layers;
     ASSERT_EQ(layers.size(), 2u);
-    const int monoPage = mono->photoPage;
-    const std::pair<int, int> pair{stereo->page1, stereo->page2};
+    const int monoPage = static_cast<MapNodeMono*>(picked[3])->photoPage;
+    const std::pair<int, int> pair{picked[4]->page1, picked[4]->page2};
 
     const std::vector<std::string> seen = SaveAndRestart("crater.mrv");
     ASSERT_TRUE(start && start->exitCode == 0);
@@ -1052,10 +1063,9 @@ std::pair<PointD, PointD> JoinShownPlan(CMainFrame& frame, PointD anchor, PointD
 
 }  // namespace
 
-// Plan 1 holds a line, plan 2 the points of the photos of measuring object 2;
-// both join the general plan through the Plan view and keep their places
-// when the document is saved and opened by the program started anew.
-TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
+// The photos taken as those of measuring object 2 of a document with two,
+// posed on it.
+void WorkflowTest::PosePhotosOfMeasuringObjectTwo() {
     series = 2;
     LoadPhotosAndChooseCamera();
     for (Manag* page : frame->photoSet.pages)
@@ -1064,6 +1074,13 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
     frame->Action(32775)->trigger();
     Press(Control<QPushButton>(D::Orient, "10428"));
     CloseWithEsc(D::Orient);
+}
+
+// Plan 1 holds a line, plan 2 the points of the photos of measuring object 2;
+// both join the general plan through the Plan view and keep their places
+// when the document is saved and opened by the program started anew.
+TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
+    PosePhotosOfMeasuringObjectTwo();
     MarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     ManagPlan& one = frame->plans.Plan(1);
@@ -1159,14 +1176,7 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
 // A stereo point marked after plan 2 joined the general plan shows there
 // too, placed as the plan was; the stereo tool stays armed.
 TEST_F(WorkflowTest, APointMarkedAfterJoiningShowsOnTheGeneralPlan) {
-    series = 2;
-    LoadPhotosAndChooseCamera();
-    for (Manag* page : frame->photoSet.pages)
-        page->orientNumber = series;
-    frame->projectData.iMultiOrient = 2;
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
+    PosePhotosOfMeasuringObjectTwo();
     ManagPlan& two = frame->plans.Plan(2);
     Orientir* object = Manag::FirstOrientir(two.nodeList);
     ASSERT_TRUE(object && object->corners.size() == 4);
@@ -1316,25 +1326,11 @@ TEST_F(WorkflowTest, SettingsSheetChangesSurviveSavingAndReopening) {
 // the program started anew, the crater keeps what the wizard stored, and
 // picking it in the new program's wizard shows it all again.
 TEST_F(WorkflowTest, CraterWizardParametersSurviveReopening) {
-    LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    MarkPoints();
-    ASSERT_FALSE(HasFatalFailure());
-    frame->plans.Show(series);
+    const std::vector<MapNode*> picked = CraterNodes();
+    ASSERT_EQ(picked.size(), 5u);
     ManagPlan& plan = frame->plans.Plan(series);
-    Manag* left = Page(ViewId::LeftPhoto);
-    Manag* right = Page(ViewId::RightPhoto);
-    MapNode* stereo = plan.FindNodeByNumber(1, left->pageNumber, right->pageNumber);
-    MapNodeMono* mono = plan.FindMonoByNumber(1, left->pageNumber);
-    Orientir* object = nullptr;
-    for (Shape* s : plan.nodeList)
-        if (auto* o = dynamic_cast<Orientir*>(s))
-            object = o;
-    ASSERT_TRUE(stereo && mono && object && object->corners.size() == 4);
-    const std::vector<MapNode*> picked{&object->corners[0], &object->corners[1],
-                                       &object->corners[2], mono, stereo};
+    const MapNode* mono = picked[3];
+    const MapNode* stereo = picked[4];
     // On a spoke of the crater, away from the rim.
     const PointD spoke{(mono->position.x + stereo->position.x) / 2,
                        (mono->position.y + stereo->position.y) / 2};

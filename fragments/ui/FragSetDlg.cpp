@@ -1,0 +1,233 @@
+#include "fragments/ui/FragSetDlg.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/FragmentLibrary.h"
+#include "fragments/ui/FragShowDlg.h"
+#include "model/NumberFormat.h"
+
+namespace {
+
+FragSetDlg* g_instance = nullptr;
+
+constexpr int kPathRole = Qt::UserRole;          // the file or folder, full path
+constexpr int kRelativeRole = Qt::UserRole + 1;  // the same from the library folder
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string Utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
+FragSetDlg* FragSetDlgInstance() {
+    return g_instance;
+}
+
+FragSetDlg::FragSetDlg(CMainFrame& frame) : ToolDialog(frame) {
+    setWindowTitle(QStringLiteral("Фрагмент"));
+    tabs = new QTabWidget(this);
+    tabs->setObjectName("1043");
+    preview_ = new FragShowDlg(tabs);
+    tabs->addTab(preview_, QStringLiteral("Просмотр"));
+    preview_->onCursorText = [this](const std::string& text) { cursorLabel->setText(Text(text)); };
+
+    tree = new QTreeWidget(this);
+    tree->setObjectName("1106");
+    tree->setHeaderHidden(true);
+    tree->setMinimumWidth(220);
+
+    cursorLabel = new QLabel(this);
+    cursorLabel->setObjectName("1108");
+    lengthLabel = new QLabel(QStringLiteral("Длина"), this);
+    lengthLabel->setObjectName("1113");
+
+    createButton = new QPushButton(QStringLiteral("Создать фрагмент"), this);
+    createButton->setObjectName("10270");
+    fitButton = new QPushButton(QStringLiteral("Под разм.окна"), this);
+    fitButton->setObjectName("1025");
+    placeButton = new QPushButton(QStringLiteral("Установить фрагмент"), this);
+    placeButton->setObjectName("1107");
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton->setObjectName("1111");
+    for (QPushButton* b : {createButton, fitButton, placeButton, cancelButton})
+        b->setAutoDefault(false);
+
+    noRotateCheck = new QCheckBox(QStringLiteral("Не вращать фрагмент(для бланков)"), this);
+    noRotateCheck->setObjectName("10248");
+    scalingCheck = new QCheckBox(QStringLiteral("Масштабирование(клав. + -) "), this);
+    scalingCheck->setObjectName("10244");
+    scaleXCheck = new QCheckBox(QStringLiteral("X"), this);
+    scaleXCheck->setObjectName("10378");
+    scaleYCheck = new QCheckBox(QStringLiteral("Y"), this);
+    scaleYCheck->setObjectName("10379");
+
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(cursorLabel, 1);
+    labels->addWidget(lengthLabel);
+    auto* left = new QVBoxLayout;
+    left->addWidget(tabs, 1);
+    left->addLayout(labels);
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(left, 1);
+    upper->addWidget(tree);
+    auto* scaling = new QHBoxLayout;
+    scaling->addWidget(scalingCheck);
+    scaling->addWidget(scaleXCheck);
+    scaling->addWidget(scaleYCheck);
+    scaling->addStretch();
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {createButton, fitButton, placeButton, cancelButton})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(upper, 1);
+    layout->addWidget(noRotateCheck);
+    layout->addLayout(scaling);
+    layout->addLayout(buttons);
+
+    FillTree();
+    ProjectData& data = frame_.projectData;
+    noRotateCheck->setChecked(data.iFragNoRotate != 0);
+    scalingCheck->setChecked(data.iFragScaling != 0);
+    // Each opening stretches both ways again.
+    data.iFragScaleX = data.iFragScaleY = 1;
+    scaleXCheck->setChecked(true);
+    scaleYCheck->setChecked(true);
+    scaleXCheck->setEnabled(scalingCheck->isChecked());
+    scaleYCheck->setEnabled(scalingCheck->isChecked());
+
+    connect(tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { OnItemChosen(item); });
+    connect(placeButton, &QPushButton::clicked, this, [this] { OnPlaceFragment(); });
+    connect(createButton, &QPushButton::clicked, this, [this] { OnCreateFragment(); });
+    connect(fitButton, &QPushButton::clicked, this, [this] { OnFitToWindow(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { OnCancelPlacing(); });
+    for (QCheckBox* c : {noRotateCheck, scalingCheck, scaleXCheck, scaleYCheck})
+        connect(c, &QCheckBox::toggled, this, [this] { ReadChecks(); });
+    resize(720, 480);
+    g_instance = this;
+}
+
+FragSetDlg::~FragSetDlg() {
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void FragSetDlg::FillTree() {
+    tree->clear();
+    const std::string installed = fragments::InstalledLibraryFolder();
+    const std::string user = fragments::UserLibraryFolder();
+    for (const std::string& library : fragments::LibraryFolders()) {
+        auto* root = new QTreeWidgetItem(tree);
+        root->setText(0, library == user && library != installed
+                             ? QStringLiteral("Мои фрагменты")
+                             : QStringLiteral("Библиотека программы"));
+        root->setData(0, kPathRole, Text(library));
+        root->setData(0, kRelativeRole, QString());
+        FillFolder(root, library, "");
+        root->setExpanded(true);
+    }
+}
+
+void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
+                            const std::string& relative) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(fs::u8path(library + relative), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = Utf8(it->path().filename());
+        const std::string rel = relative.empty() ? name : relative + "/" + name;
+        std::error_code typeError;
+        const bool folder = it->is_directory(typeError);
+        // Directly in the library any file is listed; deeper down only
+        // fragment files (or whatever lies in a folder named like one).
+        if (!folder && !relative.empty() && rel.find(".frag") == std::string::npos)
+            continue;
+        auto* item = new QTreeWidgetItem(parent);
+        item->setText(0, Text(name));
+        item->setData(0, kPathRole, Text(library + rel));
+        item->setData(0, kRelativeRole, Text(rel));
+        if (folder)
+            FillFolder(item, library, rel);
+    }
+}
+
+std::string FragSetDlg::ItemPath(const QTreeWidgetItem* item) {
+    if (!item)
+        return {};
+    const std::string path = item->data(0, kPathRole).toString().toStdString();
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec) ? path
+                                                                               : std::string();
+}
+
+void FragSetDlg::OnItemChosen(QTreeWidgetItem* item) {
+    if (!item)
+        return;
+    const std::string relative = item->data(0, kRelativeRole).toString().toStdString();
+    // Folders of the library are no fragments: the preview stays.
+    if (relative.find("frag") == std::string::npos)
+        return;
+    const std::string path = ItemPath(item);
+    if (path.empty())
+        return;
+    preview_->LoadFragment(path);
+    ShowLength(preview_->Manager().GetFragmentLength());
+}
+
+void FragSetDlg::ShowLength(double lengthMm) {
+    lengthLabel->setText(QStringLiteral("Длина: ") + Text(FormatFixed(lengthMm, 0)) +
+                         QStringLiteral(" мм"));
+}
+
+void FragSetDlg::ReadChecks() {
+    ProjectData& data = frame_.projectData;
+    data.iFragNoRotate = noRotateCheck->isChecked() ? 1 : 0;
+    data.iFragScaling = scalingCheck->isChecked() ? 1 : 0;
+    data.iFragScaleX = scaleXCheck->isChecked() ? 1 : 0;
+    data.iFragScaleY = scaleYCheck->isChecked() ? 1 : 0;
+    scaleXCheck->setEnabled(scalingCheck->isChecked());
+    scaleYCheck->setEnabled(scalingCheck->isChecked());
+}
+
+void FragSetDlg::OnPlaceFragment() {
+    BmpRectFrag* copy = preview_->CloneAnchoredFragment();
+    if (!copy)
+        return;
+    ViewWidget* plan = frame_.View(ViewId::Plan);
+    if (!plan || !plan->StartPlacingPicture(copy)) {
+        delete copy;
+        return;
+    }
+    ShowLength(copy->GetLengthMm());
+}
+
+void FragSetDlg::OnCreateFragment() {
+    frame_.OnCreateFragment();
+}
+
+void FragSetDlg::OnFitToWindow() {
+    preview_->FitToWindow();
+}
+
+void FragSetDlg::OnCancelPlacing() {
+    if (ViewWidget* plan = frame_.View(ViewId::Plan))
+        plan->LeaveCurrentTool();
+}

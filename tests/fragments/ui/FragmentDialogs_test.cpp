@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fragments/BmpRectFrag.h"
+#include "fragments/FragmentLibrary.h"
+#include "fragments/ManagS.h"
+#include "fragments/ui/FragPage1Dlg.h"
+#include "fragments/ui/FragSetDlg.h"
+#include "fragments/ui/FragSheetDlg.h"
+#include "fragments/ui/FragShowDlg.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/NumberFormat.h"
+#include "model/ToolMode.h"
+#include "platform/FileDialog.h"
+#include "platform/FileIO.h"
+#include "tests/app/PlanStage.h"
+#include "tests/model/CraftedPictures.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using D = CMainFrame::Dialog;
+
+QTreeWidgetItem* FindItem(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (child->text(0) == text)
+            return child;
+        if (QTreeWidgetItem* deeper = FindItem(child, text))
+            return deeper;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
+    return FindItem(tree->invisibleRootItem(), text);
+}
+
+void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+// The fragment dialogs on the program as it starts, with the Plan shown.
+class FragmentDialogsTest : public PlanStage {
+protected:
+    void SetUp() override {
+        PlanStage::SetUp();
+        StartThroughProgram({"mrv"});
+        view->clock = [this] { return now; };
+        dir = testenv::NewTempDir("fragdlg");
+    }
+    void TearDown() override {
+        platform::SetOpenFileHandler(nullptr);
+        for (const std::string& f : written)
+            std::filesystem::remove(std::filesystem::u8path(f));
+        PlanStage::TearDown();
+        start.reset();
+    }
+    FragSetDlg* OpenLibrary() {
+        frame->Action(32796)->trigger();
+        EXPECT_TRUE(frame->IsDialogOpen(D::FragSet));
+        return FragSetDlgInstance();
+    }
+    FragSheetDlg* OpenCreation() {
+        frame->Action(32794)->trigger();
+        return dynamic_cast<FragSheetDlg*>(frame->DialogOf(D::FragSheet));
+    }
+    void Settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::string dir;
+    std::vector<std::string> written;
+    qint64 now = 100'000;
+};
+
+TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnThePlan) {
+    frame->projectData.iFragNoRotate = 0;
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    QApplication::processEvents();
+    FragShowDlg* preview = dlg->Preview();
+
+    // The starter library, with its folders.
+    QTreeWidgetItem* folder = FindItem(dlg->tree, QStringLiteral("Дорожные знаки"));
+    ASSERT_NE(folder, nullptr);
+    QTreeWidgetItem* sign = FindItem(folder, QStringLiteral("Уступите дорогу.frag"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_NE(FindItem(dlg->tree, QStringLiteral("Стоп-линия.frag")), nullptr);
+
+    // A folder is no fragment: nothing is shown.
+    dlg->tree->setCurrentItem(folder);
+    EXPECT_TRUE(preview->Manager().IsEmpty());
+    dlg->tree->setCurrentItem(sign);
+    ASSERT_TRUE(preview->Manager().HasPicture());
+    const double lengthMm = preview->Manager().GetFragmentLength();
+    ASSERT_GT(lengthMm, 0);
+    EXPECT_EQ(dlg->lengthLabel->text().toStdString(), "Длина: " + FormatFixed(lengthMm, 0) + " мм");
+    // The picture is drawn, fitted into the preview (once its pixels are decoded).
+    auto coloured = [preview] {
+        const QImage shown = preview->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                n += shown.pixelColor(x, y) != QColor(Qt::white);
+        return n;
+    };
+    const int area = preview->width() * preview->height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coloured() > area / 10; }, 5000))
+        << "the picture fills the preview";
+
+    // Without an anchor nothing is placed.
+    QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Укажите точку привязки на фрагменте"});
+    EXPECT_NE(FrameState().iMode, ToolMode::BmpRectFrag);
+    messages.Clear();
+
+    // Wheel zooms about the cursor, not with a key held; the middle button pans.
+    const float scale = preview->Port().GetMatrix().m11;
+    Wheel(preview, 120, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(preview->Port().GetMatrix().m11, scale);
+    Wheel(preview, 120, Qt::NoModifier);
+    EXPECT_NEAR(preview->Port().GetMatrix().m11, scale * ViewPort::kZoomStep, scale * 1e-5);
+    Wheel(preview, -120, Qt::NoModifier);
+    EXPECT_NEAR(preview->Port().GetMatrix().m11, scale, scale * 1e-5);
+    const float dx = preview->Port().GetMatrix().dx;
+    const QPoint mid(preview->width() / 2, preview->height() / 2);
+    QTest::mousePress(preview, Qt::MiddleButton, {}, mid);
+    QTest::mouseMove(preview, mid + QPoint(30, 0));
+    QTest::mouseRelease(preview, Qt::MiddleButton, {}, mid + QPoint(30, 0));
+    EXPECT_NEAR(preview->Port().GetMatrix().dx, dx + 30, 1e-3);
+    EXPECT_FALSE(preview->Panning());
+    dlg->fitButton->click();
+    EXPECT_FLOAT_EQ(preview->Port().GetMatrix().dx, dx);
+    EXPECT_TRUE(dlg->cursorLabel->text().endsWith(QStringLiteral(" мм")));
+
+    // The anchor: the middle of the picture.
+    QTest::mouseClick(preview, Qt::LeftButton, {}, mid);
+    MapNode* anchor = preview->Manager().AnchorNode();
+    ASSERT_NE(anchor, nullptr);
+    const RectD bounds = preview->Manager().Bounds();
+    const double pixel = 1.0 / preview->Port().GetMatrix().m11;
+    EXPECT_NEAR(anchor->position.x, (bounds.minX + bounds.maxX) / 2, 2 * pixel);
+    EXPECT_NEAR(anchor->position.y, (bounds.minY + bounds.maxY) / 2, 2 * pixel);
+
+    // Placed by two clicks, stretched by a key while it waits.
+    dlg->scalingCheck->setChecked(true);
+    EXPECT_EQ(frame->projectData.iFragScaling, 1);
+    QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
+    EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+    auto* placed = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
+    ASSERT_NE(placed, nullptr);
+    now += 1500;  // clicks count a second after the Plan took the focus
+    QTest::keyClick(view, Qt::Key_Plus);
+    EXPECT_NEAR(placed->GetLengthMm(), lengthMm * BmpRectFrag::kStretchStep, 1e-6);
+    EXPECT_EQ(dlg->lengthLabel->text().toStdString(),
+              "Длина: " + FormatFixed(placed->GetLengthMm(), 0) + " мм");
+    Click(5, 5);
+    Click(8, 5);
+    ASSERT_TRUE(placed->IsComplete());
+    ASSERT_EQ(Plan().ListBmpRectFrags().size(), 1u);
+    const PointD at = Clicked(5, 5);
+    const double tolerance = 2 * Pixel() + 0.01;
+    EXPECT_NEAR((placed->corners[0].x + placed->corners[2].x) / 2, at.x, tolerance);
+    EXPECT_NEAR((placed->corners[0].y + placed->corners[2].y) / 2, at.y, tolerance);
+    EXPECT_NEAR(placed->corners[1].x - placed->corners[0].x,
+                lengthMm * BmpRectFrag::kStretchStep / 1000.0, tolerance);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(FragmentDialogsTest, PlacingOptionsAndTheOtherButtons) {
+    frame->projectData.iFragScaling = 0;
+    frame->projectData.iFragNoRotate = 1;
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->noRotateCheck->isChecked());
+    EXPECT_FALSE(dlg->scalingCheck->isChecked());
+    EXPECT_FALSE(dlg->scaleXCheck->isEnabled());
+    dlg->scalingCheck->setChecked(true);
+    EXPECT_TRUE(dlg->scaleXCheck->isEnabled());
+    dlg->scaleXCheck->setChecked(false);
+    dlg->noRotateCheck->setChecked(false);
+    EXPECT_EQ(frame->projectData.iFragScaleX, 0);
+    EXPECT_EQ(frame->projectData.iFragScaleY, 1);
+    EXPECT_EQ(frame->projectData.iFragNoRotate, 0);
+
+    // Nothing to fit yet.
+    dlg->fitButton->click();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Укажите фрагмент из списка"});
+    messages.Clear();
+
+    // "Отмена" drops a fragment waiting to be placed.
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Стоп-линия.frag")));
+    ASSERT_TRUE(dlg->Preview()->Manager().ClickAnchor({0, 0}));
+    dlg->placeButton->click();
+    ASSERT_TRUE(Plan().bCreating);
+    dlg->cancelButton->click();
+    EXPECT_FALSE(Plan().bCreating);
+    EXPECT_TRUE(Plan().ListBmpRectFrags().empty());
+
+    // Reopened, both directions stretch again.
+    frame->Action(32796)->trigger();
+    Settle();
+    EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
+    EXPECT_EQ(FragSetDlgInstance(), nullptr);
+    dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->scaleXCheck->isChecked());
+    EXPECT_EQ(frame->projectData.iFragScaleX, 1);
+    EXPECT_TRUE(dlg->scalingCheck->isChecked());
+
+    // "Создать фрагмент" closes the library and opens the creation dialog.
+    dlg->createButton->click();
+    Settle();
+    EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
+    EXPECT_TRUE(frame->IsDialogOpen(D::FragSheet));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Directly in a library any file is listed; deeper down only fragment files,
+// or whatever lies in a folder named like one.
+TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
+    namespace fs = std::filesystem;
+    const std::string lib = fragments::UserLibraryFolder();
+    const std::string top = lib + "Тест-дерево";
+    written.push_back(lib + "прочти.txt");
+    fs::create_directories(fs::u8path(top + "/набор.frag"));
+    struct Entry {
+        std::string path;
+        const char* text;
+        bool listed;
+    };
+    const Entry entries[] = {
+        {lib + "прочти.txt", "прочти.txt", true},
+        {top + "/заметки.txt", "заметки.txt", false},
+        {top + "/знак.frag", "знак.frag", true},
+        {top + "/набор.frag/внутри.bin", "внутри.bin", true},
+    };
+    for (const Entry& e : entries)
+        ASSERT_TRUE(platform::WriteFileAtomic(e.path, "x"));
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    QTreeWidgetItem* mine = FindItem(dlg->tree, QStringLiteral("Мои фрагменты"));
+    ASSERT_NE(mine, nullptr);
+    for (const Entry& e : entries)
+        EXPECT_EQ(FindItem(mine, QString::fromStdString(e.text)) != nullptr, e.listed) << e.text;
+    // A file whose path does not say "frag" is not read.
+    dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("прочти.txt")));
+    EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
+    EXPECT_TRUE(messages.Texts().empty());
+    // A damaged fragment file is told, and the preview stays empty.
+    dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("знак.frag")));
+    EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
+    EXPECT_FALSE(messages.Texts().empty());
+    EXPECT_EQ(dlg->lengthLabel->text(), QStringLiteral("Длина: 0 мм"));
+    messages.Clear();
+
+    // Esc closes the library.
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
+    fs::remove_all(fs::u8path(top));
+}
+
+TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
+    QImage image(300, 150, QImage::Format_RGB32);
+    image.fill(0xFF2060C0);
+    const std::string picture = dir + "/Грузовик-тест.png";
+    ASSERT_TRUE(platform::WriteFileAtomic(picture, crafted::Encoded(image, "PNG")));
+    const std::string target = fragments::UserLibraryFolder() + "Грузовик-тест.frag";
+    written.push_back(target);
+
+    FragSheetDlg* dlg = OpenCreation();
+    ASSERT_NE(dlg, nullptr);
+    dlg->saveButton->click();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Выберите файл рисунка"});
+    messages.Clear();
+
+    std::vector<platform::OpenFileRequest> asked;
+    platform::SetOpenFileHandler([&](const platform::OpenFileRequest& r) {
+        asked.push_back(r);
+        return std::optional<std::string>(picture);
+    });
+    dlg->loadButton->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Укажите файл рисунка");
+    ASSERT_TRUE(dlg->Page()->HasPicture());
+    EXPECT_EQ(dlg->nameEdit->text(), QStringLiteral("Грузовик-тест"));
+
+    // The default width: the width edit is off and what was typed is dropped.
+    EXPECT_FALSE(dlg->widthEdit->isEnabled());
+    dlg->defaultWidthCheck->setChecked(false);
+    EXPECT_TRUE(dlg->widthEdit->isEnabled());
+    dlg->widthEdit->setText("800");
+    dlg->defaultWidthCheck->setChecked(true);
+    EXPECT_EQ(dlg->widthEdit->text(), QStringLiteral("0"));
+    EXPECT_FALSE(dlg->widthEdit->isEnabled());
+
+    struct Refusal {
+        const char* length;
+        bool defaultWidth;
+        const char* width;
+        const char* name;
+        const char* message;
+    };
+    const std::string escape = "Имя файла фрагмента не может содержать символы «/», «\\» и «..»";
+    const Refusal refusals[] = {
+        {"0", true, "0", "Грузовик-тест", "Укажите длину фрагмента"},
+        {"-5", false, "0", "Грузовик-тест", "Укажите длину фрагмента"},
+        {"abc", true, "0", "Грузовик-тест", "Укажите длину фрагмента"},
+        {"1500", false, "", "Грузовик-тест", "Укажите ширину фрагмента"},
+        {"1500", true, "0", "  ", "Укажите имя файла фрагмента"},
+        {"1500", true, "0", "../Грузовик", escape.c_str()},
+        {"1500", true, "0", "папка/Грузовик", escape.c_str()},
+        {"1500", true, "0", "..\\Грузовик", escape.c_str()},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(std::string(r.length) + " " + r.name);
+        dlg->lengthEdit->setText(QString::fromUtf8(r.length));
+        dlg->defaultWidthCheck->setChecked(r.defaultWidth);
+        dlg->widthEdit->setText(QString::fromUtf8(r.width));
+        dlg->nameEdit->setText(QString::fromUtf8(r.name));
+        EXPECT_FALSE(dlg->OnSave());
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{r.message});
+        messages.Clear();
+        EXPECT_TRUE(dlg->Page()->HasPicture());
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target)));
+
+    dlg->lengthEdit->setText("1500");
+    dlg->defaultWidthCheck->setChecked(false);
+    dlg->widthEdit->setText("600,5");
+    dlg->nameEdit->setText(QStringLiteral("Грузовик-тест"));
+    dlg->saveButton->click();
+    EXPECT_TRUE(messages.Texts().empty());
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::u8path(target)));
+    EXPECT_FALSE(dlg->Page()->HasPicture()) << "a save empties the page";
+
+    ManagS read;
+    ASSERT_TRUE(read.LoadFragmentFile(target));
+    EXPECT_NEAR(read.GetFragmentLength(), 1500, 1e-6);
+    ASSERT_NE(read.FirstFragment(), nullptr);
+    EXPECT_NEAR(read.FirstFragment()->GetWidthMm(), 600.5, 1e-6);
+    read.Clear();
+
+    // The library lists it among the user's fragments and shows it.
+    FragSetDlg* library = OpenLibrary();
+    ASSERT_NE(library, nullptr);
+    Settle();
+    EXPECT_FALSE(frame->IsDialogOpen(D::FragSheet));
+    QTreeWidgetItem* mine = FindItem(library->tree, QStringLiteral("Мои фрагменты"));
+    ASSERT_NE(mine, nullptr);
+    QTreeWidgetItem* item = FindItem(mine, QStringLiteral("Грузовик-тест.frag"));
+    ASSERT_NE(item, nullptr);
+    library->tree->setCurrentItem(item);
+    EXPECT_TRUE(library->Preview()->Manager().HasPicture());
+    EXPECT_EQ(library->lengthLabel->text(), QStringLiteral("Длина: 1500 мм"));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(FragmentDialogsTest, ANameThatIsNoPictureOrExistsIsTold) {
+    FragSheetDlg* dlg = OpenCreation();
+    ASSERT_NE(dlg, nullptr);
+    const std::string bad = dir + "/не-рисунок.png";
+    ASSERT_TRUE(platform::WriteFileAtomic(bad, "not a picture"));
+    EXPECT_FALSE(dlg->Page()->LoadPictureFile(bad));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("Не удалось загрузить рисунок", 0), 0u);
+    EXPECT_FALSE(dlg->Page()->HasPicture());
+    messages.Clear();
+
+    // An existing fragment is replaced only when the user agrees.
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(0xFF00AA00);
+    const std::string picture = dir + "/зелёный.png";
+    ASSERT_TRUE(platform::WriteFileAtomic(picture, crafted::Encoded(image, "PNG")));
+    const std::string target = fragments::UserLibraryFolder() + "зелёный.frag";
+    written.push_back(target);
+    ASSERT_TRUE(platform::WriteFileAtomic(target, "old"));
+    ASSERT_TRUE(dlg->Page()->LoadPictureFile(picture));
+    dlg->nameEdit->setText(QStringLiteral("зелёный"));
+    dlg->lengthEdit->setText("400");
+    messages.Answer(platform::MsgResult::No);
+    EXPECT_FALSE(dlg->OnSave());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+    std::string kept;
+    ASSERT_TRUE(platform::ReadFileBytes(target, kept));
+    EXPECT_EQ(kept, "old");
+    messages.Answer(platform::MsgResult::Yes);
+    EXPECT_TRUE(dlg->OnSave());
+    ManagS read;
+    EXPECT_TRUE(read.LoadFragmentFile(target));
+    EXPECT_NEAR(read.GetFragmentLength(), 400, 1e-6);
+}
+
+}  // namespace
