@@ -6,6 +6,7 @@
 
 #include "document/DocStorage.h"
 #include "document/ProjectData.h"
+#include "fragments/FragmentGeometry.h"
 #include "model/DrawKit.h"
 #include "model/EncodedPicture.h"
 #include "model/Err.h"
@@ -20,55 +21,9 @@
 #include "platform/FileIO.h"
 #include "shapes/Sline.h"
 
+using namespace fraggeo;
+
 namespace {
-
-constexpr quint32 kHoverRed = 0xFFFF0000;
-
-PointD At(const DimPoint& d) {
-    return PointD{d.x, d.y};
-}
-
-DimPoint Free(PointD p) {
-    DimPoint r;
-    r.x = p.x;
-    r.y = p.y;
-    return r;
-}
-
-// The node's place and identity, as the record of an end that hangs on it.
-DimPoint RecordOf(MapNode& node) {
-    DimPoint r = node.GetPointRecord();
-    r.z = 0;
-    return r;
-}
-
-int Sign(double v) {
-    return v > 0 ? 1 : -1;
-}
-
-// The unit vector from a to b; along an axis it is exact, so that a picture
-// lying square on the Plan has exactly square corners. (0, 0) for a == b.
-PointD Direction(PointD a, PointD b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    if (dx == 0 && dy == 0)
-        return {0, 0};
-    if (dy == 0)
-        return {double(Sign(dx)), 0};
-    if (dx == 0)
-        return {0, double(Sign(dy))};
-    const double t = std::atan2(dy, dx);
-    return {std::cos(t), std::sin(t)};
-}
-
-// Distance of p from the line through a and b; the distance to a when they
-// are one point.
-double DistanceToLine(PointD p, PointD a, PointD b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    if (len == 0)
-        return std::hypot(p.x - a.x, p.y - a.y);
-    return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
-}
 
 double PlanScale() {
     const double s = ProjectDataInstance().planScale;

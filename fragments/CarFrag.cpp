@@ -9,6 +9,7 @@
 #include "document/DocStorage.h"
 #include "document/ProjectData.h"
 #include "fragments/BmpRectFrag.h"
+#include "fragments/FragmentGeometry.h"
 #include "fragments/ManagS.h"
 #include "model/DrawKit.h"
 #include "model/Err.h"
@@ -22,51 +23,9 @@
 #include "platform/MessageBox.h"
 #include "shapes/Sline.h"
 
+using namespace fraggeo;
+
 namespace {
-
-constexpr quint32 kHoverRed = 0xFFFF0000;
-
-PointD At(const DimPoint& d) {
-    return PointD{d.x, d.y};
-}
-
-DimPoint Free(PointD p) {
-    DimPoint r;
-    r.x = p.x;
-    r.y = p.y;
-    return r;
-}
-
-DimPoint RecordOf(MapNode& node) {
-    DimPoint r = node.GetPointRecord();
-    r.z = 0;
-    return r;
-}
-
-int Sign(double v) {
-    return v > 0 ? 1 : -1;
-}
-
-// The unit vector from a to b, exact along an axis; (0, 0) for a == b.
-PointD Direction(PointD a, PointD b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    if (dx == 0 && dy == 0)
-        return {0, 0};
-    if (dy == 0)
-        return {double(Sign(dx)), 0};
-    if (dx == 0)
-        return {0, double(Sign(dy))};
-    const double t = std::atan2(dy, dx);
-    return {std::cos(t), std::sin(t)};
-}
-
-double DistanceToLine(PointD p, PointD a, PointD b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    if (len == 0)
-        return std::hypot(p.x - a.x, p.y - a.y);
-    return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
-}
 
 std::unique_ptr<BmpRectFrag> ClonePiece(const BmpRectFrag* piece) {
     if (!piece)

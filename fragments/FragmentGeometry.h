@@ -1,0 +1,63 @@
+#pragma once
+
+// Plan geometry shared by the picture fragments and the car outlines.
+
+#include <QtGlobal>
+
+#include <cmath>
+
+#include "model/DimPoint.h"
+#include "model/MapNode.h"
+#include "model/PointD.h"
+
+namespace fraggeo {
+
+inline constexpr quint32 kHoverRed = 0xFFFF0000;
+
+inline PointD At(const DimPoint& d) {
+    return PointD{d.x, d.y};
+}
+
+inline DimPoint Free(PointD p) {
+    DimPoint r;
+    r.x = p.x;
+    r.y = p.y;
+    return r;
+}
+
+// The node's place and identity, as the record of an end that hangs on it.
+inline DimPoint RecordOf(MapNode& node) {
+    DimPoint r = node.GetPointRecord();
+    r.z = 0;
+    return r;
+}
+
+inline int Sign(double v) {
+    return v > 0 ? 1 : -1;
+}
+
+// The unit vector from a to b; along an axis it is exact, so that a picture
+// lying square on the Plan has exactly square corners. (0, 0) for a == b.
+inline PointD Direction(PointD a, PointD b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0)
+        return {0, 0};
+    if (dy == 0)
+        return {double(Sign(dx)), 0};
+    if (dx == 0)
+        return {0, double(Sign(dy))};
+    const double t = std::atan2(dy, dx);
+    return {std::cos(t), std::sin(t)};
+}
+
+// Distance of p from the line through a and b; the distance to a when they
+// are one point.
+inline double DistanceToLine(PointD p, PointD a, PointD b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    if (len == 0)
+        return std::hypot(p.x - a.x, p.y - a.y);
+    return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+}
+
+}  // namespace fraggeo
