@@ -293,17 +293,8 @@ bool CarFrag::HitTest(QPainter& g, const ViewPort& vp) {
         return false;
     bHover = templatesLoaded &&
              PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]);
-    if (bHover) {
-        g.save();
-        vp.ApplyTransform(g);
-        const draw::ScopedPen pen(g, draw::MakePen(kHoverRed, Settings().dimWid));
-        g.setBrush(Qt::NoBrush);
-        QPolygonF outline;
-        for (int i = 0; i <= 4; ++i)
-            outline << QPointF(corners[i % 4].x, -corners[i % 4].y);
-        g.drawPolyline(outline);
-        g.restore();
-    }
+    if (bHover)
+        DrawHoverOutline(g, vp, corners, Settings().dimWid);
     return bHover;
 }
 

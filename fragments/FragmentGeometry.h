@@ -2,13 +2,18 @@
 
 // Plan geometry shared by the picture fragments and the car outlines.
 
+#include <QPainter>
+#include <QPolygonF>
 #include <QtGlobal>
 
+#include <array>
 #include <cmath>
 
 #include "model/DimPoint.h"
+#include "model/DrawKit.h"
 #include "model/MapNode.h"
 #include "model/PointD.h"
+#include "model/ViewPort.h"
 
 namespace fraggeo {
 
@@ -58,6 +63,20 @@ inline double DistanceToLine(PointD p, PointD a, PointD b) {
     if (len == 0)
         return std::hypot(p.x - a.x, p.y - a.y);
     return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+}
+
+// The hover outline round a placed picture's four corners, `width` wide.
+inline void DrawHoverOutline(QPainter& g, const ViewPort& vp, const std::array<PointD, 4>& corners,
+                             double width) {
+    g.save();
+    vp.ApplyTransform(g);
+    const draw::ScopedPen pen(g, draw::MakePen(kHoverRed, width));
+    g.setBrush(Qt::NoBrush);
+    QPolygonF outline;
+    for (int i = 0; i <= 4; ++i)
+        outline << QPointF(corners[i % 4].x, -corners[i % 4].y);
+    g.drawPolyline(outline);
+    g.restore();
 }
 
 }  // namespace fraggeo
