@@ -5,8 +5,8 @@
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 
-const std::vector<PaletteButtonSpec>& ButtDlg::ToolButtons() {
-    static const std::vector<PaletteButtonSpec> buttons = {
+const std::vector<PaletteButtonInfo>& ButtDlg::ToolButtons() {
+    static const std::vector<PaletteButtonInfo> buttons = {
         {10180, "Построение линии", PaletteIcon::Line},
         {1124, "Текст", PaletteIcon::Text},
         {1125, "Размер в плане (XY координаты)", PaletteIcon::DimPlan},
@@ -42,12 +42,12 @@ ButtDlg::ButtDlg(QWidget* view, CMainFrame& frame) : ToolPalette(view, frame) {
                           [this] { frame_.OnRedo(); }, true),
                       2, 1);
     int cell = 0;
-    for (const PaletteButtonSpec& spec : ToolButtons()) {
-        const bool exists = static_cast<bool>(frame.PaletteCommand(spec.id));
-        const int id = spec.id;
+    for (const PaletteButtonInfo& info : ToolButtons()) {
+        const bool exists = static_cast<bool>(frame.PaletteCommand(info.id));
+        const int id = info.id;
         PaletteButton* b = AddButton(
-            spec, true, [this, id] { RunButton(id); }, exists);
-        if (spec.text) {
+            info, true, [this, id] { RunButton(id); }, exists);
+        if (info.text) {
             QFont small = b->font();
             small.setPixelSize(8);
             b->setFont(small);

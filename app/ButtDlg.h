@@ -18,7 +18,7 @@ public:
     static constexpr int kCraterId = 1127;
     static constexpr int kPrintId = 1011;
     // The ten tool buttons, in their order on the palette.
-    static const std::vector<PaletteButtonSpec>& ToolButtons();
+    static const std::vector<PaletteButtonInfo>& ToolButtons();
 
     ButtDlg(QWidget* view, CMainFrame& frame);
     // Every tool button released (undo and redo have no state).

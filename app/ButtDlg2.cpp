@@ -7,7 +7,7 @@
 
 namespace {
 
-const PaletteButtonSpec kGroups[4] = {
+const PaletteButtonInfo kGroups[4] = {
     {10286, "Графические примитивы", PaletteIcon::Primitives},
     {10287, "Фрагменты", PaletteIcon::Fragments},
     {10288, "Размеры", PaletteIcon::Dimensions},

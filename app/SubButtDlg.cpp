@@ -38,8 +38,8 @@ SubButtDlg::SubButtDlg(QWidget* view, CMainFrame& frame, int group)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     for (const Entry& entry : Entries(group)) {
-        const std::function<void()> command = frame.PaletteCommand(entry.spec.id);
-        PaletteButton* b = AddButton(entry.spec, true, {}, static_cast<bool>(command));
+        const std::function<void()> command = frame.PaletteCommand(entry.button.id);
+        PaletteButton* b = AddButton(entry.button, true, {}, static_cast<bool>(command));
         connect(b, &QToolButton::clicked, this, [this, b, entry] { OnButton(b, entry); });
         layout->addWidget(b);
     }
@@ -72,7 +72,7 @@ void SubButtDlg::PressOnly(PaletteButton* button) {
 }
 
 void SubButtDlg::OnButton(PaletteButton* button, const Entry& entry) {
-    const std::function<void()> command = frame_.PaletteCommand(entry.spec.id);
+    const std::function<void()> command = frame_.PaletteCommand(entry.button.id);
     if (!command)
         return;
     if (button->isChecked()) {
@@ -82,7 +82,7 @@ void SubButtDlg::OnButton(PaletteButton* button, const Entry& entry) {
         button->setChecked(false);
         return;
     }
-    const bool early = entry.spec.id == kTextButton;
+    const bool early = entry.button.id == kTextButton;
     if (early) {
         PressOnly(button);
         if (entry.activatesPlan)

@@ -12,7 +12,7 @@ class SubButtDlg : public ToolPalette {
     Q_OBJECT
 public:
     struct Entry {
-        PaletteButtonSpec spec;
+        PaletteButtonInfo button;
         bool activatesPlan;  // the Plan view becomes the active view
     };
     // The buttons of each group, 0..3.

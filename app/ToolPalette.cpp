@@ -28,20 +28,20 @@ std::vector<int> ToolPalette::ButtonIds() const {
     return ids;
 }
 
-PaletteButton* ToolPalette::AddButton(const PaletteButtonSpec& spec, bool checkable,
+PaletteButton* ToolPalette::AddButton(const PaletteButtonInfo& info, bool checkable,
                                       std::function<void()> onClick, bool enabled) {
     auto* b = new PaletteButton(this);
-    b->setObjectName(QString::number(spec.id));
-    b->setToolTip(QString::fromUtf8(spec.tip));
+    b->setObjectName(QString::number(info.id));
+    b->setToolTip(QString::fromUtf8(info.tip));
     b->setCheckable(checkable);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    if (spec.text) {
-        b->setText(QString::fromUtf8(spec.text));
+    if (info.text) {
+        b->setText(QString::fromUtf8(info.text));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumHeight(34);
     } else {
-        b->setIcon(MakePaletteIcon(spec.icon));
+        b->setIcon(MakePaletteIcon(info.icon));
         b->setIconSize(QSize(24, 24));
         b->setFixedSize(34, 34);
     }

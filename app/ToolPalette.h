@@ -23,7 +23,7 @@ protected:
 
 // What a palette button is: its control id (also its object name), tooltip
 // and picture or text.
-struct PaletteButtonSpec {
+struct PaletteButtonInfo {
     int id;
     const char* tip;
     PaletteIcon icon;
@@ -44,7 +44,7 @@ public:
 
 protected:
     // A button of the palette; a disabled one waits for its command.
-    PaletteButton* AddButton(const PaletteButtonSpec& spec, bool checkable,
+    PaletteButton* AddButton(const PaletteButtonInfo& info, bool checkable,
                              std::function<void()> onClick, bool enabled);
     // Enter gives the keyboard back to the active view; Esc is answered by
     // OnEscape. Keys go no further than the palette.
