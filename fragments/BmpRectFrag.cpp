@@ -146,6 +146,14 @@ void BmpRectFrag::SetSizeMm(double lengthMm, double widthMm) {
 }
 
 void BmpRectFrag::ScaleUp() {
+    Stretch(true);
+}
+
+void BmpRectFrag::ScaleDown() {
+    Stretch(false);
+}
+
+void BmpRectFrag::Stretch(bool up) {
     const ProjectData& pd = ProjectDataInstance();
     // A factor not set yet starts from the size shown, so a step stretches
     // the picture instead of collapsing it to a millimetre.
@@ -153,23 +161,11 @@ void BmpRectFrag::ScaleUp() {
         widthFactor = imageWidth * 1000;
     if (heightFactor == kUnset)
         heightFactor = imageHeight * 1000;
+    auto step = [&](double& f) { f = up ? f * stretchStep : f / stretchStep; };
     if (pd.iFragScaleX)
-        widthFactor *= stretchStep;
+        step(widthFactor);
     if (pd.iFragScaleY)
-        heightFactor *= stretchStep;
-    SetImageSize(widthFactor / 1000, heightFactor / 1000);
-}
-
-void BmpRectFrag::ScaleDown() {
-    const ProjectData& pd = ProjectDataInstance();
-    if (widthFactor == kUnset)
-        widthFactor = imageWidth * 1000;
-    if (heightFactor == kUnset)
-        heightFactor = imageHeight * 1000;
-    if (pd.iFragScaleX)
-        widthFactor /= stretchStep;
-    if (pd.iFragScaleY)
-        heightFactor /= stretchStep;
+        step(heightFactor);
     SetImageSize(widthFactor / 1000, heightFactor / 1000);
 }
 

@@ -110,6 +110,8 @@ public:
     std::unique_ptr<BmpRectFrag> editBackup;  // the fragment as it was when a move began
 
 private:
+    // One step of the + or - key along the directions the settings allow.
+    void Stretch(bool up);
     void SizeFromFactors();
     void WriteChildren(XmlDoc& xml, XmlDoc::Position element);
     void DrawCorners(QPainter& g);

@@ -19,18 +19,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utime.h>
 #include <vector>
 
-#include "fragments/BmpRectFrag.h"
-#include "fragments/ManagS.h"
-#include "platform/MessageBox.h"
+#include "scripts/FragmentFileWriter.h"
 
 namespace {
 
-// A fixed time for the pictures, so that their stream names do not change
-// from one run to the next.
-constexpr long kTime = 1767225600;  // 2026-01-01
 constexpr double kPixelsPerMetre = 150;
 
 const QColor kBody(0xE8, 0xEC, 0xF0);
@@ -173,27 +167,6 @@ QImage Render(const Body& b, bool side) {
     return image;
 }
 
-bool WritePiece(const QImage& piece, const std::string& path, double lengthMm, double widthMm) {
-    const std::string temp =
-        std::filesystem::temp_directory_path().string() + "/" +
-        std::filesystem::u8path(path).filename().replace_extension(".png").string();
-    if (!piece.save(QString::fromStdString(temp), "PNG"))
-        return false;
-    utimbuf t{kTime, kTime};
-    ::utime(temp.c_str(), &t);
-    auto* f = new BmpRectFrag;
-    const bool loaded = f->LoadPictureFile(temp);
-    std::filesystem::remove(temp);
-    if (!loaded) {
-        delete f;
-        return false;
-    }
-    ManagS manager;
-    manager.AddShape(f);
-    manager.SetFragmentSize(lengthMm, widthMm);
-    return manager.SaveFragmentFile(path);
-}
-
 bool Write(const std::string& root, const Body& b) {
     const std::string folder = root + b.klass + "/" + b.name + "/";
     std::filesystem::create_directories(std::filesystem::u8path(folder));
@@ -209,8 +182,9 @@ bool Write(const std::string& root, const Body& b) {
             const int x0 = static_cast<int>(std::lround(M(cuts[i]) * kPixelsPerMetre));
             const int x1 = static_cast<int>(std::lround(M(cuts[i + 1]) * kPixelsPerMetre));
             const QImage piece = whole.copy(x0, 0, std::max(1, x1 - x0), whole.height());
-            ok = WritePiece(piece, folder + names[i] + std::to_string(view) + ".frag", lengths[i],
-                            across) &&
+            ok = fragment_writer::WriteFragmentPicture(
+                     piece, folder + names[i] + std::to_string(view) + ".frag", lengths[i],
+                     across) &&
                  ok;
         }
     }
@@ -220,19 +194,11 @@ bool Write(const std::string& root, const Body& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <templates folder>\n", argv[0]);
+    const std::string root = fragment_writer::StartGenerator(argc, argv, "templates folder");
+    if (root.empty())
         return 2;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    platform::SetMessageBoxHandler([](const platform::MessageRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.c_str());
-        return platform::MsgResult::Ok;
-    });
-    std::string root = argv[1];
-    if (!root.empty() && root.back() != '/')
-        root += '/';
     const char* cars = "легковые";
     const char* trucks = "грузовые";
     // length, width over the mirrors, height, wheelbase, front overhang (mm);

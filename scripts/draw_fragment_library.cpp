@@ -19,20 +19,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utime.h>
 #include <vector>
 
 #include "document/ProjectData.h"
-#include "fragments/BmpRectFrag.h"
-#include "fragments/ManagS.h"
-#include "platform/MessageBox.h"
+#include "scripts/FragmentFileWriter.h"
 
 namespace {
 
 // A fixed time for the pictures, so that their stream names do not change
 // from one run to the next.
-constexpr long kTime = 1767225600;  // 2026-01-01
-
 const QColor kRed(0xD0, 0x10, 0x20);
 const QColor kBlue(0x00, 0x4A, 0xA8);
 const QColor kYellow(0xF8, 0xC8, 0x00);
@@ -185,41 +180,18 @@ bool Write(const std::string& root, const Item& item) {
     }
     const std::string folder = root + item.folder + "/";
     std::filesystem::create_directories(std::filesystem::u8path(folder));
-    const std::string temp =
-        std::filesystem::temp_directory_path().string() + "/" + item.name + ".png";
-    if (!image.save(QString::fromStdString(temp), "PNG"))
-        return false;
-    utimbuf t{kTime, kTime};
-    ::utime(temp.c_str(), &t);
-    auto* f = new BmpRectFrag;
-    const bool loaded = f->LoadPictureFile(temp);
-    std::filesystem::remove(temp);
-    if (!loaded) {
-        delete f;
-        return false;
-    }
-    ManagS manager;
-    manager.AddShape(f);
-    manager.SetFragmentSize(item.lengthMm, item.widthMm);
-    return manager.SaveFragmentFile(folder + item.name + ".frag");
+    return fragment_writer::WriteFragmentPicture(image, folder + item.name + ".frag", item.lengthMm,
+                                                 item.widthMm);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <library folder>\n", argv[0]);
+    const std::string root = fragment_writer::StartGenerator(argc, argv, "library folder");
+    if (root.empty())
         return 2;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    platform::SetMessageBoxHandler([](const platform::MessageRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.c_str());
-        return platform::MsgResult::Ok;
-    });
-    std::string root = argv[1];
-    if (!root.empty() && root.back() != '/')
-        root += '/';
     const char* signs = "Дорожные знаки";
     const char* marks = "Разметка";
     const std::vector<Item> items = {
