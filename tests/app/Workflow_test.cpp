@@ -738,13 +738,18 @@ TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
 
 namespace {
 
+// The device pixel of a Plan point (y up); clicks are whole pixels.
+QPoint PlanPixel(CMainFrame& frame, PointD at) {
+    PointD d{at.x, -at.y};
+    frame.View(ViewId::Plan)->Port().WorldToDevice(d);
+    return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+}
+
 // A real click on the Plan view at a Plan point, after the move that lets
 // the previews snap.
 void ClickPlan(CMainFrame& frame, PointD at) {
     ViewWidget* view = frame.View(ViewId::Plan);
-    PointD d{at.x, -at.y};
-    view->Port().WorldToDevice(d);
-    const QPoint device(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+    const QPoint device = PlanPixel(frame, at);
     QTest::mouseMove(view, device);
     view->repaint();
     QTest::mouseMove(view, device);
@@ -995,11 +1000,9 @@ namespace {
 
 // The Plan point the view takes for a click at `at` (clicks are whole pixels).
 PointD PlanClickPoint(CMainFrame& frame, PointD at) {
-    ViewWidget* view = frame.View(ViewId::Plan);
-    PointD d{at.x, -at.y};
-    view->Port().WorldToDevice(d);
-    PointD p{std::round(d.x), std::round(-d.y)};
-    view->Port().DeviceToWorld(p);
+    const QPoint device = PlanPixel(frame, at);
+    PointD p{static_cast<double>(device.x()), static_cast<double>(device.y())};
+    frame.View(ViewId::Plan)->Port().DeviceToWorld(p);
     return p;
 }
 
