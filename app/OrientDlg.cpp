@@ -279,8 +279,7 @@ void OrientDlg::OnRecognizeAruco() {
 
 void OrientDlg::OnOpenArucoFolder() {
     const std::string folder = platform::DataFolder() + "Aruco";
-    if (!platform::OpenWithDesktop(folder))
-        platform::ShowMessage("Не удалось открыть папку " + folder);
+    platform::OpenWithDesktop(folder, "Не удалось открыть папку " + folder);
 }
 
 void OrientDlg::OnObjectSet() {

@@ -46,11 +46,7 @@ bool OpenLibraryFolder() {
                               platform::UserDataFolder() + kLibrary);
         return false;
     }
-    if (!platform::OpenWithDesktop(folder)) {
-        platform::ShowMessage("Не удалось открыть папку с фрагментами " + folder);
-        return false;
-    }
-    return true;
+    return platform::OpenWithDesktop(folder, "Не удалось открыть папку с фрагментами " + folder);
 }
 
 }  // namespace fragments

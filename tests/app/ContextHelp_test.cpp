@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -244,4 +246,43 @@ TEST(HelpPages, EveryTopicAndLinkIsInstalled) {
             EXPECT_TRUE(Exists(resolved.string())) << page << " -> " << target;
         }
     }
+}
+
+// On a machine where nothing can open the pages every help command says so,
+// naming the file so that the user can open it by hand.
+TEST_F(ContextHelpTest, AnOpenerThatFailsIsToldWithTheFile) {
+    platform::SetOpenWithDesktopHandler([this](const std::string& path) {
+        opened.push_back(path);
+        return false;
+    });
+    const std::pair<std::function<void()>, std::string> commands[] = {
+        {[&] { frame->Action(57664)->trigger(); }, Page("contents.htm")},
+        {[&] { frame->Action(32823)->trigger(); },
+         platform::DataFolder() + "HowToCalibrate/Calibration.htm"},
+        {[&] { frame->Action(32820)->trigger(); }, Page("contents.htm")},
+        {[&] { QTest::keyClick(frame, Qt::Key_F1); }, Page("contents.htm")},
+    };
+    for (const auto& [run, path] : commands) {
+        messages.Clear();
+        opened.clear();
+        Activate(frame);
+        run();
+        EXPECT_EQ(opened, std::vector<std::string>{path});
+        ASSERT_EQ(messages.Texts().size(), 1u) << path;
+        EXPECT_EQ(messages.Texts()[0], "Не удалось открыть файл " + path + ".\nОткройте его вручную.");
+    }
+
+    // The tuning dialog's "Печать" writes the parameters, then opens them.
+    messages.Clear();
+    opened.clear();
+    frame->OnCalibration();
+    QDialog* tuning = frame->DialogOf(D::Calib);
+    ASSERT_NE(tuning, nullptr);
+    auto* print = tuning->findChild<QAbstractButton*>("1076");
+    ASSERT_NE(print, nullptr);
+    print->click();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find(opened[0]), std::string::npos) << messages.Texts()[0];
+    CloseAll();
 }

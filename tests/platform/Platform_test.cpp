@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -56,8 +58,58 @@ TEST(Desktop, ReplacedHandlerSeesThePath) {
     EXPECT_EQ(opened, std::vector<std::string>{"/tmp/отчёт.htm"});
 }
 
-TEST(Desktop, MissingFileIsNotOpened) {
-    EXPECT_FALSE(OpenWithDesktop(testenv::TempHome() + "/no-such-file.htm"));
+TEST(Desktop, MissingFileIsNotOpenedAndTheUserIsTold) {
+    MessageRecorder rec;
+    const std::string path = testenv::TempHome() + "/no-such-file.htm";
+    EXPECT_FALSE(OpenWithDesktop(path));
+    ASSERT_EQ(rec.Texts().size(), 1u);
+    EXPECT_NE(rec.Texts()[0].find(path), std::string::npos) << rec.Texts()[0];
+    EXPECT_NE(rec.Texts()[0].find("файл не найден"), std::string::npos) << rec.Texts()[0];
+}
+
+// Without a browser or file manager the desktop's launcher starts and then
+// fails: the user is told, with the file's path, whatever the exit code.
+TEST(Desktop, ALauncherThatFailsLaterIsTold) {
+    const std::string bin = testenv::TempHome() + "/fake-bin";
+    std::filesystem::create_directories(bin);
+    const std::string page = testenv::TempHome() + "/страница.htm";
+    std::ofstream(page) << "<html></html>";
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    const struct {
+        int code;
+        std::string reason;
+    } rows[] = {
+        {3, "не найдена программа, открывающая такие файлы"},
+        {4, "не смогла его открыть"},
+    };
+    for (const auto& row : rows) {
+        const std::string script = bin + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nexit " << row.code << "\n";
+        chmod(script.c_str(), 0755);
+        MessageRecorder rec;
+        EXPECT_TRUE(OpenWithDesktop(page)) << row.code;
+        // The launcher's exit reaches the program through the event loop.
+        QDeadlineTimer deadline(20000);
+        while (rec.Texts().empty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(rec.Texts().size(), 1u) << row.code;
+        EXPECT_NE(rec.Texts()[0].find(page), std::string::npos) << rec.Texts()[0];
+        EXPECT_NE(rec.Texts()[0].find(row.reason), std::string::npos) << rec.Texts()[0];
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+}
+
+TEST(Desktop, AReplacedOpenerThatFailsIsToldWithTheCallersText) {
+    auto previous = SetOpenWithDesktopHandler([](const std::string&) { return false; });
+    MessageRecorder rec;
+    EXPECT_FALSE(OpenWithDesktop("/tmp/x.htm"));
+    EXPECT_FALSE(OpenWithDesktop("/tmp/папка", "Не удалось открыть папку /tmp/папка"));
+    SetOpenWithDesktopHandler(previous);
+    EXPECT_EQ(rec.Texts(), (std::vector<std::string>{
+                               "Не удалось открыть файл /tmp/x.htm.\nОткройте его вручную.",
+                               "Не удалось открыть папку /tmp/папка."}));
 }
 
 TEST(Folders, LiveUnderTheTestHome) {
