@@ -91,7 +91,7 @@ const std::vector<Menu>& MenuTable() {
           {0, "", ""},
           {57616, "Последние файлы", ""},
           {0, "", ""},
-          {57665, "E&xit", ""}}},
+          {57665, "Выход", ""}}},
         {"Вид",
          {{32803, "1-2-3 Вид", ""},
           {0, "", ""},
@@ -215,14 +215,27 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
 }
 
+// The compiler's date ("Dec 13 2026") in Russian: "13 декабря 2026 г.".
+static QString RussianBuildDate(const char* compilerDate) {
+    static const char* const months[][2] = {
+        {"Jan", "января"}, {"Feb", "февраля"}, {"Mar", "марта"},    {"Apr", "апреля"},
+        {"May", "мая"},    {"Jun", "июня"},    {"Jul", "июля"},     {"Aug", "августа"},
+        {"Sep", "сентября"}, {"Oct", "октября"}, {"Nov", "ноября"}, {"Dec", "декабря"}};
+    const QStringList parts = QString::fromLatin1(compilerDate).simplified().split(' ');
+    if (parts.size() != 3) return QString::fromLatin1(compilerDate);
+    for (const auto& [english, russian] : months)
+        if (parts[0] == QLatin1String(english))
+            return QStringLiteral("%1 %2 %3 г.").arg(parts[1], QString::fromUtf8(russian), parts[2]);
+    return QString::fromLatin1(compilerDate);
+}
+
 QString CMainFrame::VersionText() {
-    return QStringLiteral("MRV, версия %1, сборка %2").arg(PROJECT_VERSION, __DATE__);
+    return QStringLiteral("MRV, версия %1, сборка от %2").arg(PROJECT_VERSION, RussianBuildDate(__DATE__));
 }
 
 void CMainFrame::OnAppAbout() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("About MRV.exe"), VersionText(),
-                    QMessageBox::Ok, this);
-    box.exec();
+    platform::ShowMessage(VersionText().toStdString(), platform::MsgButtons::Ok,
+                          platform::MsgIcon::Information, "О программе MRV");
 }
 
 void CMainFrame::OnOpenFragmentFolder() {

@@ -22,7 +22,7 @@ namespace {
 
 const std::vector<platform::FileFilter> kDocumentFilter = {{"*.mrv", "*.mrv"}};
 constexpr int kRecentCount = 4;
-constexpr const char* kSaveAsTitle = "Сохраненить файл как";
+constexpr const char* kSaveAsTitle = "Сохранить файл как";
 
 std::string FileNameOnly(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
@@ -63,6 +63,7 @@ bool CMainFrame::SaveWithDialog(const char* title) {
     }
     setWindowTitle(QString::fromStdString(FileNameOnly(*path)));
     FrameState().bModified = false;
+    AddRecentFile(*path);
     return true;
 }
 
@@ -130,6 +131,7 @@ void CMainFrame::OpenDocumentFile(const std::string& path) {
     PumpOneMessage();
     if (projectData.LoadDocument(chosen)) {
         setWindowTitle(QString::fromStdString(path.empty() ? FileNameOnly(chosen) : chosen));
+        AddRecentFile(chosen);
     } else {
         ClearDocument();
     }
@@ -149,9 +151,10 @@ void CMainFrame::OnFileSave() {
     if (!FrameState().bModified)
         return;
     bool declined = false;
-    if (projectData.SaveDocument(projectData.docPath, &declined))
+    if (projectData.SaveDocument(projectData.docPath, &declined)) {
         FrameState().bModified = false;
-    else if (declined)
+        AddRecentFile(projectData.docPath);
+    } else if (declined)
         // Another program's version is kept; this one may still go elsewhere.
         OnFileSaveAs();
 }

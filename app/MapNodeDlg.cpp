@@ -103,8 +103,8 @@ void MapNodeDlg::ShowResiduals(int rows) {
     rows = std::min({rows, pointList->rowCount(), static_cast<int>(errors.size()),
                      static_cast<int>(bases.size())});
     for (int i = 0; i < rows; ++i) {
-        SetRowText(i, 3, FormatFixed(bases[i], 3));
-        SetRowText(i, 4, FormatFixed(errors[i], 3));
+        SetRowText(i, 3, FormatShown(bases[i], 3));
+        SetRowText(i, 4, FormatShown(errors[i], 3));
     }
     pointList->SetResiduals(std::vector<double>(errors.begin(), errors.begin() + rows),
                             std::vector<double>(bases.begin(), bases.begin() + rows));

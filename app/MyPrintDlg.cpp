@@ -49,7 +49,7 @@ MyPrintDlg::MyPrintDlg(CMainFrame& frame) : ToolDialog(frame) {
     QPushButton* setup = Button("Настройка печати", "printSetup", this);
     QPushButton* visibility = Button("Видимость объектов при печати", "printVisibility", this);
     QPushButton* ok = Button("OK", "ok", this);
-    QPushButton* cancel = Button("Cancel", "cancel", this);
+    QPushButton* cancel = Button("Отмена", "cancel", this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

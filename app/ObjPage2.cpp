@@ -27,7 +27,7 @@ ObjPage2::ObjPage2(CMainFrame& frame) : frame_(frame) {
     const std::tuple<const char*, const char*, bool ProjectData::*> boxes[] = {
         {"Точки съемки", "showTsNode", &ProjectData::bShowTsNode},
         {"Ситуационные точки", "showNode", &ProjectData::bShowNode},
-        {"Мерный обект", "showOrient", &ProjectData::bShowOrient},
+        {"Мерный объект", "showOrient", &ProjectData::bShowOrient},
         {"Размерные линии", "showDimLine", &ProjectData::bShowDimLine},
         {"Текст", "showText", &ProjectData::bShowText},
         {"Линии", "showLine", &ProjectData::bShowLine},

@@ -9,6 +9,9 @@
 // Fixed notation with `decimals` decimals, rounded as printf rounds; no
 // decimal point when `decimals` is 0.
 std::string FormatFixed(double value, int decimals);
+// FormatFixed for the screen: a value that rounds to zero is shown without
+// its sign ("0.000", never "-0.000"). Files keep FormatFixed's text.
+std::string FormatShown(double value, int decimals);
 // Signed decimal; `decimals` has no effect on an integer.
 std::string FormatInt(int value, int decimals = 0);
 std::string Int64ToText(std::int64_t value);

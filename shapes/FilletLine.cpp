@@ -230,11 +230,11 @@ void FilletLine::BuildFillet() {
 
 void FilletLine::ApplyTypedRadius() {
     if (iState == 0) {
-        platform::ShowMessage("Choose first line.");
+        platform::ShowMessage("Выберите первую прямую.");
         return;
     }
     if (iState == 1) {
-        platform::ShowMessage("Choose second line.");
+        platform::ShowMessage("Выберите вторую прямую.");
         return;
     }
     BuildFillet();

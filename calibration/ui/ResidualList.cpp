@@ -25,7 +25,7 @@ PairResiduals ResidualList::Fill(const Manag* left, const Manag* right, double s
         setItem(i, 0, new QTableWidgetItem(QString::fromStdString(FormatInt(i + 1))));
         const auto k = static_cast<std::size_t>(i);
         const QString delt = k < pairs.delts.size()
-                                 ? QString::fromStdString(FormatFixed(pairs.delts[k] * scale, 3))
+                                 ? QString::fromStdString(FormatShown(pairs.delts[k] * scale, 3))
                                  : QString();
         setItem(i, 1, new QTableWidgetItem(delt));
     }

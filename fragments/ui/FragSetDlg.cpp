@@ -52,7 +52,7 @@ FragSetDlg::FragSetDlg(CMainFrame& frame) : ToolDialog(frame) {
     tree = new QTreeWidget(this);
     tree->setObjectName("1106");
     tree->setHeaderHidden(true);
-    tree->setMinimumWidth(220);
+    tree->setMinimumWidth(280);
 
     cursorLabel = new QLabel(this);
     cursorLabel->setObjectName("1108");
@@ -162,6 +162,7 @@ void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
             continue;
         auto* item = new QTreeWidgetItem(parent);
         item->setText(0, Text(name));
+        item->setToolTip(0, Text(name));  // long names are cut by the tree's width
         item->setData(0, kPathRole, Text(library + rel));
         item->setData(0, kRelativeRole, Text(rel));
         if (folder)

@@ -52,7 +52,7 @@ TextInsDlg::TextInsDlg(const TextDialogRequest& request, QWidget* parent)
       newText_(request.newText),
       anchor_(request.anchor),
       colour_(FromColorRef(request.colref)) {
-    setWindowTitle(QStringLiteral("Тект"));
+    setWindowTitle(QStringLiteral("Текст"));
     setModal(true);
 
     edit_ = new QTextEdit(this);
@@ -74,7 +74,7 @@ TextInsDlg::TextInsDlg(const TextDialogRequest& request, QWidget* parent)
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName("1016");
     okButton_->setAutoDefault(false);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     cancelButton->setObjectName("10124");
     cancelButton->setAutoDefault(false);
     colourButton_ = new QPushButton(this);

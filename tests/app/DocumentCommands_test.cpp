@@ -231,3 +231,37 @@ TEST_F(DocumentCommandsTest, SaveShowsItsProgressWindowOnlyWhileSaving) {
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<SaveProcDlg*>(w), nullptr);
 }
+
+// Documents opened and saved through the file dialogs join the recent-file
+// list too, newest first, and the menu opens them.
+TEST_F(DocumentCommandsTest, DialogsFillTheRecentFileList) {
+    LoadPhoto();
+    const std::string first = dir + "/первый.mrv";
+    const std::string second = dir + "/второй.mrv";
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {first};
+    frame->Action(32779)->trigger();  // Сохранить: a new document asks for its name
+    ASSERT_TRUE(std::filesystem::exists(first));
+    EXPECT_EQ(CMainFrame::RecentFiles().front(), first);
+
+    dialogs.answers = {second};
+    frame->Action(32817)->trigger();  // Сохранить как
+    ASSERT_TRUE(std::filesystem::exists(second));
+    ASSERT_GE(CMainFrame::RecentFiles().size(), 2u);
+    EXPECT_EQ(CMainFrame::RecentFiles()[0], second);
+    EXPECT_EQ(CMainFrame::RecentFiles()[1], first);
+
+    dialogs.answers = {first};
+    frame->Action(57601)->trigger();  // Открыть
+    EXPECT_EQ(Title(), "первый.mrv");
+    EXPECT_EQ(CMainFrame::RecentFiles()[0], first);
+    EXPECT_EQ(CMainFrame::RecentFiles()[1], second);
+
+    // A file that does not open stays out of the list.
+    const std::string broken = dir + "/сломанный.mrv";
+    platform::WriteFileAtomic(broken, "not a compound file at all");
+    dialogs.answers = {broken};
+    frame->Action(57601)->trigger();
+    EXPECT_EQ(CMainFrame::RecentFiles()[0], first);
+    EXPECT_EQ(messages.Texts().size(), 1u) << ::testing::PrintToString(messages.Texts());
+}

@@ -53,7 +53,7 @@ TEST(TextInsDlg, NewTextsUseTheSettingsAndEditsTheirOwnValues) {
         request.colref = 0x00030201;
         TextInsDlg d(request);
         d.show();
-        EXPECT_EQ(d.windowTitle(), "Тект");
+        EXPECT_EQ(d.windowTitle(), "Текст");
         auto* sizes = d.findChild<QComboBox*>("10125");
         ASSERT_EQ(sizes->count(), 23);
         EXPECT_EQ(sizes->itemText(0), "0.5");

@@ -91,6 +91,11 @@ TEST(NumberFormat, Texts) {
         {1e6, 2, "1000000.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.v, c.n), c.text) << c.v << " " << c.n;
+    // On screen a zero is unsigned; other negatives keep their sign.
+    const std::pair<double, const char*> shown[] = {
+        {-0.0004, "0.000"}, {-0.0, "0.000"}, {-0.0006, "-0.001"}, {-12.5, "-12.500"}, {0.0004, "0.000"}};
+    for (const auto& [v, text] : shown) EXPECT_EQ(FormatShown(v, 3), text) << v;
+    EXPECT_EQ(FormatShown(-0.4, 0), "0");
     EXPECT_EQ(FormatInt(-42, 3), "-42");
     EXPECT_EQ(FormatInt(7, 0), "7");
     EXPECT_EQ(Int64ToText(-1700000000123LL), "-1700000000123");

@@ -284,7 +284,7 @@ TEST_F(ParallDlgTest, RadiusOkReachesOnlyAnArmedFillet) {
     Click(4, 1);
     Press("10181");
     EXPECT_EQ(messages.Texts(),
-              (std::vector<std::string>{"Choose first line.", "Choose second line."}));
+              (std::vector<std::string>{"Выберите первую прямую.", "Выберите вторую прямую."}));
     // The radius typed then left is stored too.
     Type("10208", "0.75");
     QTest::keyClick(Control<QLineEdit>("10208"), Qt::Key_Return);
