@@ -12,7 +12,7 @@ namespace {
 MsgResult ShowQt(const MessageRequest& r) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(r.caption.empty() ? QStringLiteral("MRV") : QString::fromStdString(r.caption));
-    box.setText(QString::fromStdString(r.text));
+    box.setText(BreakableText(QString::fromStdString(r.text)));
     switch (r.icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -51,6 +51,24 @@ MsgResult ShowQt(const MessageRequest& r) {
 }
 
 }  // namespace
+
+QString BreakableText(const QString& text) {
+    constexpr QChar kBreak(0x200B);
+    constexpr int kLongestRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+        } else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || ++run >= kLongestRun) {
+            out += kBreak;
+            run = 0;
+        }
+    }
+    return out;
+}
 
 void InstallQtMessageBoxHandler() { SetMessageBoxHandler(ShowQt); }
 
