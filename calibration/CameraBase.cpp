@@ -7,6 +7,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "platform/SystemError.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -558,7 +559,7 @@ bool CameraBase::Commit(const std::string& bytes, const char* tempFile) {
     if (ec) {
         // The new text stays in the temporary file.
         ShowWriteFailure("Не удалось заменить файл " + path + " файлом " + temp + ": " +
-                         ec.message() + ".");
+                         platform::SystemErrorText(ec.value()) + ".");
         return false;
     }
     // The copy for the user is never read back: a failure is not reported.

@@ -38,6 +38,7 @@
 #include "model/Err.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "platform/SystemError.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::string Quoted(std::string_view name) {
 }
 
 std::string SystemReason() {
-    return std::strerror(errno);
+    return platform::SystemErrorText(errno);
 }
 
 bool ReadAt(int fd, std::uint64_t offset, void* dest, std::size_t count) {

@@ -1,5 +1,7 @@
 #include "platform/FileIO.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -33,7 +35,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         ok = ok ? f.commit() : (f.cancelWriting(), false);
     }
     if (!ok && error)
-        *error = "Не удалось записать файл " + path + ": " + f.errorString().toStdString();
+        *error = "Не удалось записать файл " + path + ": " + RussianErrorText(f.errorString().toStdString());
     return ok;
 }
 

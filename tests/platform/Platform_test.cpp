@@ -15,6 +15,7 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/SystemError.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -176,4 +177,21 @@ TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, bytes));
     EXPECT_EQ(bytes, "old");
+}
+
+// The system's English error texts reach the user as Russian reasons with
+// the system's token.
+TEST(SystemError, EnglishTextsBecomeRussianReasons) {
+    EXPECT_EQ(SystemErrorText(ENAMETOOLONG), "слишком длинное имя файла (ENAMETOOLONG)");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "нет места на диске (ENOSPC)");
+    EXPECT_EQ(RussianErrorText("File name too long"), "слишком длинное имя файла (ENAMETOOLONG)");
+    EXPECT_EQ(RussianErrorText("Permission denied."), "нет прав доступа (EACCES)");
+    EXPECT_EQ(RussianErrorText("Неизвестная ошибка"), "Неизвестная ошибка");
+
+    // A save that fails on a name too long for the file system says why in Russian.
+    const std::string path = testenv::TempHome() + "/" + std::string(300, 'x') + ".txt";
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(path, "text", &error));
+    EXPECT_NE(error.find("слишком длинное имя файла"), std::string::npos) << error;
+    EXPECT_EQ(error.find("too long"), std::string::npos) << error;
 }

@@ -1,0 +1,67 @@
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+
+namespace platform {
+namespace {
+
+const char* RussianReason(int e) {
+    switch (e) {
+        case ENOENT: return "нет такого файла или папки";
+        case EACCES: return "нет прав доступа";
+        case EPERM: return "операция не разрешена";
+        case ENOSPC: return "нет места на диске";
+        case EDQUOT: return "превышена дисковая квота";
+        case EROFS: return "диск доступен только для чтения";
+        case ENAMETOOLONG: return "слишком длинное имя файла";
+        case EEXIST: return "файл уже существует";
+        case EISDIR: return "это папка, а не файл";
+        case ENOTDIR: return "часть пути не является папкой";
+        case EBUSY: return "файл занят";
+        case ETXTBSY: return "файл занят";
+        case EIO: return "ошибка ввода-вывода";
+        case ELOOP: return "слишком много символических ссылок";
+        case EFBIG: return "файл слишком велик";
+        case EMFILE:
+        case ENFILE: return "открыто слишком много файлов";
+        case ENOMEM: return "недостаточно памяти";
+        case EXDEV: return "файл нельзя перенести на другой диск";
+        case EINVAL: return "недопустимое имя или значение";
+        case ENXIO:
+        case ENODEV: return "устройство недоступно";
+        case EAGAIN: return "ресурс временно недоступен";
+        case EINTR: return "операция прервана";
+        case ENOTEMPTY: return "папка не пуста";
+        case EBADF: return "файл не открыт";
+        default: return nullptr;
+    }
+}
+
+// The English text of an error number, whatever the program's locale.
+std::string EnglishText(int e) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c ? strerror_l(e, c) : std::string();
+}
+
+}  // namespace
+
+std::string SystemErrorText(int e) {
+    const char* name = strerrorname_np(e);
+    const std::string token = name ? name : std::to_string(e);
+    if (const char* reason = RussianReason(e)) return std::string(reason) + " (" + token + ")";
+    return "системная ошибка " + std::to_string(e) + " (" + EnglishText(e) + ")";
+}
+
+std::string RussianErrorText(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
+    if (trimmed.empty()) return text;
+    for (int e = 1; e < 134; ++e)
+        if (RussianReason(e) && EnglishText(e) == trimmed) return SystemErrorText(e);
+    return text;
+}
+
+}  // namespace platform
