@@ -77,7 +77,7 @@ ObjPage2::ObjPage2(CMainFrame& frame) : frame_(frame) {
     connect(legOk_, &QPushButton::clicked, this, [this] { OnLegHeightOk(); });
     connect(leg_, &QLineEdit::editingFinished, this, [this] { ReadLegHeight(); });
 
-    delta_ = new QCheckBox(QString::fromUtf8("Показать delta для узлов"), this);
+    delta_ = new QCheckBox(QString::fromUtf8("Показать расхождения для узлов"), this);
     delta_->setObjectName("showDelta");
     delta_->setChecked(pd.bDeltaNode);
     rows->addWidget(delta_);

@@ -118,7 +118,7 @@ CalibMrvDlg::CalibMrvDlg(CMainFrame& frame) : ToolDialog(frame) {
     cxEdit_ = Edit("10446", lensBox);
     cyEdit_ = Edit("10447", lensBox);
     auto* lensForm = new QFormLayout(lensBox);
-    lensForm->addRow(QStringLiteral("Focus"), focusEdit_);
+    lensForm->addRow(QStringLiteral("Фокус"), focusEdit_);
     lensForm->addRow(QStringLiteral("Cx"), cxEdit_);
     lensForm->addRow(QStringLiteral("Cy"), cyEdit_);
 
