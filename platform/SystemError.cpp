@@ -60,7 +60,9 @@ std::string RussianErrorText(const std::string& text) {
     while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
     if (trimmed.empty()) return text;
     for (int e = 1; e < 134; ++e)
-        if (RussianReason(e) && EnglishText(e) == trimmed) return SystemErrorText(e);
+        // The text may come in English or in the locale's words.
+        if (RussianReason(e) && (EnglishText(e) == trimmed || std::strerror(e) == trimmed))
+            return SystemErrorText(e);
     return text;
 }
 

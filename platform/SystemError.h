@@ -9,8 +9,9 @@ namespace platform {
 
 std::string SystemErrorText(int errorNumber);
 
-// The same for a text the system or Qt already made from an error number
-// in English ("File name too long"); any other text is returned unchanged.
+// The same for a text the system or Qt already made from an error number,
+// in English ("File name too long") or in the locale's language; any other
+// text is returned unchanged.
 std::string RussianErrorText(const std::string& text);
 
 }  // namespace platform
