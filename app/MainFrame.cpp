@@ -901,7 +901,8 @@ void CMainFrame::OnFilePrint() {
         platform::ShowMessage("Файл пуст");
         return;
     }
-    ToggleDialog<MyPrintDlg>(Dialog::MyPrint, [this] { SetDefaultLayout(); });
+    // Printing lays its pages out on its own: the views keep their layout.
+    ToggleDialog<MyPrintDlg>(Dialog::MyPrint);
 }
 
 void CMainFrame::OnProperties() {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/MainFrame.h"
-#include "app/ViewWidget.h"
 #include "exports/ViewPrint.h"
 #include "model/Manag.h"
 #include "platform/MessageBox.h"
@@ -27,8 +26,9 @@ void CMainFrame::OnPrintPlan() {
 }
 
 void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
+    // Pages are laid out on their own: the views keep their layout, pan and
+    // zoom.
     ResetMode(false);
-    SetDefaultLayout();
     std::vector<ViewId> views;
     for (ViewId view : chosen)
         if (view == ViewId::Plan || ShownPage(view))
@@ -47,15 +47,15 @@ void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
     for (std::size_t i = 0; i < views.size(); ++i) {
         if (i > 0)
             printer.newPage();
-        ViewWidget* view = View(views[i]);
         if (views[i] == ViewId::Plan)
-            viewprint::PrintPlan(painter, page, plans.Shown(), view->Port(), colour);
+            viewprint::PrintPlan(painter, page, plans.Shown(), colour);
         else
-            viewprint::PrintPhoto(painter, page, *ShownPage(views[i]), view->Port(), colour);
-        // The pan and zoom of before the print are not kept: the view is fitted.
-        view->FitToWindow();
+            viewprint::PrintPhoto(painter, page, *ShownPage(views[i]), colour);
     }
     painter.end();
+    // What the shapes worked out while drawing on paper (label boxes) is
+    // worked out again for the screen.
+    RedrawAllViews();
 }
 
 void CMainFrame::ShowPointHeights(ViewId view, bool on) {

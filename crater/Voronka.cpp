@@ -79,7 +79,8 @@ Voronka::Voronka(const Voronka& o)
       number(o.number),
       penArgb(o.penArgb),
       penWidth(o.penWidth),
-      widePenWidth(o.widePenWidth) {
+      widePenWidth(o.widePenWidth),
+      monochrome(o.monochrome) {
     CopyPointState(o);
 }
 
@@ -144,7 +145,7 @@ void Voronka::Stroke(QPainter& g, const ViewPort& vp, const QPainterPath& path,
     g.save();
     vp.ApplyTransform(g);
     {
-        const draw::ScopedPen use(g, draw::MakePen(penArgb, width));
+        const draw::ScopedPen use(g, draw::MakePen(monochrome ? 0xFF000000u : penArgb, width));
         g.setBrush(Qt::NoBrush);
         g.drawPath(path);
     }
@@ -212,9 +213,8 @@ std::vector<PointD> Voronka::GetOutlinePoints() {
 }
 
 void Voronka::SetMonochrome(bool on) {
-    penArgb = on ? 0xFF000000u : kColor;
-    penWidth = 2.0;
-    widePenWidth = 5.0;
+    // The widths are world units (metres): they stay what the screen shows.
+    monochrome = on;
 }
 
 // ---------------------------------------------------------------- building

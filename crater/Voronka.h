@@ -75,6 +75,9 @@ public:
     quint32 penArgb = kColor;
     double penWidth = 0.02;
     double widePenWidth = 0.05;
+    // Print style: the outline in black at its own widths, so the
+    // colour comes back unchanged when the style is switched off.
+    bool monochrome = false;
 
 private:
     static std::uint64_t NextSerial();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "model/BmpRect.h"
 #include "model/Err.h"
@@ -43,29 +45,49 @@ void SetMonochrome(Manag& manager, bool on) {
         s->SetMonochrome(on);
 }
 
-// What runs around one page whatever happens while it is painted: the
-// colours and the screen's zoom step come back.
+// Print style around one page, whatever happens while it is painted: the
+// colours come back.
 class PrintStyle {
 public:
-    PrintStyle(Manag& manager, ViewPort& port, bool colour)
-        : manager_(manager), port_(port), colour_(colour) {
+    PrintStyle(Manag& manager, bool colour) : manager_(manager), colour_(colour) {
         if (!colour_)
             SetMonochrome(manager_, true);
-        port_.zoomStep = ViewPort::kPrintZoomStep;
     }
     ~PrintStyle() {
         if (!colour_)
             SetMonochrome(manager_, false);
-        port_.zoomStep = ViewPort::kZoomStep;
     }
     PrintStyle(const PrintStyle&) = delete;
     PrintStyle& operator=(const PrintStyle&) = delete;
 
 private:
     Manag& manager_;
-    ViewPort& port_;
     bool colour_;
 };
+
+// The photo's own rectangle: the shapes on it (points, the measuring object,
+// lines reaching past its edge) must not change its size on paper.
+std::optional<RectD> PictureBounds(Manag& photo) {
+    const std::vector<PointD> outline =
+        photo.pagePicture ? photo.pagePicture->GetOutlinePoints() : std::vector<PointD>{};
+    if (outline.size() != 4)
+        return std::nullopt;
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const PointD& p : outline) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (!(maxX > minX && maxY > minY))
+        return std::nullopt;
+    return RectD(minX, minY, maxX, maxY);
+}
+
+void LayOut(ViewPort& port, const RectD& bounds, const Page& page) {
+    Prepare(port, bounds, PointD{bounds.minX, bounds.maxY});
+    FitToPage(port, bounds, page.size);
+}
 
 }  // namespace
 
@@ -88,6 +110,14 @@ PageSize DrawingSize(const ViewPort& port, const RectD& bounds) {
         maxY = std::max(maxY, p.y);
     }
     return {maxX - minX, maxY - minY};
+}
+
+ViewPort PagePort(const Page& page) {
+    ViewPort port;
+    port.InitMatrix();
+    port.Resize(page.size.width, page.size.height);
+    port.zoomStep = ViewPort::kPrintZoomStep;
+    return port;
 }
 
 void Prepare(ViewPort& port, const RectD& bounds, PointD corner) {
@@ -136,26 +166,23 @@ void PaintPage(QPainter& painter, const Page& page, const std::function<void(QPa
     painter.restore();
 }
 
-void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, ViewPort& port, bool colour) {
-    PrintStyle style(plan, port, colour);
+void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, bool colour) {
+    PrintStyle style(plan, colour);
+    ViewPort port = PagePort(page);
     try {
-        const RectD bounds = plan.EstimateBounds();
-        Prepare(port, bounds, PointD{bounds.minX, bounds.maxY});
-        FitToPage(port, bounds, page.size);
+        LayOut(port, plan.EstimateBounds(), page);
     } catch (const Err&) {
         // An empty Plan prints an empty page.
     }
     PaintPage(painter, page, [&](QPainter& g) { plan.PaintPlan(g, port); });
 }
 
-void PrintPhoto(QPainter& painter, const Page& page, Manag& photo, ViewPort& port, bool colour) {
-    PrintStyle style(photo, port, colour);
+void PrintPhoto(QPainter& painter, const Page& page, Manag& photo, bool colour) {
+    PrintStyle style(photo, colour);
+    ViewPort port = PagePort(page);
     try {
-        const RectD bounds = photo.EstimateBounds(photo.pagePicture.get());
-        const std::vector<PointD> outline = photo.pagePicture->GetOutlinePoints();
-        const PointD corner = outline.size() == 4 ? outline[3] : PointD{bounds.minX, bounds.maxY};
-        Prepare(port, bounds, corner);
-        FitToPage(port, bounds, page.size);
+        const std::optional<RectD> picture = PictureBounds(photo);
+        LayOut(port, picture ? *picture : photo.EstimateBounds(photo.pagePicture.get()), page);
     } catch (const Err&) {
         // A page without anything to print prints an empty page.
     }

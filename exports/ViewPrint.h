@@ -38,7 +38,11 @@ Page PageOf(const QPagedPaintDevice& device);
 // The bounds' width and height through the port's matrix.
 PageSize DrawingSize(const ViewPort& port, const RectD& bounds);
 
-// Before the page: the fine zoom step, fitted to the view's window, and
+// A port whose window is the page, in page units: what the page is laid
+// out on, so a print never depends on nor changes a view on the screen.
+ViewPort PagePort(const Page& page);
+
+// Before the page: the fine zoom step, fitted to the port's window, and
 // `corner` (a world point, y up) brought to the device origin.
 void Prepare(ViewPort& port, const RectD& bounds, PointD corner);
 // The largest whole-step zoom about the origin at which the drawing fits
@@ -50,11 +54,11 @@ void FitToPage(ViewPort& port, const RectD& bounds, PageSize page);
 // with what `paint` draws in page units.
 void PaintPage(QPainter& painter, const Page& page, const std::function<void(QPainter&)>& paint);
 
-// One page of the Plan and one of a photo page. The port is the view's:
-// it is laid out for the page and keeps that layout; the caller fits it to
-// the window again (the zoom step is the screen's again). Unless `colour`,
-// the shapes print in their print colours and are back in colour after.
-void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, ViewPort& port, bool colour);
-void PrintPhoto(QPainter& painter, const Page& page, Manag& photo, ViewPort& port, bool colour);
+// One page of the Plan (everything it holds) and one of a photo page (the
+// photo, which fills the page whatever its shapes reach, so equal photos
+// print equal). Each is laid out on its own page port. Unless `colour`, the
+// shapes print in their print colours and are back in colour after.
+void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, bool colour);
+void PrintPhoto(QPainter& painter, const Page& page, Manag& photo, bool colour);
 
 }  // namespace viewprint

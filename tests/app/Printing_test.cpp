@@ -12,17 +12,24 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/ButtDlg.h"
 #include "app/PropDlg.h"
-#include "model/MapNode.h"
+#include "crater/Voronka.h"
 #include "exports/ViewPrint.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
+#include "model/EncodedPicture.h"
+#include "model/MapNode.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/fragments/CarTemplates.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -62,7 +69,7 @@ PdfFile ReadPdf(const std::string& path) {
         }
         pdf.content += data.toStdString();
         pdf.content += '\n';
-        at = end;
+        at = end + 9;  // past "endstream", whose tail is no stream's start
     }
     return pdf;
 }
@@ -116,6 +123,53 @@ Ink FindInk(const QImage& image) {
     return ink;
 }
 
+// A page of a PDF file as pdftoppm renders it; a null image when the tool
+// is not installed.
+QImage RenderPdfPage(const std::string& pdf, int page, int dpi) {
+    const std::string out = pdf + ".page" + std::to_string(page);
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " +
+                                std::to_string(page) + " -l " + std::to_string(page) +
+                                " -singlefile -png '" + pdf + "' '" + out + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return QImage(QString::fromStdString(out + ".png"));
+}
+
+// The non-white pixels that make one colour's stroke.
+bool Dark(QRgb p) {
+    return qRed(p) < 128 && qGreen(p) < 128 && qBlue(p) < 128;
+}
+bool Magenta(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) < 160 && qBlue(p) > 160;
+}
+
+// The grey of the staged photos, in a page.
+QRect GreyBox(const QImage& image) {
+    QRect box;
+    const QRgb grey = QColor(Qt::gray).rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(grey)) < 4 && std::abs(qGreen(p) - qGreen(grey)) < 4 &&
+                std::abs(qBlue(p) - qBlue(grey)) < 4)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+bool SameMatrix(const ViewPort::Matrix& a, const ViewPort::Matrix& b) {
+    return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 && a.dx == b.dx &&
+           a.dy == b.dy;
+}
+
+// What the user sees of the three views: their windows and transforms.
+struct ViewState {
+    QRect geometry;
+    ViewPort::Matrix matrix;
+    double zoomStep = 0;
+};
+using ViewsState = std::array<ViewState, 3>;
+
 // The program as it starts, with two posed photos and a frame of four lines
 // of 60 x 30 m round everything on the Plan; printing goes to a PDF file.
 class PrintingTest : public PlanStage {
@@ -160,7 +214,7 @@ protected:
     // Ctrl+P, the boxes ticked as given, the printer set up to write the
     // PDF file, then OK.
     void Print(bool left, bool right, bool plan, bool colour) {
-        QTest::keyClick(frame.get(), Qt::Key_P, Qt::ControlModifier);
+        OpenDialog();
         ASSERT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
         const std::pair<const char*, bool> boxes[] = {{"printLeft", left},
                                                       {"printRight", right},
@@ -193,24 +247,64 @@ protected:
                      static_cast<int>(mm.height() * dpi / 25.4), QImage::Format_RGB32);
         image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
         image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
-        ViewPort port = frame->View(shown)->Port();
         QPainter painter(&image);
         if (shown == ViewId::Plan)
-            viewprint::PrintPlan(painter, page, Plan(), port, colour);
+            viewprint::PrintPlan(painter, page, Plan(), colour);
         else
-            viewprint::PrintPhoto(painter, page, *frame->ShownPage(shown), port, colour);
+            viewprint::PrintPhoto(painter, page, *frame->ShownPage(shown), colour);
         return image;
     }
 
+    ViewsState Views() {
+        ViewsState state;
+        for (int i = 0; i < 3; ++i) {
+            ViewWidget* v = frame->View(kViews[i]);
+            state[i] = {v->geometry(), v->Port().GetMatrix(), v->Port().zoomStep};
+        }
+        return state;
+    }
+    void ExpectViews(const ViewsState& before) {
+        const ViewsState now = Views();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(now[i].geometry, before[i].geometry);
+            EXPECT_TRUE(SameMatrix(now[i].matrix, before[i].matrix));
+            EXPECT_EQ(now[i].zoomStep, before[i].zoomStep);
+        }
+    }
+
+    // A view as it is shown once its pictures have decoded, the main window
+    // active again (its focused view framed as before).
+    QImage Shown(ViewId v) {
+        QApplication::setActiveWindow(frame.get());
+        QApplication::processEvents();
+        ViewWidget* w = frame->View(v);
+        w->grab();
+        EncodedPicture::WaitForBackgroundDecodes();
+        QApplication::processEvents();
+        return w->grab().toImage();
+    }
+    // Opens "Печать" by Ctrl+P on the main window.
+    void OpenDialog() {
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame.get());
+        QApplication::processEvents();
+        QTest::keyClick(frame.get(), Qt::Key_P, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+
+    static constexpr ViewId kViews[3] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
+    MapNode photoNodes[10];  // the photo nodes Plan nodes of a test are made from
     std::vector<scene::TrueCamera> used;
     std::string pdf;
     int printerQuestions = 0;
     platform::PrinterHandler previous;
 };
 
-TEST_F(PrintingTest, PlanPrintsAloneOnOnePageInPrintStyleAndTheViewIsFittedAgain) {
-    // Zoomed on screen: the print's own layout must not stay, nor this zoom.
+TEST_F(PrintingTest, PlanPrintsAloneOnOnePageInPrintStyleAndTheViewKeepsItsZoom) {
+    // Zoomed on screen: the page is laid out on its own and the zoom stays.
     view->Port().ZoomAt(120, PointD{100, 100});
+    const ViewPort::Matrix before = view->Port().GetMatrix();
     Print(false, false, true, false);
     EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint)) << "OK closes the dialog";
     EXPECT_EQ(printerQuestions, 1) << "only the set-up asks for the printer";
@@ -227,12 +321,7 @@ TEST_F(PrintingTest, PlanPrintsAloneOnOnePageInPrintStyleAndTheViewIsFittedAgain
     EXPECT_FALSE(HasOrange(file.content)) << "print style: the standpoints in black";
 
     EXPECT_EQ(view->Port().zoomStep, ViewPort::kZoomStep);
-    const ViewPort::Matrix printed = view->Port().GetMatrix();
-    view->FitToWindow();
-    const ViewPort::Matrix fitted = view->Port().GetMatrix();
-    EXPECT_EQ(printed.m11, fitted.m11) << "fitted to the window after the print";
-    EXPECT_EQ(printed.dx, fitted.dx);
-    EXPECT_EQ(printed.dy, fitted.dy);
+    EXPECT_TRUE(SameMatrix(view->Port().GetMatrix(), before));
     int nodes = 0;
     for (Shape* s : Plan().nodeList)
         if (auto* node = dynamic_cast<MapNode*>(s)) {
@@ -302,24 +391,20 @@ TEST_F(PrintingTest, ColourChosenPrintsInColour) {
     EXPECT_EQ(frame->projectData.bPrintColor, 1);
 }
 
-TEST_F(PrintingTest, EveryChosenViewHasItsOwnPageAndIsFittedAgain) {
+TEST_F(PrintingTest, EveryChosenViewHasItsOwnPageAndKeepsItsZoom) {
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
         frame->View(v)->Port().ZoomAt(120, PointD{50, 50});
+    const ViewsState before = Views();
     Print(true, true, true, false);
     const PdfFile file = ReadPdf(pdf);
     EXPECT_EQ(file.pages, 3);
     EXPECT_TRUE(file.hasImage) << "the photos";
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) {
-        ViewWidget* shown = frame->View(v);
-        EXPECT_EQ(shown->Port().zoomStep, ViewPort::kZoomStep);
-        const float printed = shown->Port().GetMatrix().m11;
-        shown->FitToWindow();
-        EXPECT_EQ(printed, shown->Port().GetMatrix().m11);
-    }
+    ExpectViews(before);
 
     std::filesystem::remove(pdf);
     Print(true, false, false, false);
     EXPECT_EQ(ReadPdf(pdf).pages, 1) << "the left photo alone";
+    ExpectViews(before);
 }
 
 TEST_F(PrintingTest, NoViewChosenOnlyClosesTheDialog) {
@@ -366,6 +451,210 @@ TEST_F(PrintingTest, WithoutAPhotoThereIsNothingToPrint) {
     QTest::keyClick(frame.get(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл пуст"});
+}
+
+// Opening "Печать" and leaving it, whichever way, leaves every view as the
+// user had it: its window, pan and zoom.
+TEST_F(PrintingTest, OpeningAndLeavingTheDialogChangesNoView) {
+    frame->OnViewPlan();  // the user's own layout, not the default one
+    QApplication::processEvents();
+    for (ViewId v : kViews)
+        frame->View(v)->Port().ZoomAt(120, PointD{40, 30});
+    const ViewsState before = Views();
+    auto open = [&] {
+        OpenDialog();
+        ASSERT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
+        ExpectViews(before);
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Cancel",
+         [&] {
+             open();
+             Press("cancel");
+         }},
+        {"Esc",
+         [&] {
+             open();
+             QTest::keyClick(PrintDialog(), Qt::Key_Escape);
+         }},
+        {"close box",
+         [&] {
+             open();
+             PrintDialog()->close();
+         }},
+        {"OK with nothing ticked", [&] { Print(false, false, false, false); }},
+        {"OK, every view printed", [&] { Print(true, true, true, false); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        leave();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
+        ExpectViews(before);
+    }
+    EXPECT_EQ(ReadPdf(pdf).pages, 3);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Two photos of the same size print at the same size, filling the page by
+// the fitting rule, whatever their views and whatever their shapes reach
+// (the staged measuring objects lie partly beyond these small photos).
+TEST_F(PrintingTest, EqualPhotosPrintEqualFillingThePage) {
+    const std::vector<scene::TrueCamera> all = scene::Cameras();
+    std::vector<scene::TrueCamera> small = {all[0], all[2]};
+    for (scene::TrueCamera& c : small) {
+        c.width = 1200;
+        c.height = 800;
+    }
+    twophotos::StageCameras(*frame, used, small);
+    // Views of different sizes and zooms.
+    frame->OnViewPhoto1();
+    QApplication::processEvents();
+    frame->View(ViewId::RightPhoto)->Port().ZoomAt(-120, PointD{10, 10});
+    const ViewsState before = Views();
+    Print(true, true, false, false);
+    ExpectViews(before);
+
+    // The page's width limits a 3:2 photo on A4 landscape: the largest whole
+    // fine step within the width less the margin.
+    const QRectF mm = frame->Printer().pageLayout().paintRect(QPageLayout::Millimeter);
+    const double room = mm.width() - viewprint::kMargin / viewprint::kUnitsPerMm;
+    struct Printed {
+        std::string name;
+        QImage image;
+        int dpi;
+    };
+    std::vector<Printed> pages = {{"left drawn", Page(ViewId::LeftPhoto, false), 200},
+                                  {"right drawn", Page(ViewId::RightPhoto, false), 200}};
+    for (int i = 1; i <= 2; ++i)
+        if (QImage printed = RenderPdfPage(pdf, i, 100); !printed.isNull())
+            pages.push_back({"PDF page " + std::to_string(i), printed, 100});
+    for (const Printed& page : pages) {
+        SCOPED_TRACE(page.name);
+        const QRect box = GreyBox(page.image);
+        ASSERT_FALSE(box.isEmpty());
+        const double width = box.width() * 25.4 / page.dpi;
+        EXPECT_LE(width, room + 0.3);
+        EXPECT_GT(width * ViewPort::kPrintZoomStep, room - 0.3)
+            << "one fine step more would not fit";
+        EXPECT_NEAR(double(box.width()) / box.height(), 1.5, 0.01);
+    }
+    for (std::size_t i = 0; i + 1 < pages.size(); i += 2)
+        EXPECT_EQ(GreyBox(pages[i].image).size(), GreyBox(pages[i + 1].image).size())
+            << pages[i].name << " and " << pages[i + 1].name;
+}
+
+// A Plan holding a crater, a car and a picture fragment, printed in print
+// style and in colour through the dialog: the crater's outline has the
+// width it has on screen (its print colour black, else its own colour), and
+// afterwards every view shows exactly what it showed before.
+TEST_F(PrintingTest, CraterPrintsAtItsScreenWidthAndPrintingChangesNothingShown) {
+    ProjectData& pd = frame->projectData;
+    pd.lineWidth = 0.12;  // wide enough to measure on paper
+    // Rim nodes round the bottom at (14, 4); the second is straight above it.
+    const Point3D nodes[5] = {
+        {10, 4, 0.1}, {14, 8, 0.2}, {18, 4, 0.1}, {14, 0, 0.05}, {14, 4, -1.5}};
+    for (int i = 0; i < 5; ++i)
+        Plan().AddNodePair(nodes[i], 101 + i, 1, 2, &photoNodes[2 * i], &photoNodes[2 * i + 1]);
+    frame->OnDefaultLayout();
+    view->StartCrater();
+    MoveTo(0.5, 0.5);
+    for (const Point3D& n : nodes)
+        Click(n.x, n.y);
+    frame->ResetMode(false);
+    ASSERT_FALSE(Plan().drawList.empty());
+    auto* crater = dynamic_cast<Voronka*>(Plan().drawList.back());
+    ASSERT_NE(crater, nullptr);
+    ASSERT_TRUE(crater->HasAllNodes());
+
+    auto* car = new CarFrag;
+    ASSERT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
+    ASSERT_TRUE(car->SetDimensions(4300, 1900, 2600, 800));
+    car->points = {DimPoint{-20, -5, 0}, DimPoint{-20, 5, 0}};
+    car->Place();
+    const std::string picture = testenv::NewTempDir("printfrag") + "/sign.png";
+    QImage sign(200, 100, QImage::Format_RGB32);
+    sign.fill(qRgb(0, 160, 0));
+    ASSERT_TRUE(sign.save(QString::fromStdString(picture)));
+    auto* fragment = new BmpRectFrag;
+    ASSERT_TRUE(fragment->LoadPictureFile(picture));
+    fragment->SetSizeMm(4000, 0);
+    fragment->points = {DimPoint{20, -10, 0}, DimPoint{25, -10, 0}};
+    fragment->Place();
+    for (Shape* s : std::initializer_list<Shape*>{car, fragment}) {
+        s->orientNumber = Plan().orientNumber;
+        s->bPlan = true;
+        Plan().drawList.Add(s);
+        s->SetOwner(&Plan().nodeList);
+    }
+    frame->OnDefaultLayout();
+    view->Port().ZoomAt(120, PointD{300, 200});
+    frame->View(ViewId::LeftPhoto)->Port().ZoomAt(-120, PointD{20, 20});
+
+    const ViewsState before = Views();
+    std::array<QImage, 3> shown;
+    for (int i = 0; i < 3; ++i)
+        shown[i] = Shown(kViews[i]);
+    const quint32 argb = crater->penArgb;
+    const double width = crater->penWidth, wide = crater->widePenWidth;
+
+    for (bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "in colour" : "print style");
+        std::filesystem::remove(pdf);
+        Print(true, true, true, colour);
+        const PdfFile file = ReadPdf(pdf);
+        ASSERT_EQ(file.pages, 3);
+        bool magenta = false;
+        for (const auto& c : PdfColours(file.content))
+            magenta = magenta ||
+                      (std::abs(c[0] - 252 / 255.0) < 0.01 && std::abs(c[1] - 60 / 255.0) < 0.01 &&
+                       std::abs(c[2] - 217 / 255.0) < 0.01);
+        EXPECT_EQ(magenta, colour) << "the crater's own colour only in colour";
+
+        // Nothing shown has changed: windows, pan and zoom, and every pixel
+        // of every view (every shape's pens).
+        ExpectViews(before);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(Shown(kViews[i]) == shown[i]) << "view " << i;
+        EXPECT_EQ(crater->penArgb, argb);
+        EXPECT_EQ(crater->penWidth, width);
+        EXPECT_EQ(crater->widePenWidth, wide);
+        EXPECT_FALSE(crater->monochrome);
+
+        // The crater's spoke up from the bottom, across at y = 6.5 m, on the
+        // page as drawn and, when a renderer is installed, as printed. The
+        // frame of 60 x 30 m round everything gives the page's scale.
+        const int dpi = 200;
+        std::vector<std::pair<std::string, QImage>> pages = {{"page drawn", PlanPage(colour)}};
+        if (QImage printed = RenderPdfPage(pdf, 3, dpi); !printed.isNull())
+            pages.push_back({"PDF", printed});
+        for (const auto& [name, image] : pages) {
+            SCOPED_TRACE(name);
+            const Ink ink = FindInk(image);
+            ASSERT_GT(ink.maxX, ink.minX);
+            const double perMetre = (ink.maxX - ink.minX) / 60.0;
+            const int x = static_cast<int>(std::lround(ink.minX + (14 + 30) * perMetre));
+            const int y = static_cast<int>(std::lround(ink.minY + (15 - 6.5) * perMetre));
+            int stroke = 0;
+            for (int dx = -40; dx <= 40; ++dx) {
+                const QRgb p = image.pixel(x + dx, y);
+                if (colour ? Magenta(p) : Dark(p))
+                    ++stroke;
+            }
+            const double expected = pd.lineWidth * perMetre;
+            EXPECT_NEAR(stroke, expected, 1.5) << "the screen's width, " << expected << " pixels";
+            if (!colour) {
+                for (int yy = 0; yy < image.height(); yy += 2)
+                    for (int xx = 0; xx < image.width(); xx += 2)
+                        ASSERT_FALSE(Magenta(image.pixel(xx, yy))) << "print style has no magenta";
+            }
+        }
+        ExpectViews(before);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(Shown(kViews[i]) == shown[i]) << "view " << i;
+    }
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 }  // namespace
