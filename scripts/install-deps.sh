@@ -14,6 +14,7 @@ packages=(
   qt6-translations-l10n
   python3-ezdxf
   python3-olefile
+  poppler-utils
 )
 
 missing=()
