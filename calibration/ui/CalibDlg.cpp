@@ -73,7 +73,6 @@ CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera
         sliders_[i]->setMinimumWidth(200);
         labels_[i] = new QLabel(this);
         labels_[i]->setObjectName(p.labelId);
-        labels_[i]->setMinimumWidth(160);
         sliderGrid->addWidget(labels_[i], i, 0);
         sliderGrid->addWidget(sliders_[i], i, 1);
         const auto param = static_cast<Param>(i);
@@ -82,6 +81,8 @@ CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera
     }
 
     sliderGrid->setColumnStretch(1, 1);
+    // On the column, not the labels: a longer value widens it.
+    sliderGrid->setColumnMinimumWidth(0, 160);
 
     serials_ = new QComboBox(this);
     serials_->setObjectName("1071");
