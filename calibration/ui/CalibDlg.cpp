@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
@@ -317,9 +318,13 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
     // Nothing is painted per grid point: the views once the search is over,
     // the progress window a few times a second, which is also when the
     // cancel button is heard.
-    MainFrameState& state = FrameState();
-    const bool redraw = state.bRedraw;
-    state.bRedraw = false;
+    struct HeldRedraws {
+        bool was = FrameState().bRedraw;
+        HeldRedraws() { FrameState().bRedraw = false; }
+        // Also when the search throws: the program must not stay undrawn.
+        ~HeldRedraws() { FrameState().bRedraw = was; }
+    };
+    std::optional<HeldRedraws> held(std::in_place);
     QElapsedTimer clock;
     clock.start();
     qint64 shownAt = 0;
@@ -338,7 +343,7 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
     };
     const GridSearchResult result = RunGridSearch(kind, camera_, lengths, hooks);
     progress.reset();
-    state.bRedraw = redraw;
+    held.reset();
     frame_.RedrawAllViews();
     if (result.cancelled)
         return;
