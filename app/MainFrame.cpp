@@ -412,7 +412,9 @@ void CMainFrame::RedrawAllViews() {
 
 void CMainFrame::PumpOneMessage() {
     // Paints and timers run; clicks and keys wait, so no command can start in
-    // the middle of another.
+    // the middle of another. A batch job that holds the redraws pumps on its
+    // own schedule (its progress window), not once per step.
+    if (!FrameState().bRedraw) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

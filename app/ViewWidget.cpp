@@ -277,7 +277,9 @@ void ViewWidget::FitToWindow() {
     } catch (const Err&) {
         // Nothing to fit: the view stays as it is.
     }
-    update();
+    // Held redraws (a batch job): painted with the view afterwards.
+    if (FrameState().bRedraw)
+        update();
 }
 
 namespace {
@@ -330,7 +332,9 @@ void ViewWidget::UpdateCaption(int multiOrient) {
     const Manag* page = ShellInstance().ShownPage(id_);
     caption_ =
         page ? PageCaption(page->pageNumber, page->orientNumber, multiOrient) : std::string();
-    update();
+    // Held redraws (a batch job) paint the caption with the view afterwards.
+    if (FrameState().bRedraw)
+        update();
 }
 
 void ViewWidget::ClearCaption() {

@@ -166,6 +166,7 @@ GridSearchResult RunGridSearch(GridSearchKind kind, CameraModel& camera,
             error += std::fabs(target - c.L[k]);
         }
         if (accepted && error < d.maxError) {
+            ++result.accepted;
             if (d.writeAtOnce) {
                 result.fileText += R4(c.L[0]) + "  " + R4(c.L[1]) + "  " + R4(c.L[2]) + "  " +
                                    R4(c.L[3]) + " " + R4(c.L[4]) + " " + R4(c.L[5]) +

@@ -46,6 +46,7 @@ struct GridSearchResult {
     bool cancelled = false;
     std::string fileText;                     // the output file, CR LF lines
     std::string message;                      // "count=... \ntime=..."
+    int accepted = 0;                         // grid points that met the condition
     std::vector<SearchCandidate> candidates;  // sorted by error
 };
 

@@ -15,12 +15,14 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
 #include "model/NumberFormat.h"
+#include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "orientation/CameraModel.h"
 #include "shapes/DimLine.h"
@@ -53,6 +55,9 @@ constexpr ParamInfo kParams[] = {
     {"1068", "1070", "ym = ", -2000, 2000, 1e6, &CameraModel::ym},
 };
 
+// How often a grid search shows its progress, milliseconds.
+constexpr qint64 kProgressIntervalMs = 200;
+
 // The slider keeps the position inside its range; the value may lie outside.
 int PositionOf(double value, const ParamInfo& p) {
     const double t = std::trunc(value * p.scale);
@@ -73,7 +78,6 @@ CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera
         sliders_[i]->setMinimumWidth(200);
         labels_[i] = new QLabel(this);
         labels_[i]->setObjectName(p.labelId);
-        labels_[i]->setMinimumWidth(160);
         sliderGrid->addWidget(labels_[i], i, 0);
         sliderGrid->addWidget(sliders_[i], i, 1);
         const auto param = static_cast<Param>(i);
@@ -82,6 +86,8 @@ CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera
     }
 
     sliderGrid->setColumnStretch(1, 1);
+    // On the column, not the labels: a longer value widens it.
+    sliderGrid->setColumnMinimumWidth(0, 160);
 
     serials_ = new QComboBox(this);
     serials_->setObjectName("1071");
@@ -309,12 +315,27 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
                              this);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
+    // Nothing is painted per grid point: the views once the search is over,
+    // the progress window a few times a second, which is also when the
+    // cancel button is heard.
+    struct HeldRedraws {
+        bool was = FrameState().bRedraw;
+        HeldRedraws() { FrameState().bRedraw = false; }
+        // Also when the search throws: the program must not stay undrawn.
+        ~HeldRedraws() { FrameState().bRedraw = was; }
+    };
+    std::optional<HeldRedraws> held(std::in_place);
     QElapsedTimer clock;
     clock.start();
+    qint64 shownAt = 0;
     GridSearchHooks hooks;
     hooks.recompute = [this] { camera_.RecomputeOrientation(true); };
     hooks.clockMs = [&clock] { return static_cast<long long>(clock.elapsed()); };
-    hooks.progress = [&progress](int done, int total) {
+    hooks.progress = [&](int done, int total) {
+        const qint64 now = clock.elapsed();
+        if (done > 1 && done < total && now - shownAt < kProgressIntervalMs)
+            return !progress.wasCanceled();
+        shownAt = now;
         if (progress.maximum() != total)
             progress.setMaximum(total);
         progress.setValue(done);  // lets the cancel button through
@@ -322,15 +343,24 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
     };
     const GridSearchResult result = RunGridSearch(kind, camera_, lengths, hooks);
     progress.reset();
+    held.reset();
+    frame_.RedrawAllViews();
     if (result.cancelled)
         return;
-    if (!WriteResult(GridSearchOutputPath(kind), result.fileText))
+    std::vector<std::string> written{GridSearchOutputPath(kind)};
+    if (!WriteResult(written.back(), result.fileText))
         return;
-    if (kind == GridSearchKind::P500 &&
-        !WriteResult(SampleCameraBasePath(),
-                     SampleCameraBaseText(result.candidates, "Nikon", "P500")))
-        return;
-    platform::ShowMessage(result.message);
+    if (kind == GridSearchKind::P500) {
+        written.push_back(SampleCameraBasePath());
+        if (!WriteResult(written.back(), SampleCameraBaseText(result.candidates, "Nikon", "P500")))
+            return;
+    }
+    std::string text = result.message +
+                       "\nУсловию отвечают точек сетки: " + FormatInt(result.accepted) + "\n" +
+                       (written.size() == 1 ? "Записан файл:" : "Записаны файлы:");
+    for (const std::string& path : written)
+        text += "\n" + path;
+    platform::ShowMessage(text);
 }
 
 void CalibDlg::OnWriteSampleBase() {

@@ -1,6 +1,7 @@
 #include "calibration/ui/ImproveCalibDlg.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QComboBox>
 #include <QEvent>
@@ -14,8 +15,13 @@
 
 #include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
+#include "model/BmpRect.h"
+#include "model/MainFrameState.h"
+#include "model/Manag.h"
 #include "model/NumberFormat.h"
 #include "orientation/CameraModel.h"
+#include "orientation/PhotoSet.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -95,7 +101,6 @@ ImproveCalibDlg::ImproveCalibDlg(CMainFrame& frame) : ToolDialog(frame) {
     for (int i = 0; i < SliderCount; ++i) {
         labels[i] = new QLabel(this);
         labels[i]->setObjectName(kSliders[i].labelId);
-        labels[i]->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Fx=-0.000000")));
         sliders[i] = new QSlider(Qt::Horizontal, this);
         sliders[i]->setObjectName(kSliders[i].id);
         sliders[i]->setTickPosition(QSlider::NoTicks);
@@ -107,6 +112,11 @@ ImproveCalibDlg::ImproveCalibDlg(CMainFrame& frame) : ToolDialog(frame) {
         connect(sliders[i], &QSlider::valueChanged, this,
                 [this, which](int position) { OnSliderValue(which, position); });
     }
+
+    // A fixed minimum on the labels would cap them: a longer value must widen
+    // the column, and the dialog with it.
+    sliderGrid->setColumnMinimumWidth(
+        0, fontMetrics().horizontalAdvance(QStringLiteral("Fx=-0.000000")));
 
     resetButton = new QPushButton(QStringLiteral("Сбросить"), this);
     resetButton->setObjectName("10479");
@@ -132,9 +142,11 @@ ImproveCalibDlg::ImproveCalibDlg(CMainFrame& frame) : ToolDialog(frame) {
     connect(saveButton, &QPushButton::clicked, this, [this] { OnSaveChanges(); });
 
     // Opening leaves the camera model as it is: the document camera keeps
-    // its current values until a slider moves or Reset is pressed.
+    // its current values until a slider moves or Reset is pressed, and the
+    // sliders show those values.
     FillCameraCombos();
     LoadSelectedCamera();
+    ShowCameraValues();
 }
 
 ImproveCalibDlg::~ImproveCalibDlg() {
@@ -194,17 +206,56 @@ void ImproveCalibDlg::OnModelChanged() {
     OnSerialChanged();
 }
 
-// Another camera: its record is loaded and taken by the camera model before
-// anything is moved or saved, so Save can only write a camera's values
-// derived from its own record.
+// The lists name the camera whose values the dialog shows, the camera model
+// holds and Save writes: choosing another camera makes it the document's
+// camera, or is refused when its calibrated frame does not fit the photos.
 void ImproveCalibDlg::OnSerialChanged() {
     if (loaded_ && Text(makeCombo) == make_ && Text(modelCombo) == model_ &&
         Text(serialCombo) == serial_)
         return;
+    const ProjectData& doc = frame_.projectData;
+    const bool documentCamera = Text(makeCombo) == doc.marka && Text(modelCombo) == doc.model &&
+                                Text(serialCombo) == doc.nomer;
     if (!LoadSelectedCamera())
         return;
-    ApplyLoadedRecord();
+    // The camera model already holds the document camera, maybe refined.
+    if (documentCamera) {
+        ShowCameraValues();
+        return;
+    }
+    const std::string mismatch = FrameMismatch();
+    if (!mismatch.empty()) {
+        platform::ShowMessage(mismatch);
+        FillCameraCombos();
+        LoadSelectedCamera();
+        ShowCameraValues();
+        return;
+    }
+    ProjectData& project = frame_.projectData;
+    project.marka = make_;
+    project.model = model_;
+    project.nomer = serial_;
+    FrameState().bModified = true;
+    frame_.camera->TakeCalibration(record_);
     Recompute();
+}
+
+std::string ImproveCalibDlg::FrameMismatch() const {
+    const int width = static_cast<int>(record_.width);
+    const int height = static_cast<int>(record_.height);
+    for (const Manag* page : frame_.photoSet.pages) {
+        if (!page->pagePicture->HasPicture())
+            continue;
+        const BmpRect::Info info = page->pagePicture->GetInfo();
+        // An upright photo of the calibrated camera is the calibration turned.
+        if ((info.width == width && info.height == height) ||
+            (info.width == height && info.height == width))
+            continue;
+        return "Размер " + info.title + " " + std::to_string(info.width) + "x" +
+               std::to_string(info.height) + " не соответствует калибровочным параметрам " +
+               std::to_string(width) + "x" + std::to_string(height);
+    }
+    return {};
 }
 
 bool ImproveCalibDlg::LoadSelectedCamera() {
@@ -255,10 +306,30 @@ void ImproveCalibDlg::InitSliders() {
             slider->setValue(static_cast<int>(value * kind.positionsPerUnit));
         }
         startPosition_[i] = slider->value();
+        shown_[i] = value;
         SetLabel(static_cast<Slider>(i), value);
     }
     resetButton->setEnabled(loaded_);
     saveButton->setEnabled(loaded_);
+    settingUp_ = false;
+}
+
+void ImproveCalibDlg::ShowCameraValues() {
+    if (!loaded_)
+        return;
+    settingUp_ = true;
+    const CameraModel& camera = *frame_.camera;
+    for (int i = 0; i < SliderCount; ++i) {
+        const SliderKind& kind = kSliders[i];
+        const double value = camera.*kind.modelField;
+        const double steps = (value - record_.*kind.recordField) * kind.positionsPerUnit;
+        // The control clamps the position; the label keeps the value.
+        const int offset =
+            std::isfinite(steps) ? static_cast<int>(std::lround(std::clamp(steps, -1e6, 1e6))) : 0;
+        sliders[i]->setValue(startPosition_[i] + offset);
+        shown_[i] = value;
+        SetLabel(static_cast<Slider>(i), value);
+    }
     settingUp_ = false;
 }
 
@@ -278,6 +349,7 @@ void ImproveCalibDlg::OnSliderValue(Slider slider, int position) {
         return;
     const double value = ValueAt(slider, position);
     frame_.camera.get()->*kSliders[slider].modelField = value;
+    shown_[slider] = value;
     SetLabel(slider, value);
     // A drag or a press beside the thumb recomputes when the button comes
     // up; the keyboard and the wheel at once.
@@ -332,10 +404,11 @@ void ImproveCalibDlg::OnSaveChanges() {
     CameraBase* base = Cameras();
     if (!loaded_ || !base)
         return;
-    const CameraModel& camera = *frame_.camera;
     CalibrationRecord record = record_;
-    for (const SliderKind& kind : kSliders)
-        record.*kind.recordField = camera.*kind.modelField;
+    for (int i = 0; i < SliderCount; ++i)
+        record.*kSliders[i].recordField = shown_[i];
     // The sliders never change the picture size: the record keeps its own.
-    base->ReplaceCalibration(make_, model_, serial_, record);
+    if (base->ReplaceCalibration(make_, model_, serial_, record))
+        frame_.ShowStatusText("Калибровка камеры " + make_ + " " + model_ + " № " + serial_ +
+                              " сохранена");
 }

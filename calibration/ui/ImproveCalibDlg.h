@@ -18,9 +18,12 @@ class QSlider;
 // database record, the poses are recomputed as a slider is let go, Reset
 // returns to the record and Save writes the current values into it.
 //
-// The record whose values the sliders start from is the one Save replaces:
-// choosing another camera in the lists loads its record first. A camera
-// without a full calibration leaves the sliders, Reset and Save disabled.
+// The dialog shows the values the camera model holds, and Save writes those
+// into the record of the camera the lists name, which is always the
+// document's camera: choosing another camera makes it the document's (its
+// record taken by the camera model), or is refused with a message when its
+// calibrated frame fits the photos in neither orientation. A camera without
+// a full calibration leaves the sliders, Reset and Save disabled.
 class ImproveCalibDlg : public ToolDialog {
     Q_OBJECT
 public:
@@ -64,6 +67,12 @@ private:
     // are disabled.
     bool LoadSelectedCamera();
     void InitSliders();
+    // The sliders and labels to the camera model's values, which may differ
+    // from the loaded record after an earlier refinement in this session.
+    void ShowCameraValues();
+    // The size message for the first photo the loaded record's frame does not
+    // fit either way round; empty when all fit.
+    std::string FrameMismatch() const;
     // The camera model's calibration := the loaded record's (not its size).
     void ApplyLoadedRecord();
     void OnSliderValue(Slider slider, int position);
@@ -75,6 +84,8 @@ private:
     // The camera the loaded record belongs to: Save writes there.
     std::string make_, model_, serial_;
     std::array<int, SliderCount> startPosition_{};
+    // What the labels show: the values Save writes.
+    std::array<double, SliderCount> shown_{};
     bool settingUp_ = false;
     // A slider's mouse button is down: its moves wait for the release.
     bool mouseDown_ = false;

@@ -503,10 +503,39 @@ TEST_F(CalibrationDialogsTest, GridSearchWritesItsFileAndCanBeCancelled) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(messages.Texts().empty());
     EXPECT_LT(frame->camera->diag, 0.029) << "stopped before the end of the grid";
+    EXPECT_TRUE(FrameState().bRedraw) << "the views are drawn again";
 
+    // Nothing is painted per grid point: the views at most once, when the
+    // search is over, the progress window a few times a second.
+    struct PaintCounter : QObject {
+        int views = 0, progress = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                if (dynamic_cast<ViewWidget*>(watched))
+                    ++views;
+                else if (auto* w = qobject_cast<QWidget*>(watched);
+                         w && qobject_cast<QProgressDialog*>(w->window()))
+                    ++progress;
+            }
+            return false;
+        }
+    } paints;
+    QApplication::processEvents();
+    qApp->installEventFilter(&paints);
     QTest::mouseClick(search1, Qt::LeftButton);
+    qApp->removeEventFilter(&paints);
+    EXPECT_LE(paints.views, 3);
+    EXPECT_GT(paints.progress, 0);
+    EXPECT_LT(paints.progress, 100) << "861 grid points";
+    EXPECT_TRUE(FrameState().bRedraw);
+
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0].substr(0, 15), "count=861\ntime=");
+    const std::string text = messages.Texts()[0];
+    EXPECT_EQ(text.substr(0, 15), "count=861\ntime=");
+    // Then how many points met the condition and the file written.
+    const std::string tail = "\nУсловию отвечают точек сетки: 0\nЗаписан файл:\n" + path;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
     // Whole-pixel clicks leave the short sides a centimetre off: no grid
     // point passes, and the file is written empty.
     std::string bytes = "old";

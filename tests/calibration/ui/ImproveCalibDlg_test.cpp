@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "calibration/CameraBase.h"
 #include "calibration/ui/ImproveCalibDlg.h"
 #include "model/MapNode.h"
+#include "model/NumberFormat.h"
 #include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
@@ -29,10 +32,11 @@ namespace {
 
 constexpr int kImproveCommand = 32826;
 
-// Three cameras of one make: the photos' camera stored with a focal length
+// Four cameras of one make: the photos' camera stored with a focal length
 // 300 pixels short of the truth (scene::Calibrate), a second camera with
-// values that do not fall on the sliders' steps, and a third with only the
-// simple model.
+// values that do not fall on the sliders' steps, a third with only the
+// simple model and a fourth with values of many digits. Two more makes: a
+// camera of another frame, and one whose frame is the photos' turned.
 const char* const kDatabase =
     "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
     "<baza>\r\n"
@@ -47,6 +51,18 @@ const char* const kDatabase =
     "<Camera marka=\"Тест\">\r\n<model>Т-2</model>\r\n<nomer>003</nomer>\r\n"
     "<diag>0.0282</diag>\r\n<f>0.018</f>\r\n<distor>120</distor>\r\n<xf>0</xf>\r\n<yf>0</yf>\r\n"
     "<xm>0</xm>\r\n<ym>0</ym>\r\n</Camera>\r\n"
+    "<Camera marka=\"Тест\">\r\n<model>Т-3</model>\r\n<nomer>004</nomer>\r\n"
+    "<width>4000</width>\r\n<height>3000</height>\r\n<cx>-12345.678</cx>\r\n"
+    "<cy>1500</cy>\r\n<fpix>2900</fpix>\r\n<k1>-0.06</k1>\r\n<k2>0.02</k2>\r\n"
+    "<k3>1234569.5</k3>\r\n<p1>-1234.5678</p1>\r\n<p2>0</p2>\r\n</Camera>\r\n"
+    "<Camera marka=\"Большая\">\r\n<model>Б-1</model>\r\n<nomer>100</nomer>\r\n"
+    "<width>5472</width>\r\n<height>3648</height>\r\n<cx>2736</cx>\r\n<cy>1824</cy>\r\n"
+    "<fpix>4100</fpix>\r\n<k1>0.1</k1>\r\n<k2>-0.2</k2>\r\n<k3>0.3</k3>\r\n"
+    "<p1>0.001</p1>\r\n<p2>0.002</p2>\r\n</Camera>\r\n"
+    "<Camera marka=\"Портрет\">\r\n<model>П-1</model>\r\n<nomer>200</nomer>\r\n"
+    "<width>3000</width>\r\n<height>4000</height>\r\n<cx>1510</cx>\r\n<cy>1990</cy>\r\n"
+    "<fpix>3150</fpix>\r\n<k1>0.01</k1>\r\n<k2>0</k2>\r\n<k3>0</k3>\r\n"
+    "<p1>0</p1>\r\n<p2>0.0004</p2>\r\n</Camera>\r\n"
     "</baza>\r\n";
 
 std::string DatabaseBytes() {
@@ -110,7 +126,7 @@ protected:
     void UseCamera(const std::string& serial) {
         ProjectData& doc = frame->projectData;
         doc.marka = "Тест";
-        doc.model = serial == "003" ? "Т-2" : "Т-1";
+        doc.model = serial == "003" ? "Т-2" : serial == "004" ? "Т-3" : "Т-1";
         doc.nomer = serial;
         CalibrationRecord record;
         bool hasMain = false;
@@ -193,6 +209,63 @@ protected:
             QTest::keyClick(box, Qt::Key_Down);
         ASSERT_EQ(box->currentText(), text);
         QApplication::processEvents();
+    }
+
+    // Chooses a list entry from the opened list, as a click on it does: the
+    // entries passed on the way are not chosen.
+    void Pick(QComboBox* box, const QString& text) {
+        const int target = box->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        box->showPopup();
+        QApplication::processEvents();
+        QAbstractItemView* list = box->view();
+        list->setCurrentIndex(box->model()->index(target, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    std::vector<std::string> Labels() {
+        std::vector<std::string> texts;
+        for (int i = 0; i < ImproveCalibDlg::SliderCount; ++i)
+            texts.push_back(Label(static_cast<ImproveCalibDlg::Slider>(i)));
+        return texts;
+    }
+    std::vector<std::string> Lists(ImproveCalibDlg* dlg) {
+        return {dlg->makeCombo->currentText().toStdString(),
+                dlg->modelCombo->currentText().toStdString(),
+                dlg->serialCombo->currentText().toStdString()};
+    }
+    std::vector<std::string> Named() {
+        const ProjectData& doc = frame->projectData;
+        return {doc.marka, doc.model, doc.nomer};
+    }
+    // The eight values as a record or the camera model holds them.
+    template <typename T>
+    static std::vector<double> Values(const T& source) {
+        return {source.fpix, source.cx, source.cy, source.k1,
+                source.k2,   source.k3, source.p1, source.p2};
+    }
+    // The labels those values make, as the dialog formats them.
+    static std::vector<std::string> LabelsOf(const std::vector<double>& v) {
+        const char* names[] = {"Fx=", "Cx=", "Cy=", "K1=", "K2=", "K3=", "P1=", "P2="};
+        std::vector<std::string> texts;
+        for (int i = 0; i < 8; ++i)
+            texts.push_back(names[i] + FormatFixed(v[i], i < 3 ? 0 : 3));
+        return texts;
+    }
+    void Escape(ImproveCalibDlg* dlg) {
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::ImproveCalib));
+    }
+    std::string DatabaseText() {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadFileBytes(Path(), bytes));
+        return platform::Cp1251ToUtf8(bytes);
+    }
+    static void Replace(std::string& text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
     }
 
     std::string folder;
@@ -405,4 +478,141 @@ TEST_F(ImproveCalibTest, CameraWithoutCalibrationDisablesSlidersResetAndSave) {
     QApplication::processEvents();
     EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::ImproveCalib));
     EXPECT_FALSE(FrameState().bModified);
+}
+
+// A make whose camera has another frame is refused: the size message, the
+// lists back on the document's camera, the camera model, the poses and the
+// refined values untouched. Leaving and opening again shows the refined
+// values, and Save writes exactly those into the document camera's record,
+// every other byte of the database as it was.
+TEST_F(ImproveCalibTest, CameraOfAnotherFrameIsRefusedAndSaveWritesTheShownValues) {
+    ImproveCalibDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    Keys(Slider(S::Fx), Qt::Key_Left, 3);
+    Keys(Slider(S::K1), Qt::Key_Right, 1);
+    const std::vector<std::string> refined = Labels();
+    const std::vector<double> values = Values(*frame->camera);
+    ASSERT_EQ(LabelsOf(values), refined);
+    const Poses poses = CurrentPoses();
+    FrameState().bModified = false;
+
+    Pick(dlg->makeCombo, "Большая");
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].rfind("Размер ", 0), 0u) << messages.Texts()[0];
+    EXPECT_NE(
+        messages.Texts()[0].find(" 4000x3000 не соответствует калибровочным параметрам 5472x3648"),
+        std::string::npos)
+        << messages.Texts()[0];
+    messages.Clear();
+    const std::vector<std::string> documentCamera{"Тест", "Т-1", "001"};
+    EXPECT_EQ(Lists(dlg), documentCamera);
+    EXPECT_EQ(Named(), documentCamera);
+    EXPECT_EQ(Labels(), refined);
+    EXPECT_EQ(Values(*frame->camera), values);
+    EXPECT_EQ(frame->camera->width, 4000);
+    EXPECT_TRUE(CurrentPoses() == poses);
+    EXPECT_FALSE(FrameState().bModified);
+
+    Escape(dlg);
+    EXPECT_EQ(Values(*frame->camera), values);
+    dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(Lists(dlg), documentCamera);
+    EXPECT_EQ(Labels(), refined) << "the dialog shows what the camera holds";
+    EXPECT_EQ(Slider(S::Fx)->value(), -3);
+    Press(dlg->saveButton);
+
+    std::string expected = kDatabase;
+    Replace(expected, "<fpix>2900</fpix>", "<fpix>2903</fpix>");
+    Replace(expected, "<k1>-0.06</k1>", "<k1>-0.05</k1>");
+    EXPECT_EQ(DatabaseText(), expected);
+    CalibrationRecord saved;
+    bool hasMain = false;
+    ASSERT_TRUE(start->cameras->GetCalibration("Тест", "Т-1", "001", saved, hasMain));
+    for (int i = 0; i < 8; ++i)  // as the file's digits hold them
+        EXPECT_NEAR(Values(saved)[i], values[i], 1e-12 * std::abs(values[i])) << i;
+    EXPECT_EQ(LabelsOf(Values(saved)), Labels());
+    EXPECT_EQ(frame->statusBar()->currentMessage(),
+              QStringLiteral("Калибровка камеры Тест Т-1 № 001 сохранена"));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A camera whose frame is the photos' turned becomes the document's camera:
+// the camera model takes its record, the poses follow, and it stays so after
+// Esc. Opening again shows it with its refinement, and Save writes into its
+// record only.
+TEST_F(ImproveCalibTest, CameraOfTheTurnedFrameBecomesTheDocumentsCamera) {
+    ImproveCalibDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    const Poses poses = CurrentPoses();
+    FrameState().bModified = false;
+
+    Pick(dlg->makeCombo, "Портрет");
+    EXPECT_TRUE(messages.Texts().empty());
+    const std::vector<std::string> chosen{"Портрет", "П-1", "200"};
+    EXPECT_EQ(Lists(dlg), chosen);
+    EXPECT_EQ(Named(), chosen);
+    CalibrationRecord record;
+    bool hasMain = false;
+    ASSERT_TRUE(start->cameras->GetCalibration("Портрет", "П-1", "200", record, hasMain));
+    EXPECT_EQ(Values(*frame->camera), Values(record));
+    EXPECT_EQ(frame->camera->width, 3000);
+    EXPECT_EQ(frame->camera->height, 4000);
+    EXPECT_EQ(Labels(), LabelsOf(Values(record)));
+    EXPECT_FALSE(CurrentPoses() == poses) << "the poses are computed with the new camera";
+    EXPECT_TRUE(FrameState().bModified) << "the document names another camera";
+
+    Keys(Slider(S::P2), Qt::Key_Right, 1);
+    const std::vector<double> values = Values(*frame->camera);
+    EXPECT_NEAR(values[7], 0.0014, 1e-12);
+    Escape(dlg);
+    EXPECT_EQ(Named(), chosen);
+    EXPECT_EQ(Values(*frame->camera), values);
+
+    dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(Lists(dlg), chosen);
+    EXPECT_EQ(Labels(), LabelsOf(values));
+    Press(dlg->saveButton);
+    std::string expected = kDatabase;
+    Replace(expected, "<p2>0.0004</p2>", "<p2>0.0014</p2>");
+    EXPECT_EQ(DatabaseText(), expected);
+    EXPECT_EQ(frame->statusBar()->currentMessage(),
+              QStringLiteral("Калибровка камеры Портрет П-1 № 200 сохранена"));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Values of many digits: every label shows its whole text, inside the
+// dialog, when another camera's values replace shorter ones, after a slider
+// moves, and when the dialog opens on them.
+TEST_F(ImproveCalibTest, LongValuesAreShownInFull) {
+    ImproveCalibDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    auto expectInFull = [&] {
+        QApplication::processEvents();
+        for (QLabel* label : dlg->labels) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->contentsRect().width(),
+                      label->fontMetrics().horizontalAdvance(label->text()));
+            EXPECT_TRUE(dlg->rect().contains(label->geometry()));
+        }
+    };
+    expectInFull();
+    Pick(dlg->modelCombo, "Т-3");
+    ASSERT_EQ(Lists(dlg), (std::vector<std::string>{"Тест", "Т-3", "004"}));
+    EXPECT_EQ(Label(S::Cx), "Cx=-12346");
+    EXPECT_EQ(Label(S::K3), "K3=1234569.500");
+    EXPECT_EQ(Label(S::P1), "P1=-1234.568");
+    expectInFull();
+    Keys(Slider(S::K3), Qt::Key_Left, 1);
+    EXPECT_EQ(Label(S::K3), "K3=1234569.490");
+    Keys(Slider(S::P1), Qt::Key_Right, 1);
+    EXPECT_EQ(Label(S::P1), "P1=-1234.567");
+    expectInFull();
+
+    Escape(dlg);
+    dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(Label(S::K3), "K3=1234569.490");
+    expectInFull();
 }
