@@ -923,6 +923,104 @@ TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
     EXPECT_EQ(back->layers, layers);
 }
 
+// Ctrl+S while the crater wizard is open saves what the wizard shows: the
+// slider moved to the surface after a first save, the document saved again
+// with the keys of the main window, and the program started anew with it
+// shows and keeps the charge at the surface (one layer: 18 q R^3).
+TEST_F(WorkflowTest, CtrlSWithTheCraterWizardOpenSavesWhatItShows) {
+    const std::vector<MapNode*> picked = CraterNodes();
+    ASSERT_EQ(picked.size(), 5u);
+    const PointD spoke{(picked[3]->position.x + picked[4]->position.x) / 2,
+                       (picked[3]->position.y + picked[4]->position.y) / 2};
+    const std::string document = folder + "/surface.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    ViewWidget* plan = View(ViewId::Plan);
+    auto keys = [&](int key) {
+        QApplication::setActiveWindow(frame);
+        plan->setFocus();
+        QTest::keyClick(plan, static_cast<Qt::Key>(key), Qt::ControlModifier);
+    };
+    auto openWizard = [&] {
+        plan->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
+        keys(Qt::Key_H);
+        return dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+    };
+    auto slide = [](VoronkaDlg* wizard, int position) {
+        QSlider* slider = wizard->Page3()->slider;
+        slider->setFocus();
+        for (int guard = 0; slider->value() != position && guard < 200; ++guard)
+            QTest::keyClick(slider, slider->value() < position ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(slider->value(), position);
+    };
+    auto result = [](VoronkaDlg* wizard) {
+        return wizard->Page3()->resultLabel->text().toStdString();
+    };
+
+    VoronkaDlg* wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->createButton);
+    for (MapNode* node : picked)
+        ClickPlan(*frame, node->position);
+    auto* crater = dynamic_cast<Voronka*>(frame->plans.Plan(series).drawList.back());
+    ASSERT_NE(crater, nullptr);
+    for (auto [edit, text] : {std::pair{wizard->Page1()->radiusEdit, "2.5"},
+                              std::pair{wizard->Page1()->depthEdit, "1.25"}}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    Press(wizard->nextButton);
+    Choose(wizard->Page2()->Layer(0)->soilList, QString::fromUtf8("Глина"));
+    Press(wizard->nextButton);
+    slide(wizard, 60);
+    ASSERT_EQ(crater->glubina, 0.75);
+    keys(Qt::Key_S);
+    ASSERT_TRUE(std::filesystem::exists(document));
+    ASSERT_FALSE(FrameState().bModified);
+
+    // The crater picked again in a new wizard, its charge moved to the surface.
+    wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(*frame, spoke);
+    ASSERT_EQ(wizard->Page3()->slider->value(), 60);
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    slide(wizard, 0);
+    const std::string shown = result(wizard);
+    EXPECT_EQ(shown, "Вес сосредоточенного заряда: 344.531 кг");  // 18 * 1.225 * 2.5^3
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 0.000 м.");
+    keys(Qt::Key_S);
+    EXPECT_FALSE(FrameState().bModified);
+    const std::vector<std::string> seen = messages.Texts();
+    EXPECT_TRUE(seen.empty());
+
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    plan = View(ViewId::Plan);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    frame->plans.Show(series);
+    ASSERT_EQ(frame->plans.Plan(series).drawList.size(), 1u);
+    auto* back = dynamic_cast<Voronka*>(frame->plans.Plan(series).drawList.front());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->glubina, 0);
+    EXPECT_EQ(back->rPrin, 2.5);
+    EXPECT_EQ(back->hPrin, 1.25);
+    EXPECT_EQ(back->layers, (std::vector<VoronkaLayer>{{5, 1.25, 1.225, false}}));
+    wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(*frame, spoke);
+    EXPECT_EQ(wizard->Page3()->slider->value(), 0);
+    EXPECT_EQ(result(wizard), shown);
+    EXPECT_FALSE(FrameState().bModified);
+}
+
 // ---------------------------------------------------------------- notes and exports
 
 // Notes typed in Cyrillic into the notes window of a new document, which
