@@ -75,6 +75,6 @@ inline constexpr std::string_view kChargeTooDeepMessage =
     "Глубина заложения заряда превышает высоту воронки. Измените величину глубины заложения "
     "заряда.";
 inline constexpr std::string_view kNoSolutionText =
-    "Вес сосредоточенного заряда: решение отсуствует.";
+    "Вес сосредоточенного заряда: решение отсутствует.";
 
 CraterChargeResult ComputeCraterCharge(const CraterChargeInput& in);

@@ -58,10 +58,11 @@ std::vector<Shape*> ByLayer(const ShapeList& list) {
 // The shape hangs on the node in the way that makes it a dependant: the ends
 // of lines, XY dimensions, dimension lines, fragments and cars, the nodes of
 // craters.
-bool RefersTo(Shape& s, const MapNode* node) {
+bool RefersTo(Shape& s, const MapNode* node, bool withTexts) {
     const bool counted = Is(&s, ShapeKind::DimLine) || Is(&s, ShapeKind::DimPlan) ||
                          Is(&s, ShapeKind::Sline) || Is(&s, ShapeKind::BmpRectFrag) ||
-                         Is(&s, ShapeKind::Voronka) || Is(&s, ShapeKind::CarFrag);
+                         Is(&s, ShapeKind::Voronka) || Is(&s, ShapeKind::CarFrag) ||
+                         (withTexts && Is(&s, ShapeKind::MyText));
     if (!counted)
         return false;
     for (MapNode** ref : ShapeRegistry::NodeRefs(s))
@@ -340,10 +341,10 @@ void ManagPlan::RefreshShapesOfNode(MapNode* node) {
         ShapeRegistry::FollowNode(*s, *node);
 }
 
-void ManagPlan::RemoveDependants(MapNode* node) {
+void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
     for (auto it = drawList.begin(); it != drawList.end();) {
         Shape* s = *it;
-        if (!RefersTo(*s, node)) {
+        if (!RefersTo(*s, node, withTexts)) {
             ++it;
             continue;
         }
@@ -353,7 +354,7 @@ void ManagPlan::RemoveDependants(MapNode* node) {
     for (Snapshot& snapshot : undoHistory) {
         snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
                                       [&](const std::shared_ptr<StoredShape>& e) {
-                                          return RefersTo(*e->copy, node);
+                                          return RefersTo(*e->copy, node, withTexts);
                                       }),
                        snapshot.end());
     }
@@ -375,7 +376,7 @@ void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
         if (m && m->photoPage == target->photoPage && m->number > target->number)
-            m->SetNumber(m->number - 1);
+            m->SetNumberAndPage(m->number - 1, m->photoPage);
     }
     ShellInstance().RedrawView(ViewId::Plan);
 }
@@ -395,6 +396,27 @@ void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
             n->Renumber(n->number - 1);
     }
     ShellInstance().RedrawView(ViewId::Plan);
+}
+
+void ManagPlan::RemovePhotoPoints(const ShapeList& pageList) {
+    std::vector<MapNode*> photoNodes;
+    for (Shape* s : pageList)
+        if (auto* n = dynamic_cast<MapNode*>(s))
+            photoNodes.push_back(n);
+    // Nothing drawn on the Plan may stay tied to a point of a photo that is
+    // gone, texts included: a deleted point alone lets its texts stay.
+    for (MapNode* n : photoNodes)
+        if (MapNode* planNode = FindPlanNode(n); planNode && planNode != n)
+            RemoveDependants(planNode, true);
+    if (TsNode* standpoint = StandpointOf(nodeList, &pageList))
+        RemoveDependants(standpoint, true);
+    for (MapNode* n : photoNodes)
+        if (!dynamic_cast<MapNodeMono*>(n))
+            DeletePlanNodePair(n);
+    // The last first, so that none of them is renumbered on the way.
+    for (auto it = photoNodes.rbegin(); it != photoNodes.rend(); ++it)
+        if (auto* m = dynamic_cast<MapNodeMono*>(*it))
+            DeletePlanMonoNode(m);
 }
 
 void ManagPlan::UpdateCameraStandpoint(Manag& page) {

@@ -60,6 +60,10 @@ public:
     void RefreshShapesOfNode(MapNode* node);
     void DeletePlanMonoNode(MapNodeMono* photoMono);
     void DeletePlanNodePair(MapNode* photoNode);
+    // A photo leaves the document: the Plan copies of its points (stereo and
+    // mono) go, and every shape and text tied to them or to its standpoint.
+    // The standpoint itself stays for RemoveCameraStandpoint.
+    void RemovePhotoPoints(const ShapeList& pageList);
     void UpdateCameraStandpoint(Manag& page);
     void RemoveCameraStandpoint(const ShapeList* pageList);
     void RenumberCameraStandpoint(Manag& page);
@@ -73,8 +77,9 @@ public:
     void ApplyPlanNodeSize();
     void EnsureOrientir();
     // Takes the shapes hanging on a node out of the drawing list and every
-    // undo snapshot.
-    void RemoveDependants(MapNode* node);
+    // undo snapshot; texts tied to it only with `withTexts`, else they stay
+    // where they were.
+    void RemoveDependants(MapNode* node, bool withTexts = false);
 
     // --- the "Plan" stream ---
     // Every drawing object writes itself under the root of `xml`.

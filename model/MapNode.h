@@ -80,7 +80,8 @@ public:
     void SetNumberAndPair(int n, int p1, int p2);
     void SetNumberAndPartner(int n, ShapeList* partner, int own);
     void Renumber(int n);
-    void ShowDelta(bool on);
+    // The discrepancy of a stereo point in place of its partner photo.
+    virtual void ShowDelta(bool on);
     // A stereo Plan node: made from two photo nodes.
     bool IsStereoPlanNode() const { return nodeA && nodeB; }
 

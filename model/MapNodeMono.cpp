@@ -68,6 +68,10 @@ void MapNodeMono::UpdateLabel(bool showHeight) {
     label = CoordinateLabel(*shown);
 }
 
+void MapNodeMono::ShowDelta(bool on) {
+    showDelta = on;
+}
+
 DimPoint MapNodeMono::GetPointRecord() {
     return DimPoint{position.x, position.y, Z, number, DimPoint::kNone, DimPoint::kNone, photoPage};
 }

@@ -20,6 +20,8 @@ public:
     Shape* Clone() const override;
     void SetSize(float w) override;
     DimPoint GetPointRecord() override;
+    // A point of one photo has no discrepancy: its label stays.
+    void ShowDelta(bool on) override;
 
     void InitPens();
     // A photo node: the number and a star.

@@ -229,7 +229,7 @@ void PhotoSet::RemoveNodeReferences(Manag& page) {
             other->DeleteMapNode(&page.nodeList, (*it)->number);
     }
     if (ManagPlan* plan = PlanOf(page))
-        for (MapNode* n : nodes) plan->DeletePlanNodePair(n);
+        plan->RemovePhotoPoints(page.nodeList);
 }
 
 void PhotoSet::DeletePhoto(int index) {

@@ -510,6 +510,24 @@ bool LinesParallel(const Sline* a, const Sline* b) {
 
 // ---------------------------------------------------------------- XML
 
+namespace {
+
+// An end on a Plan node is named after the node as it is now: a photo
+// deleted or the photos reordered since the line was drawn renumber the
+// Plan's points. Photo nodes keep their numbers on their page.
+DimPoint NamedAfterNode(DimPoint end, MapNode* node) {
+    if (!node || !node->bPlan)
+        return end;
+    const DimPoint now = node->GetPointRecord();
+    end.nodeNumber = now.nodeNumber;
+    end.page1 = now.page1;
+    end.page2 = now.page2;
+    end.page3 = now.page3;
+    return end;
+}
+
+}  // namespace
+
 std::optional<XmlDoc::Position> Sline::SaveObject(XmlDoc& xml, const char* type,
                                                   const char* penName, bool withBand) const {
     if (!xml.HasRoot() || points.size() < 2)
@@ -525,8 +543,8 @@ std::optional<XmlDoc::Position> Sline::SaveObject(XmlDoc& xml, const char* type,
     xml.AddValueDouble(el, penName, picsPlan);
     xml.AddValueInt(el, "dashType", dashType);
     xml.AddValueBool(el, "bModify", bModify);
-    points[0].SaveXml(xml, xml.AddElement(el, "vecBeg"));
-    points[1].SaveXml(xml, xml.AddElement(el, "vecEnd"));
+    NamedAfterNode(points[0], nodeA).SaveXml(xml, xml.AddElement(el, "vecBeg"));
+    NamedAfterNode(points[1], nodeB).SaveXml(xml, xml.AddElement(el, "vecEnd"));
     return el;
 }
 

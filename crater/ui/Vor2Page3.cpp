@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr const char* kNoDepthText =
-    "Глубина воронки равна нулю. Укажите принятую глубину воронки.";
-constexpr const char* kNoChargeDepthText =
-    "Глубина заложения заряда равна нулю. Укажите глубину заложения заряда.";
-
 std::string DepthText(double w) {
     return "Глубина заложения заряда: " + FormatFixed(w, 3) + " м.";
 }
@@ -115,13 +110,6 @@ void Vor2Page3::SetChargeDepth(double depth) {
     OnCalculate();
 }
 
-void Vor2Page3::ShowNoResult(const std::string& text) {
-    C = V = P = 0;
-    solved = false;
-    resultText = text;
-    Refresh();
-}
-
 void Vor2Page3::OnCalculate() {
     Voronka* crater = wizard_.Crater();
     if (!crater)
@@ -130,23 +118,13 @@ void Vor2Page3::OnCalculate() {
     page1->ReadEdits();
     ReadEdits();
     const double H = page1->acceptedDepth, R = page1->acceptedRadius;
-    // Without a depth the slider has nothing to measure the charge by, and
-    // a charge at the surface has no weight in the table: both are refused
-    // and nothing is stored in the crater.
-    if (!(H > 0)) {
-        SetSlider(0);
-        depthText = DepthText(W);
-        ShowNoResult(kNoDepthText);
-        return;
-    }
+    // A charge at the surface (and a crater of no depth, where every slider
+    // position is the surface) is computed like any other depth: the
+    // crater keeps what this page shows.
     const CraterChargeInput in{R, H, W, wizard_.Page2()->Layers()};
     const CraterChargeResult result = ComputeCraterCharge(in);
     SetSlider(result.sliderPosition);
     depthText = result.depthText;
-    if (!(W > 0)) {
-        ShowNoResult(kNoChargeDepthText);
-        return;
-    }
     if (result.stopped) {
         Refresh();
         if (!result.message.empty())

@@ -45,8 +45,6 @@ public:
     QPushButton* reportButton = nullptr;     // 10178
 
 private:
-    // A computation without a result: nothing of an earlier one is shown.
-    void ShowNoResult(const std::string& text);
     void SetSlider(int position);
 
     VoronkaDlg& wizard_;

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 #include "crater/ui/CraterEdits.h"
 #include "model/NumberFormat.h"
 
@@ -17,6 +19,7 @@ VoronkaPage1::VoronkaPage1(QWidget* parent) : QWidget(parent) {
     soilLabel = new QLabel(this);
     soilLabel->setObjectName("10158");
     soilLabel->setWordWrap(true);
+    ReserveSoilTextRoom();
     heightEdit = new QLineEdit(this);
     heightEdit->setObjectName("10141");
     consumptionEdit = new QLineEdit(this);
@@ -50,11 +53,35 @@ VoronkaPage1::VoronkaPage1(QWidget* parent) : QWidget(parent) {
     connect(soilList, &QComboBox::currentIndexChanged, this, [this] { OnSoilChanged(); });
 }
 
+namespace {
+
+// The soil's name and its range of consumption; empty outside the table.
+std::string SoilText(int index) {
+    const SoilType* soil = FindSoil(index);
+    return soil ? std::string(soil->name) + ": " + FormatFixed(soil->min, 2) + " - " +
+                      FormatFixed(soil->max, 2) + " кг/м^3"
+                : std::string();
+}
+
+}  // namespace
+
 void VoronkaPage1::ShowSoilText() {
-    const SoilType* soil = FindSoil(soilList->currentIndex());
-    soilText = soil ? std::string(soil->name) + ": " + FormatFixed(soil->min, 2) + " - " +
-                          FormatFixed(soil->max, 2) + " кг/м^3"
-                    : std::string();
+    soilText = SoilText(soilList->currentIndex());
+}
+
+void VoronkaPage1::ReserveSoilTextRoom() {
+    // A window does not grow for a label that wraps onto more lines, so the
+    // fields below it were squeezed: the label keeps from the start the
+    // height the longest soil text needs at its narrowest.
+    const int width = soilLabel->fontMetrics().averageCharWidth() * 48;
+    soilLabel->setMinimumWidth(width);
+    int height = 0;
+    for (int i = 0; i < kSoilCount; ++i) {
+        soilLabel->setText(QString::fromStdString(SoilText(i)));
+        height = std::max(height, soilLabel->heightForWidth(width));
+    }
+    soilLabel->setMinimumHeight(height);
+    soilLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void VoronkaPage1::OnSoilChanged() {

@@ -41,4 +41,5 @@ public:
 
 private:
     void ShowSoilText();
+    void ReserveSoilTextRoom();
 };

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTest>
 #include <QTextEdit>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <memory>
 #include <optional>
@@ -68,11 +70,13 @@
 #include "platform/Folders.h"
 #include "platform/ColorDialog.h"
 #include "platform/MessageBox.h"
+#include "shapes/DimLine.h"
 #include "shapes/MyText.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -470,6 +474,68 @@ TEST_F(WorkflowTest, ClickedCornersThenStereoAndMonoPoints) {
     // rounding into every point.
     poseTolerance = 0.01 + 2 * DevicePixelOnGround(ViewId::LeftPhoto, a);
     MarkPointsAndCheckThePlan();
+}
+
+// Mono point labels keep their number through "Изменить положение" (a
+// stereo point dragged, which shows the discrepancies of the photos' stereo
+// points), the modes after it and the program started anew with the saved
+// document: the photo node reads "1*", its Plan copy "1(" its photo ")".
+TEST_F(WorkflowTest, MonoPointLabelsKeepTheirNumberThroughMovingAndReopening) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    auto labels = [this](const char* when) {
+        SCOPED_TRACE(when);
+        Manag* left = Page(ViewId::LeftPhoto);
+        ASSERT_NE(left, nullptr);
+        MapNodeMono* photo = left->FindMapNodeMono(1);
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(photo->GetLabel(), "1*");
+        MapNodeMono* copy = frame->plans.Plan(series).FindMonoByNumber(1, left->pageNumber);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetLabel(), "1(" + std::to_string(left->pageNumber) + ")");
+        EXPECT_EQ(copy->sourceNode, photo);
+    };
+    labels("marked");
+
+    frame->Action(32813)->trigger();  // "Редактирование" -> "Изменить положение"
+    ASSERT_EQ(FrameState().iMode, ToolMode::Move);
+    const QPoint stereo = At(ViewId::LeftPhoto, kStereo);
+    auto hoverAndClick = [this](QPoint at) {
+        ViewWidget* view = View(ViewId::LeftPhoto);
+        QTest::mouseMove(view, at);
+        view->repaint();  // the hover is found in the paint pass
+        ClickAt(ViewId::LeftPhoto, at);
+    };
+    hoverAndClick(stereo);  // picked up: the discrepancies show
+    Manag* left = Page(ViewId::LeftPhoto);
+    bool deltas = false;
+    for (Shape* s : left->nodeList)
+        if (auto* n = dynamic_cast<MapNode*>(s); n && !dynamic_cast<MapNodeMono*>(n))
+            deltas = deltas || n->showDelta;
+    EXPECT_TRUE(deltas) << "the stereo point was picked up";
+    labels("a stereo point picked up");
+    hoverAndClick(stereo + QPoint(2, 1));  // dropped
+    labels("a stereo point dropped");
+    frame->Action(32813)->trigger();  // the mode left
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    labels("after moving");
+    frame->Action(32774)->trigger();  // a later mode
+    CloseWithEsc(D::MapNode);
+    labels("after the stereo point dialog");
+
+    const std::vector<std::string> seen = SaveAndRestart("labels.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    frame->plans.Show(series);
+    labels("reopened");
+    frame->Action(32813)->trigger();
+    frame->Action(32813)->trigger();
+    labels("reopened, moving mode entered and left");
+    EXPECT_TRUE(messages.Texts() == seen);
 }
 
 // ---------------------------------------------------------------- a new process
@@ -873,6 +939,231 @@ TEST_F(WorkflowTest, TextOnPlanThreeKeepsItsNodesThroughReopening) {
     TextsKeepTheirNodes(3);
 }
 
+// ---------------------------------------------------------------- deleting a photo
+
+namespace {
+
+// The texts and the count of each entity of a DXF file.
+struct DxfContent {
+    std::multiset<std::string> texts;
+    std::map<std::string, int> entities;
+};
+
+DxfContent ReadDxf(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes));
+    std::vector<std::string> lines;
+    std::istringstream in(platform::Cp1251ToUtf8(bytes));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    DxfContent out;
+    bool entities = false, text = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::string code = lines[i].substr(lines[i].find_first_not_of(' '));
+        const std::string& value = lines[i + 1];
+        if (code == "2" && value == "ENTITIES")
+            entities = true;
+        if (!entities)
+            continue;
+        if (code == "0") {
+            text = value == "TEXT";
+            if (value != "ENDSEC" && value != "EOF")
+                ++out.entities[value];
+        } else if (code == "1" && text) {
+            out.texts.insert(value);
+        }
+    }
+    return out;
+}
+
+template <class T>
+std::vector<T*> ShapesOf(const ShapeList& list) {
+    std::vector<T*> out;
+    for (Shape* s : list)
+        if (auto* t = dynamic_cast<T*>(s))
+            out.push_back(t);
+    return out;
+}
+
+}  // namespace
+
+// Deleting a photo in "Загрузка снимков" takes off the Plan at once all the
+// photo gave it: its stereo and mono points, its standpoint, and the
+// dimensions, lines and texts tied to them. The other photos' points stay,
+// numbered after their photos. The Plan as drawn, the DXF export and the
+// document reopened by the program started anew agree.
+TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOffThePlan) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    for (Manag* page : frame->photoSet.pages)
+        ASSERT_NE(page->FindOrientir(), nullptr);
+    CloseWithEsc(D::Orient);
+    MarkPoints();  // stereo point 1 on both shown photos, mono point 1 on the left one
+    ASSERT_FALSE(HasFatalFailure());
+    Manag* gone = Page(ViewId::LeftPhoto);
+    Manag* kept = Page(ViewId::RightPhoto);
+    const std::string gonePath = gone->pagePicture->GetFilePath();
+    frame->Action(32816)->trigger();
+    Click(ViewId::LeftPhoto, {0.5, 1.5, 0});
+    Click(ViewId::LeftPhoto, {-0.4, -1.5, 0});
+    Click(ViewId::RightPhoto, {1.6, 0.6, 0});
+    CloseWithEsc(D::MapNodeMono);
+    ASSERT_EQ(gone->CountMonoNodes(), 3);
+    ASSERT_EQ(kept->CountMonoNodes(), 1);
+
+    frame->plans.Show(series);
+    ManagPlan& plan = frame->plans.Plan(series);
+    MapNode* stereo = plan.FindNodeByNumber(1, gone->pageNumber, kept->pageNumber);
+    std::vector<MapNodeMono*> goneMonos;
+    for (int n = 1; n <= 3; ++n)
+        goneMonos.push_back(plan.FindMonoByNumber(n, gone->pageNumber));
+    MapNodeMono* keptMono = plan.FindMonoByNumber(1, kept->pageNumber);
+    const std::vector<Orientir*> objects = ShapesOf<Orientir>(plan.nodeList);
+    ASSERT_TRUE(stereo && goneMonos[0] && goneMonos[1] && goneMonos[2] && keptMono);
+    ASSERT_TRUE(objects.size() == 1 && objects[0]->corners.size() == 4);
+    const MapNode* corners[] = {&objects[0]->corners[0], &objects[0]->corners[1],
+                                &objects[0]->corners[2]};
+    ASSERT_EQ(ShapesOf<TsNode>(plan.nodeList).size(), 3u);
+
+    ViewWidget* planView = View(ViewId::Plan);
+    planView->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
+    QApplication::setActiveWindow(frame);
+    planView->setFocus();
+    // Two dimensions, each finished by a click beside its nodes.
+    frame->OnDimensions();
+    for (auto [a, b] : {std::pair<const MapNode*, const MapNode*>{goneMonos[1], stereo},
+                        std::pair<const MapNode*, const MapNode*>{keptMono, corners[0]}}) {
+        ClickPlan(*frame, a->position);
+        ClickPlan(*frame, b->position);
+        ClickPlan(*frame, PointD{(a->position.x + b->position.x) / 2 + 0.3,
+                                 (a->position.y + b->position.y) / 2 + 0.3});
+    }
+    frame->OnDimensions();
+    // Two lines, each from a point to a corner of the measuring object.
+    for (auto [a, b] : {std::pair<const MapNode*, const MapNode*>{goneMonos[0], corners[1]},
+                        std::pair<const MapNode*, const MapNode*>{keptMono, corners[2]}}) {
+        FrameState().iMode = ToolMode::Sline;
+        plan.StartPlanShape(ToolMode::Sline);
+        ClickPlan(*frame, a->position);
+        ClickPlan(*frame, b->position);
+        plan.EndCurrentTool();
+    }
+    FrameState().iMode = ToolMode::None;
+    // Two texts, each anchored on a point.
+    using Script = testenv::ScriptedTextDialog;
+    for (auto [at, words] : {std::pair<const MapNode*, const char*>{goneMonos[2], "Люк"},
+                             std::pair<const MapNode*, const char*>{keptMono, "Опора"}}) {
+        Script dialog(false);
+        dialog.steps = {Script::Fill(QString::fromUtf8(words), "8", 1, false)};
+        frame->Action(32799)->trigger();
+        ClickPlan(*frame, at->position);
+        ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    }
+    const std::vector<DimLine*> dims = ShapesOf<DimLine>(plan.drawList);
+    const std::vector<Sline*> lines = ShapesOf<Sline>(plan.drawList);
+    const std::vector<MyText*> texts = ShapesOf<MyText>(plan.drawList);
+    ASSERT_EQ(dims.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(plan.drawList.size(), 6u);
+    EXPECT_TRUE(dims[1]->nodeA == keptMono && dims[1]->nodeB == corners[0]);
+    EXPECT_TRUE(lines[1]->nodeA == keptMono && lines[1]->nodeB == corners[2]);
+    EXPECT_EQ(texts[0]->nodeA, goneMonos[2]);
+    EXPECT_EQ(texts[1]->nodeA, keptMono);
+    ASSERT_TRUE(messages.Texts().empty());
+
+    // The cyan crosses of the mono points as the Plan view shows them.
+    auto cyanAround = [&](PointD at) {
+        planView->repaint();
+        const QImage shown = planView->grab().toImage();
+        const QPoint centre = PlanPixel(*frame, at);
+        int n = 0;
+        for (int dy = -7; dy <= 7; ++dy)
+            for (int dx = -7; dx <= 7; ++dx)
+                n += shown.pixel(centre + QPoint(dx, dy)) == MapNodeMono::kCyan;
+        return n;
+    };
+    std::vector<PointD> goneAt;
+    for (MapNodeMono* m : goneMonos) {
+        goneAt.push_back(m->position);
+        ASSERT_GT(cyanAround(m->position), 0);
+    }
+
+    frame->Action(32776)->trigger();
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 1)->text().toStdString() == gonePath)
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 1)).center());
+    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    CloseWithEsc(D::BmpPath);
+    ASSERT_EQ(frame->photoSet.pages.size(), 2u);
+    ASSERT_FALSE(frame->photoSet.HasPhotoPath(gonePath));
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // What the Plan holds and shows at once, and what the DXF export writes.
+    const std::string keptLabel = "1(" + std::to_string(kept->pageNumber) + ")";
+    auto expectPlan = [&](ManagPlan& p, const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<MapNodeMono*> monos = ShapesOf<MapNodeMono>(p.nodeList);
+        ASSERT_EQ(monos.size(), 1u);
+        EXPECT_EQ(monos[0]->GetLabel(), keptLabel);
+        EXPECT_EQ(monos[0]->number, 1);
+        int pairs = 0;
+        for (MapNode* n : ShapesOf<MapNode>(p.nodeList))
+            pairs += !dynamic_cast<MapNodeMono*>(n) && !dynamic_cast<TsNode*>(n);
+        EXPECT_EQ(pairs, 0) << "the stereo point had one of its photos deleted";
+        std::vector<int> standpoints;
+        for (TsNode* t : ShapesOf<TsNode>(p.nodeList))
+            standpoints.push_back(t->number);
+        std::sort(standpoints.begin(), standpoints.end());
+        EXPECT_EQ(standpoints, (std::vector<int>{1, 2}));
+        ASSERT_EQ(p.drawList.size(), 3u);
+        const std::vector<DimLine*> d = ShapesOf<DimLine>(p.drawList);
+        const std::vector<Sline*> l = ShapesOf<Sline>(p.drawList);
+        const std::vector<MyText*> t = ShapesOf<MyText>(p.drawList);
+        ASSERT_TRUE(d.size() == 1 && l.size() == 1 && t.size() == 1);
+        EXPECT_EQ(d[0]->nodeA, monos[0]);
+        EXPECT_EQ(l[0]->nodeA, monos[0]);
+        EXPECT_EQ(t[0]->nodeA, monos[0]);
+        EXPECT_EQ(t[0]->str, "Опора");
+
+        const std::string dxf = folder + "/plan.dxf";
+        testenv::ScriptedFileDialogs files;
+        files.answers = {dxf};
+        frame->Action(32788)->trigger();
+        const DxfContent content = ReadDxf(dxf);
+        EXPECT_EQ(content.texts,
+                  (std::multiset<std::string>{"A", "B", "C", "TC1", "TC2", keptLabel}));
+        EXPECT_EQ(content.entities.at("LINE"), 3 + 1) << "the object's sides and the kept line";
+        EXPECT_EQ(content.entities.at("POINT"), 3 + 3) << "three nodes, three corners";
+    };
+    expectPlan(plan, "deleted");
+    EXPECT_EQ(keptMono->GetLabel(), keptLabel);
+    for (const PointD& at : goneAt)
+        EXPECT_EQ(cyanAround(at), 0) << "no mono point drawn where one of the photo was";
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
+
+    const std::vector<std::string> seen = SaveAndRestart("deleted.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    frame->plans.Show(series);
+    ASSERT_EQ(frame->photoSet.pages.size(), 2u);
+    kept = frame->photoSet.pages.front()->FindMapNodeMono(1) ? frame->photoSet.pages.front()
+                                                             : frame->photoSet.pages.back();
+    ASSERT_EQ(kept->CountMonoNodes(), 1);
+    expectPlan(frame->plans.Plan(series), "reopened");
+    EXPECT_EQ(messages.Texts(), seen);
+}
+
 // ---------------------------------------------------------------- a crater
 
 // A crater outlined on the Plan by real clicks on three corners of the
@@ -921,6 +1212,104 @@ TEST_F(WorkflowTest, CraterKeepsItsNodesAndParametersThroughReopening) {
     EXPECT_EQ(back->hPrin, 1.25);
     EXPECT_EQ(back->glubina, 0.75);
     EXPECT_EQ(back->layers, layers);
+}
+
+// Ctrl+S while the crater wizard is open saves what the wizard shows: the
+// slider moved to the surface after a first save, the document saved again
+// with the keys of the main window, and the program started anew with it
+// shows and keeps the charge at the surface (one layer: 18 q R^3).
+TEST_F(WorkflowTest, CtrlSWithTheCraterWizardOpenSavesWhatItShows) {
+    const std::vector<MapNode*> picked = CraterNodes();
+    ASSERT_EQ(picked.size(), 5u);
+    const PointD spoke{(picked[3]->position.x + picked[4]->position.x) / 2,
+                       (picked[3]->position.y + picked[4]->position.y) / 2};
+    const std::string document = folder + "/surface.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    ViewWidget* plan = View(ViewId::Plan);
+    auto keys = [&](int key) {
+        QApplication::setActiveWindow(frame);
+        plan->setFocus();
+        QTest::keyClick(plan, static_cast<Qt::Key>(key), Qt::ControlModifier);
+    };
+    auto openWizard = [&] {
+        plan->Port().FitToBounds(RectD(-3, -3, 3, 3), 0);
+        keys(Qt::Key_H);
+        return dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+    };
+    auto slide = [](VoronkaDlg* wizard, int position) {
+        QSlider* slider = wizard->Page3()->slider;
+        slider->setFocus();
+        for (int guard = 0; slider->value() != position && guard < 200; ++guard)
+            QTest::keyClick(slider, slider->value() < position ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(slider->value(), position);
+    };
+    auto result = [](VoronkaDlg* wizard) {
+        return wizard->Page3()->resultLabel->text().toStdString();
+    };
+
+    VoronkaDlg* wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->createButton);
+    for (MapNode* node : picked)
+        ClickPlan(*frame, node->position);
+    auto* crater = dynamic_cast<Voronka*>(frame->plans.Plan(series).drawList.back());
+    ASSERT_NE(crater, nullptr);
+    for (auto [edit, text] : {std::pair{wizard->Page1()->radiusEdit, "2.5"},
+                              std::pair{wizard->Page1()->depthEdit, "1.25"}}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    Press(wizard->nextButton);
+    Choose(wizard->Page2()->Layer(0)->soilList, QString::fromUtf8("Глина"));
+    Press(wizard->nextButton);
+    slide(wizard, 60);
+    ASSERT_EQ(crater->glubina, 0.75);
+    keys(Qt::Key_S);
+    ASSERT_TRUE(std::filesystem::exists(document));
+    ASSERT_FALSE(FrameState().bModified);
+
+    // The crater picked again in a new wizard, its charge moved to the surface.
+    wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(*frame, spoke);
+    ASSERT_EQ(wizard->Page3()->slider->value(), 60);
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    slide(wizard, 0);
+    const std::string shown = result(wizard);
+    EXPECT_EQ(shown, "Вес сосредоточенного заряда: 344.531 кг");  // 18 * 1.225 * 2.5^3
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 0.000 м.");
+    keys(Qt::Key_S);
+    EXPECT_FALSE(FrameState().bModified);
+    const std::vector<std::string> seen = messages.Texts();
+    EXPECT_TRUE(seen.empty());
+
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    plan = View(ViewId::Plan);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    frame->plans.Show(series);
+    ASSERT_EQ(frame->plans.Plan(series).drawList.size(), 1u);
+    auto* back = dynamic_cast<Voronka*>(frame->plans.Plan(series).drawList.front());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->glubina, 0);
+    EXPECT_EQ(back->rPrin, 2.5);
+    EXPECT_EQ(back->hPrin, 1.25);
+    EXPECT_EQ(back->layers, (std::vector<VoronkaLayer>{{5, 1.25, 1.225, false}}));
+    wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(*frame, spoke);
+    EXPECT_EQ(wizard->Page3()->slider->value(), 0);
+    EXPECT_EQ(result(wizard), shown);
+    EXPECT_FALSE(FrameState().bModified);
 }
 
 // ---------------------------------------------------------------- notes and exports

@@ -215,6 +215,7 @@ TEST_F(ManagPlanTest, MonoPointsAreAddedMovedAndDeleted) {
     plan.DeletePlanMonoNode(&photo1);
     ASSERT_EQ(plan.nodeList.size(), 2u);
     EXPECT_EQ(plan.FindMonoByNumber(1, 4)->sourceNode, &photo2) << "renumbered down";
+    EXPECT_EQ(plan.FindMonoByNumber(1, 4)->GetLabel(), "1(4)") << "a Plan copy's label";
     ASSERT_NE(plan.FindMonoByNumber(2, 7), nullptr) << "another photo's points keep their numbers";
     EXPECT_EQ(plan.FindMonoByNumber(2, 7)->sourceNode, &otherPhoto);
 }

@@ -161,8 +161,9 @@ TEST_F(CraterWizardTest, WidgetsMeasureTheCraterComputeTheChargeAndReportIt) {
     // R = 3, H = 2, clay, charge at half the depth: f(3) = 21.5.
     ToPageThree("3", "2", 5);
     EXPECT_FALSE(wizard->nextButton->isEnabled());
-    EXPECT_EQ(Result(), "Глубина заложения заряда равна нулю. Укажите глубину заложения заряда.");
-    EXPECT_FALSE(crater->bSetParam) << "nothing stored for a charge at the surface";
+    // The slider starts at the surface: 18 q R^3.
+    EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 595.350 кг");
+    EXPECT_EQ(crater->glubina, 0);
     Slide(50);
     EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 1.000 м.");
     EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
@@ -227,18 +228,90 @@ TEST_F(CraterWizardTest, NoSolutionIsSaidNotShownAsMinusOne) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// A crater depth of 0 is refused, and nothing reaches the crater.
-TEST_F(CraterWizardTest, ZeroDepthIsRefusedAndStoresNothing) {
+// A crater of no depth leaves the charge at the surface wherever the slider
+// is: 18 q R^3, no volume, the perimeter of the rim; the crater keeps it.
+TEST_F(CraterWizardTest, ACraterOfNoDepthIsComputedWithTheChargeAtTheSurface) {
     ASSERT_NE(Open(), nullptr);
     Voronka* crater = Outline();
     ASSERT_NE(crater, nullptr);
     ToPageThree("3", "0", 5);
-    EXPECT_EQ(Result(), "Глубина воронки равна нулю. Укажите принятую глубину воронки.");
+    EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 595.350 кг");
     Key(wizard->Page3()->slider, Qt::Key_Down);
-    EXPECT_EQ(Result(), "Глубина воронки равна нулю. Укажите принятую глубину воронки.");
+    EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 595.350 кг");
     EXPECT_EQ(wizard->Page3()->slider->value(), 0);
-    EXPECT_FALSE(crater->bSetParam);
-    EXPECT_TRUE(crater->layers.empty());
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 0.000 м.");
+    EXPECT_EQ(wizard->Page3()->V, 0);
+    EXPECT_EQ(FormatFixed(wizard->Page3()->P, 3), "18.850");
+    EXPECT_TRUE(crater->bSetParam);
+    EXPECT_EQ(crater->hPrin, 0);
+    EXPECT_EQ(crater->rPrin, 3);
+    EXPECT_EQ(crater->glubina, 0);
+    EXPECT_EQ(crater->layers, (std::vector<VoronkaLayer>{{5, 0, 1.225, false}}));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// The slider through the depth of the crater, the surface included, with one
+// layer and with two: after every step the screen, the crater and the report
+// give the same charge depth and results, the volume and perimeter always.
+TEST_F(CraterWizardTest, ScreenCraterAndReportAgreeAtEverySliderPosition) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = Outline();
+    ASSERT_NE(crater, nullptr);
+    ToPageThree("3", "2", 5);  // clay, q = 1.225; V = P = 6 pi
+    struct Case {
+        int layers;
+        int position;
+        const char* depth;   // W, as shown and reported
+        const char* weight;  // C, or null when there is no solution
+    };
+    const Case cases[] = {
+        {1, 50, "1.000", "26.338"},   // n = 3, f = 21.5
+        {1, 0, "0.000", "595.350"},   // 18 q R^3
+        {1, 1, "0.020", nullptr},     // n = 150: beyond the table
+        {1, 37, "0.740", "28.096"},   // n = 4.05, f = 56.6
+        {1, 100, "2.000", "24.990"},  // n = 1.5, f = 2.55
+        {1, 0, "0.000", "595.350"},   // back to the surface from the bottom
+        {2, 0, "0.000", nullptr},     // several layers at the surface
+        // The top layer (clay) cut to 1.1 m above 0.5 m of loose earth
+        // (q = 0.42): q_eff = 1.024625 / 1.28, n = 1.875, f = 4.45.
+        {2, 80, "1.600", "14.591"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.layers) + " layers at " + std::to_string(c.position));
+        if (c.layers != wizard->Page2()->TabCount()) {
+            Press(wizard->backButton);
+            Key(wizard->Page2()->countSpin, Qt::Key_Up);
+            ASSERT_EQ(wizard->Page2()->TabCount(), 2);
+            Type(wizard->Page2()->Layer(1)->heightEdit, "0.5");
+            Press(wizard->nextButton);
+        }
+        Slide(c.position);
+        const double W = c.position / 100.0 * 2;
+        const std::string weightText =
+            c.weight ? std::string("Вес сосредоточенного заряда: ") + c.weight + " кг"
+                     : "Вес сосредоточенного заряда: решение отсутствует.";
+        EXPECT_EQ(wizard->Page3()->depthLabel->text().toStdString(),
+                  std::string("Глубина заложения заряда: ") + c.depth + " м.");
+        EXPECT_EQ(Result(), weightText);
+        EXPECT_EQ(crater->glubina, W);
+        EXPECT_EQ(crater->rPrin, 3);
+        EXPECT_EQ(crater->hPrin, 2);
+        ASSERT_EQ(crater->layers.size(), static_cast<std::size_t>(c.layers));
+
+        Press(wizard->Page3()->reportButton);
+        const std::string report = ReportText();
+        const std::string chargeLine =
+            c.weight ? std::string("Вес сосредоточенного заряда C = ") + c.weight +
+                           " кг при глубине заложения h = " + c.depth + " м."
+                     : std::string(
+                           "Вес сосредоточенного заряда C: решение отсутствует при "
+                           "глубине заложения h = ") +
+                           c.depth + " м.";
+        EXPECT_NE(report.find(chargeLine), std::string::npos) << report;
+        EXPECT_NE(report.find("Объем выброшенного грунта V = 18.850 м^3."), std::string::npos);
+        EXPECT_NE(report.find("Периметр воронки P = 18.850 м."), std::string::npos);
+    }
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // The crater is undone, redone and deleted while the wizard shows it: the
@@ -356,5 +429,47 @@ TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
     EXPECT_EQ(page2->TabCount(), 1);
     EXPECT_EQ(page2->countEdit->text(), "1");
     EXPECT_EQ(crater->layers.size(), 1u) << "computed again with the one layer";
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Every soil, also those whose text wraps over several lines, leaves every
+// field of the layer page whole: nothing squeezed below its own height,
+// nothing on top of another field, nothing cut off by the wizard.
+TEST_F(CraterWizardTest, EveryFieldOfALayerStaysReadableForEverySoil) {
+    ASSERT_NE(Open(), nullptr);
+    wizard->show();
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 2);
+    Key(wizard->Page2()->countSpin, Qt::Key_Up);  // the second layer's height is typed
+    VoronkaPage1* layer = wizard->Page2()->Layer(1);
+    ASSERT_NE(layer, nullptr);
+    for (int soil = 0; soil < kSoilCount; ++soil) {
+        SCOPED_TRACE(SoilName(soil));
+        Choose(layer->soilList, soil);
+        QApplication::processEvents();  // the layouts settle
+        ASSERT_EQ(layer->soilLabel->text().toStdString().rfind(SoilName(soil), 0), 0u);
+        std::vector<QWidget*> fields{layer->soilList, layer->soilLabel, layer->heightEdit,
+                                     layer->consumptionEdit, layer->frozenCheck};
+        for (QLabel* label : layer->findChildren<QLabel*>())
+            if (label != layer->soilLabel)
+                fields.push_back(label);
+        const QRect shown = wizard->rect();
+        std::vector<QRect> placed;
+        for (QWidget* w : fields) {
+            SCOPED_TRACE(w->objectName().toStdString() + " " +
+                         (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().toStdString()
+                                                   : std::string()));
+            ASSERT_TRUE(w->isVisible());
+            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                      : w->minimumSizeHint().height();
+            EXPECT_GE(w->height(), needed);
+            EXPECT_GE(w->width(), w->minimumSizeHint().width());
+            const QRect r(w->mapTo(wizard, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(shown.contains(r)) << "cut off by the wizard";
+            for (const QRect& other : placed)
+                EXPECT_FALSE(r.intersects(other)) << "on top of another field";
+            placed.push_back(r);
+        }
+    }
     EXPECT_TRUE(messages.Texts().empty());
 }
