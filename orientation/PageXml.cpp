@@ -106,14 +106,17 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
             const std::string type = TypeOf(xmlDoc, el);
             if (type == "MapNode") {
-                if (MapNode* n = MapNode::LoadXml(xmlDoc, el, pageNumber, partnerOf))
+                if (MapNode* n = MapNode::LoadXml(xmlDoc, el, pageNumber, partnerOf)) {
+                    // A point belongs to the measuring object of its photo.
+                    n->orientNumber = orientNumber;
                     nodeList.Add(n);
-                else
+                } else
                     Skip(skipped, "ситуационная точка");
             } else if (type == "MapNodeMono") {
-                if (MapNodeMono* m = MapNodeMono::LoadXml(xmlDoc, el, pageNumber))
+                if (MapNodeMono* m = MapNodeMono::LoadXml(xmlDoc, el, pageNumber)) {
+                    m->orientNumber = orientNumber;
                     nodeList.Add(m);
-                else
+                } else
                     Skip(skipped, "точка на одном снимке");
             } else if (type == "MyText") {
                 if (Shape* t = ReadRegistered(*this, xmlDoc, el, type))
