@@ -101,6 +101,9 @@ const std::vector<Menu>& MenuTable() {
           {32772, "2 снимок", ""},
           {32773, "План", ""},
           {0, "", ""},
+          {32830, "Линия связывания мерных объектов", ""},
+          {32831, "Присоединить к общему плану", ""},
+          {0, "", ""},
           {59392, "Меню", ""}}},
         {"Обработка снимков",
          {{32776, "Загрузка снимков", ""},
@@ -297,6 +300,8 @@ void CMainFrame::BuildMenus() {
         {32771, [this] { OnViewPhoto1(); }},
         {32772, [this] { OnViewPhoto2(); }},
         {32773, [this] { OnViewPlan(); }},
+        {32830, [this] { OnStitchLine(); }},
+        {32831, [this] { OnJoinPartialPlan(); }},
         {59392, [this] { toolBar_->setVisible(!toolBar_->isVisible()); }},
         {32777, [this] { OnDimensions(); }},
         {32800, [this] { OnDimPlan(); }},
@@ -965,6 +970,24 @@ void CMainFrame::OnViewPhoto2() {
 void CMainFrame::OnViewPlan() {
     SetLayout(14, 2.05);
     views_[2]->FitToWindow();
+}
+
+void CMainFrame::OnStitchLine() {
+    ResetMode(false);
+    FrameState().iMode = ToolMode::OrientLine;
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (Manag* page = ShownPage(v); page && page->pageNumber >= 1)
+            page->StartNewShape(ToolMode::OrientLine);
+    RedrawAllViews();
+}
+
+void CMainFrame::OnJoinPartialPlan() {
+    ResetMode(false);
+    const Manag* left = ShownPage(ViewId::LeftPhoto);
+    if (left && left->orientNumber >= 1 && left->orientNumber < PlanManagers::kCount)
+        plans.Show(left->orientNumber);
+    views_[2]->StartJoiningPlan();
+    RedrawAllViews();
 }
 
 void CMainFrame::OnFitToWindow() {

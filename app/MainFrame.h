@@ -120,6 +120,12 @@ public:
     void OnViewPhoto2();
     void OnViewPlan();
     void OnFitToWindow();
+    // Stitch lines: both shown photos take one, between two situation
+    // points that a photo of the other measuring object also shows.
+    void OnStitchLine();
+    // The partial plan of the left photo's measuring object is shown and
+    // joins the general plan by an anchor marker, an anchor and a direction.
+    void OnJoinPartialPlan();
 
     // The photo loading dialog: opens it, or closes it when open.
     void OnLoadPhotos();

@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -24,6 +27,7 @@
 #include "app/MainFrame.h"
 #include "app/SizesFile.h"
 #include "app/ViewWidget.h"
+#include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/NewShape.h"
 #include "orientation/MZavod3.h"
@@ -97,6 +101,11 @@ OrientDlg::OrientDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
     grid->addWidget(new QLabel(QStringLiteral("B --> C"), sizes), 1, 0);
     grid->addWidget(editBC_, 1, 1);
     grid->addWidget(kind_, 2, 0, 1, 2);
+    objectNumber_ = new QSpinBox(sizes);
+    objectNumber_->setObjectName("orientNumber");
+    objectNumber_->setRange(1, 6);
+    grid->addWidget(new QLabel(QString::fromUtf8("Мерн.объект №"), sizes), 3, 0);
+    grid->addWidget(objectNumber_, 3, 1);
 
     auto photoBox = [this](const char* title, const char* statusId, const char* undoId,
                            QLabel*& status, QPushButton*& undo) {
@@ -144,6 +153,8 @@ OrientDlg::OrientDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
     connect(recognise_, &QPushButton::clicked, this, [this] { OnRecognizeAruco(); });
     connect(arucoFolder_, &QPushButton::clicked, this, [this] { OnOpenArucoFolder(); });
     connect(kind_, &QComboBox::activated, this, [this] { OnSelchangeKind(); });
+    connect(objectNumber_, &QSpinBox::valueChanged, this,
+            [this](int number) { OnObjectNumberChanged(number); });
     // The keys reach the dialog before the control that has the focus.
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -201,7 +212,40 @@ void OrientDlg::RefreshStatus() {
             undo->setEnabled(true);
         }
     }
+    // The number of the photos being set up; photos already set keep theirs.
+    Manag* left = frame_.ShownPage(ViewId::LeftPhoto);
+    Manag* right = frame_.ShownPage(ViewId::RightPhoto);
+    Manag* shown = left && !left->FindOrientir()     ? left
+                   : right && !right->FindOrientir() ? right
+                                                     : left;
+    {
+        const QSignalBlocker quiet(objectNumber_);
+        objectNumber_->setValue(shown ? std::clamp(shown->orientNumber, 1, 6) : 1);
+    }
+    objectNumber_->setEnabled((left && !left->FindOrientir()) || (right && !right->FindOrientir()));
     UpdateControls();
+}
+
+void OrientDlg::OnObjectNumberChanged(int number) {
+    bool changed = false;
+    for (ViewId view : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        Manag* page = frame_.ShownPage(view);
+        if (!page || page->FindOrientir())
+            continue;
+        page->orientNumber = number;
+        if (Orientir* o = ArmedOrientir(page))
+            o->orientNumber = number;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    ProjectData& pd = frame_.projectData;
+    pd.iMultiOrient = std::max(pd.iMultiOrient, number);
+    FrameState().bModified = true;
+    for (ViewId view : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (ViewWidget* shown = frame_.View(view))
+            shown->UpdateCaption(pd.iMultiOrient);
+    frame_.RedrawAllViews();
 }
 
 bool OrientDlg::ReadFields() {

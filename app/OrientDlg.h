@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 enum class ViewId;
 
 // The measuring-object dialog: the kind and sides of the measuring object,
@@ -54,6 +55,11 @@ public:
     // The edits and statuses from the fields.
     void UpdateControls();
 
+    // The measuring object (1..6) of the shown photos still without one:
+    // their pages and the corners being placed on them take it, and the
+    // document counts at least that many measuring objects.
+    void OnObjectNumberChanged(int number);
+
     void SetProgressRange(int range);
     void SetProgressPosition(int position);
 
@@ -89,6 +95,7 @@ private:
     QPushButton* recognise_ = nullptr;
     QPushButton* arucoFolder_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QSpinBox* objectNumber_ = nullptr;
 };
 
 // The open measuring-object dialog, or null.

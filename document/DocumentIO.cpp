@@ -541,11 +541,13 @@ bool ProjectData::LoadDocument(const std::string& path) {
             for (const MultiObjectRecord& rec : multiObjects) {
                 if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
                     continue;
-                general.AddPartialPlan(rec.initPoint, plans->Plan(rec.planNumber));
-                general.FixAnchor(rec.rotPoint);
-                general.FixAngle(rec.endPoint);
+                general.ReplayPlacement(plans->Plan(rec.planNumber), rec.initPoint, rec.rotPoint,
+                                        rec.endPoint);
             }
             plans->Show(0);
+            // The Plan was painted while the document was read: it shows
+            // the general plan only once asked again.
+            shell.RedrawView(ViewId::Plan);
         }
     } catch (const Err& e) {
         docStorage.Release();

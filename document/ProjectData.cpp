@@ -241,9 +241,18 @@ std::string ProjectData::WriteCommonData() {
         xml.AddValueInt(xml.AddElement(data, "currVert"), "value", value);
 
     if (iMultiOrient > 1) {
-        int k = 1;
-        for (const MultiObjectRecord& rec : multiObjects) {
-            const XmlDoc::Position mo = xml.AddElement(data, "multiMo" + std::to_string(k++));
+        // Each placing is named by its plan's number, which is all a reader
+        // (this one or an older one) takes the number from: parts joined out
+        // of order still reopen on their own plans.
+        std::vector<MultiObjectRecord> byPlan = multiObjects;
+        std::stable_sort(byPlan.begin(), byPlan.end(),
+                         [](const auto& a, const auto& b) { return a.planNumber < b.planNumber; });
+        int k = 0;
+        for (const MultiObjectRecord& rec : byPlan) {
+            ++k;
+            const int number =
+                rec.planNumber >= 1 && rec.planNumber <= kMaxPlacings ? rec.planNumber : k;
+            const XmlDoc::Position mo = xml.AddElement(data, "multiMo" + std::to_string(number));
             // Every digit: six would move a reopened part by up to a
             // millimetre and turn it by a visible angle.
             auto exact = [&](const char* name, double value) {
@@ -258,9 +267,6 @@ std::string ProjectData::WriteCommonData() {
             exact("endPointx", rec.endPoint.x);
             exact("endPointy", rec.endPoint.y);
             exact("rotAngle", rec.rotAngle);
-            // The position alone names the wrong plan when the parts were
-            // joined out of order; older readers skip this element.
-            xml.AddValueInt(mo, "planNumber", rec.planNumber);
         }
     }
     return xml.SerializeCp1251();
@@ -391,6 +397,8 @@ bool ProjectData::ApplyCommonData(std::string_view bytes) {
               mo.Double("rotPointy", rec.rotPoint.y) && mo.Double("endPointx", rec.endPoint.x) &&
               mo.Double("endPointy", rec.endPoint.y) && mo.Double("rotAngle", rec.rotAngle)))
             continue;
+        // Documents this program wrote before naming the element by the
+        // plan carry the number as a child.
         int plan = 0;
         if (mo.Int("planNumber", plan) && plan >= 1 && plan <= kMaxPlacings)
             rec.planNumber = plan;

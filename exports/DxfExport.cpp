@@ -5,6 +5,7 @@
 
 #include "document/ProjectData.h"
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
 #include "model/TsNode.h"
@@ -113,23 +114,32 @@ void LineStart(DxfWriter& w) {
 std::string BuildPlanDxf(ManagPlan& plan) {
     const double h = ProjectDataInstance().dxfText;
 
+    // The general plan shows its parts: their nodes, lines and measuring
+    // objects, one per part, as gathered for snapping.
+    auto* general = dynamic_cast<ManagPlanSum*>(&plan);
+    const ShapeList& nodeList = general ? general->GatherNodes() : plan.nodeList;
+    const ShapeList& drawList = general ? general->GatherShapes() : plan.drawList;
     std::vector<const MapNode*> nodes;
-    const Orientir* orientir = nullptr;
-    for (Shape* s : plan.nodeList) {
-        if (auto* node = dynamic_cast<const MapNode*>(s))
+    std::vector<const Orientir*> orientirs;
+    for (Shape* s : nodeList) {
+        if (auto* node = dynamic_cast<const MapNode*>(s)) {
             nodes.push_back(node);
-        else if (auto* o = dynamic_cast<const Orientir*>(s); o && o->corners.size() >= 3)
-            orientir = o;  // the last one gives A, B, C
+        } else if (auto* o = dynamic_cast<const Orientir*>(s); o && o->corners.size() >= 3) {
+            // On a partial plan the last one gives A, B, C.
+            if (!general)
+                orientirs.clear();
+            orientirs.push_back(o);
+        }
     }
     std::vector<const Sline*> lines;
-    for (Shape* s : plan.drawList)
+    for (Shape* s : drawList)
         if (auto* line = dynamic_cast<const Sline*>(s); line && line->points.size() == 2)
             lines.push_back(line);
     // Without a measuring object there are no corners to write.
     std::vector<PointD> corners;
-    if (orientir)
+    for (const Orientir* o : orientirs)
         for (int i = 0; i < 3; ++i)
-            corners.push_back(orientir->corners[i].position);
+            corners.push_back(o->corners[i].position);
 
     Extents ext;
     for (const MapNode* n : nodes)
@@ -197,13 +207,13 @@ std::string BuildPlanDxf(ManagPlan& plan) {
         Text(w, n->X, n->Y, n->Z, false, h, LabelText(*n));
     static const char* const kCornerNames[3] = {"A", "B", "C"};
     for (std::size_t i = 0; i < corners.size(); ++i)
-        Text(w, corners[i].x, corners[i].y, 0, true, h, kCornerNames[i]);
-    if (corners.size() == 3) {
+        Text(w, corners[i].x, corners[i].y, 0, true, h, kCornerNames[i % 3]);
+    for (std::size_t first = 0; first + 3 <= corners.size(); first += 3) {
         const std::array<std::pair<int, int>, 3> sides{{{0, 1}, {1, 2}, {0, 2}}};
         for (const auto& [a, b] : sides) {
             LineStart(w);
-            w.FlatPoint(10, corners[a].x, corners[a].y);
-            w.FlatPoint(11, corners[b].x, corners[b].y);
+            w.FlatPoint(10, corners[first + a].x, corners[first + a].y);
+            w.FlatPoint(11, corners[first + b].x, corners[first + b].y);
         }
     }
     for (const Sline* line : lines) {

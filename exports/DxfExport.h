@@ -5,7 +5,8 @@
 class ManagPlan;
 
 // The plan's points (with their labels), its measuring object and its
-// straight lines as an AutoCAD release 10 DXF file (Windows-1251 texts,
+// straight lines (for the general plan those of its placed parts, with every
+// part's measuring object) as an AutoCAD release 10 DXF file (Windows-1251 texts,
 // CR LF line ends; label height dxfText) at `path`, which the caller chose. An empty path writes
 // nothing; a file that cannot be written is reported in a message box.
 // True when the file was written.

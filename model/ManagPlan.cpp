@@ -71,6 +71,14 @@ bool RefersTo(Shape& s, const MapNode* node, bool withTexts) {
     return false;
 }
 
+// The position a Plan node is put back to by "Исходное положение": where
+// the program placed it, before any turn of the Plan.
+void KeepAsInitial(MapNode& n) {
+    n.initialX = n.X;
+    n.initialY = n.Y;
+    n.initialZ = n.Z;
+}
+
 double PlanRotation() {
     return DegToRad(Settings().zAngRot);
 }
@@ -222,6 +230,7 @@ void ManagPlan::AddNodePair(Point3D p, int number, int page1, int page2, MapNode
 void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
     auto* node = new MapNodeMono;
     node->SetPoint3D(p.x, p.y, p.z);
+    KeepAsInitial(*node);
     node->sourceNode = photoMono;
     node->SetNumberAndPage(photoMono ? photoMono->number : -1, page);
     node->SetOwner(&nodeList);
@@ -432,6 +441,7 @@ void ManagPlan::UpdateCameraStandpoint(Manag& page) {
         ts->photoList = &page.nodeList;
         ts->MarkAsPlanNode();
         ts->RotateAboutPoint(0, 0, 0, PlanRotation());
+        KeepAsInitial(*ts);
         nodeList.PushBack(ts);
         return;
     }
@@ -571,6 +581,8 @@ void ManagPlan::EnsureOrientir() {
     o->SetOwner(&nodeList);
     o->MakePlanCorners();
     o->Rotate(PlanRotation(), PointD{0, 0});
+    for (MapNodeOrient& c : o->corners)
+        KeepAsInitial(c);
     nodeList.PushBack(o);
 }
 
@@ -578,10 +590,13 @@ void ManagPlan::EnsureOrientir() {
 
 template <class Move>
 void ManagPlan::MovePlan(Move&& move, bool redraw) {
-    if (Orientir* o = FirstOrientir(nodeList)) {
-        move(*o);
-        for (auto& c : o->corners)
-            RefreshShapesOfNode(&c);
+    // Every measuring object: a stitched plan also holds the other object's.
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            move(*o);
+            for (auto& c : o->corners)
+                RefreshShapesOfNode(&c);
+        }
     }
     for (Shape* s : nodeList) {
         if (auto* n = AsNode(s)) {
@@ -611,8 +626,9 @@ void ManagPlan::Tilt(TurnNode&& turnNode, TurnOrientir&& turnOrientir) {
     for (Shape* s : nodeList)
         if (auto* n = AsNode(s))
             turnNode(*n);
-    if (Orientir* o = FirstOrientir(nodeList))
-        turnOrientir(*o);
+    for (Shape* s : nodeList)
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            turnOrientir(*o);
     for (Shape* s : nodeList)
         if (auto* n = AsNode(s))
             RefreshShapesOfNode(n);
@@ -641,12 +657,16 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
                 continue;
             t->Translate(r.dx, r.dy, r.dz);
             t->RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
+            KeepAsInitial(*t);
         } else if (auto* n = AsNode(s); n && !dynamic_cast<MapNodeMono*>(n) && n->nodeA) {
             if (seriesOfList(n->nodeA->owner) != r.series2)
                 continue;
             double x = n->X + r.dx, y = n->Y + r.dy, z = n->Z + r.dz;
             RotatePoint3About(x, y, z, r.x, r.y, r.z, r.dAngle);
             n->SetPoint3D(x, y, z);
+            // Stitched into the first object's frame: a return from turns
+            // keeps it there.
+            KeepAsInitial(*n);
         }
     }
     if (Orientir* o = FirstOrientir(nodeList)) {
@@ -654,6 +674,7 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
         for (auto& c : copy->corners) {
             c.Translate(r.dx, r.dy, r.dz);
             c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
+            KeepAsInitial(c);
         }
         if (copy->corners.size() == 4)
             copy->MakePlanCorners();
@@ -668,10 +689,14 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
 }
 
 void ManagPlan::RestoreOriginalPositions() {
+    // Everything a turn moves: the nodes (stereo and mono points, camera
+    // standpoints) and the measuring object's corners.
     for (Shape* s : nodeList) {
-        auto* n = AsNode(s);
-        if (n && n->IsStereoPlanNode() && !dynamic_cast<MapNodeMono*>(n))
+        if (auto* n = AsNode(s))
             n->SetPoint3D(n->initialX, n->initialY, n->initialZ);
+        else if (auto* o = dynamic_cast<Orientir*>(s))
+            for (MapNodeOrient& c : o->corners)
+                c.SetPoint3D(c.initialX, c.initialY, c.initialZ);
     }
     ProjectSettings& pd = Settings();
     pd.xAngRot = pd.yAngRot = pd.zAngRot = 0;

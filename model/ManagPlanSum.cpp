@@ -1,6 +1,7 @@
 #include "model/ManagPlanSum.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
@@ -49,6 +50,10 @@ void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
 }
 
 void ManagPlanSum::AddPartialPlan(PointD point, ManagPlan& part) {
+    TakeIn(point, part, nullptr);
+}
+
+void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin) {
     if (FindPart(part)) {
         platform::ShowMessage("элемент есть");
         return;
@@ -56,9 +61,7 @@ void ManagPlanSum::AddPartialPlan(PointD point, ManagPlan& part) {
     part.initPoint = point;
     auto entry = std::make_unique<PlanPart>();
     entry->source = &part;
-    // The point taken in is the copy's origin: a stored placement replayed
-    // on a plan without its (never saved) anchor marker lands as placed.
-    entry->copy = std::make_unique<ManagPlan>(part, &point);
+    entry->copy = std::make_unique<ManagPlan>(part, origin);
     entry->copy->lastDragPoint = PointD{0, 0};
     entry->copy->dragStarted = true;
     parts_.push_back(std::move(entry));
@@ -86,6 +89,29 @@ void ManagPlanSum::FixAngle(PointD point) {
     copy.endPoint = point;
     state = kIdle;
     FrameState().iMode = ToolMode::None;
+    const PointD o = copy.origin;
+    if (o.x == 0 && o.y == 0)
+        return;
+    // Placed by its anchor marker, which is never saved: the placement is
+    // kept as that of the plan's origin, where the turn took it, so that
+    // the part replayed on reopening (here or by another copy of the
+    // program) stands where it was placed. The part is taken in afresh by
+    // that placement, so the open document already shows the reopened one.
+    const double c = std::cos(lastAngle), s = std::sin(lastAngle);
+    const PointD turned{c * o.x - s * o.y, s * o.x + c * o.y};
+    const PointD anchor{copy.rotPoint.x - turned.x, copy.rotPoint.y - turned.y};
+    const PointD end{point.x - turned.x, point.y - turned.y};
+    const PointD init = copy.initPoint;
+    ManagPlan& source = *parts_.back()->source;
+    DropPart(parts_.end() - 1);
+    ReplayPlacement(source, init, anchor, end);
+}
+
+void ManagPlanSum::ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end) {
+    static const PointD kOwnOrigin{0, 0};
+    TakeIn(init, part, &kOwnOrigin);
+    FixAnchor(anchor);
+    FixAngle(end);
 }
 
 void ManagPlanSum::TurnLastPart(PointD towards) {
@@ -143,9 +169,7 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     const ManagPlan& old = *(*it)->copy;
     const PointD init = old.initPoint, anchor = old.rotPoint, end = old.endPoint;
     DropPart(it);
-    AddPartialPlan(init, source);
-    FixAnchor(anchor);
-    FixAngle(end);
+    ReplayPlacement(source, init, anchor, end);
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
     return true;

@@ -26,14 +26,21 @@ public:
     // the part being placed once more on top. Paints only: the part follows
     // the cursor through FollowCursor.
     void PaintPlan(QPainter& g, const ViewPort& vp) override;
-    // Step 1: takes the partial plan in, its point `point` at the copy's
-    // origin. A plan already taken in is refused with a message.
+    // Step 1: takes the partial plan in at `point`; the copy's origin is the
+    // plan's last anchor marker, or its own origin without one. A plan
+    // already taken in is refused with a message.
     void AddPartialPlan(PointD point, ManagPlan& part) override;
     // Step 2: the last part's origin goes to the point, its turning centre.
     void FixAnchor(PointD point) override;
     // Step 3: the last part turns about the anchor to face the point; its
-    // placement is fixed and the tool mode ends.
+    // placement is fixed and the tool mode ends. A part placed by an anchor
+    // marker keeps the placement of the partial plan's origin, the one a
+    // replay without the marker reproduces.
     void FixAngle(PointD point) override;
+    // The three steps of a stored placement: the partial plan's origin goes
+    // to `anchor` and turns about it to face `end`, whatever `init` and any
+    // anchor marker the plan holds (a saved plan never keeps its marker).
+    void ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end);
 
     // The cursor moved to a Plan point: the part being placed follows it,
     // the part being turned faces it.
@@ -60,6 +67,7 @@ public:
     double lastAngle = 0;
 
 private:
+    void TakeIn(PointD point, ManagPlan& part, const PointD* origin);
     void TurnLastPart(PointD towards);
     void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
 

@@ -103,17 +103,25 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
     };
     try {
         const XmlRange root = xmlDoc.RootRange();
+        // A point keeps the measuring object it was saved with; one saved
+        // without belongs to its photo's, as when it was marked.
+        auto readSeries = [&](MapNode& node, XmlRange el) {
+            if (!ReadIntIn(xmlDoc, el, "orientNumber", 1, 6, node.orientNumber))
+                node.orientNumber = orientNumber;
+        };
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
             const std::string type = TypeOf(xmlDoc, el);
             if (type == "MapNode") {
-                if (MapNode* n = MapNode::LoadXml(xmlDoc, el, pageNumber, partnerOf))
+                if (MapNode* n = MapNode::LoadXml(xmlDoc, el, pageNumber, partnerOf)) {
+                    readSeries(*n, el);
                     nodeList.Add(n);
-                else
+                } else
                     Skip(skipped, "ситуационная точка");
             } else if (type == "MapNodeMono") {
-                if (MapNodeMono* m = MapNodeMono::LoadXml(xmlDoc, el, pageNumber))
+                if (MapNodeMono* m = MapNodeMono::LoadXml(xmlDoc, el, pageNumber)) {
+                    readSeries(*m, el);
                     nodeList.Add(m);
-                else
+                } else
                     Skip(skipped, "точка на одном снимке");
             } else if (type == "MyText") {
                 if (Shape* t = ReadRegistered(*this, xmlDoc, el, type))

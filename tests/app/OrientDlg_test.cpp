@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cmath>
@@ -407,6 +408,38 @@ TEST_F(OrientDlgPhotosTest, PhotoNavigationRefreshesTheStatus) {
     EXPECT_TRUE(Control<QPushButton>("10320")->isEnabled());
     Manag* right = frame->ShownPage(ViewId::RightPhoto);
     EXPECT_NE(dynamic_cast<Orientir*>(right->newShapeTool.shape), nullptr);
+}
+
+// The measuring-object number goes to the shown photos still without a
+// measuring object and to the corners being placed there; photos already set
+// keep theirs, and the document counts at least that many objects.
+TEST_F(OrientDlgPhotosTest, TheObjectNumberGoesToThePhotosBeingSetUp) {
+    Manag* left = frame->ShownPage(ViewId::LeftPhoto);
+    Manag* right = frame->ShownPage(ViewId::RightPhoto);
+    Open();
+    auto* number = Control<QSpinBox>("orientNumber");
+    ASSERT_NE(number, nullptr);
+    EXPECT_FALSE(number->isEnabled()) << "both photos are set";
+    frame->ResetMode(false);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    left->nodeList.DeleteAll();
+    Open();
+    number = Control<QSpinBox>("orientNumber");
+    ASSERT_TRUE(number && number->isEnabled());
+    EXPECT_EQ(number->value(), 1);
+    number->setFocus();
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(number, Qt::Key_Up);
+    EXPECT_EQ(left->orientNumber, 3);
+    EXPECT_EQ(right->orientNumber, 1) << "set already";
+    auto* placing = dynamic_cast<Orientir*>(left->newShapeTool.shape);
+    ASSERT_NE(placing, nullptr);
+    EXPECT_EQ(placing->orientNumber, 3);
+    EXPECT_EQ(frame->projectData.iMultiOrient, 3);
+    QTest::keyClick(number, Qt::Key_Down);
+    EXPECT_EQ(left->orientNumber, 2);
+    EXPECT_EQ(frame->projectData.iMultiOrient, 3) << "the count is only raised";
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // However the dialog is closed, no photo is left placing corners, and the

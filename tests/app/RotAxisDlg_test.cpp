@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -26,7 +27,10 @@
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/TsNode.h"
+#include "orientation/MapNodeOrient.h"
 #include "orientation/OrientLine.h"
+#include "orientation/Orientir.h"
+#include "orientation/PhotoSet.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/app/TwoPhotos.h"
@@ -45,7 +49,9 @@ protected:
     void SetUp() override {
         folder = testenv::NewTempDir("rotaxis");
         Start({});
-        CameraModel calibrated;
+        // The program's own camera model: another one would take its place
+        // as the instance the reconstruction uses, and leave none behind.
+        CameraModel& calibrated = *frame->camera;
         scene::Calibrate(calibrated);
         CalibrationRecord rec;
         rec.width = calibrated.width;
@@ -242,6 +248,97 @@ TEST_F(RotAxisTest, SavedAnglesComeBackAfterReopeningInANewProgram) {
     // The photos' pixels are stored to a millionth of a pixel.
     EXPECT_LT(Farthest(turned, Points()), 1e-5);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// "Исходное положение" returns everything the turns moved: the stereo and
+// mono points, the camera standpoints and the measuring object; the Plan
+// saved then reopens where it stood before the turns.
+TEST_F(RotAxisTest, TheReturnPutsBackEveryPlanObjectAlsoAfterReopening) {
+    Manag* left = frame->ShownPage(ViewId::LeftPhoto);
+    int added = 0;
+    for (const auto& p : scene::Points()) {
+        if (p.z != 0 || !scene::InPicture(*frame->camera, used[0], p))
+            continue;
+        auto* mono = new MapNodeMono;
+        mono->SetNumber(++added);
+        mono->position = scene::Pixel(*frame->camera, used[0], p);
+        left->nodeList.Add(mono);
+    }
+    ASSERT_GE(added, 2);
+    for (int number = 1; number <= added; ++number)
+        PlaceMonoNodeOnPlan(number, *left);
+
+    // Every node and corner of the Plan by kind and number (standpoints by
+    // their label).
+    auto everything = [&] {
+        std::map<std::string, Point3D> out;
+        auto put = [&](std::string key, Point3D p) {
+            while (out.count(key))
+                key += "'";
+            out[key] = p;
+        };
+        for (Shape* s : frame->plans.Plan(1).nodeList) {
+            if (auto* o = dynamic_cast<Orientir*>(s)) {
+                for (const MapNodeOrient& c : o->corners)
+                    put("corner " + std::to_string(c.number), {c.X, c.Y, c.Z});
+            } else if (auto* t = dynamic_cast<TsNode*>(s)) {
+                put("standpoint " + t->label, {t->X, t->Y, t->Z});
+            } else if (auto* n = dynamic_cast<MapNode*>(s)) {
+                put((dynamic_cast<MapNodeMono*>(n) ? "mono " : "stereo ") +
+                        std::to_string(n->number),
+                    {n->X, n->Y, n->Z});
+            }
+        }
+        return out;
+    };
+    auto farthest = [](const std::map<std::string, Point3D>& a,
+                       const std::map<std::string, Point3D>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        double worst = 0;
+        for (const auto& [key, p] : a) {
+            const auto it = b.find(key);
+            if (it == b.end()) {
+                ADD_FAILURE() << key << " is missing";
+                return double(INFINITY);
+            }
+            worst = std::max(worst, scene::Distance(p, it->second));
+        }
+        return worst;
+    };
+    const auto before = everything();
+    int standpoints = 0, monos = 0, corners = 0;
+    for (const auto& [kind, p] : before) {
+        standpoints += kind.rfind("standpoint", 0) == 0;
+        monos += kind.rfind("mono", 0) == 0;
+        corners += kind.rfind("corner", 0) == 0;
+    }
+    ASSERT_EQ(standpoints, 2);
+    ASSERT_EQ(monos, added);
+    ASSERT_EQ(corners, 4);
+
+    PressR();
+    Spin("10339", 5);
+    Spin("10335", 3);
+    EXPECT_GT(farthest(before, everything()), 0.3) << "the Plan turned";
+    Press("10341");  // "Исходное положение"
+    const auto back = everything();
+    for (const auto& [key, p] : before)
+        EXPECT_LT(scene::Distance(p, back.at(key)), 1e-9) << key;
+    EXPECT_EQ(frame->projectData.zAngRot, 0);
+    EXPECT_EQ(frame->projectData.xAngRot, 0);
+
+    const std::string document = folder + "/возврат.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    frame->OnFileSave();
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    Start({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(frame->projectData.zAngRot, 0);
+    EXPECT_EQ(frame->projectData.xAngRot, 0);
+    // Rebuilt from the photos, whose pixels are stored to a millionth.
+    EXPECT_LT(farthest(before, everything()), 1e-5);
 }
 
 // A stitch line is drawn by two clicks on situation points of a photo; a

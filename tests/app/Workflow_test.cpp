@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QAbstractSpinBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QSlider>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 #include "app/MainFrame.h"
 #include "app/TextDlg.h"
 #include "app/PropDlg.h"
+#include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
@@ -151,9 +153,13 @@ protected:
             scene::LookAt("left", {-3.5, -6.0, 5.0}, {0.2, 0.1, 0.0}, {0, 0, 1}, kWidth, kHeight),
             scene::LookAt("right", {4.5, -5.0, 5.5}, {-0.1, 0.2, 0.0}, {0, 0, 1}, kWidth, kHeight),
         };
-        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                .find("ThreePhotos") != std::string::npos)
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (test.find("ThreePhotos") != std::string::npos ||
+            test.find("TwoMeasuringObjects") != std::string::npos)
             shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
+                                          kWidth, kHeight));
+        if (test.find("TwoMeasuringObjects") != std::string::npos)
+            shots.push_back(scene::LookAt("fourth", {-6.0, 2.5, 5.5}, {0.2, -0.2, 0.0}, {0, 0, 1},
                                           kWidth, kHeight));
         // The photos are taken with the true camera, whatever the program knows yet.
         CameraModel truth;
@@ -1396,12 +1402,11 @@ PointD PlanClickPoint(CMainFrame& frame, PointD at) {
 }
 
 // Where a point of a partial plan lies in the general plan, by the placement
-// of its part.
+// of its part: the plan's origin on the anchor point, turned about it.
 PointD Placed(PointD p, const ManagPlan& copy) {
     const double a = copy.rotAngle;
-    const double dx = p.x - copy.initPoint.x, dy = p.y - copy.initPoint.y;
-    return {copy.rotPoint.x + dx * std::cos(a) - dy * std::sin(a),
-            copy.rotPoint.y + dx * std::sin(a) + dy * std::cos(a)};
+    return {copy.rotPoint.x + p.x * std::cos(a) - p.y * std::sin(a),
+            copy.rotPoint.y + p.x * std::sin(a) + p.y * std::cos(a)};
 }
 
 // Every node and measuring-object corner of the part's copy lies where its
@@ -1524,9 +1529,12 @@ TEST_F(WorkflowTest, JoinedPlansKeepTheirPlacesThroughReopening) {
         const ManagPlan& copy = *part.copy;
         EXPECT_TRUE(copy.placed);
         EXPECT_EQ(copy.initPoint, expected[k].anchor);
-        EXPECT_EQ(copy.rotPoint, expected[k].at);
-        EXPECT_EQ(copy.endPoint, expected[k].towards);
-        EXPECT_EQ(copy.rotAngle, DirectionAngle(expected[k].at, expected[k].towards));
+        // The marker's point lands on the anchor click, turned to face the
+        // direction click; the part keeps the placement of its plan's origin.
+        EXPECT_NEAR(copy.rotAngle, DirectionAngle(expected[k].at, expected[k].towards), 1e-12);
+        const PointD marked = Placed(expected[k].anchor, copy);
+        EXPECT_NEAR(marked.x, expected[k].at.x, 1e-9);
+        EXPECT_NEAR(marked.y, expected[k].at.y, 1e-9);
         ExpectPlacedAsItsPlan(part, 1e-9);
     }
     // The anchor point itself lands on the anchor click.
@@ -1599,6 +1607,304 @@ TEST_F(WorkflowTest, APointMarkedAfterJoiningShowsOnTheGeneralPlan) {
     ExpectPlacedAsItsPlan(part, 1e-9);
     CloseWithEsc(D::MapNode);
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// ---------------------------------------------------------------- two measuring objects
+
+namespace {
+
+// The nodes and corners of every part of the general plan, one line each,
+// sorted by what names them (kind, number, photo pair): the order of a node
+// list and the photos' numbers change when a document is read.
+std::string GeneralSnapshot(CMainFrame& frame) {
+    std::string out;
+    int k = 0;
+    for (const auto& part : frame.plans.General().Parts()) {
+        const std::string at = "part " + std::to_string(++k) + " ";
+        const ManagPlan& c = *part->copy;
+        out += at + "plan " + std::to_string(part->source->orientNumber) + " " +
+               Number(c.rotPoint.x) + " " + Number(c.rotPoint.y) + " " + Number(c.endPoint.x) +
+               " " + Number(c.endPoint.y) + " " + Number(c.rotAngle) + "\n";
+        std::vector<std::string> lines;
+        int objects = 0;
+        for (Shape* s : c.nodeList) {
+            if (auto* o = dynamic_cast<Orientir*>(s)) {
+                ++objects;
+                int i = 0;
+                for (const MapNodeOrient& corner : o->corners)
+                    lines.push_back(at + "corner " + std::to_string(objects) + "." +
+                                    std::to_string(++i) + " " + Number(corner.X) + " " +
+                                    Number(corner.Y) + "\n");
+            } else if (auto* n = dynamic_cast<MapNode*>(s)) {
+                const char* kind = dynamic_cast<TsNode*>(s)        ? "standpoint"
+                                   : dynamic_cast<MapNodeMono*>(s) ? "mono"
+                                                                   : "node";
+                // The photos by their files, in file order: the pages are
+                // numbered afresh when the document is read.
+                auto file = [&](const ShapeList* list) {
+                    const Manag* page = frame.photoSet.FindByOwnerList(list);
+                    const std::string path = page ? page->pagePicture->GetFilePath() : "-";
+                    return path.substr(path.rfind('/') + 1);
+                };
+                std::vector<std::string> files;
+                if (auto* t = dynamic_cast<TsNode*>(s))
+                    files.push_back(file(t->photoList));
+                for (const MapNode* end : {n->nodeA, n->nodeB})
+                    if (end)
+                        files.push_back(file(end->owner));
+                std::sort(files.begin(), files.end());
+                std::string pair;
+                for (const std::string& f : files)
+                    pair += " " + f;
+                // A standpoint is named by its photo alone.
+                const std::string number =
+                    dynamic_cast<TsNode*>(s) ? std::string() : " " + std::to_string(n->number);
+                lines.push_back(at + kind + number + pair + " " + Number(n->X) + " " +
+                                Number(n->Y) + " " + Number(n->Z) + "\n");
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines)
+            out += line;
+    }
+    return out;
+}
+
+// The POINT entities of a DXF file: x, y, z.
+std::vector<cv::Point3d> DxfPoints(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(bytes.substr(from, at - from));
+    std::vector<cv::Point3d> out;
+    auto number = [](const std::string& text) {
+        double v = NAN;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    for (std::size_t i = 0; i + 9 < lines.size(); i += 2)
+        if (lines[i + 1] == "POINT")
+            out.emplace_back(number(lines[i + 5]), number(lines[i + 7]), number(lines[i + 9]));
+    return out;
+}
+
+// Records which plan the Plan view showed at each of its paints.
+class PaintedPlans : public QObject {
+public:
+    PaintedPlans(QWidget* view, PlanManagers& plans) : plans_(plans) {
+        view->installEventFilter(this);
+    }
+    std::vector<int> shown;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            shown.push_back(plans_.ShownIndex());
+        return false;
+    }
+
+private:
+    PlanManagers& plans_;
+};
+
+}  // namespace
+
+// From four photos to a general plan through the program alone: the photos
+// of the second measuring object get its number in the measuring-object
+// dialog, both series are measured, stitch lines join them and both partial
+// plans join the general plan by clicks. The DXF export of the general plan
+// holds every node; the document reopens with every node where it was and
+// is saved again byte for byte.
+TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
+    LoadPhotosAndChooseCamera();
+    ASSERT_FALSE(HasFatalFailure());
+    auto byName = [&](const std::string& name) -> Manag* {
+        for (Manag* page : frame->photoSet.pages)
+            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
+                return page;
+        return nullptr;
+    };
+    // Both views step with their buttons to the pages asked for.
+    auto showPair = [&](Manag* left, Manag* right) {
+        ASSERT_TRUE(left && right && left != right);
+        if (Page(ViewId::RightPhoto) == left)
+            Press(frame->pRightSmallButtDlg->NextButton());
+        for (int i = 0; i < 8 && Page(ViewId::LeftPhoto) != left; ++i)
+            Press(frame->pLeftSmallButtDlg->NextButton());
+        for (int i = 0; i < 8 && Page(ViewId::RightPhoto) != right; ++i)
+            Press(frame->pRightSmallButtDlg->NextButton());
+        ASSERT_EQ(Page(ViewId::LeftPhoto), left);
+        ASSERT_EQ(Page(ViewId::RightPhoto), right);
+    };
+
+    // The third and fourth photos are those of measuring object 2.
+    showPair(byName("third"), byName("fourth"));
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->value(), 1);
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Up);
+    EXPECT_EQ(number->value(), 2);
+    EXPECT_EQ(byName("third")->orientNumber, 2);
+    EXPECT_EQ(byName("fourth")->orientNumber, 2);
+    EXPECT_EQ(byName("left")->orientNumber, 1);
+    EXPECT_EQ(frame->projectData.iMultiOrient, 2);
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    for (Manag* page : frame->photoSet.pages)
+        ASSERT_NE(page->FindOrientir(), nullptr) << page->pagePicture->GetFilePath();
+    CloseWithEsc(D::Orient);
+    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // Two stereo points on each pair: the rendered dots.
+    const cv::Point3d dots[] = {kStereo, kMono};
+    for (auto [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+        SCOPED_TRACE(a);
+        showPair(byName(a), byName(b));
+        frame->Action(32774)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+        for (const cv::Point3d& dot : dots) {
+            ClickAt(ViewId::LeftPhoto, At(ViewId::LeftPhoto, dot));
+            ClickAt(ViewId::RightPhoto, At(ViewId::RightPhoto, dot));
+        }
+        CloseWithEsc(D::MapNode);
+        const int series = Page(ViewId::LeftPhoto)->orientNumber;
+        int stereo = 0;
+        for (Shape* s : frame->plans.Plan(series).nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && n->IsStereoPlanNode())
+                ++stereo;
+        EXPECT_EQ(stereo, 2) << "plan " << series;
+    }
+    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // Stitch lines from point 1 to point 2 on a photo of each object.
+    showPair(byName("left"), byName("third"));
+    frame->Action(32830)->trigger();
+    EXPECT_EQ(FrameState().iMode, ToolMode::OrientLine);
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        for (int n : {1, 2}) {
+            MapNode* node = Page(v)->FindNode(n);
+            ASSERT_NE(node, nullptr);
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();  // the snap search runs in the paint pass
+            ClickAt(v, at);
+        }
+        ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
+    }
+    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+    EXPECT_EQ(frame->photoSet.stitches[0].series2, 2);
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // Each partial plan joins the general plan: its marker on its point 1,
+    // then the anchor and the direction clicked on the general plan.
+    ViewWidget* planView = View(ViewId::Plan);
+    planView->Port().FitToBounds(RectD(-6, -6, 6, 6), 0);
+    const struct {
+        const char* photo;
+        PointD at, towards;
+    } joins[] = {{"left", {2, 1}, {5, 1.5}}, {"third", {-2, 2}, {-2, 5}}};
+    for (const auto& join : joins) {
+        SCOPED_TRACE(join.photo);
+        showPair(byName(join.photo),
+                 byName(std::string(join.photo) == "left" ? "right" : "fourth"));
+        frame->Action(32831)->trigger();
+        EXPECT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+        const int series = Page(ViewId::LeftPhoto)->orientNumber;
+        EXPECT_EQ(frame->plans.ShownIndex(), series);
+        Manag* left = Page(ViewId::LeftPhoto);
+        MapNode* point1 = nullptr;
+        for (Shape* s : frame->plans.Plan(series).nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s);
+                n && n->IsStereoPlanNode() && n->number == 1 && n->page1 == left->pageNumber)
+                point1 = n;
+        ASSERT_NE(point1, nullptr);
+        ClickPlan(*frame, point1->position);
+        EXPECT_TRUE(frame->plans.IsGeneralPlanShown());
+        ClickPlan(*frame, join.at);
+        ClickPlan(*frame, join.towards);
+        EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    }
+    ManagPlanSum& general = frame->plans.General();
+    ASSERT_EQ(general.Parts().size(), 2u);
+    for (const auto& part : general.Parts())
+        ExpectPlacedAsItsPlan(*part, 1e-9);
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // The DXF of the general plan: a point for every node of both parts and
+    // for corners A, B, C of both measuring objects.
+    const std::string dxf = folder + "/общий план.dxf";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(dxf); });
+    frame->Action(32788)->trigger();
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(dxf, bytes));
+    const std::vector<cv::Point3d> written = DxfPoints(bytes);
+    std::vector<cv::Point3d> shown;
+    for (Shape* s : general.GatherNodes()) {
+        if (auto* n = dynamic_cast<MapNode*>(s))
+            shown.emplace_back(n->position.x, n->position.y, n->Z);
+        else if (auto* o = dynamic_cast<Orientir*>(s))
+            for (int i = 0; i < 3; ++i)
+                shown.emplace_back(o->corners[i].position.x, o->corners[i].position.y, 0);
+    }
+    EXPECT_EQ(written.size(), shown.size());
+    EXPECT_GE(shown.size(), 2u * (2 + 2 + 3)) << "points, standpoints and corners of both parts";
+    for (const cv::Point3d& p : shown) {
+        double nearest = INFINITY;
+        for (const cv::Point3d& q : written)
+            nearest = std::min(nearest, cv::norm(p - q));
+        EXPECT_LT(nearest, 1e-4) << p;  // six significant digits
+    }
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // Saved and opened by the program started anew; the photos' pixels are
+    // kept to six decimals, so the reopened nodes are compared with the
+    // ones reopened once more.
+    const std::string placedHere = GeneralSnapshot(*frame);
+    const std::vector<std::string> seen = SaveAndRestart("два объекта.mrv");
+    ASSERT_TRUE(seen.empty()) << seen.front();
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_TRUE(frame->plans.IsGeneralPlanShown());
+    const std::string reopened = GeneralSnapshot(*frame);
+    ExpectSame(Lines(placedHere), Lines(reopened), 1e-4);
+    const std::string document = folder + "/два объекта.mrv";
+    const std::map<std::string, std::string> saved = Streams(document);
+
+    // Opened from the menu in the running program: the Plan is painted
+    // showing the general plan without anything else asking for it.
+    QApplication::processEvents();
+    PaintedPlans painted(View(ViewId::Plan), frame->plans);
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileOpen();
+    QApplication::processEvents();
+    ASSERT_FALSE(painted.shown.empty());
+    EXPECT_EQ(painted.shown.back(), 0) << "the general plan is painted";
+    ExpectSame(Lines(reopened), Lines(GeneralSnapshot(*frame)));
+
+    // Saved again under another name: every stream byte for byte; opened in
+    // a new program, every node where it was.
+    const std::string again = folder + "/ещё раз.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(again); });
+    frame->OnFileSaveAs();
+    const std::map<std::string, std::string> resaved = Streams(again);
+    EXPECT_EQ(resaved.size(), saved.size());
+    for (const auto& [name, stream] : saved) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(resaved.count(name), 1u);
+        EXPECT_TRUE(resaved.at(name) == stream) << "stream differs: " << name;
+    }
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({"mrv", QString::fromStdString(again)}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectSame(Lines(reopened), Lines(GeneralSnapshot(*frame)));
 }
 
 // ---------------------------------------------------------------- the settings sheet

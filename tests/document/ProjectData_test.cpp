@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <map>
@@ -262,9 +263,12 @@ TEST_F(ProjectDataTest, EverySavedFieldSurvivesARoundTrip) {
     EXPECT_EQ(read.vecInfo, pd.vecInfo);
     EXPECT_EQ(read.ivtoch, pd.ivtoch);
     ASSERT_EQ(read.multiObjects.size(), 2u);
-    EXPECT_EQ(read.multiObjects[0].planNumber, 3);
-    EXPECT_EQ(read.multiObjects[1].planNumber, 2);
-    EXPECT_EQ(read.multiObjects[1].endPoint, (PointD{4, 5}));
+    // Named by their plans, they come back in the plans' order.
+    EXPECT_EQ(read.multiObjects[0].planNumber, 2);
+    EXPECT_EQ(read.multiObjects[1].planNumber, 3);
+    EXPECT_EQ(read.multiObjects[0].endPoint, (PointD{4, 5}));
+    EXPECT_LT(written.find("<multiMo2>\n<initPointx>-1</initPointx>"), written.find("<multiMo3>"));
+    EXPECT_EQ(written.find("planNumber"), std::string::npos);
     EXPECT_EQ(photos->dAB, 2.5);  // the working side follows the entered one
     EXPECT_EQ(camera->fpix, 3284.52);
     EXPECT_EQ(camera->cameraMatrix.rows, 3);
@@ -377,9 +381,14 @@ TEST_F(ProjectDataTest, PlacingsOfPartialPlans) {
     EXPECT_EQ(pd.WriteCommonData().find("multiMo"), std::string::npos);
     pd.iMultiOrient = 2;
     const std::string text = pd.WriteCommonData();
-    EXPECT_NE(text.find("<multiMo4>\n<initPointx>1</initPointx>"), std::string::npos);
-    EXPECT_NE(text.find("<rotAngle>1</rotAngle>\n<planNumber>5</planNumber>\n</multiMo4>"),
-              std::string::npos);
+    // Each is written under its plan's number, in the plans' order.
+    std::vector<std::size_t> at;
+    for (int k : {1, 3, 5, 6})
+        at.push_back(text.find("<multiMo" + std::to_string(k) + ">\n<initPointx>1</initPointx>"));
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    EXPECT_EQ(std::count(at.begin(), at.end(), std::string::npos), 0);
+    EXPECT_EQ(text.find("<multiMo4>"), std::string::npos);
+    EXPECT_EQ(text.find("planNumber"), std::string::npos);
 }
 
 TEST_F(ProjectDataTest, TheDocumentsCameraIsLookedUp) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "exports/DxfExport.h"
 #include "document/ProjectData.h"
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/PlanManagers.h"
@@ -584,6 +586,39 @@ TEST_F(DxfExportTest, ShownPlanIsTheOneWritten) {
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
     EXPECT_EQ(Entities(bytes), (std::vector<std::string>{"POINT", "TEXT"}));
+}
+
+// The general plan writes what it shows: the nodes, lines and measuring
+// objects of its parts where they are placed.
+TEST_F(DxfExportTest, TheGeneralPlanWritesItsPlacedParts) {
+    AddOrientir(plans.Plan(1));
+    AddNode(plans.Plan(1), 1, 1, 0, 0.5);
+    AddLine(plans.Plan(1), Free(0, 0), Free(2, 0));
+    AddOrientir(plans.Plan(2));
+    AddNode(plans.Plan(2), 1, 1, 0, 0);
+    AddNode(plans.Plan(2), 2, 0, 3, 0);
+    ManagPlanSum& general = plans.General();
+    general.ReplayPlacement(plans.Plan(1), {0, 0}, {0, 0}, {1, 0});
+    general.ReplayPlacement(plans.Plan(2), {0, 0}, {10, 5}, {10, 6});  // a quarter turn
+    plans.Show(0);
+    const std::string path = dir + "/general.dxf";
+    ASSERT_TRUE(ExportPlanToDxf(path));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    const std::string text = platform::Cp1251ToUtf8(bytes);
+    std::vector<std::string> points;
+    const auto pairs = Pairs(text);
+    for (std::size_t i = 0; i + 4 < pairs.size(); ++i)
+        if (pairs[i].second == "POINT")
+            points.push_back(pairs[i + 2].second + " " + pairs[i + 3].second + " " +
+                             pairs[i + 4].second);
+    for (const char* node : {"1 0 0.5", "10 6 0", "7 5 0"})
+        EXPECT_NE(std::find(points.begin(), points.end(), node), points.end()) << node;
+    EXPECT_EQ(points.size(), 3u + 2 * 3) << "three nodes, each object's corners A, B, C";
+    const std::vector<std::string> entities = Entities(text);
+    EXPECT_EQ(std::count(entities.begin(), entities.end(), "LINE"), 1 + 2 * 3);
+    EXPECT_EQ(HeaderValue(text, "$EXTMAX", 1), "10.85");
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(DxfExportTest, UnwritableFileIsReportedAndEmptyPathWritesNothing) {

@@ -53,10 +53,11 @@ struct Placement {
     PointD init, anchor, end;
 };
 
-// Where a point of a partial plan lands in the general plan.
-PointD Placed(PointD p, const Placement& m) {
+// Where a point of a partial plan lands in the general plan when its point
+// `from` is put on the anchor.
+PointD Placed(PointD p, const Placement& m, PointD from = {0, 0}) {
     const double a = DirectionAngle(m.anchor, m.end);
-    const double dx = p.x - m.init.x, dy = p.y - m.init.y;
+    const double dx = p.x - from.x, dy = p.y - from.y;
     return {m.anchor.x + dx * std::cos(a) - dy * std::sin(a),
             m.anchor.y + dx * std::sin(a) + dy * std::cos(a)};
 }
@@ -141,13 +142,15 @@ TEST_F(ManagPlanSumTest, ReplayedPlacementMovesThenTurnsAboutTheAnchor) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// The point a part is taken in at is its origin, whether or not the plan
-// still holds the anchor marker that gave it (a reopened plan never does).
-TEST_F(ManagPlanSumTest, ThePointTakenInLandsOnTheAnchorWithOrWithoutAMarker) {
+// A stored placement puts the partial plan's origin on the anchor, whatever
+// point it was taken in at and whether or not the plan still holds an
+// anchor marker (a reopened plan never does).
+TEST_F(ManagPlanSumTest, AReplayPutsThePlansOriginOnTheAnchorWhateverTheInitialPoint) {
     const Placement cases[] = {
-        {{2, 1}, {5, 5}, {6, 5}},         // no turn
-        {{2, 1}, {-3, 4}, {-4, 3}},       // 225 degrees
-        {{-1.5, 0.25}, {0, 0}, {0, -2}},  // 270 degrees
+        {{9, 0}, {9, 0}, {9 + std::sqrt(3.0), 1}},  // 30 degrees
+        {{2, 1}, {5, 5}, {6, 5}},                   // no turn
+        {{2, 1}, {-3, 4}, {-4, 3}},                 // 225 degrees
+        {{-1.5, 0.25}, {0, 0}, {0, -2}},            // 270 degrees
     };
     for (bool withMarker : {false, true}) {
         for (const Placement& m : cases) {
@@ -155,7 +158,7 @@ TEST_F(ManagPlanSumTest, ThePointTakenInLandsOnTheAnchorWithOrWithoutAMarker) {
                          std::to_string(m.anchor.x) + ", " + std::to_string(m.anchor.y));
             ManagPlan partial(2);
             Node(partial, 1, 3, 4);
-            Node(partial, 2, m.init.x, m.init.y);
+            Node(partial, 2, 0, 0);
             Drawn(partial, "line", {-1, 7});
             if (withMarker) {
                 auto* marker = new Marker("marker");
@@ -163,10 +166,10 @@ TEST_F(ManagPlanSumTest, ThePointTakenInLandsOnTheAnchorWithOrWithoutAMarker) {
                 partial.drawList.Add(marker);
             }
             ManagPlanSum general;
-            Replay(general, partial, m);
+            general.ReplayPlacement(partial, m.init, m.anchor, m.end);
             ASSERT_EQ(general.Parts().size(), 1u);
             EXPECT_EQ(partial.initPoint, m.init);
-            for (auto [number, p] : {std::pair{1, PointD{3, 4}}, std::pair{2, m.init}}) {
+            for (auto [number, p] : {std::pair{1, PointD{3, 4}}, std::pair{2, PointD{0, 0}}}) {
                 MapNode* n = CopyNode(general, 0, number);
                 ASSERT_NE(n, nullptr);
                 EXPECT_NEAR(n->position.x, Placed(p, m).x, 1e-12) << number;
@@ -177,8 +180,56 @@ TEST_F(ManagPlanSumTest, ThePointTakenInLandsOnTheAnchorWithOrWithoutAMarker) {
             const DimPoint& line = copy.drawList.front()->points[0];
             EXPECT_NEAR(line.x, Placed({-1, 7}, m).x, 1e-12);
             EXPECT_NEAR(line.y, Placed({-1, 7}, m).y, 1e-12);
+            EXPECT_EQ(copy.rotPoint, m.anchor);
+            EXPECT_EQ(copy.endPoint, m.end);
         }
     }
+}
+
+// Placed by hand, the marker's point goes to the anchor; what the part keeps
+// is the placement of the plan's origin, which a replay on the plan without
+// its marker (as reopened) follows to the same place.
+TEST_F(ManagPlanSumTest, APartPlacedByItsMarkerKeepsThePlacementAReplayRepeats) {
+    const PointD marked{2.5, -1.25};
+    const Placement m{marked, {8, 3}, {6, 7}};
+    ManagPlan partial(2);
+    Node(partial, 1, 3, 4);
+    Node(partial, 2, marked.x, marked.y);
+    Drawn(partial, "line", {-1, 7});
+    auto* marker = new Marker("marker");
+    marker->points = {DimPoint{marked.x, marked.y, 0}};
+    partial.drawList.Add(marker);
+    ManagPlanSum general;
+    general.AddPartialPlan(marked, partial);
+    general.FollowCursor({1, 1});
+    general.FixAnchor(m.anchor);
+    general.FollowCursor({0, 9});
+    general.FixAngle(m.end);
+    ASSERT_EQ(general.Parts().size(), 1u);
+    const ManagPlan& copy = *general.Parts()[0]->copy;
+    EXPECT_TRUE(copy.placed);
+    EXPECT_EQ(copy.initPoint, marked);
+    EXPECT_NEAR(copy.rotAngle, DirectionAngle(m.anchor, m.end), 1e-15);
+    const PointD origin = Placed({0, 0}, m, marked);
+    EXPECT_NEAR(copy.rotPoint.x, origin.x, 1e-12);
+    EXPECT_NEAR(copy.rotPoint.y, origin.y, 1e-12);
+    EXPECT_EQ(general.state, ManagPlanSum::kIdle);
+
+    ManagPlan reopened(2);
+    Node(reopened, 1, 3, 4);
+    Node(reopened, 2, marked.x, marked.y);
+    ManagPlanSum again;
+    again.ReplayPlacement(reopened, copy.initPoint, copy.rotPoint, copy.endPoint);
+    for (auto [number, p] : {std::pair{1, PointD{3, 4}}, std::pair{2, marked}}) {
+        MapNode* placed = CopyNode(general, 0, number);
+        MapNode* replayed = CopyNode(again, 0, number);
+        ASSERT_TRUE(placed && replayed);
+        EXPECT_NEAR(placed->position.x, Placed(p, m, marked).x, 1e-12) << number;
+        EXPECT_NEAR(placed->position.y, Placed(p, m, marked).y, 1e-12) << number;
+        EXPECT_EQ(replayed->position, placed->position) << number;
+    }
+    EXPECT_EQ(again.Parts()[0]->copy->rotAngle, copy.rotAngle);
+    EXPECT_EQ(again.Parts()[0]->copy->endPoint, copy.endPoint);
 }
 
 TEST_F(ManagPlanSumTest, APlanTakenInTwiceIsRefusedAndTheStepsActOnTheLastPart) {

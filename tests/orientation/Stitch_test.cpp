@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "document/ProjectData.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
+#include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/PlanManagers.h"
@@ -313,6 +315,65 @@ TEST_F(StitchSceneTest, StitchUnderAPlanTurnAgreesWithTheReconstruction) {
     for (const auto& [n, p] : moved)
         EXPECT_LT(scene::Distance(Point3D{n->X, n->Y, n->Z}, p), 1e-9) << n->number;
     EXPECT_LT(WorstError(2), 10) << "sanity";
+}
+
+// Placed in the general plan by its true placement (object 2's centre and
+// heading), series 2 stands where the world has it, whatever point the plan
+// was taken in at; so it does after saving and reopening, the placings
+// written again unchanged.
+TEST_F(StitchSceneTest, APlacedSeriesStandsOnItsTruePositionsAlsoAfterReopening) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    ProjectDataInstance().iMultiOrient = 2;
+    const PointD anchor{kCentre2[0], kCentre2[1]};
+    const PointD end{anchor.x + 2 * std::cos(kTurn2), anchor.y + 2 * std::sin(kTurn2)};
+    // Largest distance of a series' nodes in the general plan from the world.
+    auto worstPlaced = [&](int series) {
+        const ManagPlanSum::PlanPart* part = plans.General().FindPart(plans.Plan(series));
+        EXPECT_NE(part, nullptr) << series;
+        double worst = 0;
+        int seen = 0;
+        for (const auto& [key, world] : marked) {
+            Manag* page = Page(key.first);
+            if (!part || !page || page->orientNumber != series)
+                continue;
+            MapNode* photoNode = PhotoNode(page, key.second);
+            for (Shape* s : part->copy->nodeList)
+                if (auto* n = dynamic_cast<MapNode*>(s);
+                    n && (n->nodeA == photoNode || n->nodeB == photoNode)) {
+                    ++seen;
+                    worst = std::max(
+                        worst, scene::Distance(Point3D{n->X, n->Y, n->Z}, scene::ToPoint3D(world)));
+                }
+        }
+        EXPECT_GT(seen, 0) << series;
+        return worst;
+    };
+    const std::string folder = testenv::NewTempDir("placed");
+    for (PointD init : {PointD{0, 0}, PointD{9, 0}, PointD{-3.5, 2.25}}) {
+        SCOPED_TRACE("taken in at " + std::to_string(init.x) + ", " + std::to_string(init.y));
+        plans.General().ClearParts();
+        plans.General().ReplayPlacement(plans.Plan(1), init, {0, 0}, {1, 0});
+        plans.General().ReplayPlacement(plans.Plan(2), init, anchor, end);
+        EXPECT_LT(worstPlaced(1), 1e-4);
+        EXPECT_LT(worstPlaced(2), 1e-4);
+
+        const std::string path = folder + "/placed.mrv";
+        ASSERT_TRUE(ProjectDataInstance().SaveDocument(path));
+        const std::string placings = ProjectDataInstance().WriteCommonData();
+        photos->Clear();
+        plans.ResetPlans();
+        ProjectDataInstance().Clear();
+        ASSERT_TRUE(ProjectDataInstance().LoadDocument(path));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_TRUE(plans.IsGeneralPlanShown());
+        EXPECT_LT(worstPlaced(1), 1e-4);
+        EXPECT_LT(worstPlaced(2), 1e-4);
+        // Saved again, the placings are taken from the replayed parts.
+        ASSERT_TRUE(ProjectDataInstance().SaveDocument(folder + "/again.mrv"));
+        EXPECT_EQ(ProjectDataInstance().WriteCommonData(), placings);
+    }
 }
 
 TEST_F(StitchSceneTest, NothingToStitch) {
