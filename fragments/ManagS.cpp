@@ -1,12 +1,15 @@
 #include "fragments/ManagS.h"
 
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/PictureStreamNames.h"
@@ -39,6 +42,24 @@ std::string ReasonOf(const std::string& message) {
     return message;
 }
 
+// The anchor in a preview: a small red cross in screen pixels. Drawn as a
+// Plan node it would take the document's node size in metres and, at the
+// preview's zoom, could cover the whole picture.
+void DrawAnchorMark(QPainter& g, const ViewPort& vp, PointD at) {
+    PointD p{at.x, -at.y};
+    vp.WorldToDevice(p);
+    const QPointF c(p.x, -p.y);
+    constexpr double kArm = ManagS::kAnchorMarkArm;
+    g.save();
+    g.resetTransform();
+    QPen pen(QColor::fromRgba(MapNode::kRed), 2);
+    pen.setCosmetic(true);
+    g.setPen(pen);
+    g.drawLine(c - QPointF(kArm, 0), c + QPointF(kArm, 0));
+    g.drawLine(c - QPointF(0, kArm), c + QPointF(0, kArm));
+    g.restore();
+}
+
 double ProjectDataInstancePlanScale() {
     const double s = ProjectDataInstance().planScale;
     return s > 0 ? s : 1.0;
@@ -58,28 +79,56 @@ void ManagS::Clear() {
     currentTool = &idleTool;
     nodeList.DeleteAll();
     drawList.DeleteAll();
+    copies_.clear();
     storage_.Release();
     targetPath_.clear();
 }
 
 void ManagS::RebuildDrawingList(bool sorted) {
+    // Copies of unchanged pictures are kept: a new copy is a new picture to
+    // the picture cache and would be decoded again. Nodes are copied anew,
+    // they are cheap and their pens change.
+    std::unordered_map<const Shape*, Shape*> kept;
+    std::unordered_set<const Shape*> keptCopies;
+    for (const auto& [original, copy] : copies_)
+        if (!dynamic_cast<MapNode*>(copy)) {
+            kept.emplace(original, copy);
+            keptCopies.insert(copy);
+        }
+    for (auto it = drawList.begin(); it != drawList.end();)
+        it = keptCopies.count(*it) ? drawList.Erase(it) : std::next(it);
     drawList.DeleteAll();
+    copies_.clear();
     std::vector<Shape*> copies;
     for (Shape* s : nodeList) {
-        // Every entry is a copy of its own: no shape stands in both lists.
-        Shape* c = s->Clone();
-        if (!c) {
-            if (auto* node = dynamic_cast<MapNode*>(s))
-                c = new MapNode(*node);
+        Shape* c = nullptr;
+        if (auto found = kept.find(s); found != kept.end()) {
+            c = found->second;
+            kept.erase(found);
+        } else {
+            // Every entry is a copy of its own: no shape stands in both lists.
+            c = s->Clone();
+            if (!c) {
+                if (auto* node = dynamic_cast<MapNode*>(s))
+                    c = new MapNode(*node);
+            }
         }
-        if (c)
+        if (c) {
             copies.push_back(c);
+            copies_.emplace(s, c);
+        }
     }
+    for (const auto& [original, copy] : kept)
+        delete copy;
     if (sorted)
         std::stable_sort(copies.begin(), copies.end(),
                          [](const Shape* a, const Shape* b) { return a->iPick < b->iPick; });
     for (Shape* c : copies)
         drawList.Add(c);
+}
+
+void ManagS::ShapesChanged() {
+    copies_.clear();
 }
 
 void ManagS::AddShape(Shape* shape) {
@@ -90,8 +139,12 @@ void ManagS::AddShape(Shape* shape) {
 }
 
 void ManagS::PaintCopy(QPainter& g, const ViewPort& vp) {
-    for (Shape* s : drawList)
-        s->Draw(g, vp);
+    for (Shape* s : drawList) {
+        if (const auto* node = dynamic_cast<const MapNode*>(s))
+            DrawAnchorMark(g, vp, node->position);
+        else
+            s->Draw(g, vp);
+    }
     if (currentTool)
         currentTool->PaintPass(g, vp);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "document/DocStorage.h"
 #include "model/Manag.h"
@@ -33,6 +34,8 @@ public:
     // A larger file is not read: no fragment needs it, and its streams are
     // read whole into memory.
     static constexpr long long kMaxFileBytes = 256ll << 20;
+    // Half the span of the anchor's cross in a preview, screen pixels.
+    static constexpr double kAnchorMarkArm = 5;
 
     ManagS();
     ~ManagS() override;
@@ -56,6 +59,10 @@ public:
     void Clear();
     // Appends a shape (the manager owns it) and rebuilds the drawing list.
     void AddShape(Shape* shape);
+    // The shapes of the manager's list were changed in place: the next
+    // rebuild of the drawing list copies them anew.
+    void ShapesChanged();
+    // The drawing list; the anchor node as a small cross of screen pixels.
     void PaintCopy(QPainter& g, const ViewPort& vp);
     // Bounds of what the manager holds, y up; empty when it holds nothing.
     RectD Bounds() const;
@@ -98,4 +105,6 @@ private:
     void RebuildDrawingList(bool sorted);
     DocStorage storage_;
     std::string targetPath_;
+    // Each shape of the manager's list and its copy in the drawing list.
+    std::unordered_map<const Shape*, Shape*> copies_;
 };

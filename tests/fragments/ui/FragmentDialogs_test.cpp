@@ -30,6 +30,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "tests/app/PlanStage.h"
+#include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -152,8 +153,14 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     EXPECT_FLOAT_EQ(preview->Port().GetMatrix().dx, dx);
     EXPECT_TRUE(dlg->cursorLabel->text().endsWith(QStringLiteral(" мм")));
 
-    // The anchor: the middle of the picture.
+    // The anchor: the middle of the picture, marked by a small cross even
+    // where the Plan's nodes are half a metre large.
+    frame->projectData.nodeSizeP = 0.5;
+    const QImage unmarked = preview->grab().toImage();
     QTest::mouseClick(preview, Qt::LeftButton, {}, mid);
+    const anchormark::Change mark = anchormark::Between(unmarked, preview->grab().toImage(), mid);
+    EXPECT_GE(mark.pixels, 8);
+    EXPECT_LE(mark.farthest, ManagS::kAnchorMarkArm + 2);
     MapNode* anchor = preview->Manager().AnchorNode();
     ASSERT_NE(anchor, nullptr);
     const RectD bounds = preview->Manager().Bounds();
