@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +18,8 @@
 #include "fragments/BmpRectFrag.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ui/FragShowDlg.h"
+#include "model/MainFrameState.h"
+#include "model/ManagPlan.h"
 #include "model/NumberFormat.h"
 
 namespace {
@@ -122,6 +125,9 @@ FragSetDlg::FragSetDlg(CMainFrame& frame) : ToolDialog(frame) {
     for (QCheckBox* c : {noRotateCheck, scalingCheck, scaleXCheck, scaleYCheck})
         connect(c, &QCheckBox::toggled, this, [this] { ReadChecks(); });
     resize(720, 480);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     g_instance = this;
 }
 
@@ -205,6 +211,21 @@ void FragSetDlg::ReadChecks() {
     data.iFragScaleY = scaleYCheck->isChecked() ? 1 : 0;
     scaleXCheck->setEnabled(scalingCheck->isChecked());
     scaleYCheck->setEnabled(scalingCheck->isChecked());
+}
+
+bool FragSetDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
+        if ((plus || key == Qt::Key_Minus) &&
+            StepFragmentScale(frame_.plans.Shown(), FrameState().iMode, plus)) {
+            frame_.RedrawView(ViewId::Plan);
+            if (auto* waiting = dynamic_cast<BmpRectFrag*>(frame_.plans.Shown().placedShape))
+                ShowLength(waiting->GetLengthMm());
+            return true;
+        }
+    }
+    return ToolDialog::eventFilter(watched, event);
 }
 
 void FragSetDlg::OnPlaceFragment() {

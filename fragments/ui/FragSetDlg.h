@@ -49,6 +49,12 @@ public:
     QCheckBox* scaleXCheck = nullptr;     // 10378
     QCheckBox* scaleYCheck = nullptr;     // 10379
 
+protected:
+    // + and - typed anywhere in the dialog stretch the fragment waiting to
+    // be placed, as on the Plan: the keyboard stays here after the click on
+    // "Установить фрагмент".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FillTree();
     void FillFolder(QTreeWidgetItem* parent, const std::string& library,

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -239,6 +240,63 @@ TEST_F(FragmentDialogsTest, PlacingOptionsAndTheOtherButtons) {
     Settle();
     EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
     EXPECT_TRUE(frame->IsDialogOpen(D::FragSheet));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// The user marks the anchor, clicks "Установить фрагмент" and presses the
+// keys at once: the keyboard may still be in the library (on the button just
+// clicked, or on the tree) or already on the Plan. Wherever it is, the keys
+// stretch the fragment before the first placing click as after it.
+TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOnTheCursor) {
+    ProjectData& pd = frame->projectData;
+    pd.iFragNoRotate = 0;
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    dlg->scalingCheck->setChecked(true);
+    QTreeWidgetItem* sign = FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag"));
+    dlg->tree->setCurrentItem(sign);
+    FragShowDlg* preview = dlg->Preview();
+    QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+    QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
+    auto* waiting = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
+    ASSERT_NE(waiting, nullptr);
+    const double start = waiting->GetLengthMm();
+    const double s = BmpRectFrag::kStretchStep;
+    struct Press {
+        QWidget* target;
+        Qt::Key key;
+        int steps;  // stretch steps from the start length after the key
+    };
+    const Press presses[] = {{dlg->placeButton, Qt::Key_Plus, 1},
+                             {dlg->placeButton, Qt::Key_Plus, 2},
+                             {dlg->tree, Qt::Key_Minus, 1},
+                             {dlg->tree, Qt::Key_Plus, 2},
+                             {view, Qt::Key_Equal, 3},
+                             {view, Qt::Key_Minus, 2}};
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.target->metaObject()->className());
+        QTest::keyClick(p.target, p.key);
+        EXPECT_NEAR(waiting->GetLengthMm(), start * std::pow(s, p.steps), 1e-6);
+        EXPECT_EQ(dlg->lengthLabel->text().toStdString(),
+                  "Длина: " + FormatFixed(waiting->GetLengthMm(), 0) + " мм");
+    }
+    EXPECT_TRUE(sign->isSelected()) << "the tree did not take the keys";
+    EXPECT_EQ(dlg->tree->currentItem(), sign);
+
+    now += 1500;  // clicks count a second after the Plan took the focus
+    Click(5, 5);
+    for (QWidget* target : {static_cast<QWidget*>(view), static_cast<QWidget*>(dlg->placeButton)})
+        QTest::keyClick(target, Qt::Key_Minus);
+    EXPECT_NEAR(waiting->GetLengthMm(), start, 1e-6) << "and after the first click";
+    Click(8, 5);
+    ASSERT_TRUE(waiting->IsComplete());
+    EXPECT_NEAR(waiting->corners[1].x - waiting->corners[0].x, start / 1000, 1e-6);
+    // Placed, it keeps its size; the keys stretch nothing in the library.
+    QTest::keyClick(dlg->placeButton, Qt::Key_Plus);
+    EXPECT_NEAR(waiting->GetLengthMm(), start, 1e-6);
     EXPECT_TRUE(messages.Texts().empty());
 }
 
