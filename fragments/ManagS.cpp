@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "model/MapNode.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -58,6 +60,28 @@ void DrawAnchorMark(QPainter& g, const ViewPort& vp, PointD at) {
     g.drawLine(c - QPointF(kArm, 0), c + QPointF(kArm, 0));
     g.drawLine(c - QPointF(0, kArm), c + QPointF(0, kArm));
     g.restore();
+}
+
+// A size the file gives, or nothing when it is fine: 1 is the file's "not
+// given"; anything else must be a number of millimetres within bounds.
+std::string SizeProblem(const XmlDoc& xml, XmlRange el, const char* name, const char* what) {
+    std::string text;
+    if (!xml.ChildText(el, name, text))
+        return {};
+    const double v = TextToDouble(text);
+    if (v == BmpRectFrag::kUnset ||
+        (std::isfinite(v) && v >= ManagS::kMinSizeMm && v <= ManagS::kMaxSizeMm))
+        return {};
+    return std::string("недопустимая ") + what + " " + name + " = " + Quoted(text) +
+           " (допустимо число от 0,1 до 1000000 мм)";
+}
+
+std::string PointProblem(const DimPoint& p, const char* name) {
+    auto fine = [](double v) { return std::isfinite(v) && std::fabs(v) <= ManagS::kMaxCoordinate; };
+    if (fine(p.x) && fine(p.y))
+        return {};
+    return std::string("недопустимая точка ") + name + " (x = " + platform::FormatGeneral(p.x, 10) +
+           ", y = " + platform::FormatGeneral(p.y, 10) + ")";
 }
 
 double ProjectDataInstancePlanScale() {
@@ -211,6 +235,19 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
             // user's to pick.
             const DimPoint b = DimPoint::LoadXml(xml, begs.front());
             const DimPoint e = DimPoint::LoadXml(xml, ends.front());
+            // Impossible sizes or places would show a fragment of no size,
+            // or one wider than any screen, and hang it nowhere.
+            std::string bad = SizeProblem(xml, el, "scale", "длина");
+            if (bad.empty())
+                bad = SizeProblem(xml, el, "scaley", "ширина");
+            if (bad.empty())
+                bad = PointProblem(b, "vecBeg");
+            if (bad.empty())
+                bad = PointProblem(e, "vecEnd");
+            if (!bad.empty()) {
+                problems.push_back("фрагмент " + Quoted(name) + ": " + bad);
+                continue;
+            }
             const DimPoint p0{b.x, b.y, 0};
             const DimPoint p1{e.x, e.y, 0};
             Shape* made = Manag::CreateShape(static_cast<int>(ShapeType::BmpRectFrag));

@@ -34,6 +34,12 @@ public:
     // A larger file is not read: no fragment needs it, and its streams are
     // read whole into memory.
     static constexpr long long kMaxFileBytes = 256ll << 20;
+    // The sizes a fragment file may give a fragment, millimetres: from a
+    // tenth of a millimetre to a kilometre.
+    static constexpr double kMinSizeMm = 0.1;
+    static constexpr double kMaxSizeMm = 1e6;
+    // The farthest a fragment file may place a point from the origin, metres.
+    static constexpr double kMaxCoordinate = 1e6;
     // Half the span of the anchor's cross in a preview, screen pixels.
     static constexpr double kAnchorMarkArm = 5;
 
@@ -42,7 +48,8 @@ public:
 
     // Reads the file's fragments into the manager's list (after the shapes
     // already there). Every failure is told in Russian; a fragment whose
-    // picture is missing, damaged, too large or no picture is left out.
+    // picture is missing, damaged, too large or no picture, or whose size or
+    // place is no number within the bounds above, is left out.
     // True when at least one fragment was read.
     bool LoadFragmentFile(const std::string& path);
     // Writes the fragments of the manager's list to a new file at the path

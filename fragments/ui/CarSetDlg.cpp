@@ -238,9 +238,12 @@ bool CarSetDlg::LoadCarTemplate(int view) {
     const std::string folder =
         platform::DataFolder() + "шаблоны/" + classText + "/" + bodyText + "/";
     auto* car = new CarFrag;
-    if (!car->LoadTemplates(folder, view)) {
+    bool told = false;
+    if (!car->LoadTemplates(folder, view, &told)) {
         delete car;
-        platform::ShowMessage("Не обнаружены шаблоны автомобилей. Переустановите программу.");
+        // Templates that are there but damaged were named with their fault.
+        if (!told)
+            platform::ShowMessage("Не обнаружены шаблоны автомобилей. Переустановите программу.");
         return false;
     }
     length = car->dlina;
