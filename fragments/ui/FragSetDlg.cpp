@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +23,7 @@
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/NumberFormat.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -138,6 +141,7 @@ FragSetDlg::~FragSetDlg() {
 
 void FragSetDlg::FillTree() {
     tree->clear();
+    visitedFolders_.clear();
     const std::string installed = fragments::InstalledLibraryFolder();
     const std::string user = fragments::UserLibraryFolder();
     for (const std::string& library : fragments::LibraryFolders()) {
@@ -152,16 +156,35 @@ void FragSetDlg::FillTree() {
     }
 }
 
+bool FragSetDlg::FirstVisit(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    return visitedFolders_
+        .insert({static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino)})
+        .second;
+}
+
 void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
                             const std::string& relative) {
     namespace fs = std::filesystem;
+    // A folder reached again through a link is not listed twice: a link to
+    // a folder above would list without end.
+    if (!FirstVisit(library + relative))
+        return;
     std::error_code ec;
     fs::directory_iterator it(fs::u8path(library + relative), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = Utf8(it->path().filename());
         const std::string rel = relative.empty() ? name : relative + "/" + name;
+        // Only what can be opened is listed: folders and regular files, links
+        // followed; dangling links, loops, pipes and devices are left out.
         std::error_code typeError;
-        const bool folder = it->is_directory(typeError);
+        const fs::file_status status = it->status(typeError);
+        const bool folder = !typeError && fs::is_directory(status);
+        if (!folder && (typeError || !fs::is_regular_file(status)))
+            continue;
         // Directly in the library any file is listed; deeper down only
         // fragment files (or whatever lies in a folder named like one).
         if (!folder && !relative.empty() && rel.find(".frag") == std::string::npos)
@@ -179,9 +202,7 @@ std::string FragSetDlg::ItemPath(const QTreeWidgetItem* item) {
     if (!item)
         return {};
     const std::string path = item->data(0, kPathRole).toString().toStdString();
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec) ? path
-                                                                               : std::string();
+    return fragments::NotAFileReason(path).empty() ? path : std::string();
 }
 
 void FragSetDlg::OnItemChosen(QTreeWidgetItem* item) {
@@ -191,9 +212,13 @@ void FragSetDlg::OnItemChosen(QTreeWidgetItem* item) {
     // Folders of the library are no fragments: the preview stays.
     if (relative.find("frag") == std::string::npos)
         return;
-    const std::string path = ItemPath(item);
-    if (path.empty())
+    // What the tree listed may have changed since: a file that cannot be
+    // opened now is named with the reason, never read (a pipe would block).
+    const std::string path = item->data(0, kPathRole).toString().toStdString();
+    if (const std::string why = fragments::NotAFileReason(path); !why.empty()) {
+        platform::ShowMessage("Не удалось прочитать файл фрагмента \"" + path + "\": " + why + ".");
         return;
+    }
     preview_->LoadFragment(path);
     ShowLength(preview_->Manager().GetFragmentLength());
 }

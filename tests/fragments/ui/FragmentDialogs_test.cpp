@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
+#include "platform/Folders.h"
 #include "tests/app/PlanStage.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
@@ -342,6 +344,93 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
     QTest::keyClick(dlg, Qt::Key_Escape);
     Settle();
     EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
+    fs::remove_all(fs::u8path(top));
+}
+
+// The tree lists what can be opened: regular files (through links too) and
+// folders, each folder once. Whatever else lies there is left out, and an
+// entry that changed after the listing is named with its reason when chosen,
+// never opened (a pipe would block).
+TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot) {
+    namespace fs = std::filesystem;
+    const std::string lib = fragments::UserLibraryFolder();
+    const std::string top = lib + "Тест-особые";
+    fs::remove_all(fs::u8path(top));
+    fs::create_directories(fs::u8path(top + "/папка.frag"));
+    // A copy of its own: other test processes may hold the installed file.
+    const std::string sign = dir + "/знак.frag";
+    fs::copy_file(
+        fs::u8path(platform::DataFolder() + "библиотека/Дорожные знаки/Уступите дорогу.frag"),
+        fs::u8path(sign));
+    fs::create_symlink(fs::u8path(sign), fs::u8path(top + "/ссылка.frag"));
+    fs::create_symlink(fs::u8path(top + "/нет.frag"), fs::u8path(top + "/пропал.frag"));
+    fs::create_symlink(fs::u8path(top + "/петля2.frag"), fs::u8path(top + "/петля1.frag"));
+    fs::create_symlink(fs::u8path(top + "/петля1.frag"), fs::u8path(top + "/петля2.frag"));
+    fs::create_symlink("/dev/zero", fs::u8path(top + "/ноль.frag"));
+    fs::create_directory_symlink(fs::u8path(lib), fs::u8path(top + "/вверх.frag"));
+    ASSERT_EQ(::mkfifo((top + "/канал.frag").c_str(), 0600), 0);
+    ASSERT_TRUE(platform::WriteFileAtomic(top + "/позже.frag", "x"));
+
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    QTreeWidgetItem* mine = FindItem(dlg->tree, QStringLiteral("Мои фрагменты"));
+    ASSERT_NE(mine, nullptr);
+    QTreeWidgetItem* folder = FindItem(mine, QStringLiteral("Тест-особые"));
+    ASSERT_NE(folder, nullptr) << "the listing ends although a link leads back up";
+    struct Entry {
+        const char* name;
+        bool listed;
+    };
+    const Entry entries[] = {{"ссылка.frag", true},  {"папка.frag", true},   {"позже.frag", true},
+                             {"пропал.frag", false}, {"петля1.frag", false}, {"петля2.frag", false},
+                             {"ноль.frag", false},   {"канал.frag", false}};
+    for (const Entry& e : entries) {
+        bool found = false;
+        for (int i = 0; i < folder->childCount(); ++i)
+            found |= folder->child(i)->text(0) == QString::fromUtf8(e.name);
+        EXPECT_EQ(found, e.listed) << e.name;
+    }
+    // The folder linked from below is the library itself: listed once.
+    int roots = 0;
+    for (int i = 0; i < folder->childCount(); ++i)
+        if (folder->child(i)->text(0) == QStringLiteral("вверх.frag"))
+            roots += folder->child(i)->childCount() > 0;
+    EXPECT_EQ(roots, 0);
+
+    // A fragment reached through a link is previewed.
+    auto child = [&](const char* name) {
+        for (int i = 0; i < folder->childCount(); ++i)
+            if (folder->child(i)->text(0) == QString::fromUtf8(name))
+                return folder->child(i);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    dlg->tree->setCurrentItem(child("ссылка.frag"));
+    EXPECT_TRUE(dlg->Preview()->Manager().HasPicture());
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // Chosen, what cannot be opened says why.
+    fs::remove(fs::u8path(top + "/позже.frag"));
+    ASSERT_EQ(::mkfifo((top + "/позже.frag").c_str(), 0600), 0);
+    struct Choice {
+        const char* name;
+        const char* reason;
+    };
+    for (const Choice& c : {Choice{"папка.frag", "это папка, а не файл"},
+                            Choice{"позже.frag", "это канал, а не файл"}}) {
+        messages.Clear();
+        dlg->tree->setCurrentItem(child(c.name));
+        EXPECT_EQ(messages.Texts(),
+                  std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top + "/" +
+                                           c.name + "\": " + c.reason + "."});
+    }
+    fs::remove(fs::u8path(top + "/позже.frag"));
+    fs::create_symlink(fs::u8path(top + "/нет.frag"), fs::u8path(top + "/позже.frag"));
+    messages.Clear();
+    dlg->tree->setCurrentItem(child("ссылка.frag"));
+    dlg->tree->setCurrentItem(child("позже.frag"));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
+                                       "/позже.frag\": ссылка указывает на несуществующий файл."});
     fs::remove_all(fs::u8path(top));
 }
 
