@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -210,6 +211,11 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
     }
     std::vector<std::string> problems;
     std::size_t read = 0;
+    struct Picture {
+        std::shared_ptr<const std::string> bytes;
+        bool decodes;  // checked to decode whole
+    };
+    std::map<std::string, Picture> pictures;
     try {
         storage_.OpenXmlFile(path);
         XmlDoc& xml = storage_.Xml();
@@ -223,7 +229,13 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
             std::string name;
             if (!xml.ChildText(el, "name", name))
                 continue;
-            const DocStream stream = storage_.OpenStream(name);
+            // Fragments of one picture share its bytes, read and checked once.
+            auto known = pictures.find(name);
+            if (known == pictures.end())
+                known =
+                    pictures.emplace(name, Picture{storage_.OpenStream(name).SharedBytes(), false})
+                        .first;
+            Picture& picture = known->second;
             double scale = BmpRectFrag::kUnset, scaley = BmpRectFrag::kUnset;
             const bool hasScale = xml.ChildNumber(el, "scale", scale);
             const bool hasScaleY = xml.ChildNumber(el, "scaley", scaley);
@@ -261,11 +273,12 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
             if (hasScaleY && scaley != BmpRectFrag::kUnset)
                 frag->heightFactor = scaley * ProjectDataInstancePlanScale();
             try {
-                frag->LoadPictureFromStream(stream.SharedBytes(), name, p0, p1);
+                frag->LoadPictureFromStream(picture.bytes, name, p0, p1);
                 // A picture whose headers look whole may still not decode: it
                 // would place a blank.
-                if (!frag->DecodesWhole())
+                if (!picture.decodes && !frag->DecodesWhole())
                     throw Err("рисунок поврежден");
+                picture.decodes = true;
             } catch (const Err& err) {
                 problems.push_back("рисунок " + Quoted(name) + ": " + err.Message());
                 continue;

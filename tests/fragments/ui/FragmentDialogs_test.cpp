@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocStorage.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ManagS.h"
@@ -25,6 +26,7 @@
 #include "fragments/ui/FragSetDlg.h"
 #include "fragments/ui/FragSheetDlg.h"
 #include "fragments/ui/FragShowDlg.h"
+#include "model/EncodedPicture.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
@@ -432,6 +434,98 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
               std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
                                        "/позже.frag\": ссылка указывает на несуществующий файл."});
     fs::remove_all(fs::u8path(top));
+}
+
+// A preview settles: once shown, nothing is decoded or drawn again while
+// nothing changes, also for a file of 5000 fragments whose decoded pictures
+// cannot all stay in the picture cache.
+TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePictureCache) {
+    // 5000 fragments of one 130 x 110 picture, all on one spot: their
+    // copies decoded at full size take more than the picture cache holds.
+    QImage picture(130, 110, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    std::string objects;
+    for (int i = 0; i < 5000; ++i)
+        objects +=
+            "<Object type=\"BmpRect\">\n<name>p*1</name>\n<scale>3000</scale>\n"
+            "<vecBeg>\n<DimPoint>\n<x>0</x>\n<y>0</y>\n</DimPoint>\n</vecBeg>\n"
+            "<vecEnd>\n<DimPoint>\n<x>10</x>\n<y>0</y>\n</DimPoint>\n</vecEnd>\n"
+            "</Object>\n";
+    const std::string path = fragments::UserLibraryFolder() + "Пять тысяч.frag";
+    written.push_back(path);
+    {
+        DocStorage storage;
+        storage.CreateStorage(path);
+        storage.WriteStringStream(
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" + objects + "</name>\n",
+            "xml");
+        ASSERT_TRUE(storage.CreateStream("p*1", crafted::Encoded(picture, "PNG")));
+        storage.Commit();
+    }
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    FragShowDlg* preview = dlg->Preview();
+
+    // Decodes land and repaint the preview until none is asked for.
+    auto settle = [] {
+        for (int round = 0, quiet = 0; round < 40; ++round) {
+            const std::uint64_t before = EncodedPicture::DecodeCount();
+            EncodedPicture::WaitForBackgroundDecodes();
+            QApplication::processEvents();
+            EncodedPicture::WaitForBackgroundDecodes();
+            quiet = EncodedPicture::DecodeCount() == before ? quiet + 1 : 0;
+            if (quiet == 3)
+                return true;
+        }
+        return false;
+    };
+    auto staysStill = [&] {
+        const std::uint64_t decodes = EncodedPicture::DecodeCount();
+        const int paints = preview->ShapePaints();
+        for (int i = 0; i < 3; ++i) {
+            preview->repaint();
+            EncodedPicture::WaitForBackgroundDecodes();
+            QApplication::processEvents();
+        }
+        EncodedPicture::WaitForBackgroundDecodes();
+        EXPECT_EQ(EncodedPicture::DecodeCount(), decodes) << "nothing decoded";
+        return EncodedPicture::DecodeCount() == decodes && preview->ShapePaints() == paints;
+    };
+    auto shown = [&] {
+        const QImage shot = preview->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y) != QColor(Qt::white);
+        return n > shot.width() * shot.height() / 4;
+    };
+
+    // One fragment settles by itself and stays live.
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(preview->Settled());
+    const int onePaints = preview->ShapePaints();
+    preview->repaint();
+    EXPECT_EQ(preview->ShapePaints(), onePaints + 1) << "still drawn live";
+
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пять тысяч.frag")));
+    ASSERT_EQ(preview->Manager().DrawingList().size(), 5000u);
+    EXPECT_TRUE(settle()) << "the preview stops decoding";
+    EXPECT_TRUE(staysStill());
+    EXPECT_TRUE(shown());
+    // A change draws it again.
+    const int paints = preview->ShapePaints();
+    Wheel(preview, 120, Qt::NoModifier);
+    QApplication::processEvents();
+    EXPECT_GT(preview->ShapePaints(), paints);
+    EXPECT_FALSE(preview->Settled());
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
