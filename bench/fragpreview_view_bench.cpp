@@ -1,7 +1,7 @@
 // The fragment preview of a file of 5000 fragments of one picture, whose
 // decoded copies overflow the picture cache. Prints the process CPU time
-// (every thread) while the preview is shown and nothing changes: over the
-// first idle seconds after its first paint and over the same span later,
+// (every thread) while the preview is shown and nothing changes, span after
+// span of idle seconds after its first paint until one decodes nothing,
 // against the 0.5 s target and against the same span with an empty preview
 // measured in this run.
 #include <QApplication>
@@ -110,19 +110,28 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("%d fragments read and first painted in %.1f s\n", kFragments,
                 wall.elapsed() / 1000.0);
-    const std::uint64_t decodes = EncodedPicture::DecodeCount();
-    const double first = IdleCpu(seconds);
-    const std::uint64_t firstDecodes = EncodedPicture::DecodeCount() - decodes;
-    const double later = IdleCpu(seconds);
-    const std::uint64_t laterDecodes = EncodedPicture::DecodeCount() - decodes - firstDecodes;
+    // Idle spans one after the other: the first holds the decodes the
+    // first paints asked for; the preview has settled once one decodes
+    // nothing.
     std::printf("empty preview, %d s idle: %.3f s CPU\n", seconds, empty);
-    std::printf("first %d s idle after the first paint: %.3f s CPU, %llu decodes, settled: %s\n",
-                seconds, first, static_cast<unsigned long long>(firstDecodes),
-                preview.Settled() ? "yes" : "no");
-    std::printf("next %d s idle: %.3f s CPU, %llu decodes (target < %.1f s)\n", seconds, later,
-                static_cast<unsigned long long>(laterDecodes), kTargetSeconds);
-    std::printf("ratio to the target: first %.2f, next %.2f; to the empty preview: next %.2f\n",
-                first / kTargetSeconds, later / kTargetSeconds, empty > 0 ? later / empty : 0.0);
+    double last = 0;
+    for (int span = 1; span <= 4; ++span) {
+        const std::uint64_t decodes = EncodedPicture::DecodeCount();
+        last = IdleCpu(seconds);
+        const std::uint64_t decoded = EncodedPicture::DecodeCount() - decodes;
+        std::printf(
+            "idle span %d (%d s) after the first paint: %.3f s CPU, %llu decodes, "
+            "kept image shown: %s\n",
+            span, seconds, last, static_cast<unsigned long long>(decoded),
+            preview.Settled() ? "yes" : "no");
+        if (decoded == 0)
+            break;
+    }
+    std::printf(
+        "settled preview: %.3f s CPU per %d s (target < %.1f s), ratio %.2f; "
+        "empty preview %.3f s, ratio %.2f\n",
+        last, seconds, kTargetSeconds, last / kTargetSeconds, empty,
+        empty > 0 ? last / empty : 0.0);
     std::printf("messages shown: %zu\n", messages.Texts().size());
     std::filesystem::remove_all(folder);
     return 0;

@@ -3,10 +3,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 #include <QWheelEvent>
 
 #include "fragments/BmpRectFrag.h"
 #include "model/EncodedPicture.h"
+#include "model/PictureCache.h"
 #include "model/NumberFormat.h"
 #include "platform/MessageBox.h"
 
@@ -30,14 +33,16 @@ void FragShowDlg::Changed() {
 }
 
 void FragShowDlg::SettleIfDecodingOn() {
-    // Every picture decoded once at the size shown, with room for what other
-    // views decode meanwhile: any more means pictures pushed out of the cache
-    // by the others and asked for again.
+    // More decodes since the change than the cache holds images (or than the
+    // preview has pictures), with room for what other views decode
+    // meanwhile, means decoded pictures were pushed out of the cache and
+    // asked for again.
     constexpr int kPaints = 2;
     constexpr std::uint64_t kOthers = 64;
     const std::uint64_t decodes = EncodedPicture::DecodeCount() - decodesAtChange_;
-    const std::uint64_t pictures = manager_.DrawingList().size();
-    if (capturing_ || ++paintsSinceChange_ < kPaints || decodes <= pictures + kOthers)
+    const std::uint64_t held =
+        std::min<std::uint64_t>(manager_.DrawingList().size(), PictureCache::Instance().Count());
+    if (capturing_ || ++paintsSinceChange_ < kPaints || decodes <= held + kOthers)
         return;
     // Kept after this paint, outside of it.
     QTimer::singleShot(0, this, [this] {
