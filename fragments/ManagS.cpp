@@ -213,7 +213,8 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
     std::size_t read = 0;
     struct Picture {
         std::shared_ptr<const std::string> bytes;
-        bool decodes;  // checked to decode whole
+        bool decodes;         // checked to decode whole
+        bool failed = false;  // told, and its fragments left out
     };
     std::map<std::string, Picture> pictures;
     try {
@@ -280,7 +281,10 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
                     throw Err("рисунок поврежден");
                 picture.decodes = true;
             } catch (const Err& err) {
-                problems.push_back("рисунок " + Quoted(name) + ": " + err.Message());
+                // Said once for every fragment of the picture.
+                if (!picture.failed)
+                    problems.push_back("рисунок " + Quoted(name) + ": " + err.Message());
+                picture.failed = true;
                 continue;
             }
             nodeList.Add(frag.release());
@@ -299,9 +303,14 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
     if (!nodeList.empty())
         RebuildDrawingList(true);
     if (!problems.empty()) {
+        // A file of thousands of damaged fragments gives a message that fits
+        // a screen.
+        constexpr std::size_t kShown = 10;
         std::string text = fail;
-        for (std::size_t i = 0; i < problems.size(); ++i)
+        for (std::size_t i = 0; i < problems.size() && i < kShown; ++i)
             text += (i ? "; " : "") + problems[i];
+        if (problems.size() > kShown)
+            text += "; всего ошибок: " + std::to_string(problems.size());
         platform::ShowMessage(text + ".");
     } else if (read == 0) {
         platform::ShowMessage(fail + "в файле нет фрагментов.");

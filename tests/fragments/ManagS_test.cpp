@@ -315,6 +315,27 @@ TEST_F(FragmentFileTest, ImpossibleSizesAndPlacesAreRefusedNamingTheFileAndTheVa
             << text;
         EXPECT_NE(text.find(c.named), std::string::npos) << text;
     }
+
+    // Thousands of such fragments are told in one message that fits a screen.
+    std::string objects;
+    for (int i = 0; i < 3000; ++i)
+        objects += FragmentElement("p*1", "-5", "1");
+    const std::string many = dir + "/много.frag";
+    {
+        DocStorage s;
+        s.CreateStorage(many);
+        s.WriteStringStream(
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" + objects + "</name>\n",
+            "xml");
+        EXPECT_TRUE(s.CreateStream("p*1", PngBytes(40, 20, 0xFF336699)));
+        s.Commit();
+    }
+    messages.Clear();
+    ManagS m;
+    EXPECT_FALSE(m.LoadFragmentFile(many));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_LT(messages.Texts()[0].size(), 2000u);
+    EXPECT_NE(messages.Texts()[0].find("всего ошибок: 3000"), std::string::npos);
 }
 
 TEST_F(FragmentFileTest, AFileOfOnlyLinesReadsWithoutAReadingErrorAndAnEmptyManagerWritesNothing) {

@@ -325,6 +325,19 @@ TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     CarPreview* preview = d->Preview();
     EXPECT_TRUE(CarFillsPreview(preview)) << "the preview opens fitted to the car";
+    // Every body in both views is seen fitted as it is chosen.
+    for (int klass : {1, 0}) {
+        Choose(d->classCombo, klass);
+        for (int body = d->bodyCombo->count() - 1; body >= 0; --body)
+            for (int viewIndex : {1, 0}) {
+                Choose(d->bodyCombo, body);
+                Choose(d->viewCombo, viewIndex);
+                SCOPED_TRACE(d->bodyText + " " + std::to_string(viewIndex));
+                EXPECT_TRUE(CarFillsPreview(preview));
+            }
+    }
+    ASSERT_EQ(d->bodyText, "седан");
+    ASSERT_EQ(d->Preview()->Manager().FindCar()->vid, 1);
 
     Type(d, 4400, 1800, 2600, 850);
     QTest::mouseClick(d->applyButton, Qt::LeftButton);
