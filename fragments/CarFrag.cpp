@@ -21,6 +21,7 @@
 #include "model/Shell.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "shapes/Sline.h"
 
 using namespace fraggeo;
@@ -95,7 +96,9 @@ std::vector<BmpRect*> CarFrag::Pieces() const {
 
 // ---------------------------------------------------------------- templates and sizes
 
-bool CarFrag::LoadTemplates(const std::string& folder, int view) {
+bool CarFrag::LoadTemplates(const std::string& folder, int view, bool* told) {
+    if (told)
+        *told = false;
     if (view != 1 && view != 2)
         return false;
     const std::string n = std::to_string(view);
@@ -105,11 +108,29 @@ bool CarFrag::LoadTemplates(const std::string& folder, int view) {
         if (std::error_code ec;
             !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
             return false;
+    // From here on every failure has been told: by the file reader, or below.
+    if (told)
+        *told = true;
     std::unique_ptr<BmpRectFrag> front = ReadPiece(paths[0]);
     std::unique_ptr<BmpRectFrag> middle = front ? ReadPiece(paths[1]) : nullptr;
     std::unique_ptr<BmpRectFrag> rear = middle ? ReadPiece(paths[2]) : nullptr;
     if (!rear)
         return false;
+    // A piece of a fragment file may be up to a kilometre; no car is.
+    const BmpRectFrag* pieces[3] = {front.get(), middle.get(), rear.get()};
+    for (int i = 0; i < 3; ++i) {
+        const double sizes[2] = {pieces[i]->GetLengthMm(), pieces[i]->GetWidthMm()};
+        const char* names[2] = {"длина", "ширина"};
+        for (int k = 0; k < 2; ++k)
+            if (!(sizes[k] > 0 && sizes[k] <= kMaxSizeMm)) {
+                platform::ShowMessage(
+                    "Шаблон автомобиля \"" + paths[i] + "\" поврежден: " + names[k] + " " +
+                    platform::FormatGeneral(sizes[k], 10) + " мм (допустимо от 0 до 100000 мм).");
+                return false;
+            }
+    }
+    if (told)
+        *told = false;
     vid = view;
     pered = std::move(front);
     center = std::move(middle);
@@ -125,7 +146,10 @@ bool CarFrag::LoadTemplates(const std::string& folder, int view) {
 
 bool CarFrag::DimensionsValid(double dlina, double shirina, double baza, double kapot) {
     // NaN fails every comparison, so it is refused too.
-    if (!(dlina > 0) || !(shirina > 0) || !(baza > 0) || !(kapot >= 0))
+    for (double v : {dlina, shirina, baza})
+        if (!(v > 0 && v <= kMaxSizeMm))
+            return false;
+    if (!(kapot >= 0 && kapot <= kMaxSizeMm))
         return false;
     return baza + kapot <= dlina;
 }

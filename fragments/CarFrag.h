@@ -47,13 +47,19 @@ public:
     void Translate(double x, double y, double z) override;
     Shape* Clone() const override;
 
+    // No vehicle is longer, wider or higher, millimetres.
+    static constexpr double kMaxSizeMm = 100000;
+
     // Reads the template set of a view (1 top, 2 side) from a folder ending
     // in a separator: "pered<view>.frag", "center<view>.frag",
-    // "zad<view>.frag". False, the car unchanged, when one is missing or
-    // holds no picture.
-    bool LoadTemplates(const std::string& folder, int view);
+    // "zad<view>.frag". False, the car unchanged, when one is missing, holds
+    // no picture or gives a piece a size no vehicle has; `told` (when given)
+    // is then set when the files are there and the user was told why they
+    // cannot be used.
+    bool LoadTemplates(const std::string& folder, int view, bool* told = nullptr);
     // The dimensions in millimetres; refused with "Некорректные размеры."
-    // (false, the car unchanged) when length, width or wheelbase is 0 or the
+    // (false, the car unchanged) when length, width or wheelbase is not a
+    // number above 0, the overhang is below 0, one exceeds kMaxSizeMm, or the
     // wheelbase and the overhang together exceed the length.
     bool SetDimensions(double dlina, double shirina, double baza, double kapot);
     static bool DimensionsValid(double dlina, double shirina, double baza, double kapot);

@@ -1,5 +1,8 @@
 #include "fragments/FragmentLibrary.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +22,29 @@ bool IsFolder(const std::string& path) {
 }
 
 }  // namespace
+
+std::string NotAFileReason(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0)
+        return "файл не найден";
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) {
+        if (errno == ELOOP)
+            return "ссылки на файл образуют петлю";
+        if (S_ISLNK(link.st_mode) && errno == ENOENT)
+            return "ссылка указывает на несуществующий файл";
+        return "файл недоступен";
+    }
+    if (S_ISREG(target.st_mode))
+        return {};
+    if (S_ISDIR(target.st_mode))
+        return "это папка, а не файл";
+    if (S_ISFIFO(target.st_mode))
+        return "это канал, а не файл";
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode))
+        return "это устройство, а не файл";
+    return "это не обычный файл";
+}
 
 std::string InstalledLibraryFolder() {
     return platform::DataFolder() + kLibrary;

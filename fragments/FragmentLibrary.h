@@ -15,6 +15,11 @@ std::string InstalledLibraryFolder();
 std::string UserLibraryFolder();
 // The installed library first, then the user's (those that exist).
 std::vector<std::string> LibraryFolders();
+// Why the path cannot be read as a fragment file, in Russian; empty for a
+// regular file (after following links). A dangling link, a loop of links, a
+// folder, a pipe or a device is named as such.
+std::string NotAFileReason(const std::string& path);
+
 // Opens the user's library folder on the desktop, where the user adds and
 // removes fragment files; a failure is told. True when it opened.
 bool OpenLibraryFolder();

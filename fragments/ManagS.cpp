@@ -1,12 +1,17 @@
 #include "fragments/ManagS.h"
 
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/PictureStreamNames.h"
@@ -19,6 +24,7 @@
 #include "model/MapNode.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -37,6 +43,46 @@ std::string ReasonOf(const std::string& message) {
     if (message == "Failed OpenStream")
         return "в файле нет рисунка фрагмента";
     return message;
+}
+
+// The anchor in a preview: a small red cross in screen pixels. Drawn as a
+// Plan node it would take the document's node size in metres and, at the
+// preview's zoom, could cover the whole picture.
+void DrawAnchorMark(QPainter& g, const ViewPort& vp, PointD at) {
+    PointD p{at.x, -at.y};
+    vp.WorldToDevice(p);
+    const QPointF c(p.x, -p.y);
+    constexpr double kArm = ManagS::kAnchorMarkArm;
+    g.save();
+    g.resetTransform();
+    QPen pen(QColor::fromRgba(MapNode::kRed), 2);
+    pen.setCosmetic(true);
+    g.setPen(pen);
+    g.drawLine(c - QPointF(kArm, 0), c + QPointF(kArm, 0));
+    g.drawLine(c - QPointF(0, kArm), c + QPointF(0, kArm));
+    g.restore();
+}
+
+// A size the file gives, or nothing when it is fine: 1 is the file's "not
+// given"; anything else must be a number of millimetres within bounds.
+std::string SizeProblem(const XmlDoc& xml, XmlRange el, const char* name, const char* what) {
+    std::string text;
+    if (!xml.ChildText(el, name, text))
+        return {};
+    const double v = TextToDouble(text);
+    if (v == BmpRectFrag::kUnset ||
+        (std::isfinite(v) && v >= ManagS::kMinSizeMm && v <= ManagS::kMaxSizeMm))
+        return {};
+    return std::string("недопустимая ") + what + " " + name + " = " + Quoted(text) +
+           " (допустимо число от 0,1 до 1000000 мм)";
+}
+
+std::string PointProblem(const DimPoint& p, const char* name) {
+    auto fine = [](double v) { return std::isfinite(v) && std::fabs(v) <= ManagS::kMaxCoordinate; };
+    if (fine(p.x) && fine(p.y))
+        return {};
+    return std::string("недопустимая точка ") + name + " (x = " + platform::FormatGeneral(p.x, 10) +
+           ", y = " + platform::FormatGeneral(p.y, 10) + ")";
 }
 
 double ProjectDataInstancePlanScale() {
@@ -58,28 +104,56 @@ void ManagS::Clear() {
     currentTool = &idleTool;
     nodeList.DeleteAll();
     drawList.DeleteAll();
+    copies_.clear();
     storage_.Release();
     targetPath_.clear();
 }
 
 void ManagS::RebuildDrawingList(bool sorted) {
+    // Copies of unchanged pictures are kept: a new copy is a new picture to
+    // the picture cache and would be decoded again. Nodes are copied anew,
+    // they are cheap and their pens change.
+    std::unordered_map<const Shape*, Shape*> kept;
+    std::unordered_set<const Shape*> keptCopies;
+    for (const auto& [original, copy] : copies_)
+        if (!dynamic_cast<MapNode*>(copy)) {
+            kept.emplace(original, copy);
+            keptCopies.insert(copy);
+        }
+    for (auto it = drawList.begin(); it != drawList.end();)
+        it = keptCopies.count(*it) ? drawList.Erase(it) : std::next(it);
     drawList.DeleteAll();
+    copies_.clear();
     std::vector<Shape*> copies;
     for (Shape* s : nodeList) {
-        // Every entry is a copy of its own: no shape stands in both lists.
-        Shape* c = s->Clone();
-        if (!c) {
-            if (auto* node = dynamic_cast<MapNode*>(s))
-                c = new MapNode(*node);
+        Shape* c = nullptr;
+        if (auto found = kept.find(s); found != kept.end()) {
+            c = found->second;
+            kept.erase(found);
+        } else {
+            // Every entry is a copy of its own: no shape stands in both lists.
+            c = s->Clone();
+            if (!c) {
+                if (auto* node = dynamic_cast<MapNode*>(s))
+                    c = new MapNode(*node);
+            }
         }
-        if (c)
+        if (c) {
             copies.push_back(c);
+            copies_.emplace(s, c);
+        }
     }
+    for (const auto& [original, copy] : kept)
+        delete copy;
     if (sorted)
         std::stable_sort(copies.begin(), copies.end(),
                          [](const Shape* a, const Shape* b) { return a->iPick < b->iPick; });
     for (Shape* c : copies)
         drawList.Add(c);
+}
+
+void ManagS::ShapesChanged() {
+    copies_.clear();
 }
 
 void ManagS::AddShape(Shape* shape) {
@@ -90,8 +164,12 @@ void ManagS::AddShape(Shape* shape) {
 }
 
 void ManagS::PaintCopy(QPainter& g, const ViewPort& vp) {
-    for (Shape* s : drawList)
-        s->Draw(g, vp);
+    for (Shape* s : drawList) {
+        if (const auto* node = dynamic_cast<const MapNode*>(s))
+            DrawAnchorMark(g, vp, node->position);
+        else
+            s->Draw(g, vp);
+    }
     if (currentTool)
         currentTool->PaintPass(g, vp);
 }
@@ -133,6 +211,12 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
     }
     std::vector<std::string> problems;
     std::size_t read = 0;
+    struct Picture {
+        std::shared_ptr<const std::string> bytes;
+        bool decodes;         // checked to decode whole
+        bool failed = false;  // told, and its fragments left out
+    };
+    std::map<std::string, Picture> pictures;
     try {
         storage_.OpenXmlFile(path);
         XmlDoc& xml = storage_.Xml();
@@ -146,7 +230,13 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
             std::string name;
             if (!xml.ChildText(el, "name", name))
                 continue;
-            const DocStream stream = storage_.OpenStream(name);
+            // Fragments of one picture share its bytes, read and checked once.
+            auto known = pictures.find(name);
+            if (known == pictures.end())
+                known =
+                    pictures.emplace(name, Picture{storage_.OpenStream(name).SharedBytes(), false})
+                        .first;
+            Picture& picture = known->second;
             double scale = BmpRectFrag::kUnset, scaley = BmpRectFrag::kUnset;
             const bool hasScale = xml.ChildNumber(el, "scale", scale);
             const bool hasScaleY = xml.ChildNumber(el, "scaley", scaley);
@@ -158,6 +248,19 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
             // user's to pick.
             const DimPoint b = DimPoint::LoadXml(xml, begs.front());
             const DimPoint e = DimPoint::LoadXml(xml, ends.front());
+            // Impossible sizes or places would show a fragment of no size,
+            // or one wider than any screen, and hang it nowhere.
+            std::string bad = SizeProblem(xml, el, "scale", "длина");
+            if (bad.empty())
+                bad = SizeProblem(xml, el, "scaley", "ширина");
+            if (bad.empty())
+                bad = PointProblem(b, "vecBeg");
+            if (bad.empty())
+                bad = PointProblem(e, "vecEnd");
+            if (!bad.empty()) {
+                problems.push_back("фрагмент " + Quoted(name) + ": " + bad);
+                continue;
+            }
             const DimPoint p0{b.x, b.y, 0};
             const DimPoint p1{e.x, e.y, 0};
             Shape* made = Manag::CreateShape(static_cast<int>(ShapeType::BmpRectFrag));
@@ -171,13 +274,17 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
             if (hasScaleY && scaley != BmpRectFrag::kUnset)
                 frag->heightFactor = scaley * ProjectDataInstancePlanScale();
             try {
-                frag->LoadPictureFromStream(stream.SharedBytes(), name, p0, p1);
+                frag->LoadPictureFromStream(picture.bytes, name, p0, p1);
                 // A picture whose headers look whole may still not decode: it
                 // would place a blank.
-                if (!frag->DecodesWhole())
+                if (!picture.decodes && !frag->DecodesWhole())
                     throw Err("рисунок поврежден");
+                picture.decodes = true;
             } catch (const Err& err) {
-                problems.push_back("рисунок " + Quoted(name) + ": " + err.Message());
+                // Said once for every fragment of the picture.
+                if (!picture.failed)
+                    problems.push_back("рисунок " + Quoted(name) + ": " + err.Message());
+                picture.failed = true;
                 continue;
             }
             nodeList.Add(frag.release());
@@ -196,9 +303,14 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
     if (!nodeList.empty())
         RebuildDrawingList(true);
     if (!problems.empty()) {
+        // A file of thousands of damaged fragments gives a message that fits
+        // a screen.
+        constexpr std::size_t kShown = 10;
         std::string text = fail;
-        for (std::size_t i = 0; i < problems.size(); ++i)
+        for (std::size_t i = 0; i < problems.size() && i < kShown; ++i)
             text += (i ? "; " : "") + problems[i];
+        if (problems.size() > kShown)
+            text += "; всего ошибок: " + std::to_string(problems.size());
         platform::ShowMessage(text + ".");
     } else if (read == 0) {
         platform::ShowMessage(fail + "в файле нет фрагментов.");

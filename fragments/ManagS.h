@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "document/DocStorage.h"
 #include "model/Manag.h"
@@ -33,13 +34,22 @@ public:
     // A larger file is not read: no fragment needs it, and its streams are
     // read whole into memory.
     static constexpr long long kMaxFileBytes = 256ll << 20;
+    // The sizes a fragment file may give a fragment, millimetres: from a
+    // tenth of a millimetre to a kilometre.
+    static constexpr double kMinSizeMm = 0.1;
+    static constexpr double kMaxSizeMm = 1e6;
+    // The farthest a fragment file may place a point from the origin, metres.
+    static constexpr double kMaxCoordinate = 1e6;
+    // Half the span of the anchor's cross in a preview, screen pixels.
+    static constexpr double kAnchorMarkArm = 5;
 
     ManagS();
     ~ManagS() override;
 
     // Reads the file's fragments into the manager's list (after the shapes
     // already there). Every failure is told in Russian; a fragment whose
-    // picture is missing, damaged, too large or no picture is left out.
+    // picture is missing, damaged, too large or no picture, or whose size or
+    // place is no number within the bounds above, is left out.
     // True when at least one fragment was read.
     bool LoadFragmentFile(const std::string& path);
     // Writes the fragments of the manager's list to a new file at the path
@@ -56,6 +66,10 @@ public:
     void Clear();
     // Appends a shape (the manager owns it) and rebuilds the drawing list.
     void AddShape(Shape* shape);
+    // The shapes of the manager's list were changed in place: the next
+    // rebuild of the drawing list copies them anew.
+    void ShapesChanged();
+    // The drawing list; the anchor node as a small cross of screen pixels.
     void PaintCopy(QPainter& g, const ViewPort& vp);
     // Bounds of what the manager holds, y up; empty when it holds nothing.
     RectD Bounds() const;
@@ -98,4 +112,6 @@ private:
     void RebuildDrawingList(bool sorted);
     DocStorage storage_;
     std::string targetPath_;
+    // Each shape of the manager's list and its copy in the drawing list.
+    std::unordered_map<const Shape*, Shape*> copies_;
 };

@@ -56,6 +56,10 @@ double Read(const QLineEdit* edit) {
 CarPreview::CarPreview(QWidget* parent) : QWidget(parent) {
     setMinimumSize(360, 160);
     setMouseTracking(true);
+    // Without a matrix the view cannot be fitted: the car would stay at one
+    // pixel per metre.
+    port_.InitMatrix();
+    port_.Resize(width(), height());
 }
 
 CarPreview::~CarPreview() {
@@ -77,6 +81,8 @@ void CarPreview::FitPreviewToWindow() {
 }
 
 void CarPreview::Rebuild() {
+    // The car's sizes changed: its copy on screen is made again.
+    manager_.ShapesChanged();
     manager_.FinishAnchorClick();
     manager_.HighlightAnchorNode();
     update();
@@ -232,9 +238,12 @@ bool CarSetDlg::LoadCarTemplate(int view) {
     const std::string folder =
         platform::DataFolder() + "шаблоны/" + classText + "/" + bodyText + "/";
     auto* car = new CarFrag;
-    if (!car->LoadTemplates(folder, view)) {
+    bool told = false;
+    if (!car->LoadTemplates(folder, view, &told)) {
         delete car;
-        platform::ShowMessage("Не обнаружены шаблоны автомобилей. Переустановите программу.");
+        // Templates that are there but damaged were named with their fault.
+        if (!told)
+            platform::ShowMessage("Не обнаружены шаблоны автомобилей. Переустановите программу.");
         return false;
     }
     length = car->dlina;

@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -17,7 +20,10 @@
 #include "fragments/BmpRectFrag.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ui/FragShowDlg.h"
+#include "model/MainFrameState.h"
+#include "model/ManagPlan.h"
 #include "model/NumberFormat.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -122,6 +128,9 @@ FragSetDlg::FragSetDlg(CMainFrame& frame) : ToolDialog(frame) {
     for (QCheckBox* c : {noRotateCheck, scalingCheck, scaleXCheck, scaleYCheck})
         connect(c, &QCheckBox::toggled, this, [this] { ReadChecks(); });
     resize(720, 480);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     g_instance = this;
 }
 
@@ -132,6 +141,7 @@ FragSetDlg::~FragSetDlg() {
 
 void FragSetDlg::FillTree() {
     tree->clear();
+    visitedFolders_.clear();
     const std::string installed = fragments::InstalledLibraryFolder();
     const std::string user = fragments::UserLibraryFolder();
     for (const std::string& library : fragments::LibraryFolders()) {
@@ -146,16 +156,35 @@ void FragSetDlg::FillTree() {
     }
 }
 
+bool FragSetDlg::FirstVisit(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    return visitedFolders_
+        .insert({static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino)})
+        .second;
+}
+
 void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
                             const std::string& relative) {
     namespace fs = std::filesystem;
+    // A folder reached again through a link is not listed twice: a link to
+    // a folder above would list without end.
+    if (!FirstVisit(library + relative))
+        return;
     std::error_code ec;
     fs::directory_iterator it(fs::u8path(library + relative), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = Utf8(it->path().filename());
         const std::string rel = relative.empty() ? name : relative + "/" + name;
+        // Only what can be opened is listed: folders and regular files, links
+        // followed; dangling links, loops, pipes and devices are left out.
         std::error_code typeError;
-        const bool folder = it->is_directory(typeError);
+        const fs::file_status status = it->status(typeError);
+        const bool folder = !typeError && fs::is_directory(status);
+        if (!folder && (typeError || !fs::is_regular_file(status)))
+            continue;
         // Directly in the library any file is listed; deeper down only
         // fragment files (or whatever lies in a folder named like one).
         if (!folder && !relative.empty() && rel.find(".frag") == std::string::npos)
@@ -174,9 +203,7 @@ std::string FragSetDlg::ItemPath(const QTreeWidgetItem* item) {
     if (!item)
         return {};
     const std::string path = item->data(0, kPathRole).toString().toStdString();
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec) ? path
-                                                                               : std::string();
+    return fragments::NotAFileReason(path).empty() ? path : std::string();
 }
 
 void FragSetDlg::OnItemChosen(QTreeWidgetItem* item) {
@@ -186,9 +213,13 @@ void FragSetDlg::OnItemChosen(QTreeWidgetItem* item) {
     // Folders of the library are no fragments: the preview stays.
     if (relative.find("frag") == std::string::npos)
         return;
-    const std::string path = ItemPath(item);
-    if (path.empty())
+    // What the tree listed may have changed since: a file that cannot be
+    // opened now is named with the reason, never read (a pipe would block).
+    const std::string path = item->data(0, kPathRole).toString().toStdString();
+    if (const std::string why = fragments::NotAFileReason(path); !why.empty()) {
+        platform::ShowMessage("Не удалось прочитать файл фрагмента \"" + path + "\": " + why + ".");
         return;
+    }
     preview_->LoadFragment(path);
     ShowLength(preview_->Manager().GetFragmentLength());
 }
@@ -206,6 +237,21 @@ void FragSetDlg::ReadChecks() {
     data.iFragScaleY = scaleYCheck->isChecked() ? 1 : 0;
     scaleXCheck->setEnabled(scalingCheck->isChecked());
     scaleYCheck->setEnabled(scalingCheck->isChecked());
+}
+
+bool FragSetDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
+        if ((plus || key == Qt::Key_Minus) &&
+            StepFragmentScale(frame_.plans.Shown(), FrameState().iMode, plus)) {
+            frame_.RedrawView(ViewId::Plan);
+            if (auto* waiting = dynamic_cast<BmpRectFrag*>(frame_.plans.Shown().placedShape))
+                ShowLength(waiting->GetLengthMm());
+            return true;
+        }
+    }
+    return ToolDialog::eventFilter(watched, event);
 }
 
 void FragSetDlg::OnPlaceFragment() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/ToolDialog.h"
 
@@ -49,14 +51,23 @@ public:
     QCheckBox* scaleXCheck = nullptr;     // 10378
     QCheckBox* scaleYCheck = nullptr;     // 10379
 
+protected:
+    // + and - typed anywhere in the dialog stretch the fragment waiting to
+    // be placed, as on the Plan: the keyboard stays here after the click on
+    // "Установить фрагмент".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FillTree();
     void FillFolder(QTreeWidgetItem* parent, const std::string& library,
                     const std::string& relative);
+    // True the first time the folder (device and inode) is listed.
+    bool FirstVisit(const std::string& folder);
     void OnItemChosen(QTreeWidgetItem* item);
     void ReadChecks();
 
     FragShowDlg* preview_ = nullptr;
+    std::set<std::pair<unsigned long long, unsigned long long>> visitedFolders_;
 };
 
 // The library dialog while it is open, else null.

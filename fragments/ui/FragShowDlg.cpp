@@ -2,9 +2,14 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
 #include <QWheelEvent>
 
 #include "fragments/BmpRectFrag.h"
+#include "model/EncodedPicture.h"
+#include "model/PictureCache.h"
 #include "model/NumberFormat.h"
 #include "platform/MessageBox.h"
 
@@ -20,11 +25,45 @@ FragShowDlg::~FragShowDlg() {
     manager_.Clear();
 }
 
+void FragShowDlg::Changed() {
+    frame_ = QImage();
+    paintsSinceChange_ = 0;
+    decodesAtChange_ = EncodedPicture::DecodeCount();
+    update();
+}
+
+void FragShowDlg::SettleIfDecodingOn() {
+    // More decodes since the change than the cache holds images (or than the
+    // preview has pictures), with room for what other views decode
+    // meanwhile, means decoded pictures were pushed out of the cache and
+    // asked for again.
+    constexpr int kPaints = 2;
+    constexpr std::uint64_t kOthers = 64;
+    const std::uint64_t decodes = EncodedPicture::DecodeCount() - decodesAtChange_;
+    const std::uint64_t held =
+        std::min<std::uint64_t>(manager_.DrawingList().size(), PictureCache::Instance().Count());
+    if (capturing_ || ++paintsSinceChange_ < kPaints || decodes <= held + kOthers)
+        return;
+    // Kept after this paint, outside of it.
+    QTimer::singleShot(0, this, [this] {
+        if (!frame_.isNull() || paintsSinceChange_ < kPaints)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        QImage frame(size() * ratio, QImage::Format_RGB32);
+        frame.setDevicePixelRatio(ratio);
+        capturing_ = true;
+        render(&frame);
+        capturing_ = false;
+        frame_ = frame;
+        update();
+    });
+}
+
 bool FragShowDlg::LoadFragment(const std::string& path) {
     manager_.Clear();
     const bool read = manager_.LoadFragmentFile(path);
     FitToWindow();
-    update();
+    Changed();
     return read;
 }
 
@@ -34,13 +73,13 @@ bool FragShowDlg::FitToWindow() {
         return false;
     }
     port_.FitToBounds(manager_.Bounds(), 0);
-    update();
+    Changed();
     return true;
 }
 
 void FragShowDlg::Zoom(bool in) {
     port_.ZoomAt(in ? 120 : -120, lastCursor_);
-    update();
+    Changed();
 }
 
 BmpRectFrag* FragShowDlg::CloneAnchoredFragment() {
@@ -49,9 +88,15 @@ BmpRectFrag* FragShowDlg::CloneAnchoredFragment() {
 
 void FragShowDlg::paintEvent(QPaintEvent*) {
     QPainter g(this);
+    if (!frame_.isNull() && !capturing_) {
+        g.drawImage(0, 0, frame_);
+        return;
+    }
     g.fillRect(rect(), Qt::white);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     manager_.PaintCopy(g, port_);
+    ++shapePaints_;
+    SettleIfDecodingOn();
 }
 
 void FragShowDlg::resizeEvent(QResizeEvent* event) {
@@ -59,6 +104,7 @@ void FragShowDlg::resizeEvent(QResizeEvent* event) {
     port_.Resize(width(), height());
     if (!manager_.IsEmpty())
         port_.FitToBounds(manager_.Bounds(), 0);
+    Changed();
 }
 
 void FragShowDlg::mousePressEvent(QMouseEvent* event) {
@@ -72,7 +118,7 @@ void FragShowDlg::mousePressEvent(QMouseEvent* event) {
         return;
     port_.SetCursorDevice(device);
     manager_.ClickAnchor(port_.cursorWorld);
-    update();
+    Changed();
 }
 
 void FragShowDlg::mouseReleaseEvent(QMouseEvent* event) {
@@ -88,7 +134,7 @@ void FragShowDlg::mouseMoveEvent(QMouseEvent* event) {
     if (panning_) {
         setCursor(Qt::ClosedHandCursor);
         port_.DragTo(device);
-        update();
+        Changed();
     }
     if (onCursorText) {
         PointD w = device;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,6 +36,10 @@ public:
     ManagS& Manager() { return manager_; }
     ViewPort& Port() { return port_; }
     bool Panning() const { return panning_; }
+    // The preview shows a kept image instead of drawing its shapes.
+    bool Settled() const { return !frame_.isNull(); }
+    // Paints that drew the shapes, since the preview was made.
+    int ShapePaints() const { return shapePaints_; }
 
     // The cursor in the preview, millimetres ("x:.. y:.. мм").
     std::function<void(const std::string&)> onCursorText;
@@ -47,8 +53,23 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // What is shown changed (picture, anchor, zoom, pan, size): the next
+    // paints draw the shapes again.
+    void Changed();
+    // Called after each paint of the shapes. A preview whose pictures need
+    // more decoded pixels than the picture cache holds would decode for as
+    // long as it is shown, every decode repainting it and pushing another
+    // picture out. Once pictures are decoded again, what is shown is kept as
+    // an image and shown until something changes.
+    void SettleIfDecodingOn();
+
     ManagS manager_;
+    QImage frame_;            // the settled preview; null while painting live
+    bool capturing_ = false;  // painting live into frame_
+    int paintsSinceChange_ = 0;
+    std::uint64_t decodesAtChange_ = 0;
     ViewPort port_;
     bool panning_ = false;
+    int shapePaints_ = 0;
     PointD lastCursor_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocStorage.h"
 #include "document/ProjectData.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/CarFrag.h"
@@ -20,6 +21,7 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "tests/fragments/CarTemplates.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -149,13 +151,16 @@ TEST_F(CarFragTest, DimensionsSizeThePiecesOrAreRefused) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {4100, 1700, 2424, 651, true},   {4650, 2020, 2750, 920, true},
+        {4100, 1700, 2424, 651, true},     {4650, 2020, 2750, 920, true},
         {4000, 1800, 3000, 1000, true},   // no rear piece
         {4000, 1800, 3000, 1001, false},  // one millimetre too much
         {4000, 1800, 3000, 0, true},      // no front overhang
-        {0, 1800, 2500, 800, false},     {4000, 0, 2500, 800, false},
-        {4000, 1800, 0, 800, false},     {4000, 1800, 2500, -1, false},
-        {7200, 2500, 3800, 1300, true},
+        {0, 1800, 2500, 800, false},       {4000, 0, 2500, 800, false},
+        {4000, 1800, 0, 800, false},       {4000, 1800, 2500, -1, false},
+        {7200, 2500, 3800, 1300, true},    {1e308, 1800, 2500, 800, false},
+        {4000, 1e308, 2500, 800, false},   {INFINITY, 1800, 2500, 800, false},
+        {4000, NAN, 2500, 800, false},     {4000, 1800, 2500, NAN, false},
+        {100001, 2500, 3000, 1000, false}, {100000, 100000, 90000, 10000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dlina) + " " + std::to_string(c.shirina) + " " +
@@ -188,6 +193,72 @@ TEST_F(CarFragTest, DimensionsSizeThePiecesOrAreRefused) {
         EXPECT_NEAR(car->Rear()->corners[0].x, (c.kapot + c.baza) / 1000 - 0.010, 1e-12);
         EXPECT_NEAR(car->Corners()[3].y, c.shirina / 1000, 1e-12);
     }
+}
+
+// A template set whose piece has a size no car has is refused: the user is
+// told which file and which value, and the car stays as it was.
+TEST_F(CarFragTest, TemplatesWithImpossibleSizesAreRefusedNamingTheFile) {
+    struct Case {
+        const char* file;
+        const char* scale;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"zad1.frag", "1e+308", "scale = \"1e+308\""},
+        {"pered1.frag", "-651", "scale = \"-651\""},
+        {"center1.frag", "500000", "длина 500000 мм"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string folder = cartemplates::PrivateCopy() + "легковые/седан/";
+        const std::string path = folder + c.file;
+        // The piece written again with its picture and that length.
+        std::string bytes, name;
+        double width = 0;
+        {
+            ManagS m;
+            ASSERT_TRUE(m.LoadFragmentFile(path));
+            BmpRectFrag* piece = m.FirstFragment();
+            ASSERT_NE(piece, nullptr);
+            bytes = piece->GetPictureBytes();
+            name = piece->GetStreamName();
+            width = piece->GetWidthMm();
+        }
+        auto point = [](const char* tag, const char* x) {
+            return std::string("<") + tag + ">\n<DimPoint>\n<x>" + x +
+                   "</x>\n<y>0</y>\n<z>0</z>\n</DimPoint>\n</" + tag + ">\n";
+        };
+        const std::string xml =
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n<Object "
+            "type=\"BmpRect\">\n<name>" +
+            name + "</name>\n<scale>" + c.scale + "</scale>\n<scaley>" +
+            platform::FormatGeneral(width, 10) + "</scaley>\n" + point("vecBeg", "0") +
+            point("vecEnd", "10") + "</Object>\n</name>\n";
+        {
+            DocStorage storage;
+            storage.CreateStorage(path);
+            storage.WriteStringStream(xml, "xml");
+            ASSERT_TRUE(storage.CreateStream(name, bytes));
+            storage.Commit();
+        }
+
+        auto car = Sedan();
+        const double length = car->dlina;
+        messages.Clear();
+        bool told = false;
+        EXPECT_FALSE(car->LoadTemplates(folder, 1, &told));
+        EXPECT_TRUE(told);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        const std::string text = messages.Texts()[0];
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
+        EXPECT_EQ(car->dlina, length);
+    }
+    // Missing templates are not "told": the dialog says they are missing.
+    CarFrag car;
+    bool told = true;
+    EXPECT_FALSE(car.LoadTemplates(templates + "нет/", 1, &told));
+    EXPECT_FALSE(told);
 }
 
 TEST_F(CarFragTest, PlacedPiecesOverlapByFiveMillimetresWhateverTheSize) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -251,6 +252,90 @@ TEST_F(FragmentFileTest, DamagedHugeOrForeignFilesAreToldInRussianAndGiveNothing
         EXPECT_EQ(text.find("Failed"), std::string::npos) << c.what << ": " << text;
         EXPECT_EQ(m.CloneFragmentWithAnchor(), nullptr) << c.what;
     }
+}
+
+// Sizes and places no fragment can have are refused, naming the file and the
+// value; the bounds themselves and the file's "not given" (1) are taken.
+TEST_F(FragmentFileTest, ImpossibleSizesAndPlacesAreRefusedNamingTheFileAndTheValue) {
+    auto fileWith = [&](const std::string& file, const std::string& scale,
+                        const std::string& scaley, const std::string& x) {
+        std::string element = FragmentElement("p*1", scale, scaley);
+        const std::string beg = "<vecBeg>\n<DimPoint>\n<x>0</x>";
+        element.replace(element.find(beg), beg.size(), "<vecBeg>\n<DimPoint>\n<x>" + x + "</x>");
+        const std::string xml =
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" + element + "</name>\n";
+        const std::string path = dir + "/" + file;
+        DocStorage s;
+        s.CreateStorage(path);
+        s.WriteStringStream(xml, "xml");
+        EXPECT_TRUE(s.CreateStream("p*1", PngBytes(40, 20, 0xFF336699)));
+        s.Commit();
+        return path;
+    };
+    struct Case {
+        const char* scale;
+        const char* scaley;
+        const char* x;
+        const char* named;  // the value the message names; null when taken
+    };
+    const Case cases[] = {
+        {"1e308", "1", "0", "scale = \"1e308\""},
+        {"-5", "1", "0", "scale = \"-5\""},
+        {"nan", "1", "0", "scale = \"nan\""},
+        {"0", "1", "0", "scale = \"0\""},
+        {"inf", "1", "0", "scale = \"inf\""},
+        {"0.01", "1", "0", "scale = \"0.01\""},
+        {"500", "-1", "0", "scaley = \"-1\""},
+        {"500", "2e6", "0", "scaley = \"2e6\""},
+        {"500", "1", "-2e6", "vecBeg (x = -2000000"},
+        {"500", "1", "1e300", "vecBeg (x = 1e+300"},
+        {"1", "1", "0", nullptr},
+        {"0.1", "1000000", "0", nullptr},
+        {"1000000", "0.1", "-1000", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path =
+            fileWith("размер" + std::to_string(++n) + ".frag", c.scale, c.scaley, c.x);
+        SCOPED_TRACE(path);
+        messages.Clear();
+        ManagS m;
+        if (!c.named) {
+            EXPECT_TRUE(m.LoadFragmentFile(path));
+            EXPECT_TRUE(messages.Texts().empty());
+            const RectD b = m.Bounds();
+            EXPECT_TRUE(std::isfinite(b.minX) && std::isfinite(b.maxX) && b.maxX > b.minX);
+            continue;
+        }
+        EXPECT_FALSE(m.LoadFragmentFile(path));
+        EXPECT_TRUE(m.IsEmpty());
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        const std::string text = messages.Texts()[0];
+        EXPECT_EQ(text.rfind("Не удалось прочитать файл фрагмента \"" + path + "\"", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    }
+
+    // Thousands of such fragments are told in one message that fits a screen.
+    std::string objects;
+    for (int i = 0; i < 3000; ++i)
+        objects += FragmentElement("p*1", "-5", "1");
+    const std::string many = dir + "/много.frag";
+    {
+        DocStorage s;
+        s.CreateStorage(many);
+        s.WriteStringStream(
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" + objects + "</name>\n",
+            "xml");
+        EXPECT_TRUE(s.CreateStream("p*1", PngBytes(40, 20, 0xFF336699)));
+        s.Commit();
+    }
+    messages.Clear();
+    ManagS m;
+    EXPECT_FALSE(m.LoadFragmentFile(many));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_LT(messages.Texts()[0].size(), 2000u);
+    EXPECT_NE(messages.Texts()[0].find("всего ошибок: 3000"), std::string::npos);
 }
 
 TEST_F(FragmentFileTest, AFileOfOnlyLinesReadsWithoutAReadingErrorAndAnEmptyManagerWritesNothing) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,11 +19,13 @@
 #include "fragments/CarFrag.h"
 #include "fragments/ui/CarSetDlg.h"
 #include "model/MainFrameState.h"
+#include "model/MapNode.h"
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/fragments/CarTemplates.h"
+#include "tests/fragments/ui/AnchorMark.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -65,6 +70,10 @@ protected:
         preview->Port().WorldToDevice(device);
         QTest::mouseClick(preview, Qt::LeftButton, {},
                           QPoint(static_cast<int>(device.x), static_cast<int>(-device.y)));
+        return PlaceByClicks(d, p0, p1);
+    }
+    // "Установить фрагмент" with the anchor already marked, and two Plan clicks.
+    CarFrag* PlaceByClicks(CarSetDlg* d, PointD p0, PointD p1) {
         QTest::mouseClick(d->placeButton, Qt::LeftButton);
         QApplication::processEvents();
         now += 1500;  // clicks count a second after the Plan took the focus
@@ -73,6 +82,61 @@ protected:
         Click(p1.x, p1.y);
         const auto cars = Plan().ListCarFrags();
         return cars.empty() ? nullptr : dynamic_cast<CarFrag*>(cars.back());
+    }
+
+    // Pixels of a grabbed widget that are not the white background.
+    static int Coloured(QWidget* w) {
+        const QImage shot = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y) != QColor(Qt::white);
+        return n;
+    }
+    // The car covers at least a quarter of its preview, once its pictures
+    // have been decoded.
+    static bool CarFillsPreview(CarPreview* preview) {
+        const int area = preview->width() * preview->height();
+        return QTest::qWaitFor([&] { return Coloured(preview) >= area / 4; }, 10000);
+    }
+    // A real click in the preview on a point of the car (metres from its
+    // front left corner); the anchor the preview took.
+    PointD ClickAnchor(CarPreview* preview, PointD onCar) {
+        PointD device{onCar.x, -onCar.y};
+        preview->Port().WorldToDevice(device);
+        const QPoint at(static_cast<int>(std::lround(device.x)),
+                        static_cast<int>(std::lround(-device.y)));
+        QTest::mouseClick(preview, Qt::LeftButton, {}, at);
+        MapNode* node = preview->Manager().AnchorNode();
+        EXPECT_NE(node, nullptr);
+        return node ? node->position : PointD{};
+    }
+    // Where the car's anchor and axis are on the Plan, from its outline.
+    struct Hang {
+        PointD anchor, axis;
+        double length, width;
+    };
+    static Hang HangOf(const CarFrag& car) {
+        const auto& c = car.Corners();
+        const double l = std::hypot(c[1].x - c[0].x, c[1].y - c[0].y);
+        const double w = std::hypot(c[3].x - c[0].x, c[3].y - c[0].y);
+        const PointD u{(c[1].x - c[0].x) / l, (c[1].y - c[0].y) / l};
+        const PointD n{(c[3].x - c[0].x) / w, (c[3].y - c[0].y) / w};
+        const PointD o = car.anchorOffset;
+        return {{c[0].x + o.x * u.x + o.y * n.x, c[0].y + o.x * u.y + o.y * n.y}, u, l, w};
+    }
+    // The car hangs by its anchor on the clicked point, runs towards the
+    // second click and has its real size: all within a millimetre.
+    void ExpectHangsAt(const CarFrag& car, PointD p0, PointD p1) {
+        const Hang h = HangOf(car);
+        EXPECT_NEAR(h.anchor.x, p0.x, 1e-3);
+        EXPECT_NEAR(h.anchor.y, p0.y, 1e-3);
+        const double d = std::hypot(p1.x - p0.x, p1.y - p0.y);
+        const PointD t{(p1.x - p0.x) / d, (p1.y - p0.y) / d};
+        // Turned off the clicked direction, the far end would move this far.
+        EXPECT_LT(std::hypot(h.axis.x - t.x, h.axis.y - t.y) * h.length, 1e-3);
+        EXPECT_NEAR(h.length, car.dlina / 1000, 1e-6);
+        EXPECT_NEAR(h.width, car.shirina / 1000, 1e-6);
     }
 
     qint64 now = 100'000;
@@ -241,6 +305,134 @@ TEST_F(CarSetDlgTest, CarsOnTwoPlansAreSavedAndReopenedByTheProgram) {
     EXPECT_EQ(car2->vid, 2);
     EXPECT_DOUBLE_EQ(car2->dlina, truckLength);
     EXPECT_NEAR(car1->Corners()[1].y - car1->Corners()[0].y, 4.4, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's path: open the dialog, see the car, click its anchor, place it
+// by two clicks on the Plan, twice, and find both cars again after reopening.
+TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
+    const std::string dir = testenv::NewTempDir("placedcars");
+    std::vector<scene::TrueCamera> used;
+    twophotos::Stage(*frame, used);
+    frame->plans.Show(1);
+    view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+    DrawLine({0, 0}, {10, 0});  // the site the car is placed on
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    CarPreview* preview = d->Preview();
+    EXPECT_TRUE(CarFillsPreview(preview)) << "the preview opens fitted to the car";
+    // Every body in both views is seen fitted as it is chosen.
+    for (int klass : {1, 0}) {
+        Choose(d->classCombo, klass);
+        for (int body = d->bodyCombo->count() - 1; body >= 0; --body)
+            for (int viewIndex : {1, 0}) {
+                Choose(d->bodyCombo, body);
+                Choose(d->viewCombo, viewIndex);
+                SCOPED_TRACE(d->bodyText + " " + std::to_string(viewIndex));
+                EXPECT_TRUE(CarFillsPreview(preview));
+            }
+    }
+    ASSERT_EQ(d->bodyText, "седан");
+    ASSERT_EQ(d->Preview()->Manager().FindCar()->vid, 1);
+
+    Type(d, 4400, 1800, 2600, 850);
+    QTest::mouseClick(d->applyButton, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent wheel(QPointF(5, 5), preview->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preview, &wheel);
+    }
+    QTest::mouseClick(d->fitButton, Qt::LeftButton);
+    EXPECT_TRUE(CarFillsPreview(preview)) << "\"Под разм.окна\" fits the car again";
+
+    // The anchor: a point on the car's right front wheel, as the user sees
+    // it. In a document the Plan's nodes may be half a metre large; the mark
+    // stays a small cross on the picture.
+    frame->projectData.nodeSizeP = 0.5;
+    const QImage unmarked = preview->grab().toImage();
+    const PointD anchor = ClickAnchor(preview, {0.85, 0.3});
+    PointD clicked{anchor.x, -anchor.y};
+    preview->Port().WorldToDevice(clicked);
+    const anchormark::Change mark =
+        anchormark::Between(unmarked, preview->grab().toImage(),
+                            QPoint(static_cast<int>(std::lround(clicked.x)),
+                                   static_cast<int>(std::lround(-clicked.y))));
+    EXPECT_GE(mark.pixels, 8);
+    EXPECT_LE(mark.farthest, ManagS::kAnchorMarkArm + 2);
+    const double previewPixel = 1.0 / preview->Port().GetMatrix().m11;
+    EXPECT_LT(previewPixel, 0.02) << "the car is seen large enough to pick a point";
+    EXPECT_NEAR(anchor.x, 0.85, previewPixel);
+    EXPECT_NEAR(anchor.y, 0.3, previewPixel);
+
+    CarFrag* first = PlaceByClicks(d, {3, 4}, {6, 7});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsComplete());
+    ExpectHangsAt(*first, Clicked(3, 4), Clicked(6, 7));
+    EXPECT_NEAR(first->anchorOffset.x, anchor.x, 1e-9);
+    EXPECT_NEAR(first->anchorOffset.y, anchor.y, 1e-9);
+
+    // A second car, laid the other way.
+    CarFrag* second = PlaceByClicks(d, {8, 2}, {8, -3});
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    ASSERT_EQ(Plan().ListCarFrags().size(), 2u);
+    ExpectHangsAt(*second, Clicked(8, 2), Clicked(8, -3));
+    ExpectHangsAt(*first, Clicked(3, 4), Clicked(6, 7));
+
+    // "Под разм.окна" shows the site and both cars at a sane scale: all of
+    // them inside the view, which spans little more than the Plan holds.
+    frame->Action(32778)->trigger();
+    view->repaint();
+    for (CarFrag* car : {first, second})
+        for (PointD c : car->Corners()) {
+            const QPoint at = At(c.x, c.y);
+            EXPECT_TRUE(view->rect().contains(at)) << c.x << " " << c.y;
+        }
+    const RectD bounds = Plan().EstimateBounds();
+    EXPECT_LT(view->width() * Pixel(),
+              3 * std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY));
+    // Drawn where it hangs, once its pictures are decoded.
+    const Hang h = HangOf(*first);
+    const QPoint middle = At(h.anchor.x + h.axis.x * 1.5, h.anchor.y + h.axis.y * 1.5);
+    auto drawnThere = [&] {
+        const QImage shot = view->grab().toImage();
+        int coloured = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                coloured += shot.pixelColor(middle + QPoint(dx, dy)) != QColor(Qt::white);
+        return coloured > 25;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(drawnThere, 10000)) << "the car is drawn on the Plan";
+
+    const std::string document = dir + "/две машины.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    FrameState().bModified = true;
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::u8path(document)));
+    EXPECT_TRUE(messages.Texts().empty());
+
+    std::array<PointD, 4> before[2] = {first->Corners(), second->Corners()};
+    frame.reset();
+    start.reset();
+    FrameState() = MainFrameState{};
+    StartThroughProgram({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << "the document opens without a message";
+    const auto cars = Plan().ListCarFrags();
+    ASSERT_EQ(cars.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const auto* car = dynamic_cast<CarFrag*>(cars[i]);
+        ASSERT_NE(car, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(car->Corners()[k].x, before[i][k].x, 1e-3);
+            EXPECT_NEAR(car->Corners()[k].y, before[i][k].y, 1e-3);
+        }
+    }
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "document/DocStorage.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ManagS.h"
@@ -23,13 +26,16 @@
 #include "fragments/ui/FragSetDlg.h"
 #include "fragments/ui/FragSheetDlg.h"
 #include "fragments/ui/FragShowDlg.h"
+#include "model/EncodedPicture.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
+#include "platform/Folders.h"
 #include "tests/app/PlanStage.h"
+#include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -152,8 +158,14 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     EXPECT_FLOAT_EQ(preview->Port().GetMatrix().dx, dx);
     EXPECT_TRUE(dlg->cursorLabel->text().endsWith(QStringLiteral(" мм")));
 
-    // The anchor: the middle of the picture.
+    // The anchor: the middle of the picture, marked by a small cross even
+    // where the Plan's nodes are half a metre large.
+    frame->projectData.nodeSizeP = 0.5;
+    const QImage unmarked = preview->grab().toImage();
     QTest::mouseClick(preview, Qt::LeftButton, {}, mid);
+    const anchormark::Change mark = anchormark::Between(unmarked, preview->grab().toImage(), mid);
+    EXPECT_GE(mark.pixels, 8);
+    EXPECT_LE(mark.farthest, ManagS::kAnchorMarkArm + 2);
     MapNode* anchor = preview->Manager().AnchorNode();
     ASSERT_NE(anchor, nullptr);
     const RectD bounds = preview->Manager().Bounds();
@@ -235,6 +247,63 @@ TEST_F(FragmentDialogsTest, PlacingOptionsAndTheOtherButtons) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// The user marks the anchor, clicks "Установить фрагмент" and presses the
+// keys at once: the keyboard may still be in the library (on the button just
+// clicked, or on the tree) or already on the Plan. Wherever it is, the keys
+// stretch the fragment before the first placing click as after it.
+TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOnTheCursor) {
+    ProjectData& pd = frame->projectData;
+    pd.iFragNoRotate = 0;
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    dlg->scalingCheck->setChecked(true);
+    QTreeWidgetItem* sign = FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag"));
+    dlg->tree->setCurrentItem(sign);
+    FragShowDlg* preview = dlg->Preview();
+    QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+    QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
+    auto* waiting = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
+    ASSERT_NE(waiting, nullptr);
+    const double start = waiting->GetLengthMm();
+    const double s = BmpRectFrag::kStretchStep;
+    struct Press {
+        QWidget* target;
+        Qt::Key key;
+        int steps;  // stretch steps from the start length after the key
+    };
+    const Press presses[] = {{dlg->placeButton, Qt::Key_Plus, 1},
+                             {dlg->placeButton, Qt::Key_Plus, 2},
+                             {dlg->tree, Qt::Key_Minus, 1},
+                             {dlg->tree, Qt::Key_Plus, 2},
+                             {view, Qt::Key_Equal, 3},
+                             {view, Qt::Key_Minus, 2}};
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.target->metaObject()->className());
+        QTest::keyClick(p.target, p.key);
+        EXPECT_NEAR(waiting->GetLengthMm(), start * std::pow(s, p.steps), 1e-6);
+        EXPECT_EQ(dlg->lengthLabel->text().toStdString(),
+                  "Длина: " + FormatFixed(waiting->GetLengthMm(), 0) + " мм");
+    }
+    EXPECT_TRUE(sign->isSelected()) << "the tree did not take the keys";
+    EXPECT_EQ(dlg->tree->currentItem(), sign);
+
+    now += 1500;  // clicks count a second after the Plan took the focus
+    Click(5, 5);
+    for (QWidget* target : {static_cast<QWidget*>(view), static_cast<QWidget*>(dlg->placeButton)})
+        QTest::keyClick(target, Qt::Key_Minus);
+    EXPECT_NEAR(waiting->GetLengthMm(), start, 1e-6) << "and after the first click";
+    Click(8, 5);
+    ASSERT_TRUE(waiting->IsComplete());
+    EXPECT_NEAR(waiting->corners[1].x - waiting->corners[0].x, start / 1000, 1e-6);
+    // Placed, it keeps its size; the keys stretch nothing in the library.
+    QTest::keyClick(dlg->placeButton, Qt::Key_Plus);
+    EXPECT_NEAR(waiting->GetLengthMm(), start, 1e-6);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 // Directly in a library any file is listed; deeper down only fragment files,
 // or whatever lies in a folder named like one.
 TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
@@ -278,6 +347,185 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
     Settle();
     EXPECT_FALSE(frame->IsDialogOpen(D::FragSet));
     fs::remove_all(fs::u8path(top));
+}
+
+// The tree lists what can be opened: regular files (through links too) and
+// folders, each folder once. Whatever else lies there is left out, and an
+// entry that changed after the listing is named with its reason when chosen,
+// never opened (a pipe would block).
+TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot) {
+    namespace fs = std::filesystem;
+    const std::string lib = fragments::UserLibraryFolder();
+    const std::string top = lib + "Тест-особые";
+    fs::remove_all(fs::u8path(top));
+    fs::create_directories(fs::u8path(top + "/папка.frag"));
+    // A copy of its own: other test processes may hold the installed file.
+    const std::string sign = dir + "/знак.frag";
+    fs::copy_file(
+        fs::u8path(platform::DataFolder() + "библиотека/Дорожные знаки/Уступите дорогу.frag"),
+        fs::u8path(sign));
+    fs::create_symlink(fs::u8path(sign), fs::u8path(top + "/ссылка.frag"));
+    fs::create_symlink(fs::u8path(top + "/нет.frag"), fs::u8path(top + "/пропал.frag"));
+    fs::create_symlink(fs::u8path(top + "/петля2.frag"), fs::u8path(top + "/петля1.frag"));
+    fs::create_symlink(fs::u8path(top + "/петля1.frag"), fs::u8path(top + "/петля2.frag"));
+    fs::create_symlink("/dev/zero", fs::u8path(top + "/ноль.frag"));
+    fs::create_directory_symlink(fs::u8path(lib), fs::u8path(top + "/вверх.frag"));
+    ASSERT_EQ(::mkfifo((top + "/канал.frag").c_str(), 0600), 0);
+    ASSERT_TRUE(platform::WriteFileAtomic(top + "/позже.frag", "x"));
+
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    QTreeWidgetItem* mine = FindItem(dlg->tree, QStringLiteral("Мои фрагменты"));
+    ASSERT_NE(mine, nullptr);
+    QTreeWidgetItem* folder = FindItem(mine, QStringLiteral("Тест-особые"));
+    ASSERT_NE(folder, nullptr) << "the listing ends although a link leads back up";
+    struct Entry {
+        const char* name;
+        bool listed;
+    };
+    const Entry entries[] = {{"ссылка.frag", true},  {"папка.frag", true},   {"позже.frag", true},
+                             {"пропал.frag", false}, {"петля1.frag", false}, {"петля2.frag", false},
+                             {"ноль.frag", false},   {"канал.frag", false}};
+    for (const Entry& e : entries) {
+        bool found = false;
+        for (int i = 0; i < folder->childCount(); ++i)
+            found |= folder->child(i)->text(0) == QString::fromUtf8(e.name);
+        EXPECT_EQ(found, e.listed) << e.name;
+    }
+    // The folder linked from below is the library itself: listed once.
+    int roots = 0;
+    for (int i = 0; i < folder->childCount(); ++i)
+        if (folder->child(i)->text(0) == QStringLiteral("вверх.frag"))
+            roots += folder->child(i)->childCount() > 0;
+    EXPECT_EQ(roots, 0);
+
+    // A fragment reached through a link is previewed.
+    auto child = [&](const char* name) {
+        for (int i = 0; i < folder->childCount(); ++i)
+            if (folder->child(i)->text(0) == QString::fromUtf8(name))
+                return folder->child(i);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    dlg->tree->setCurrentItem(child("ссылка.frag"));
+    EXPECT_TRUE(dlg->Preview()->Manager().HasPicture());
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // Chosen, what cannot be opened says why.
+    fs::remove(fs::u8path(top + "/позже.frag"));
+    ASSERT_EQ(::mkfifo((top + "/позже.frag").c_str(), 0600), 0);
+    struct Choice {
+        const char* name;
+        const char* reason;
+    };
+    for (const Choice& c : {Choice{"папка.frag", "это папка, а не файл"},
+                            Choice{"позже.frag", "это канал, а не файл"}}) {
+        messages.Clear();
+        dlg->tree->setCurrentItem(child(c.name));
+        EXPECT_EQ(messages.Texts(),
+                  std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top + "/" +
+                                           c.name + "\": " + c.reason + "."});
+    }
+    fs::remove(fs::u8path(top + "/позже.frag"));
+    fs::create_symlink(fs::u8path(top + "/нет.frag"), fs::u8path(top + "/позже.frag"));
+    messages.Clear();
+    dlg->tree->setCurrentItem(child("ссылка.frag"));
+    dlg->tree->setCurrentItem(child("позже.frag"));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
+                                       "/позже.frag\": ссылка указывает на несуществующий файл."});
+    fs::remove_all(fs::u8path(top));
+}
+
+// A preview settles: once shown, nothing is decoded or drawn again while
+// nothing changes, also for a file of 5000 fragments whose decoded pictures
+// cannot all stay in the picture cache.
+TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePictureCache) {
+    // 5000 fragments of one 130 x 110 picture, all on one spot: their
+    // copies decoded at full size take more than the picture cache holds.
+    QImage picture(130, 110, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    std::string objects;
+    for (int i = 0; i < 5000; ++i)
+        objects +=
+            "<Object type=\"BmpRect\">\n<name>p*1</name>\n<scale>3000</scale>\n"
+            "<vecBeg>\n<DimPoint>\n<x>0</x>\n<y>0</y>\n</DimPoint>\n</vecBeg>\n"
+            "<vecEnd>\n<DimPoint>\n<x>10</x>\n<y>0</y>\n</DimPoint>\n</vecEnd>\n"
+            "</Object>\n";
+    const std::string path = fragments::UserLibraryFolder() + "Пять тысяч.frag";
+    written.push_back(path);
+    {
+        DocStorage storage;
+        storage.CreateStorage(path);
+        storage.WriteStringStream(
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" + objects + "</name>\n",
+            "xml");
+        ASSERT_TRUE(storage.CreateStream("p*1", crafted::Encoded(picture, "PNG")));
+        storage.Commit();
+    }
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    FragShowDlg* preview = dlg->Preview();
+
+    // Decodes land and repaint the preview until none is asked for.
+    auto settle = [] {
+        for (int round = 0, quiet = 0; round < 40; ++round) {
+            const std::uint64_t before = EncodedPicture::DecodeCount();
+            EncodedPicture::WaitForBackgroundDecodes();
+            QApplication::processEvents();
+            EncodedPicture::WaitForBackgroundDecodes();
+            quiet = EncodedPicture::DecodeCount() == before ? quiet + 1 : 0;
+            if (quiet == 3)
+                return true;
+        }
+        return false;
+    };
+    auto staysStill = [&] {
+        const std::uint64_t decodes = EncodedPicture::DecodeCount();
+        const int paints = preview->ShapePaints();
+        for (int i = 0; i < 3; ++i) {
+            preview->repaint();
+            EncodedPicture::WaitForBackgroundDecodes();
+            QApplication::processEvents();
+        }
+        EncodedPicture::WaitForBackgroundDecodes();
+        EXPECT_EQ(EncodedPicture::DecodeCount(), decodes) << "nothing decoded";
+        return EncodedPicture::DecodeCount() == decodes && preview->ShapePaints() == paints;
+    };
+    auto shown = [&] {
+        const QImage shot = preview->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y) != QColor(Qt::white);
+        return n > shot.width() * shot.height() / 4;
+    };
+
+    // One fragment settles by itself and stays live.
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(preview->Settled());
+    const int onePaints = preview->ShapePaints();
+    preview->repaint();
+    EXPECT_EQ(preview->ShapePaints(), onePaints + 1) << "still drawn live";
+
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пять тысяч.frag")));
+    ASSERT_EQ(preview->Manager().DrawingList().size(), 5000u);
+    EXPECT_TRUE(settle()) << "the preview stops decoding";
+    EXPECT_TRUE(staysStill());
+    EXPECT_TRUE(shown());
+    // A change draws it again.
+    const int paints = preview->ShapePaints();
+    Wheel(preview, 120, Qt::NoModifier);
+    QApplication::processEvents();
+    EXPECT_GT(preview->ShapePaints(), paints);
+    EXPECT_FALSE(preview->Settled());
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
