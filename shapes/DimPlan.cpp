@@ -180,6 +180,10 @@ void DimPlan::DrawWithThirdPoint(QPainter& g, const ViewPort& vp, PointD t) {
     const draw::ScopedPen use(g, pen);
     g.drawLine(Q(e0), Q(p0));
     g.drawLine(Q(e1), Q(p1));
+    drawnLines = QPainterPath(Q(p0));
+    drawnLines.lineTo(Q(e0));
+    drawnLines.lineTo(Q(e1));
+    drawnLines.lineTo(Q(p1));
     const double span = Distance(e0, e1);
     if (span > w) {
         labelBox = PlaceDimLabel(e0, e1, w, h);
@@ -207,6 +211,8 @@ void DimPlan::DrawWithThirdPoint(QPainter& g, const ViewPort& vp, PointD t) {
         else
             farSpan = Distance(nearEnd, s1) > Distance(nearEnd, s0) ? s1 : s0;
         g.drawLine(Q(nearEnd), Q(farSpan));
+        drawnLines.moveTo(Q(nearEnd));
+        drawnLines.lineTo(Q(farSpan));
         labelBox = PlaceDimLabel(s0, s1, w, h);
     }
     g.restore();
