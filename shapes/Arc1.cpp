@@ -156,7 +156,7 @@ void Arc1::DrawPreview(QPainter& g, const ViewPort& vp) {
     double width = penWidth;
     if (bStrel) {
         width = Settings().dimWid;
-        const draw::TextFont font = LabelFont();
+        const draw::TextFont font = draw::LegibleFont(LabelFont(), vp.Transform());
         const QPointF at = Drawing(labelPos);
         g.save();
         vp.ApplyTransform(g);

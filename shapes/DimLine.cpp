@@ -272,9 +272,10 @@ void DimLine::DrawFigure(QPainter& g, const ViewPort& vp, PointD beg, PointD end
     }
     g.restore();
 
-    const draw::TextFont font{
-        "Arial", bPlan ? pd.dimFontPlan * kPlanLabelScale : pd.dimFontView * kPhotoLabelScale,
-        draw::FontRegular};
+    const draw::TextFont font = draw::LegibleFont(
+        {"Arial", bPlan ? pd.dimFontPlan * kPlanLabelScale : pd.dimFontView * kPhotoLabelScale,
+         draw::FontRegular},
+        base);
     // A dimension without a length shows no number; its box stays a target,
     // so it can still be moved or deleted.
     const QSizeF size = draw::MeasureText(label.empty() ? std::string("0") : label, font);
