@@ -592,6 +592,10 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
         OpenDialogEntry& entry = dialogs_[i];
         if (!entry.dialog) continue;
         if (entry.finish) entry.finish();
+        const bool panel =
+            i == static_cast<int>(Dialog::Parall) || i == static_cast<int>(Dialog::Spline);
+        if (panel && entry.dialog->pos() != entry.placedAt)
+            entry.userPlace = entry.dialog->pos();
         // Deleted later: the reset may run inside one of the dialog's own handlers.
         entry.dialog->hide();
         entry.dialog->deleteLater();
@@ -802,6 +806,30 @@ void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeO
     auto* dlg = new Dlg(*this);
     OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
     dlg->show();
+    if (which == Dialog::Parall || which == Dialog::Spline)
+        PlacePanel(which, *dlg);
+}
+
+void CMainFrame::PlacePanel(Dialog which, QDialog& panel) {
+    OpenDialogEntry& entry = dialogs_[static_cast<int>(which)];
+    if (entry.userPlace) {
+        panel.move(*entry.userPlace);
+        entry.placedAt = panel.pos();
+        return;
+    }
+    constexpr int kGap = 8;
+    const QWidget* plan = views_[2];
+    const QSize size = panel.frameGeometry().size();
+    const QPoint corner = plan->mapToGlobal(QPoint(plan->width(), 0));
+    QPoint at(corner.x() - size.width() - kGap, corner.y() + kGap);
+    // Inside the main window, even when the Plan is narrow.
+    const QRect inside = geometry();
+    at.setX(
+        std::clamp(at.x(), inside.left(), std::max(inside.left(), inside.right() - size.width())));
+    at.setY(
+        std::clamp(at.y(), inside.top(), std::max(inside.top(), inside.bottom() - size.height())));
+    panel.move(at);
+    entry.placedAt = panel.pos();
 }
 
 void CMainFrame::OpenFragSetDlg() { ToggleDialog<FragSetDlg>(Dialog::FragSet); }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,8 +348,13 @@ private:
     struct OpenDialogEntry {
         QPointer<QDialog> dialog;
         std::function<void()> finish;
+        QPoint placedAt;                  // where the program put it
+        std::optional<QPoint> userPlace;  // where the user left it, this session
     };
     std::array<OpenDialogEntry, static_cast<int>(Dialog::Count)> dialogs_{};
+    // The line and curve panels open beside the Plan's top-right corner,
+    // inside the main window, or where the user last moved them.
+    void PlacePanel(Dialog which, QDialog& panel);
 };
 
 // The main window, while it exists.

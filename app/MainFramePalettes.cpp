@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "app/ButtDlg.h"
@@ -98,7 +99,15 @@ void CMainFrame::PlaceToolPanels() {
 }
 
 int CMainFrame::PlanPaletteMargin() const {
-    return pButtDlg2 ? pButtDlg2->width() : 0;
+    // The group palette's width, or more while a wider palette stands over
+    // the Plan's top-left corner (the all-in-one palette of the A key): the
+    // cursor read-out and the fitted drawing start right of it.
+    int margin = pButtDlg2 ? pButtDlg2->width() : 0;
+    constexpr int kReadoutBand = 30;
+    for (const QWidget* p : std::initializer_list<const QWidget*>{pButtDlg, pButtDlg2, pButtDlg3})
+        if (p && !p->isHidden() && p->geometry().top() < kReadoutBand)
+            margin = std::max(margin, p->geometry().right() + 1);
+    return margin;
 }
 
 bool CMainFrame::ToolActive() const {
@@ -128,6 +137,9 @@ void CMainFrame::ShowOnlyPalette(QWidget* palette) {
     for (QWidget* p : std::initializer_list<QWidget*>{pButtDlg, pButtDlg2, pButtDlg3})
         if (p)
             p->setVisible(p == palette);
+    // The read-out moves beside the palette now shown.
+    if (views_[2])
+        views_[2]->update();
 }
 
 void CMainFrame::ActivateNextView(int step) {

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
+#include "model/DrawKit.h"
 #include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
@@ -353,6 +354,7 @@ std::string ViewWidget::PlanTitle(int planIndex, int multiOrient) {
 }
 
 void ViewWidget::paintEvent(QPaintEvent*) {
+    const draw::ScreenScope screen;
     QPainter g(this);
     // Photos lie on a grey-blue ground; the Plan is drawn on white paper.
     g.fillRect(rect(), id_ == ViewId::Plan ? QColor(Qt::white) : QColor(146, 155, 201));

@@ -17,6 +17,7 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/PlanManagers.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
 #include "shapes/Sline.h"
@@ -37,22 +38,10 @@ QPainterPath Curve(const std::vector<PointD>& pts, double tension, bool closed) 
     return draw::CardinalCurve(drawn, tension, closed);
 }
 
-// Whether `at` (drawing space) lies on the stroke of `path` drawn `width`
-// wide; a pen narrower than a device pixel is seen one pixel wide.
+// Whether `at` (drawing space) is on or beside the stroke of `path` drawn
+// `width` wide.
 bool StrokeContains(const QPainterPath& path, double width, const ViewPort& vp, QPointF at) {
-    if (path.isEmpty())
-        return false;
-    const QTransform t = vp.Transform();
-    const double scale = std::sqrt(std::abs(t.determinant()));
-    const double pixel = scale > 0 ? 1 / scale : 0;
-    const double seen = std::max(width, pixel);
-    QPainterPathStroker stroker;
-    stroker.setWidth(seen);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    // The path is in metres: flatten it to a fraction of a device pixel.
-    stroker.setCurveThreshold(0.25 * (pixel > 0 ? pixel : std::max(seen, 1e-6)));
-    return stroker.createStroke(path).contains(at);
+    return pick::NearStroke(path, width, {}, vp.Transform(), at);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
 #include "platform/FileIO.h"
@@ -279,7 +280,8 @@ bool BmpRectFrag::HitTest(QPainter& g, const ViewPort& vp) {
     if (iState != 0)
         return false;
     bHover =
-        picture_ && PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]);
+        picture_ && (PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]) ||
+                     pick::NearCorners(corners.data(), 4, vp));
     if (bHover)
         DrawHoverOutline(g, vp, corners, ProjectDataInstance().dimWid);
     return bHover;

@@ -19,6 +19,7 @@
 #include "model/Settings.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -316,7 +317,8 @@ bool CarFrag::HitTest(QPainter& g, const ViewPort& vp) {
     if (iState != 0)
         return false;
     bHover = templatesLoaded &&
-             PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]);
+             (PointInQuad(vp.cursorWorld, corners[0], corners[1], corners[2], corners[3]) ||
+              pick::NearCorners(corners.data(), 4, vp));
     if (bHover)
         DrawHoverOutline(g, vp, corners, Settings().dimWid);
     return bHover;

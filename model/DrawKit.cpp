@@ -129,6 +129,13 @@ QPointF DrawArrowCap(QPainter& painter, const QPen& pen, QPointF tip, QPointF fr
         const double det = std::abs(painter.combinedTransform().determinant());
         unit = det > 0 ? 1 / std::sqrt(det) : 1;
     }
+    if (OnScreen() && height > 0) {
+        // On screen an arrowhead keeps a length the eye finds.
+        const double det = std::abs(painter.combinedTransform().determinant());
+        const double pixels = height * unit * (det > 0 ? std::sqrt(det) : 1);
+        if (pixels > 0 && pixels < kMinScreenArrowPixels)
+            unit *= kMinScreenArrowPixels / pixels;
+    }
     const QPointF base = tip - along * (height * unit);
     const QPointF side = across * (width * unit / 2);
     const QPointF left = base + side;
@@ -221,6 +228,40 @@ void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QP
                          lines[i]);
     }
     painter.restore();
+}
+
+namespace {
+thread_local bool onScreen = false;
+}  // namespace
+
+ScreenScope::ScreenScope() : previous_(onScreen) {
+    onScreen = true;
+}
+
+ScreenScope::~ScreenScope() {
+    onScreen = previous_;
+}
+
+bool OnScreen() {
+    return onScreen;
+}
+
+TextFont LegibleFont(const TextFont& font, const QTransform& toDevice) {
+    if (!onScreen || !(font.size > 0))
+        return font;
+    const double scale = std::sqrt(std::abs(toDevice.determinant()));
+    if (!(scale > 0))
+        return font;
+    // A digit's height as a share of the em, from the font itself; half a
+    // pixel more, so smoothing at the edges leaves the full count.
+    const QFontMetricsF metrics(MakeFont(font.family, font.style));
+    const double digit = metrics.tightBoundingRect(QStringLiteral("0")).height();
+    if (!(digit > 0))
+        return font;
+    const double minSize = (kMinScreenTextPixels + 0.5) / scale * kReferencePixelSize / digit;
+    TextFont out = font;
+    out.size = std::max(font.size, minSize);
+    return out;
 }
 
 QSizeF MeasureText(std::string_view text, const TextFont& font) {

@@ -117,6 +117,32 @@ void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QP
 // Width and height of the layout box DrawText fills, in world units.
 QSizeF MeasureText(std::string_view text, const TextFont& font);
 
+// While one of these lives (on this thread), drawing goes to the screen:
+// labels and arrowheads keep a legible size however far the view is zoomed
+// out, as pens keep one device pixel. Printing and pictures made for files
+// run without it and keep the sizes of the document.
+class ScreenScope {
+public:
+    ScreenScope();
+    ~ScreenScope();
+    ScreenScope(const ScreenScope&) = delete;
+    ScreenScope& operator=(const ScreenScope&) = delete;
+
+private:
+    bool previous_;
+};
+bool OnScreen();
+
+// The smallest label figures on screen, in device pixels (the height of a
+// digit), and the smallest arrowhead length.
+inline constexpr double kMinScreenTextPixels = 9;
+inline constexpr double kMinScreenArrowPixels = 6;
+
+// `font` as a label is drawn through `toDevice`: on screen no smaller than
+// digits kMinScreenTextPixels tall; elsewhere unchanged. Measure and draw the
+// label with the same result, so its box fits what is seen.
+TextFont LegibleFont(const TextFont& font, const QTransform& toDevice);
+
 // One colour of a shape in its two states: on screen and printed monochrome.
 struct ColorPair {
     quint32 normal = 0xFF000000;

@@ -339,9 +339,13 @@ void MapNode::DrawCross(QPainter& g, QPointF at, const NodePen& centrePen) const
 
 void MapNode::DrawTexts(QPainter& g, QPointF at, double fontSize, bool bold, quint32 argb) {
     const double h = halfSize;
-    const QPointF labelAt(at.x() + 0.1 * h, at.y() - 2.5 * h);
     const QPointF infoAt(at.x() + 0.1 * h, at.y() + 0.2 * h);
-    const draw::TextFont font{"Arial", fontSize, bold ? draw::FontBold : draw::FontRegular};
+    const draw::TextFont asSet{"Arial", fontSize, bold ? draw::FontBold : draw::FontRegular};
+    const draw::TextFont font = draw::LegibleFont(asSet, g.combinedTransform());
+    // A label made larger for the screen grows upwards, clear of the cross.
+    const double grown =
+        draw::MeasureText("0", font).height() - draw::MeasureText("0", asSet).height();
+    const QPointF labelAt(at.x() + 0.1 * h, at.y() - 2.5 * h - grown);
     auto box = [&](const std::string& text, QPointF origin) {
         const QSizeF sz = draw::MeasureText(text, font);
         return QRectF(origin, sz);
@@ -409,8 +413,10 @@ void MapNode::DrawPreview(QPainter& g, const ViewPort& vp) {
         g.drawLine(QPointF(x - h, -y), QPointF(x + h, -y));
         g.drawLine(QPointF(x, -y - h), QPointF(x, -y + h));
     }
-    draw::DrawText(g, label, draw::TextFont{"Arial", 16.0 * size, draw::FontRegular},
-                   QPointF(x + h, -y - 3 * h), kGreen);
+    draw::DrawText(
+        g, label,
+        draw::LegibleFont({"Arial", 16.0 * size, draw::FontRegular}, g.combinedTransform()),
+        QPointF(x + h, -y - 3 * h), kGreen);
     g.resetTransform();
     if (dragPen)
         DrawCursorMarker(g, QtPen(*dragPen), vp.cursorDevice);

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "model/MainFrameState.h"
 #include "model/NumberFormat.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 
 namespace {
@@ -119,18 +120,22 @@ void Arc1::PlaceLabel() {
 
 // ---------------------------------------------------------------- drawing
 
+QPainterPath Arc1::ArcPath() const {
+    const QRectF square(centre.x - radius, -(centre.y + radius), 2 * radius, 2 * radius);
+    // Qt counts angles the other way round in the same coordinates.
+    QPainterPath path;
+    path.arcMoveTo(square, -start);
+    path.arcTo(square, -start, -sweep);
+    return path;
+}
+
 void Arc1::DrawArc(QPainter& g, const ViewPort& vp, const QPen& pen) const {
     g.save();
     vp.ApplyTransform(g);
     {
-        const QRectF square(centre.x - radius, -(centre.y + radius), 2 * radius, 2 * radius);
-        // Qt counts angles the other way round in the same coordinates.
-        QPainterPath path;
-        path.arcMoveTo(square, -start);
-        path.arcTo(square, -start, -sweep);
         const draw::ScopedPen use(g, pen);
         g.setBrush(Qt::NoBrush);
-        g.drawPath(path);
+        g.drawPath(ArcPath());
     }
     if (bStrel && radius > 0 && sweep != 0) {
         // Each head points along the arc, out of it.
@@ -151,7 +156,7 @@ void Arc1::DrawPreview(QPainter& g, const ViewPort& vp) {
     double width = penWidth;
     if (bStrel) {
         width = Settings().dimWid;
-        const draw::TextFont font = LabelFont();
+        const draw::TextFont font = draw::LegibleFont(LabelFont(), vp.Transform());
         const QPointF at = Drawing(labelPos);
         g.save();
         vp.ApplyTransform(g);
@@ -184,7 +189,13 @@ bool Arc1::HitTest(QPainter& g, const ViewPort& vp) {
     const PointD cursor = vp.cursorDrawing;
     bool hit = false;
     if (bStrel) {
-        hit = PointInQuad(cursor, c2, c3, c1, c0);
+        // The label's box, or the arc with its arrows as drawn.
+        const QPolygonF box{QPointF(c0.x, c0.y), QPointF(c1.x, c1.y), QPointF(c3.x, c3.y),
+                            QPointF(c2.x, c2.y)};
+        hit = PointInQuad(cursor, c2, c3, c1, c0) ||
+              pick::NearOutline(box, vp.Transform(), QPointF(cursor.x, cursor.y)) ||
+              pick::NearStroke(ArcPath(), Settings().dimWid, {}, vp.Transform(),
+                               QPointF(cursor.x, cursor.y));
         if (hit) {
             g.save();
             vp.ApplyTransform(g);
@@ -198,18 +209,8 @@ bool Arc1::HitTest(QPainter& g, const ViewPort& vp) {
             g.restore();
         }
     } else {
-        const QRectF square(centre.x - radius, -(centre.y + radius), 2 * radius, 2 * radius);
-        QPainterPath path;
-        path.arcMoveTo(square, -start);
-        path.arcTo(square, -start, -sweep);
-        // A pen thinner than a device pixel still draws one pixel wide; the
-        // test takes the width that is seen.
-        const double scale = std::sqrt(std::abs(vp.Transform().determinant()));
-        const double pixel = scale > 0 ? 1 / scale : 0;
-        QPainterPathStroker stroker;
-        stroker.setWidth(std::max(penWidth, pixel));
-        stroker.setCapStyle(Qt::FlatCap);
-        hit = stroker.createStroke(path).contains(QPointF(cursor.x, cursor.y));
+        hit =
+            pick::NearStroke(ArcPath(), penWidth, {}, vp.Transform(), QPointF(cursor.x, cursor.y));
         if (hit)
             DrawArc(g, vp, draw::MakePen(kHighlightRed, 2 * penWidth));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QtGlobal>
 
 #include <optional>
@@ -41,6 +42,8 @@ public:
     // The label sits on the arc at its middle.
     void PlaceLabel();
     void DrawArc(QPainter& g, const ViewPort& vp, const QPen& pen) const;
+    // The arc as drawn, in drawing space.
+    QPainterPath ArcPath() const;
     // The end of the arc at `angle` degrees (drawing convention), in Plan
     // coordinates.
     PointD PointAt(double angle) const;

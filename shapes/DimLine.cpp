@@ -1,6 +1,7 @@
 #include "shapes/DimLine.h"
 
 #include <QPainter>
+#include <QPolygonF>
 
 #include <cmath>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "orientation/MapNodeOrient.h"
 #include "orientation/Orientir.h"
@@ -253,19 +255,27 @@ void DimLine::DrawFigure(QPainter& g, const ViewPort& vp, PointD beg, PointD end
 
     g.save();
     g.setTransform(base);
+    drawnLines = QPainterPath();
     if (legsShown) {
         DrawArrowedLine(g, Q(b), Q(e), pen, cap);
         const draw::ScopedPen use(g, pen);
         g.drawLine(Q(b), Q(toLabel(P0())));
         g.drawLine(Q(e), Q(toLabel(P1())));
+        drawnLines.moveTo(Q(toLabel(P0())));
+        drawnLines.lineTo(Q(b));
+        drawnLines.lineTo(Q(e));
+        drawnLines.lineTo(Q(toLabel(P1())));
     } else {
         DrawArrowedLine(g, Q(toLabel(P0())), Q(toLabel(P1())), pen, cap);
+        drawnLines.moveTo(Q(toLabel(P0())));
+        drawnLines.lineTo(Q(toLabel(P1())));
     }
     g.restore();
 
-    const draw::TextFont font{
-        "Arial", bPlan ? pd.dimFontPlan * kPlanLabelScale : pd.dimFontView * kPhotoLabelScale,
-        draw::FontRegular};
+    const draw::TextFont font = draw::LegibleFont(
+        {"Arial", bPlan ? pd.dimFontPlan * kPlanLabelScale : pd.dimFontView * kPhotoLabelScale,
+         draw::FontRegular},
+        base);
     // A dimension without a length shows no number; its box stays a target,
     // so it can still be moved or deleted.
     const QSizeF size = draw::MeasureText(label.empty() ? std::string("0") : label, font);
@@ -328,7 +338,14 @@ bool DimLine::HitTest(QPainter& g, const ViewPort& vp) {
         bHover = false;
         return false;
     }
-    bHover = labelBox.Contains(bPlan ? vp.cursorDrawing : vp.cursorDevice);
+    // The label, or the drawn lines with a few pixels beside them.
+    const PointD cursor = bPlan ? vp.cursorDrawing : vp.cursorDevice;
+    const QTransform toDevice = bPlan ? vp.Transform() : QTransform();
+    const QPolygonF box{Q(labelBox.corners[0]), Q(labelBox.corners[1]), Q(labelBox.corners[2]),
+                        Q(labelBox.corners[3])};
+    bHover =
+        labelBox.Contains(cursor) || pick::NearOutline(box, toDevice, Q(cursor)) ||
+        pick::NearStroke(drawnLines, bPlan ? penWidth : kPhotoPenWidth, {}, toDevice, Q(cursor));
     if (bHover) {
         g.save();
         g.setTransform(bPlan ? vp.Transform() : QTransform());

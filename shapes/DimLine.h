@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPainterPath>
+
 #include <QPointF>
 #include <QtGlobal>
 
@@ -94,6 +96,7 @@ public:
     std::string label;
     DimLegs legs;
     DimLabelBox labelBox;             // placed at the last drawing, in label coordinates
+    QPainterPath drawnLines;          // the lines of the last drawing, in label coordinates
     std::unique_ptr<DimLine> backup;  // the dimension as it was when an edit started
 
 protected:

@@ -168,10 +168,11 @@ void DimPlan::DrawWithThirdPoint(QPainter& g, const ViewPort& vp, PointD t) {
     PointD e0, e1;
     LegsThrough(p0, p1, t, e0, e1);
 
-    const draw::TextFont font{"Arial", pd.dimFontPlan * kLabelScale, draw::FontRegular};
+    const QTransform base = vp.Transform();
+    const draw::TextFont font =
+        draw::LegibleFont({"Arial", pd.dimFontPlan * kLabelScale, draw::FontRegular}, base);
     const QSizeF size = draw::MeasureText(label.empty() ? std::string("0") : label, font);
     const double w = size.width(), h = size.height();
-    const QTransform base = vp.Transform();
     const QPen pen = draw::MakePen(Argb(), penWidth);
 
     g.save();
@@ -180,6 +181,10 @@ void DimPlan::DrawWithThirdPoint(QPainter& g, const ViewPort& vp, PointD t) {
     const draw::ScopedPen use(g, pen);
     g.drawLine(Q(e0), Q(p0));
     g.drawLine(Q(e1), Q(p1));
+    drawnLines = QPainterPath(Q(p0));
+    drawnLines.lineTo(Q(e0));
+    drawnLines.lineTo(Q(e1));
+    drawnLines.lineTo(Q(p1));
     const double span = Distance(e0, e1);
     if (span > w) {
         labelBox = PlaceDimLabel(e0, e1, w, h);
@@ -207,6 +212,8 @@ void DimPlan::DrawWithThirdPoint(QPainter& g, const ViewPort& vp, PointD t) {
         else
             farSpan = Distance(nearEnd, s1) > Distance(nearEnd, s0) ? s1 : s0;
         g.drawLine(Q(nearEnd), Q(farSpan));
+        drawnLines.moveTo(Q(nearEnd));
+        drawnLines.lineTo(Q(farSpan));
         labelBox = PlaceDimLabel(s0, s1, w, h);
     }
     g.restore();
@@ -254,8 +261,9 @@ void DimPlan::DrawPreview(QPainter& g, const ViewPort& vp) {
     SetLength(scale > 0 ? Distance(P0(), vp.cursorWorld) / scale
                         : std::numeric_limits<double>::quiet_NaN());
     const ProjectSettings& pd = Settings();
-    const draw::TextFont font{"Arial", pd.dimFontPlan * kLabelScale, draw::FontRegular};
     const QTransform base = vp.Transform();
+    const draw::TextFont font =
+        draw::LegibleFont({"Arial", pd.dimFontPlan * kLabelScale, draw::FontRegular}, base);
     g.save();
     g.setTransform(base);
     DrawArrowedLine(g, Q(a), Q(c), draw::MakePen(Argb(), penWidth), kViewArrowCap);

@@ -107,7 +107,8 @@ void DimSpline::SetPoints(const DimPoint& pick, const DimPoint& label) {
 // ---------------------------------------------------------------- drawing
 
 void DimSpline::DrawLabel(QPainter& g, QPointF q) {
-    const draw::TextFont font = LabelFont();
+    // The painter holds the view transform here.
+    const draw::TextFont font = draw::LegibleFont(LabelFont(), g.combinedTransform());
     const QSizeF size = draw::MeasureText(labelText, font);
     labelBox = QRectF(q, size);
     // The text stands on the label point.

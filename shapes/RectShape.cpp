@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "model/Geometry.h"
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 
 namespace {
@@ -167,7 +169,10 @@ void RectShape::DrawPreview(QPainter& g, const ViewPort& vp) {
 bool RectShape::HitTest(QPainter& g, const ViewPort& vp) {
     if (iState != 0)
         return false;
-    bHover = PointInQuad(vp.cursorWorld, Plain(p1), Plain(p2), Plain(p3), Plain(p4));
+    const QPolygonF outline{Drawing(p1), Drawing(p2), Drawing(p3), Drawing(p4)};
+    bHover =
+        PointInQuad(vp.cursorWorld, Plain(p1), Plain(p2), Plain(p3), Plain(p4)) ||
+        pick::NearOutline(outline, vp.Transform(), QPointF(vp.cursorWorld.x, -vp.cursorWorld.y));
     if (bHover) {
         const QPointF quad[4] = {Drawing(p1), Drawing(p2), Drawing(p3), Drawing(p4)};
         g.save();

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "model/MapNodeMono.h"
 #include "model/NumberFormat.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "orientation/Orientir.h"
 #include "platform/MessageBox.h"
@@ -205,26 +205,10 @@ Shape* Sline::HitTestOutline(QPainter& g, const ViewPort& vp) {
     if (points.size() < 2)
         return nullptr;
     const Segment seg = Ends();
-    // A pen narrower than a device pixel still draws one pixel wide; the
-    // test takes the width that is seen, the dashes keep their lengths.
-    const QTransform t = vp.Transform();
-    const double scale = std::sqrt(std::abs(t.determinant()));
-    const double pixel = scale > 0 ? 1 / scale : 0;
-    const double dashUnit = picsPlan > 0 ? picsPlan : pixel;
-    const double width = std::max(picsPlan, pixel);
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    QVector<qreal> dashes = DashPattern(dashType);
-    if (!dashes.isEmpty() && width > 0) {
-        for (qreal& d : dashes)
-            d *= dashUnit / width;
-        stroker.setDashPattern(dashes);
-    }
     QPainterPath path(Drawing(seg.s));
     path.lineTo(Drawing(seg.e));
-    if (!stroker.createStroke(path).contains(Drawing(vp.cursorWorld)))
+    if (!pick::NearStroke(path, picsPlan, DashPattern(dashType), vp.Transform(),
+                          Drawing(vp.cursorWorld)))
         return nullptr;
     DrawSegment(g, vp, seg.s, seg.e, draw::MakePen(kHighlightRed, 2 * picsPlan));
     outlineHover = true;

@@ -1,7 +1,6 @@
 #include "shapes/Spline.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "model/Manag.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
 #include "shapes/SplinePanel.h"
@@ -25,33 +25,6 @@ constexpr quint32 kRed = 0xFFFF0000;
 
 QPointF Drawing(PointD p) {
     return QPointF(static_cast<float>(p.x), static_cast<float>(-p.y));
-}
-
-// Whether `at` (drawing coordinates) lies on the stroke of `path` drawn
-// `width` wide with the line type. A pen narrower than a device pixel still
-// draws one pixel wide; the test takes the width that is seen, the dashes
-// keep their lengths.
-bool StrokeContains(const QPainterPath& path, double width, int dashType, const ViewPort& vp,
-                    QPointF at) {
-    const QTransform t = vp.Transform();
-    const double scale = std::sqrt(std::abs(t.determinant()));
-    const double pixel = scale > 0 ? 1 / scale : 0;
-    const double dashUnit = width > 0 ? width : pixel;
-    const double seen = std::max(width, pixel);
-    QPainterPathStroker stroker;
-    stroker.setWidth(seen);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    // The path is in metres: the default flattening (a quarter of a unit)
-    // would cut corners by centimetres; a quarter of a device pixel does not.
-    stroker.setCurveThreshold(0.25 * (pixel > 0 ? pixel : std::max(seen, 1e-6)));
-    QVector<qreal> dashes = BaseDraw::DashPattern(dashType);
-    if (!dashes.isEmpty() && seen > 0) {
-        for (qreal& d : dashes)
-            d *= dashUnit / seen;
-        stroker.setDashPattern(dashes);
-    }
-    return stroker.createStroke(path).contains(at);
 }
 
 // A straight segment, the closed preview's shape while it has one point.
@@ -211,7 +184,8 @@ void Spline::Shift(const ViewPort& vp, const std::optional<PointD>& target) {
 bool Spline::TestOutline(QPainter& g, const ViewPort& vp) const {
     // The curve as it is drawn: a closed one with its own tension.
     const QPainterPath path = Path(ControlPoints());
-    if (path.isEmpty() || !StrokeContains(path, picsPlan, dashType, vp, Drawing(vp.cursorWorld)))
+    if (path.isEmpty() || !pick::NearStroke(path, picsPlan, BaseDraw::DashPattern(dashType),
+                                            vp.Transform(), Drawing(vp.cursorWorld)))
         return false;
     StrokePath(g, vp, path, draw::MakePen(kRed, static_cast<float>(2 * picsPlan)));
     return true;

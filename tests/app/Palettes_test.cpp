@@ -475,3 +475,39 @@ TEST_F(PalettesTest, KeyTable) {
     EXPECT_FLOAT_EQ(text->shHeight, height);
     frame->ResetMode(false);
 }
+
+// The cursor read-out at the Plan's top-left corner stays readable beside
+// whichever palette stands there: the all-in-one palette of the A key is
+// wider than the group palette and used to cover it.
+TEST_F(PalettesTest, TheCursorReadoutStaysBesideThePaletteShown) {
+    view->setFocus();
+    QTest::mouseMove(view, At(4, 3));
+    // The read-out's own colour in the band under the focus frame's edge.
+    struct Ink {
+        int count = 0;
+        int left = -1;
+    };
+    auto readout = [&] {
+        const QImage img = view->grab().toImage();  // the palettes with it
+        Ink ink;
+        for (int y = 3; y < 22; ++y)
+            for (int x = 0; x < img.width() / 2; ++x)
+                if (QColor(img.pixel(x, y)) == QColor(255, 0, 128)) {
+                    ++ink.count;
+                    if (ink.left < 0 || x < ink.left)
+                        ink.left = x;
+                }
+        return ink;
+    };
+    Key(Qt::Key_S);
+    const Ink beside = readout();
+    ASSERT_GT(beside.count, 20) << "the read-out is drawn";
+    EXPECT_GE(beside.left, Groups().geometry().right());
+
+    Key(Qt::Key_A);
+    ASSERT_TRUE(frame->pButtDlg->isVisible());
+    const Ink overAll = readout();
+    EXPECT_GE(overAll.left, frame->pButtDlg->geometry().right()) << "right of the palette";
+    // The whole text shows, as beside the group palette.
+    EXPECT_NEAR(overAll.count, beside.count, beside.count / 5);
+}

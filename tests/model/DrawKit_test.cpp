@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "model/DrawKit.h"
@@ -539,4 +541,51 @@ TEST(DrawKit, ColorPairSwitchesForMonochromePrint) {
     const draw::ColorPair pair{0xFF00FF00u, 0xFF000000u};
     EXPECT_EQ(pair.Current(false), 0xFF00FF00u);
     EXPECT_EQ(pair.Current(true), 0xFF000000u);
+}
+
+// On screen, labels and arrowheads keep a legible size however far the view
+// is zoomed out; without the screen scope (printing, pictures for files) the
+// document's sizes hold, and a size already legible is left alone.
+TEST(DrawKit, OnScreenLabelsAndArrowheadsKeepALegibleSize) {
+    if (!HaveLiberation())
+        GTEST_SKIP() << "Liberation fonts are not installed";
+    const draw::TextFont set{"Arial", 0.2, draw::FontRegular};  // digits about 0.14 m tall
+    for (bool screen : {false, true}) {
+        for (double scale : {20.0, 200.0}) {
+            SCOPED_TRACE(std::string(screen ? "screen " : "paper ") + std::to_string(scale));
+            std::optional<draw::ScreenScope> scope;
+            if (screen)
+                scope.emplace();
+            const double digits = 0.716 * 0.2 * scale;  // as set, in pixels
+            {
+                Canvas cv(scale, 20, 200);
+                const draw::TextFont font = draw::LegibleFont(set, cv.painter.combinedTransform());
+                draw::DrawText(cv.painter, "2047", font, {0, 0}, 0xFF000000u);
+                const QRect ink = InkBounds(cv.Done());
+                if (screen && digits < 9) {
+                    EXPECT_GE(ink.height(), 9);
+                    EXPECT_LE(ink.height(), 11);
+                } else if (digits < 9) {
+                    EXPECT_LT(ink.height(), 5) << "as small as set";
+                } else {
+                    EXPECT_NEAR(ink.height(), digits, 1.5);
+                }
+                EXPECT_EQ(draw::MeasureText("2047", font).height() >
+                              draw::MeasureText("2047", set).height(),
+                          screen && digits < 9)
+                    << "the label's box follows the text drawn";
+            }
+            {
+                // An arrowhead 4 x 4 pen widths of 0.05: 4 pixels long at 20.
+                Canvas cv(scale, 200, 200);
+                draw::DrawArrowCap(cv.painter, draw::MakePen(0xFF000000u, 0.05), {0, 0}, {-1, 0}, 4,
+                                   4, true);
+                const QRect ink = InkBounds(cv.Done());
+                const double length = 4 * 0.05 * scale;
+                // (a pixel may fall short of the ink threshold at the tip)
+                EXPECT_NEAR(ink.width(), screen ? std::max(length, 6.0) : length, 1.0);
+            }
+        }
+    }
+    EXPECT_FALSE(draw::OnScreen()) << "the scope ends with its block";
 }

@@ -355,7 +355,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DimLineDrawTest, PhotoDimensionDrawsInPixelsAndOnlyItsLabelIsATarget) {
+TEST_F(DimLineDrawTest, PhotoDimensionDrawsInPixelsAndItsLabelAndLinesAreTargets) {
     EXPECT_EQ(dim.label, "12.35");
     EXPECT_EQ(dim.legs.lineBeg, (PointD{100, 300}));
     {
@@ -376,6 +376,10 @@ TEST_F(DimLineDrawTest, PhotoDimensionDrawsInPixelsAndOnlyItsLabelIsATarget) {
     CursorAtDevice(150, 325 - height / 2);
     EXPECT_TRUE(dim.HitTest(g, vp));
     CursorAtDevice(60, 325);  // on the dimension line, beside the label
+    EXPECT_TRUE(dim.HitTest(g, vp));
+    CursorAtDevice(60, 328);  // three pixels beside it
+    EXPECT_TRUE(dim.HitTest(g, vp));
+    CursorAtDevice(60, 331);
     EXPECT_FALSE(dim.HitTest(g, vp));
     CursorAtDevice(150, 325 + height / 2);  // below the line
     EXPECT_FALSE(dim.HitTest(g, vp));

@@ -383,12 +383,15 @@ TEST_F(DimPlanDrawTest, LongAndShortDimensionLabels) {
         EXPECT_NEAR(m.x, c.labelAt.x, 0.05) << c.name;
         EXPECT_NEAR(m.y, c.labelAt.y, 0.05) << c.name;
         EXPECT_EQ(Inked(c.leaderInk), c.leader) << c.name;
-        // Only the label is a target.
+        // The label and the drawn lines are targets (the leg reaches the
+        // measured point), a spot ten pixels off the leg's end is not.
         QImage scratch(800, 600, QImage::Format_ARGB32);
         QPainter g(&scratch);
         vp.cursorDrawing = PointD{m.x, -m.y};
         EXPECT_TRUE(d.HitTest(g, vp)) << c.name;
         vp.cursorDrawing = PointD{c.a.x, -c.a.y};
+        EXPECT_TRUE(d.HitTest(g, vp)) << c.name;
+        vp.cursorDrawing = PointD{c.a.x - 0.1, -(c.a.y - 0.1)};
         EXPECT_FALSE(d.HitTest(g, vp)) << c.name;
     }
 }

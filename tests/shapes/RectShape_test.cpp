@@ -161,7 +161,7 @@ TEST_F(RectShapeTest, ClicksSnapToNodesAndLineEnds) {
     EXPECT_EQ(rect->p4.nodeNumber, DimPoint::kNone);
 }
 
-TEST_F(RectShapeTest, HoverIsStrictlyInsideInPlanCoordinates) {
+TEST_F(RectShapeTest, HoverIsInsideOrWithinThreePixelsOfTheOutline) {
     RectShape level;
     level.p1 = Free(0, 0);
     level.p2 = Free(4, 0);
@@ -177,9 +177,11 @@ TEST_F(RectShapeTest, HoverIsStrictlyInsideInPlanCoordinates) {
         PointD at;
         bool hover;
     } const cases[] = {
-        {&level, {2, 1.5}, true},      {&level, {4, 1}, false},     {&level, {2, 0}, false},
-        {&level, {2, -1.5}, false},    {&turned, {0.5, 1.5}, true}, {&turned, {1.5, 1}, false},
-        {&turned, {-0.5, 0.5}, false},
+        // 100 pixels a metre: the outline and three pixels beside it count.
+        {&level, {2, 1.5}, true},     {&level, {4, 1}, true},          {&level, {2, 0}, true},
+        {&level, {4.029, 1}, true},   {&level, {4.06, 1}, false},      {&level, {2, -0.06}, false},
+        {&level, {2, -1.5}, false},   {&turned, {0.5, 1.5}, true},     {&turned, {1.5, 1}, false},
+        {&turned, {-0.5, 0.5}, true}, {&turned, {-0.54, 0.46}, false},
     };
     for (const Case& c : cases) {
         CursorAt(c.at.x, c.at.y);

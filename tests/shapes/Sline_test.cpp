@@ -256,7 +256,9 @@ TEST_F(SlineTest, DashesGapsAndTheVisibilitySettingDecidePicking) {
     };
     EXPECT_TRUE(hits(0.25, 0));
     EXPECT_TRUE(hits(0.25, 0.04));
-    EXPECT_FALSE(hits(0.25, 0.07));
+    // Within three device pixels of the stroke's edge (100 pixels a metre).
+    EXPECT_TRUE(hits(0.25, 0.079));
+    EXPECT_FALSE(hits(0.25, 0.09));
     EXPECT_FALSE(hits(0.55, 0));
     EXPECT_TRUE(hits(0.65, 0));
     line->dashType = 1;  // dash 0.3, gap 0.1
