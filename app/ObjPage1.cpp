@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "app/MainFrame.h"
-#include "platform/ui/NumberEdit.h"
 #include "model/Geometry.h"
 #include "model/ManagPlan.h"
+#include "platform/ui/NumberEdit.h"
 #include "shapes/DimLine.h"
 
 using settingsfields::SpinField;
