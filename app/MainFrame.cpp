@@ -215,6 +215,13 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
         connect(a, &QAction::triggered, this, [this, step = step] { ActivateNextView(step); });
         addAction(a);
     }
+    // Saving, opening, printing, undo and redo reach the window from its tool
+    // dialogs and palettes too. A field that uses the key itself (undo in an
+    // edit) still takes it first; a modal box blocks them.
+    for (QAction* a : findChildren<QAction*>())
+        for (const char* keys : {"Ctrl+S", "Ctrl+O", "Ctrl+P", "Ctrl+Z", "Ctrl+Y"})
+            if (a->shortcut() == QKeySequence(QString::fromLatin1(keys)))
+                a->setShortcutContext(Qt::ApplicationShortcut);
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
 }
 

@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "model/Geometry.h"
 #include "model/ManagPlan.h"
+#include "platform/ui/NumberEdit.h"
 #include "shapes/DimLine.h"
 
 using settingsfields::SpinField;
@@ -181,8 +182,11 @@ void ObjPage1::TurnPlan(double degrees) {
 // ---------------------------------------------------------------- typed values
 
 void ObjPage1::OnTyped(SpinField& field) {
-    const std::optional<double> typed = settingsfields::ReadTypedNumber(field.edit->text());
-    if (typed) {
+    // What is no number stays for correction; nothing changes.
+    const std::optional<double> typed = numberedit::Read(field.edit);
+    if (!typed)
+        return;
+    {
         const double v = *typed;
         if (&field == &decimalsField_) {
             if (v == std::floor(v) && v >= 1 && v <= 3 && static_cast<int>(v) != decimals_)
@@ -205,6 +209,6 @@ void ObjPage1::OnTyped(SpinField& field) {
                 TurnPlan(v - rotation_);
         }
     }
-    // A text out of range or not a number gives way to the value kept.
+    // A number out of range gives way to the value kept.
     ShowFields();
 }

@@ -14,8 +14,12 @@
 #include "app/MainFrame.h"
 #include "app/SettingsFields.h"
 #include "model/Manag.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace {
+
+// The leg is a length in the scene.
+constexpr numberedit::Rules kLegRules{.comma = true, .length = numberedit::Length::Metres};
 
 constexpr ViewId kHeightViews[3] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
 
@@ -93,17 +97,21 @@ void ObjPage2::LoadShown() {
     leg_->setText(settingsfields::ShowDouble(pd.zMoLeg));
 }
 
-void ObjPage2::ReadLegHeight() {
-    if (const std::optional<double> v = settingsfields::ReadTypedNumber(leg_->text()))
-        frame_.projectData.zMoLeg = *v;
+bool ObjPage2::ReadLegHeight(bool quiet) {
+    const std::optional<double> v =
+        quiet ? numberedit::Value(leg_->text(), kLegRules) : numberedit::Read(leg_, kLegRules);
+    if (!v)
+        return false;  // kept for correction
+    frame_.projectData.zMoLeg = *v;
     leg_->setText(settingsfields::ShowDouble(frame_.projectData.zMoLeg));
+    return true;
 }
 
 void ObjPage2::StoreShown() {
     ProjectData& pd = frame_.projectData;
     for (const Flag& f : flags_)
         pd.*(f.field) = f.box->isChecked();
-    ReadLegHeight();
+    ReadLegHeight(true);
 }
 
 void ObjPage2::Store() {
@@ -160,6 +168,7 @@ void ObjPage2::OnNodeDeltaBox() {
 }
 
 void ObjPage2::OnLegHeightOk() {
-    ReadLegHeight();
+    if (!ReadLegHeight())
+        return;
     OnShowHeights();
 }

@@ -38,9 +38,9 @@ private:
     void OnHeightsRadio(int radio);
     void OnNodeDeltaBox();
     void OnLegHeightOk();
-    // The leg height typed, when it is a number; otherwise the field shows
-    // the kept one again.
-    void ReadLegHeight();
+    // The leg height typed; false when the text was refused (with a message
+    // unless quiet) and stays for correction.
+    bool ReadLegHeight(bool quiet = false);
 
     CMainFrame& frame_;
     struct Flag {

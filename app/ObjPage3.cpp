@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/SettingsFields.h"
+#include "platform/ui/NumberEdit.h"
 
 ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
     auto* grid = new QGridLayout(this);
@@ -25,18 +26,23 @@ ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
     connect(create, &QPushButton::clicked, this, [this] { OnCreateDxf(); });
 }
 
-void ObjPage3::ReadTextHeight() {
-    const std::optional<double> v = settingsfields::ReadTypedNumber(height_->text());
-    if (v && *v > 0)
+bool ObjPage3::ReadTextHeight(bool quiet) {
+    const std::optional<double> v =
+        quiet ? numberedit::Value(height_->text()) : numberedit::Read(height_);
+    if (!v)
+        return false;  // kept for correction
+    if (*v > 0)
         frame_.projectData.dxfText = *v;
     height_->setText(settingsfields::ShowDouble(frame_.projectData.dxfText));
+    return true;
 }
 
 void ObjPage3::Store() {
-    ReadTextHeight();
+    ReadTextHeight(true);
 }
 
 void ObjPage3::OnCreateDxf() {
-    ReadTextHeight();
+    if (!ReadTextHeight())
+        return;
     frame_.OnExportDxf();
 }

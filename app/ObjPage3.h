@@ -16,8 +16,10 @@ public:
 
 private:
     void OnCreateDxf();
-    // A typed height above zero is taken; any other text shows the kept one again.
-    void ReadTextHeight();
+    // A typed height above zero is taken, another number shows the kept one
+    // again; false when the text is no number (a message unless quiet): it
+    // stays for correction.
+    bool ReadTextHeight(bool quiet = false);
 
     CMainFrame& frame_;
     QLineEdit* height_ = nullptr;

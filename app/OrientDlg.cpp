@@ -36,6 +36,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ std::optional<double> ParseSide(const QString& text) {
         return std::nullopt;
     return value;
 }
+
+// Sides are lengths in the scene, typed with a point.
+constexpr numberedit::Rules kSideRules{.comma = false, .length = numberedit::Length::Metres};
 
 // To 4 decimals, as "%.4lf" prints it.
 double Round4(double value) {
@@ -249,19 +253,21 @@ void OrientDlg::OnObjectNumberChanged(int number) {
 }
 
 bool OrientDlg::ReadFields() {
-    bool refused = false;
-    for (auto [edit, field] : {std::pair{editAB_, &sideAB}, std::pair{editBC_, &sideBC}}) {
-        if (std::optional<double> v = ParseSide(edit->text())) {
-            *field = *v;
-        } else {
-            // The edit shows again the side that stays in use.
-            edit->setText(SideText(*field));
-            refused = true;
+    // Both sides or neither; a refused text stays in its edit for correction.
+    for (QLineEdit* edit : {editAB_, editBC_}) {
+        std::string problem = numberedit::Problem(edit->text(), kSideRules);
+        if (problem.empty() && !ParseSide(edit->text()))
+            problem = kBadSideMessage;
+        if (!problem.empty()) {
+            platform::ShowMessage(problem);
+            edit->setFocus();
+            edit->selectAll();
+            return false;
         }
     }
-    if (refused)
-        platform::ShowMessage(kBadSideMessage);
-    return !refused;
+    sideAB = *ParseSide(editAB_->text());
+    sideBC = *ParseSide(editBC_->text());
+    return true;
 }
 
 void OrientDlg::UpdateControls() {
@@ -327,7 +333,8 @@ void OrientDlg::OnOpenArucoFolder() {
 }
 
 void OrientDlg::OnObjectSet() {
-    ReadFields();
+    if (!ReadFields())
+        return;
     StoreSides();
     WriteSizeFile();
     const ViewId active = frame_.ActiveView();

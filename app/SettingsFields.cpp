@@ -6,24 +6,13 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include <cmath>
-#include <string>
-
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace settingsfields {
 
 std::optional<double> ReadTypedNumber(const QString& text) {
-    std::string s = text.trimmed().toStdString();
-    for (char& c : s)
-        if (c == ',')
-            c = '.';
-    double value = 0;
-    std::size_t used = 0;
-    if (s.empty() || !platform::ParseDoublePrefix(s, value, &used) || used != s.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return numberedit::Parse(text);
 }
 
 QString ShowFloat(double value) {

@@ -323,7 +323,12 @@ void BmpRect::SetCaption(const std::string& title) {
     std::string make, model, date;
     ReadExifTags(make, model, date);
     title_ = title;
-    captionText = AnsiToWide(title + ", " + make + ", " + model + ", " + date);
+    // Built in one piece: a title may be megabytes long.
+    std::string caption;
+    caption.reserve(title.size() + make.size() + model.size() + date.size() + 6);
+    caption.append(title).append(", ").append(make).append(", ").append(model).append(", ");
+    caption += date;
+    captionText = AnsiToWide(caption);
     bCaption = true;
 }
 
@@ -440,8 +445,7 @@ void BmpRect::Draw(QPainter& g, const ViewPort& vp) {
         const double size = 46 * Settings().nodeSize;
         const draw::TextFont font{"Times New Roman", size, draw::FontRegular};
         const QPointF origin(float(corners[0].x + 4), float(corners[0].y - 1.3 * size));
-        draw::DrawText(g, QString::fromStdU16String(captionText).toStdString(), font, origin,
-                       0xFFFCFCFC);
+        draw::DrawText(g, std::u16string_view(captionText), font, origin, 0xFFFCFCFC);
     }
 }
 

@@ -3,13 +3,17 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace draw {
 
@@ -44,6 +48,98 @@ QStringList TextLines(std::string_view text) {
 
 // The original pads every string by a sixth of an em at each end.
 constexpr double kEndPadding = 1.0 / 6.0;
+
+// Lines up to this many bytes are drawn whole, exactly as laid out; longer
+// ones are cut to the part the device shows, measured in pieces of about
+// kPiece bytes, so that a text of megabytes costs no more than the screen.
+constexpr std::size_t kLongLine = 1024;
+constexpr std::size_t kPiece = 256;
+
+// The region of the device in the painter's present coordinates, widened by
+// `margin` for glyphs reaching past their advance; nothing when it cannot
+// be told (no device, a transform that flattens everything).
+std::optional<QRectF> VisibleRegion(const QPainter& painter, double margin) {
+    const QPaintDevice* device = painter.device();
+    bool invertible = false;
+    const QTransform toLocal = painter.deviceTransform().inverted(&invertible);
+    if (!device || !invertible)
+        return std::nullopt;
+    return toLocal.mapRect(QRectF(0, 0, device->width(), device->height()))
+        .adjusted(-margin, -margin, margin, margin);
+}
+
+QString LineText(std::string_view line) {
+    QString text = FromUtf8(line);
+    text.remove(QChar('\r'));
+    return text;
+}
+
+QString LineText(std::u16string_view line) {
+    QString text = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
+    text.remove(QChar('\r'));
+    return text;
+}
+
+// Whether a unit continues the character before it: a UTF-8 continuation
+// byte, the low half of a UTF-16 surrogate pair.
+bool Continues(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+bool Continues(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The part of a line (no line break) that can reach the visible x range,
+// and the x where that part starts when the line starts at `x`.
+template <class Char>
+std::pair<QString, double> VisiblePart(std::basic_string_view<Char> line, double x,
+                                       const QFontMetricsF& metrics, double left, double right) {
+    if (line.size() <= kLongLine)
+        return {LineText(line), x};
+    QString shown;
+    double shownX = x;
+    std::size_t at = 0;
+    while (at < line.size() && x <= right) {
+        std::size_t end = std::min(line.size(), at + kPiece);
+        while (end < line.size() && Continues(line[end]))
+            ++end;  // characters stay whole
+        const QString piece = LineText(line.substr(at, end - at));
+        x += metrics.horizontalAdvance(piece);
+        at = end;
+        if (x < left)
+            shownX = x;  // wholly left of the device
+        else
+            shown += piece;
+    }
+    return {shown, shownX};
+}
+
+// DrawText's lines, in either encoding.
+template <class Char>
+void DrawLines(QPainter& painter, std::basic_string_view<Char> text, const QFontMetricsF& metrics,
+               double pad) {
+    // Only what the device shows is laid out: lines above or below it are
+    // skipped, long lines cut at its sides.
+    const std::optional<QRectF> visible = VisibleRegion(painter, 2 * kReferencePixelSize);
+    constexpr auto npos = std::basic_string_view<Char>::npos;
+    double top = 0;
+    for (std::size_t at = 0;; top += metrics.lineSpacing()) {
+        const std::size_t next = text.find(Char('\n'), at);
+        const auto line = text.substr(at, next == npos ? npos : next - at);
+        if (visible && top > visible->bottom())
+            break;
+        if (!visible) {
+            painter.drawText(QPointF(pad, metrics.ascent() + top), LineText(line));
+        } else if (top + metrics.lineSpacing() >= visible->top()) {
+            const auto [part, x] =
+                VisiblePart(line, pad, metrics, visible->left(), visible->right());
+            painter.drawText(QPointF(x, metrics.ascent() + top), part);
+        }
+        if (next == npos)
+            break;
+        at = next + 1;
+    }
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -208,8 +304,11 @@ QFont MakeFont(std::string_view family, int style) {
     return font;
 }
 
-void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QPointF origin,
-              quint32 argb) {
+namespace {
+
+template <class Char>
+void DrawAnyText(QPainter& painter, std::basic_string_view<Char> text, const TextFont& font,
+                 QPointF origin, quint32 argb) {
     if (text.empty() || !(font.size > 0))
         return;
     const QFont qfont = MakeFont(font.family, font.style);
@@ -222,12 +321,20 @@ void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QP
     painter.scale(scale, scale);
     painter.setFont(qfont);
     painter.setPen(ArgbColor(argb));
-    const QStringList lines = TextLines(text);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        painter.drawText(QPointF(pad, metrics.ascent() + double(i) * metrics.lineSpacing()),
-                         lines[i]);
-    }
+    DrawLines(painter, text, metrics, pad);
     painter.restore();
+}
+
+}  // namespace
+
+void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QPointF origin,
+              quint32 argb) {
+    DrawAnyText(painter, text, font, origin, argb);
+}
+
+void DrawText(QPainter& painter, std::u16string_view text, const TextFont& font, QPointF origin,
+              quint32 argb) {
+    DrawAnyText(painter, text, font, origin, argb);
 }
 
 namespace {

@@ -114,6 +114,10 @@ QFont MakeFont(std::string_view family, int style);
 // layout rectangle. The painter's state is left as it was.
 void DrawText(QPainter& painter, std::string_view text, const TextFont& font, QPointF origin,
               quint32 argb);
+// The same for UTF-16 text. Either way only what the device shows is laid
+// out, so a text of any length costs no more than the screen.
+void DrawText(QPainter& painter, std::u16string_view text, const TextFont& font, QPointF origin,
+              quint32 argb);
 // Width and height of the layout box DrawText fills, in world units.
 QSizeF MeasureText(std::string_view text, const TextFont& font);
 

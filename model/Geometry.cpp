@@ -113,16 +113,7 @@ bool PointInQuad(PointD p, PointD a, PointD b, PointD c, PointD d) {
 std::u16string AnsiToWide(std::string_view text) {
     const auto nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
-    std::u16string out;
-    out.reserve(text.size());
-    for (char32_t cp : platform::Utf8ToCodePoints(text)) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
+    // Decoded straight into UTF-16: a title of megabytes must not cost a
+    // vector of code points on the way.
+    return platform::Utf8ToUtf16(text);
 }

@@ -80,9 +80,12 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::u32string Utf8ToCodePoints(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
+namespace {
+
+// Calls `take` with each code point of the UTF-8 text; a malformed sequence
+// gives one '?' and the decoding goes on at the next character.
+template <class Take>
+void DecodeUtf8(std::string_view s, Take take) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
@@ -90,7 +93,7 @@ std::u32string Utf8ToCodePoints(std::string_view s) {
         char32_t cp = 0;
         char32_t min = 0;
         if (b < 0x80) {
-            out += b;
+            take(b);
             ++i;
             continue;
         } else if ((b & 0xE0) == 0xC0) {
@@ -110,14 +113,37 @@ std::u32string Utf8ToCodePoints(std::string_view s) {
         }
         if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (ok) {
-            out += cp;
+            take(cp);
             i += len;
         } else {
-            out += U'?';
+            take(U'?');
             ++i;  // resynchronise on the next byte
             while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
         }
     }
+}
+
+}  // namespace
+
+std::u32string Utf8ToCodePoints(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    DecodeUtf8(s, [&](char32_t cp) { out += cp; });
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    DecodeUtf8(s, [&](char32_t cp) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    });
     return out;
 }
 

@@ -17,6 +17,8 @@ std::string Utf8ToCp1251(std::string_view utf8);
 
 // Decodes UTF-8 into code points; malformed sequences become '?'.
 std::u32string Utf8ToCodePoints(std::string_view utf8);
+// The same as UTF-16, characters beyond the basic plane as surrogate pairs.
+std::u16string Utf8ToUtf16(std::string_view utf8);
 void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace platform

@@ -84,6 +84,11 @@ void Vor2Page1::ReadEdits() {
     crater_edits::Take(radiusEdit, acceptedRadius);
 }
 
+bool Vor2Page1::CheckEdits() {
+    return numberedit::Take({{depthEdit, &acceptedDepth, crater_edits::kLength},
+                             {radiusEdit, &acceptedRadius, crater_edits::kLength}});
+}
+
 void Vor2Page1::Refresh() {
     infoLabel->setText(QString::fromStdString(infoText));
     crater_edits::Show(depthEdit, acceptedDepth);

@@ -20,6 +20,9 @@ public:
     // The outline is complete: both buttons again, no prompt.
     void EnableCraterButtons();
     void ReadEdits();
+    // The edits as "Далее" takes them: both or neither, a refused text
+    // reported and kept for correction.
+    bool CheckEdits();
     void Refresh();
 
     std::string infoText;

@@ -74,6 +74,13 @@ VoronkaPage1* Vor2Page2::Layer(int index) const {
     return dynamic_cast<VoronkaPage1*>(tabs->widget(index));
 }
 
+void Vor2Page2::ShowLayer(int index) {
+    // Not through the tab change, which would show the first layer's kept
+    // values over what the user typed.
+    const QSignalBlocker block(tabs);
+    tabs->setCurrentIndex(index);
+}
+
 std::vector<CraterLayerInput> Vor2Page2::Layers() const {
     std::vector<CraterLayerInput> out;
     for (int i = 0; i < TabCount(); ++i)

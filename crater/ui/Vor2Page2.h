@@ -37,6 +37,8 @@ public:
 
     int TabCount() const;
     VoronkaPage1* Layer(int index) const;
+    // Brings a layer's tab to the front, leaving every value as it is.
+    void ShowLayer(int index);
     // Every layer as its page holds it, top first.
     std::vector<CraterLayerInput> Layers() const;
     void Refresh();

@@ -75,9 +75,17 @@ void VoronkaDlg::ShowPage(int page) {
 
 void VoronkaDlg::OnNext() {
     if (currentPage_ == 1) {
+        if (!page1_->CheckEdits())
+            return;
         ShowPage(2);
         backButton->setEnabled(true);
     } else if (currentPage_ == 2) {
+        for (int i = 0; i < page2_->TabCount(); ++i) {
+            if (!page2_->Layer(i)->CheckEdits()) {
+                page2_->ShowLayer(i);
+                return;
+            }
+        }
         if (page2_->HasZeroLayerHeight())
             return;
         page3_->OnCalculate();

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <vector>
 
 #include "crater/ui/CraterEdits.h"
 #include "model/NumberFormat.h"
@@ -100,8 +101,16 @@ void VoronkaPage1::OnSoilChanged() {
 
 void VoronkaPage1::ReadEdits() {
     crater_edits::Take(heightEdit, height);
-    crater_edits::Take(consumptionEdit, consumption);
+    crater_edits::Take(consumptionEdit, consumption, {});
     frozen = frozenCheck->isChecked();
+}
+
+bool VoronkaPage1::CheckEdits() {
+    std::vector<numberedit::Field> fields;
+    if (heightEdit->isEnabled())  // the first layer's height is the rest of the depth
+        fields.push_back({heightEdit, &height, crater_edits::kLength});
+    fields.push_back({consumptionEdit, &consumption});
+    return numberedit::Take(fields);
 }
 
 void VoronkaPage1::Refresh() {

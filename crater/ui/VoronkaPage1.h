@@ -26,6 +26,9 @@ public:
     // A stored layer shown as it was; the consumption is not recomputed.
     void SetLayer(double height, double consumption, int soil, bool frozen);
     void ReadEdits();
+    // The edits as a step of the wizard takes them: all or none, a refused
+    // text reported and kept for correction.
+    bool CheckEdits();
     void Refresh();
 
     double height = 0;       // metres

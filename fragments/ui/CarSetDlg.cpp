@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
@@ -23,6 +24,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace {
 
@@ -38,16 +40,8 @@ QString Number(double v) {
     return Q(platform::FormatGeneral(v, 10));
 }
 
-// The value of an edit; one that is not a number counts as 0, which the
-// car refuses.
-double Read(const QLineEdit* edit) {
-    double v = 0;
-    const std::string text = edit->text().trimmed().replace(',', '.').toStdString();
-    std::size_t used = 0;
-    if (!platform::ParseDoublePrefix(text, v, &used) || used != text.size())
-        return 0;
-    return v;
-}
+// The car's sizes are lengths in the scene.
+constexpr numberedit::Rules kSizeRules{.comma = true, .length = numberedit::Length::Millimetres};
 
 }  // namespace
 
@@ -263,14 +257,18 @@ void CarSetDlg::ShowValues() {
 }
 
 void CarSetDlg::ReadFields() {
-    length = Read(lengthEdit);
-    width = Read(widthEdit);
-    base = Read(baseEdit);
-    overhang = Read(overhangEdit);
+    // Quietly: "Применить" says what is wrong with a text.
+    for (auto [edit, value] : {std::pair{lengthEdit, &length}, std::pair{widthEdit, &width},
+                               std::pair{baseEdit, &base}, std::pair{overhangEdit, &overhang}})
+        *value = numberedit::Value(edit->text(), kSizeRules).value_or(*value);
 }
 
 void CarSetDlg::OnApply() {
-    ReadFields();
+    if (!numberedit::Take({{lengthEdit, &length, kSizeRules},
+                           {widthEdit, &width, kSizeRules},
+                           {baseEdit, &base, kSizeRules},
+                           {overhangEdit, &overhang, kSizeRules}}))
+        return;
     CarFrag* car = preview_->Manager().FindCar();
     if (!car)
         return;

@@ -11,26 +11,18 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ui/FragPage1Dlg.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace {
 
-// A number typed with a point or a comma; 0 when it is none.
-double Number(const QLineEdit* edit) {
-    const std::string s = edit->text().trimmed().replace(',', '.').toStdString();
-    double v = 0;
-    std::size_t used = 0;
-    if (!platform::ParseDoublePrefix(s, v, &used))
-        return 0;
-    for (std::size_t i = used; i < s.size(); ++i)
-        if (!std::isspace(static_cast<unsigned char>(s[i])))
-            return 0;
-    return v;
-}
+// The fragment's sides are lengths in the scene.
+constexpr numberedit::Rules kSideRules{.comma = true, .length = numberedit::Length::Millimetres};
 
 bool EndsWithFrag(const std::string& name) {
     if (name.size() < 5)
@@ -88,8 +80,9 @@ FragSheetDlg::FragSheetDlg(CMainFrame& frame) : ToolDialog(frame) {
 }
 
 void FragSheetDlg::ReadFields() {
-    length = Number(lengthEdit);
-    width = Number(widthEdit);
+    // Quietly: saving says what is wrong with a text.
+    length = numberedit::Value(lengthEdit->text(), kSideRules).value_or(length);
+    width = numberedit::Value(widthEdit->text(), kSideRules).value_or(width);
 }
 
 void FragSheetDlg::OnLoadPicture() {
@@ -135,7 +128,11 @@ bool FragSheetDlg::OnSave() {
         platform::ShowMessage("Выберите файл рисунка");
         return false;
     }
-    ReadFields();
+    std::vector<numberedit::Field> sides{{lengthEdit, &length, kSideRules}};
+    if (widthEdit->isEnabled())
+        sides.push_back({widthEdit, &width, kSideRules});
+    if (!numberedit::Take(sides))
+        return false;
     if (!(length > 0)) {
         platform::ShowMessage("Укажите длину фрагмента");
         return false;

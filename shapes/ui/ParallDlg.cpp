@@ -9,12 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
@@ -23,6 +24,7 @@
 #include "model/PlanManagers.h"
 #include "platform/ColorDialog.h"
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 #include "shapes/Sline.h"
 
 namespace {
@@ -71,19 +73,8 @@ QString Text(double value) {
     return QString::fromStdString(platform::FormatGeneral(value, 15));
 }
 
-// A number typed in an edit, with a point or a comma; `value` stays as it
-// was when the text is not a number.
-void Take(const QLineEdit* edit, double& value) {
-    std::string s = edit->text().trimmed().replace(',', '.').toStdString();
-    double v = 0;
-    std::size_t used = 0;
-    if (!platform::ParseDoublePrefix(s, v, &used))
-        return;
-    for (std::size_t i = used; i < s.size(); ++i)
-        if (!std::isspace(static_cast<unsigned char>(s[i])))
-            return;
-    value = v;
-}
+// Coordinates, distances and radii lie within the scene.
+constexpr numberedit::Rules kInScene{.comma = true, .length = numberedit::Length::Metres};
 
 double Round2(double value) {
     double out = value;
@@ -260,12 +251,20 @@ void ParallDlg::ShowColors() {
     Paint(rectColor_, pd.rRect, pd.gRect, pd.bRect);
 }
 
+bool ParallDlg::TakeEntries() {
+    // The entries the user can type in now; a disabled one cannot be mended.
+    std::vector<numberedit::Field> fields;
+    for (auto [edit, value, rules] :
+         {std::tuple{distanceEdit_, &distance, kInScene}, std::tuple{xEdit_, &x, kInScene},
+          std::tuple{yEdit_, &y, kInScene}, std::tuple{radiusEdit_, &radius, kInScene},
+          std::tuple{widthEdit_, &width, numberedit::Rules{}}})
+        if (edit->isEnabled())
+            fields.push_back({edit, value, rules});
+    return numberedit::Take(fields);
+}
+
 void ParallDlg::ReadFields() {
-    Take(distanceEdit_, distance);
-    Take(xEdit_, x);
-    Take(yEdit_, y);
-    Take(radiusEdit_, radius);
-    Take(widthEdit_, width);
+    TakeEntries();
 }
 
 Shape* ParallDlg::ShapeBeingBuilt() const {
@@ -307,32 +306,39 @@ void ParallDlg::OnKind(int kind) {
 }
 
 void ParallDlg::OnDistanceOk() {
-    ReadFields();
+    if (!numberedit::Take({{distanceEdit_, &distance, kInScene}}))
+        return;
     if (ViewWidget* view = frame_.View(ViewId::Plan))
         view->ApplyTypedDistance(distance);
 }
 
 void ParallDlg::OnCoordinateOk() {
-    ReadFields();
+    if (!numberedit::Take({{xEdit_, &x, kInScene}, {yEdit_, &y, kInScene}}))
+        return;
     if (ViewWidget* view = frame_.View(ViewId::Plan))
         view->AddTypedLinePoint(PointD{x, y});
 }
 
 void ParallDlg::OnRadiusOk() {
-    ReadFields();
+    if (!numberedit::Take({{radiusEdit_, &radius, kInScene}}))
+        return;
     Settings().filletRadius = radius;
     if (ViewWidget* view = frame_.View(ViewId::Plan))
         view->ApplyTypedRadius();
 }
 
 void ParallDlg::OnRadiusKillFocus() {
-    ReadFields();
+    // Leaving the entry keeps a wrong text quietly: its OK and Enter say why.
+    if (!numberedit::Problem(radiusEdit_->text(), kInScene).empty())
+        return;
+    radius = *numberedit::Parse(radiusEdit_->text());
     Settings().filletRadius = radius;
 }
 
 void ParallDlg::OnWidthSpin(bool up) {
     // The width as the edit shows it: a typed value is where the spin starts.
-    Take(widthEdit_, width);
+    if (!numberedit::Take({{widthEdit_, &width}}))
+        return;
     if (!up && Round2(width) > 0.01)
         width -= 0.01;
     else if (up)
@@ -346,7 +352,7 @@ void ParallDlg::OnWidthSpin(bool up) {
 }
 
 void ParallDlg::OnLineTypeChanged() {
-    ReadFields();
+    TakeEntries();
     const int entry = lineType_->currentIndex();
     if (entry < 0 || entry > 2)
         return;

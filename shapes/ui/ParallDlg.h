@@ -57,6 +57,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // Every entry that can be typed in, all or none; false after a refusal.
+    bool TakeEntries();
     void SelectKind(int kind);
     void EnableCoordinates(bool enable);
     void ShowValues();

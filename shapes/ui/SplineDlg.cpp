@@ -16,6 +16,7 @@
 #include "app/ViewWidget.h"
 #include "model/ManagPlan.h"
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 #include "shapes/Spline.h"
 
 namespace {
@@ -153,9 +154,9 @@ void SplineDlg::OnDashChanged(int index) {
 }
 
 void SplineDlg::OnWidthStep(int steps) {
-    double typed = 0;
-    if (platform::ParseDoublePrefix(widthEdit->text().toStdString(), typed))
-        width_ = typed;
+    // A typed width is where the step starts; a text that is no number stops it.
+    if (!numberedit::Take({{widthEdit, &width_}}))
+        return;
     if (steps > 0) {
         width_ += 0.01;
     } else if (steps < 0) {

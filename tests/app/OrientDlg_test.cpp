@@ -257,24 +257,46 @@ TEST_F(OrientDlgTest, KindSwitchesTheSecondSideAndTheRecognition) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// Only a finite number greater than 0 is a side. Anything else is refused
-// with a message; the edit shows the side still in use and the dialog goes on.
+// Only a number greater than 0 and within the scene is a side. Anything else
+// is refused with a message naming what is wrong; the edit keeps the text for
+// correction, both sides stay and the dialog goes on.
 TEST_F(OrientDlgTest, SidesThatAreNotLengthsAreRefused) {
     OrientDlg* dlg = Open();
     ChooseKind(1);
-    const char* bad[] = {"0", "-1", "abc", "inf", "nan", "1e999", "", "1,5", "2 m", "-0"};
+    const std::string notANumber = "Введите число.";
+    const std::string beyond = "Введите число от -100000 до 100000 м (не больше 100 км).";
+    const std::pair<const char*, std::string> bad[] = {
+        {"0", OrientDlg::kBadSideMessage},
+        {"-1", OrientDlg::kBadSideMessage},
+        {"-0", OrientDlg::kBadSideMessage},
+        {"abc", notANumber},
+        {"inf", notANumber},
+        {"nan", notANumber},
+        {"", notANumber},
+        {"1,5", notANumber},
+        {"2 m", notANumber},
+        {"1e999", beyond},
+        {"100000.001", beyond},
+    };
     for (const char* edit : {"1036", "1037"}) {
-        for (const char* text : bad) {
+        for (const auto& [text, message] : bad) {
             SCOPED_TRACE(std::string(edit) + " <" + text + ">");
+            for (const char* other : {"1036", "1037"})
+                Control<QLineEdit>(other)->setText("1.7");
             messages.Clear();
             Type(edit, QString::fromUtf8(text));
-            ASSERT_EQ(messages.Texts().size(), 1u);
-            EXPECT_EQ(messages.Texts()[0], OrientDlg::kBadSideMessage);
-            EXPECT_EQ(Control<QLineEdit>(edit)->text(), "1.7");
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{message});
+            EXPECT_EQ(Control<QLineEdit>(edit)->text(), QString::fromUtf8(text));
             EXPECT_EQ(dlg->sideAB, 1.7);
             EXPECT_EQ(dlg->sideBC, 1.7);
         }
     }
+    for (const char* other : {"1036", "1037"})
+        Control<QLineEdit>(other)->setText("1.7");
+    messages.Clear();
+    Type("1036", "100000");
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(dlg->sideAB, 100000);
     messages.Clear();
     Type("1036", " 2.5 ");
     Type("1037", "1e-1");

@@ -257,16 +257,20 @@ struct TypedCase {
     const char* text;
     std::function<void(const ProjectData&)> check;
     const char* shown;
+    const char* message = nullptr;
 };
 
 // Typed numbers are taken when they lie in the arrows' range, with a point
-// or a comma; other text gives way to the kept value.
+// or a comma; a number out of range gives way to the kept value; a text that
+// is no number is refused with a message and stays for correction, and
+// closing the sheet then keeps the value.
 TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheArrowsRange) {
     const TypedCase cases[] = {
         {"decimals", "3", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 3); }, "3"},
         {"decimals", "4", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "2"},
         {"decimals", "1.5", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "2"},
-        {"decimals", "x2", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "2"},
+        {"decimals", "x2", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "x2",
+         "Введите число."},
         {"photoNodeSize", "2,5",
          [](const ProjectData& d) { EXPECT_FLOAT_EQ(float(d.nodeSize), 2.5f); }, "2.5"},
         {"photoNodeSize", "0.3", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1"},
@@ -288,7 +292,12 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheArrowsRange) {
         {"planRotation", "90", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 90); }, "90"},
         {"planRotation", "360", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 0); }, "0"},
         {"legHeight", "0,25", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0.25); }, "0.25"},
-        {"legHeight", "x", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "0"},
+        {"legHeight", "x", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "x",
+         "Введите число."},
+        {"legHeight", "2e5", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "2e5",
+         "Введите число от -100000 до 100000 м (не больше 100 км)."},
+        {"dxfText", "0.5.", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.5.",
+         "Введите число."},
         {"dxfText", "0.5", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.5); }, "0.5"},
         {"dxfText", "0", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3"},
     };
@@ -296,11 +305,15 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheArrowsRange) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
         Data().SetDefaults();
         Open();
+        messages.Clear();
         Type(c.field, c.text);
         c.check(Data());
         EXPECT_EQ(Text(c.field).toStdString(), c.shown);
+        EXPECT_EQ(messages.Texts(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         CloseByReset();
         c.check(Data());
+        EXPECT_EQ(messages.Texts().size(), c.message ? 1u : 0u) << "closing says nothing";
     }
     // A typed turn turns the Plan.
     Data().SetDefaults();

@@ -1,0 +1,101 @@
+#include "platform/ui/NumberEdit.h"
+
+#include <QLineEdit>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+namespace numberedit {
+
+namespace {
+
+// The whole text as a number; infinite when it is too large for a double.
+std::optional<double> ParseWhole(const QString& text, bool comma) {
+    std::string s = text.trimmed().toStdString();
+    if (comma)
+        for (char& c : s)
+            if (c == ',')
+                c = '.';
+    double value = 0;
+    std::size_t used = 0;
+    if (s.empty() || !platform::ParseDoublePrefix(s, value, &used) || used != s.size())
+        return std::nullopt;
+    return value;
+}
+
+double Bound(Length length) {
+    return length == Length::Millimetres ? kSceneBoundMetres * 1000 : kSceneBoundMetres;
+}
+
+}  // namespace
+
+std::string BeyondSceneMessage(Length length) {
+    const std::string bound = platform::FormatGeneral(Bound(length), 15);
+    const char* unit = length == Length::Millimetres ? " мм" : " м";
+    return "Введите число от -" + bound + " до " + bound + unit + " (не больше 100 км).";
+}
+
+std::optional<double> Parse(const QString& text, bool comma) {
+    const std::optional<double> value = ParseWhole(text, comma);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+std::string Problem(const QString& text, Rules rules) {
+    const std::optional<double> value = ParseWhole(text, rules.comma);
+    if (!value)
+        return kNotANumber;
+    if (rules.length != Length::None && !(std::fabs(*value) <= Bound(rules.length)))
+        return BeyondSceneMessage(rules.length);
+    if (!std::isfinite(*value))
+        return kNotANumber;
+    return {};
+}
+
+std::optional<double> Value(const QString& text, Rules rules) {
+    if (!Problem(text, rules).empty())
+        return std::nullopt;
+    return Parse(text, rules.comma);
+}
+
+namespace {
+
+void Refuse(QLineEdit* edit, const std::string& message) {
+    platform::ShowMessage(message);
+    // The text stays for correction, selected and under the keyboard.
+    edit->setFocus();
+    edit->selectAll();
+}
+
+}  // namespace
+
+std::optional<double> Read(QLineEdit* edit, Rules rules) {
+    const std::string problem = Problem(edit->text(), rules);
+    if (!problem.empty()) {
+        Refuse(edit, problem);
+        return std::nullopt;
+    }
+    return Parse(edit->text(), rules.comma);
+}
+
+bool Take(const std::vector<Field>& fields) {
+    std::vector<double> values;
+    for (const Field& f : fields) {
+        const std::string problem = Problem(f.edit->text(), f.rules);
+        if (!problem.empty()) {
+            Refuse(f.edit, problem);
+            return false;
+        }
+        values.push_back(*Parse(f.edit->text(), f.rules.comma));
+    }
+    std::size_t i = 0;
+    for (const Field& f : fields)
+        *f.value = values[i++];
+    return true;
+}
+
+}  // namespace numberedit

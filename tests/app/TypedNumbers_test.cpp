@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/PropDlg.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page2.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaPage1.h"
+#include "model/Settings.h"
+#include "platform/ui/NumberEdit.h"
+#include "shapes/ui/SplineDlg.h"
+#include "tests/shapes/ui/PanelStage.h"
+
+namespace {
+
+using numberedit::Length;
+
+// A typed number field of the program as the user reaches it: how its
+// dialog opens, the edit, what takes the text (the field's OK, its arrow,
+// Enter, the wizard's next step) and the value the text stands for.
+struct NumberField {
+    const char* name;
+    std::function<void()> open;
+    std::function<QLineEdit*()> edit;
+    std::function<void()> take;
+    std::function<double()> value;
+    double commaTaken;  // the value after "2,5" was taken
+    Length length = Length::None;
+};
+
+class TypedNumbersTest : public PanelStage {
+protected:
+    // Every tool dialog closed, then one opened as its command does.
+    void Fresh(const std::function<void()>& open) {
+        frame->ResetMode(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        open();
+        QApplication::processEvents();
+    }
+    void OpenLinePanelOn(int kind) {
+        OpenPanel();
+        Kind(kind);
+    }
+    SplineDlg* Curves() {
+        return qobject_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+    }
+    PropDlg* Sheet() { return qobject_cast<PropDlg*>(frame->DialogOf(CMainFrame::Dialog::Prop)); }
+    QLineEdit* SheetField(const char* name) {
+        auto* edit = Sheet()->findChild<QLineEdit*>(QString::fromLatin1(name));
+        for (QWidget* w = edit; w; w = w->parentWidget())
+            if (w->parentWidget() && w->parentWidget()->parentWidget() == Sheet()->Tabs())
+                Sheet()->Tabs()->setCurrentWidget(w);
+        return edit;
+    }
+    // Enter in the sheet's field: where it takes what was typed.
+    void Enter(QLineEdit* edit) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    VoronkaDlg* Wizard() {
+        return qobject_cast<VoronkaDlg*>(frame->DialogOf(CMainFrame::Dialog::Voronka));
+    }
+    // The crater command (Ctrl+H).
+    void OpenWizard() { frame->ToggleVoronkaDlg(); }
+
+    std::vector<NumberField> Fields() {
+        ProjectData& data = frame->projectData;
+        auto sheet = [this](const char* name, std::function<double()> value, double comma,
+                            Length length = Length::None) {
+            return NumberField{name,
+                               [this] { frame->OnProperties(); },
+                               [this, name] { return SheetField(name); },
+                               [this, name] { Enter(SheetField(name)); },
+                               std::move(value),
+                               comma,
+                               length};
+        };
+        return {
+            {"line distance",
+             [this] {
+                 OpenLinePanelOn(1);
+                 Panel()->EnableDistanceEdit(true);
+                 Panel()->EnableDistanceOk(true);
+             },
+             [this] { return Control<QLineEdit>("10195"); }, [this] { Press("10196"); },
+             [this] { return Panel()->distance; }, 2.5, Length::Metres},
+            {"line X", [this] { OpenLinePanelOn(4); },
+             [this] { return Control<QLineEdit>("10203"); }, [this] { Press("1012"); },
+             [this] { return Panel()->x; }, 2.5, Length::Metres},
+            {"line Y", [this] { OpenLinePanelOn(4); },
+             [this] { return Control<QLineEdit>("10204"); }, [this] { Press("1012"); },
+             [this] { return Panel()->y; }, 2.5, Length::Metres},
+            {"fillet radius", [this] { OpenLinePanelOn(5); },
+             [this] { return Control<QLineEdit>("10208"); }, [this] { Press("10181"); },
+             [&data] { return data.filletRadius; }, 2.5, Length::Metres},
+            {"line width", [this] { OpenLinePanelOn(4); },
+             [this] { return Control<QLineEdit>("10210"); },
+             [this] { Control<QAbstractSpinBox>("10211")->stepBy(1); },
+             [&data] { return data.lineWidth; }, 2.51},
+            {"curve width", [this] { frame->OnSpline(); }, [this] { return Curves()->widthEdit; },
+             [this] { Curves()->widthSpin->stepBy(1); }, [&data] { return data.lineWidth; }, 2.51},
+            // A number out of the arrows' range gives way to the kept value.
+            sheet(
+                "decimals", [&data] { return double(data.iZnak); }, 2),
+            sheet(
+                "photoNodeSize", [&data] { return data.nodeSize; }, 2.5),
+            sheet(
+                "planNodeSize", [&data] { return data.nodeSizeP; }, 2.5),
+            sheet(
+                "planDimFont", [&data] { return data.dimFontPlan; }, 2.5),
+            sheet(
+                "planRotation", [&data] { return data.zAngRot; }, 2.5),
+            sheet(
+                "legHeight", [&data] { return data.zMoLeg; }, 2.5, Length::Metres),
+            sheet(
+                "dxfText", [&data] { return data.dxfText; }, 2.5),
+            {"crater depth", [this] { OpenWizard(); },
+             [this] { return Wizard()->Page1()->depthEdit; },
+             [this] { Wizard()->nextButton->click(); },
+             [this] { return Wizard()->Page1()->acceptedDepth; }, 2.5, Length::Metres},
+            {"crater radius", [this] { OpenWizard(); },
+             [this] { return Wizard()->Page1()->radiusEdit; },
+             [this] { Wizard()->nextButton->click(); },
+             [this] { return Wizard()->Page1()->acceptedRadius; }, 2.5, Length::Metres},
+            {"layer consumption",
+             [this] {
+                 OpenWizard();
+                 Wizard()->nextButton->click();
+             },
+             [this] { return Wizard()->Page2()->Layer(0)->consumptionEdit; },
+             [this] { Wizard()->nextButton->click(); },
+             [this] { return Wizard()->Page2()->Layer(0)->consumption; }, 2.5},
+        };
+    }
+};
+
+}  // namespace
+
+// Every typed number field: a text that is no number, and a length beyond
+// the scene, are refused with their message, the text stays for correction
+// and nothing changes; a decimal comma is taken.
+TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
+    for (const NumberField& field : Fields()) {
+        struct Case {
+            const char* text;
+            std::string message;  // empty: taken
+        };
+        std::vector<Case> cases = {{"abc", "Введите число."},
+                                   {"", "Введите число."},
+                                   {"1.5x", "Введите число."},
+                                   {"2,5", ""}};
+        if (field.length == Length::Metres)
+            cases.push_back({"100000.5", numberedit::BeyondSceneMessage(Length::Metres)});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(field.name) + " <" + c.text + ">");
+            Fresh(field.open);
+            ASSERT_FALSE(HasFailure());
+            QLineEdit* edit = field.edit();
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(edit->isEnabled());
+            const double before = field.value();
+            const std::size_t drawn = Plan().drawList.size();
+            messages.Clear();
+            edit->setText(QString::fromUtf8(c.text));
+            field.take();
+            if (c.message.empty()) {
+                // Taken: no refusal, though the command may go on to say
+                // something of its own (a fillet with no line picked).
+                for (const std::string& text : messages.Texts())
+                    EXPECT_EQ(text.find("Введите число"), std::string::npos) << text;
+                EXPECT_DOUBLE_EQ(field.value(), field.commaTaken);
+            } else {
+                EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+                EXPECT_EQ(edit->text(), QString::fromUtf8(c.text)) << "kept for correction";
+                EXPECT_EQ(field.value(), before);
+                EXPECT_EQ(Plan().drawList.size(), drawn);
+            }
+        }
+    }
+}
+
+// The lengths' bound is the scene's, 100 km: a point just inside it is
+// drawn, one beyond it is not, and the saved-and-fitted Plan never holds it.
+TEST_F(TypedNumbersTest, TypedPointsStayWithinTheScene) {
+    OpenPanel();
+    Kind(4);
+    const std::size_t drawn = Plan().drawList.size();
+    for (const char* far : {"1e12", "-100001", "1e999"}) {
+        SCOPED_TRACE(far);
+        messages.Clear();
+        Type("10203", far);
+        Type("10204", "0");
+        Press("1012");
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_NE(messages.Texts()[0].find("100 км"), std::string::npos) << messages.Texts()[0];
+        EXPECT_EQ(Plan().drawList.size(), drawn);
+    }
+    messages.Clear();
+    TypeLine({-100000, 0}, {100000, 5});
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_GT(Plan().drawList.size(), drawn);
+}
