@@ -101,9 +101,11 @@ bool CarFrag::LoadTemplates(const std::string& folder, int view) {
     const std::string n = std::to_string(view);
     const std::string paths[3] = {folder + "pered" + n + ".frag", folder + "center" + n + ".frag",
                                   folder + "zad" + n + ".frag"};
+    // Missing templates are the caller's to tell; a piece that is there but
+    // no fragment file (a folder, a FIFO, a dangling link) is told by its reader.
     for (const std::string& path : paths)
-        if (std::error_code ec;
-            !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
+        if (std::error_code ec; !std::filesystem::exists(
+                std::filesystem::symlink_status(std::filesystem::u8path(path), ec)))
             return false;
     std::unique_ptr<BmpRectFrag> front = ReadPiece(paths[0]);
     std::unique_ptr<BmpRectFrag> middle = front ? ReadPiece(paths[1]) : nullptr;
