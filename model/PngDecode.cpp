@@ -79,13 +79,31 @@ bool Decode(png_structp png, png_infop info, Work* w) {
     for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(png, w->row.data(), nullptr);
         const unsigned char* p = w->row.data();
-        for (png_uint_32 x = 0; x < width; ++x, p += 4) {
-            std::uint32_t* s = &w->sums[std::size_t(x / d) * 4];
-            const std::uint32_t a = p[3];
-            s[0] += (p[0] * a + 127) / 255;
-            s[1] += (p[1] * a + 127) / 255;
-            s[2] += (p[2] * a + 127) / 255;
-            s[3] += a;
+        std::uint32_t* s = w->sums.data();
+        int inBlock = 0;
+        if (alpha) {
+            for (png_uint_32 x = 0; x < width; ++x, p += 4) {
+                const std::uint32_t a = p[3];
+                s[0] += (p[0] * a + 127) / 255;
+                s[1] += (p[1] * a + 127) / 255;
+                s[2] += (p[2] * a + 127) / 255;
+                s[3] += a;
+                if (++inBlock == d) {
+                    inBlock = 0;
+                    s += 4;
+                }
+            }
+        } else {
+            for (png_uint_32 x = 0; x < width; ++x, p += 4) {
+                s[0] += p[0];
+                s[1] += p[1];
+                s[2] += p[2];
+                s[3] += 255;
+                if (++inBlock == d) {
+                    inBlock = 0;
+                    s += 4;
+                }
+            }
         }
         if (++rowsInBlock == d || y + 1 == height) {
             auto* line = reinterpret_cast<QRgb*>(w->out.scanLine(outY));
