@@ -29,7 +29,7 @@ bool Exists() {
 std::optional<std::array<double, 3>> Read() {
     const std::string path = Path();
     std::string bytes;
-    if (path.empty() || !platform::ReadFileBytes(path, bytes))
+    if (path.empty() || !platform::ReadFileBytes(path, bytes, platform::kMaxTextFileBytes))
         return std::nullopt;
     std::array<double, 3> values{};
     std::string_view rest(bytes);

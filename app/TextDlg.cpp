@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -14,6 +16,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 #include "platform/ui/QtPrintDialog.h"
 
 namespace {
@@ -27,9 +30,16 @@ std::string UserTemplatePath() {
 }  // namespace
 
 std::string LoadNotesTemplate() {
-    std::string bytes;
-    if (!platform::ReadFileBytes(UserTemplatePath(), bytes))
+    const std::string path = UserTemplatePath();
+    std::string bytes, error;
+    if (!platform::ReadFileBytes(path, bytes, platform::kMaxNotesTemplateBytes, &error)) {
+        // No template is no fault; one that is there but cannot be taken is told.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0)
+            platform::ShowMessage("Шаблон заметок не загружен.\n" + error, platform::MsgButtons::Ok,
+                                  platform::MsgIcon::Warning);
         return {};
+    }
     const std::string text = platform::Cp1251ToUtf8(bytes);
     std::string notes;
     std::string_view rest = text;
@@ -53,7 +63,8 @@ bool SeedNotesTemplate() {
     if (fs::exists(fs::path(user), ec))
         return true;
     std::string bytes;
-    if (!platform::ReadFileBytes(platform::DataFolder() + kTemplate, bytes))
+    if (!platform::ReadFileBytes(platform::DataFolder() + kTemplate, bytes,
+                                 platform::kMaxNotesTemplateBytes))
         return false;
     fs::create_directories(fs::path(user).parent_path(), ec);
     return platform::WriteFileAtomic(user, bytes);

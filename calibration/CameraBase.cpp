@@ -168,6 +168,13 @@ std::string FindLayoutFault(const std::vector<std::string>& lines) {
 }
 
 std::string FindLayoutFault(std::string_view bytes) {
+    // A text file holds no NUL byte: one means the file was damaged (a crash
+    // while it was written leaves them), whatever the lines around look like.
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos)
+        return LineFault(
+            1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + nul, '\n')),
+            "нулевые байты внутри текста");
     return FindLayoutFault(SplitLines(bytes));
 }
 
@@ -329,7 +336,7 @@ bool CameraBase::SeedUserDatabase(const std::string& dataFolder, const std::stri
     if (fs::exists(fs::path(user + kDatabaseFile), ec))
         return true;
     std::string bytes;
-    if (!platform::ReadFileBytes(data + kDatabaseFile, bytes))
+    if (!platform::ReadFileBytes(data + kDatabaseFile, bytes, platform::kMaxDatabaseBytes))
         return false;
     fs::create_directories(fs::path(user), ec);
     return platform::WriteFileAtomic(user + kDatabaseFile, bytes);
@@ -349,12 +356,20 @@ std::string CameraBase::CheckCameraNames(const std::string& make, const std::str
 
 CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder))) {
     const std::string path = DatabasePath();
-    std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes) || !doc_.LoadFile(path)) {
+    std::string bytes, error;
+    if (!platform::ReadFileBytes(path, bytes, platform::kMaxDatabaseBytes, &error)) {
         loadStatus_ = LoadResult::Missing;
-        platform::ShowMessage(kMissingText);
+        // Only a database that is not there calls for reinstalling; one that is
+        // there but cannot be read is the user's to mend.
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            platform::ShowMessage(kMissingText);
+        else
+            platform::ShowMessage("База данных по фотокамерам не прочитана.\n" + error,
+                                  platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
+    doc_.LoadFileBytes(bytes);
     const std::string fault = FindLayoutFault(bytes);
     if (fault.empty()) {
         loadStatus_ = LoadResult::Loaded;
@@ -382,7 +397,7 @@ bool CameraBase::IsUsable(XmlRange camera) const {
 }
 
 bool CameraBase::Reload(const std::string& path) {
-    return doc_.LoadFile(path);
+    return doc_.LoadFile(path, platform::kMaxDatabaseBytes);
 }
 
 std::vector<XmlRange> CameraBase::Cameras() const {
@@ -526,8 +541,9 @@ bool CameraBase::StartChange(const std::string& make, const std::string& model,
 
 bool CameraBase::ReadForChange(std::string& bytes) const {
     const std::string path = DatabasePath();
-    if (!platform::ReadFileBytes(path, bytes)) {
-        ShowWriteFailure("Не удалось прочитать файл " + path + ".");
+    std::string error;
+    if (!platform::ReadFileBytes(path, bytes, platform::kMaxDatabaseBytes, &error)) {
+        ShowWriteFailure(error);
         return false;
     }
     const std::string fault = FindLayoutFault(bytes);
@@ -539,16 +555,22 @@ bool CameraBase::ReadForChange(std::string& bytes) const {
 }
 
 bool CameraBase::Commit(const std::string& bytes, const char* tempFile) {
-    const std::string temp = folder_ + tempFile;
-    const std::string path = DatabasePath();
-    std::string error;
+    // A database that is a link to a shared one stays a link: the shared file
+    // gets the camera, replaced in its own folder.
+    std::string path, error;
+    if (!platform::ResolveSaveTarget(DatabasePath(), path, &error)) {
+        ShowWriteFailure("Не удалось записать файл " + DatabasePath() + ": " + error + ".");
+        return false;
+    }
+    const std::string temp = (std::filesystem::path(path).parent_path() / tempFile).string();
     if (!platform::WriteFileAtomic(temp, bytes, &error)) {
         ShowWriteFailure(error);
         return false;
     }
     // What is on disk, not what was meant, replaces the database.
     std::string back;
-    if (!platform::ReadFileBytes(temp, back) || back != bytes || !FindLayoutFault(back).empty()) {
+    if (!platform::ReadFileBytes(temp, back, platform::kMaxDatabaseBytes) || back != bytes ||
+        !FindLayoutFault(back).empty()) {
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::path(temp), ignored);
         ShowWriteFailure("Файл " + temp + " записан с ошибками.");
@@ -564,7 +586,7 @@ bool CameraBase::Commit(const std::string& bytes, const char* tempFile) {
     }
     // The copy for the user is never read back: a failure is not reported.
     platform::WriteFileAtomic(folder_ + kUserCopyFile, bytes);
-    doc_.LoadFile(path);
+    doc_.LoadFileBytes(bytes);
     return true;
 }
 

@@ -1,14 +1,15 @@
 #include "calibration/ZephyrImport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <pugixml.hpp>
 
 #include "platform/Cp1251.h"
+#include "platform/FileIO.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -145,36 +146,41 @@ std::string DeclaredEncoding(std::string_view bytes) {
 }
 
 bool ReadLimitedFile(const std::string& path, std::string& bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path file(path);
-    if (!fs::is_regular_file(file, ec)) {
-        error = "Не удалось открыть файл.";
-        return false;
+    return platform::ReadFileBytes(path, bytes, kMaxZephyrFileBytes, &error);
+}
+
+// pugixml's reason for a failed parse, in Russian.
+std::string XmlParseReason(pugi::xml_parse_status status) {
+    switch (status) {
+        case pugi::status_no_document_element:
+            return "в файле нет корневого элемента";
+        case pugi::status_unrecognized_tag:
+            return "нераспознанный тег";
+        case pugi::status_bad_pi:
+            return "ошибка в объявлении XML или инструкции обработки";
+        case pugi::status_bad_comment:
+            return "ошибка в комментарии";
+        case pugi::status_bad_cdata:
+            return "ошибка в разделе CDATA";
+        case pugi::status_bad_doctype:
+            return "ошибка в объявлении типа документа";
+        case pugi::status_bad_pcdata:
+            return "ошибка в тексте элемента";
+        case pugi::status_bad_start_element:
+            return "ошибка в открывающем теге";
+        case pugi::status_bad_attribute:
+            return "ошибка в атрибуте элемента";
+        case pugi::status_bad_end_element:
+            return "ошибка в закрывающем теге";
+        case pugi::status_end_element_mismatch:
+            return "закрывающий тег не соответствует открывающему";
+        case pugi::status_append_invalid_root:
+            return "недопустимый корневой элемент";
+        case pugi::status_out_of_memory:
+            return "недостаточно памяти";
+        default:
+            return "ошибка разбора";
     }
-    const auto size = fs::file_size(file, ec);
-    if (ec) {
-        error = "Не удалось открыть файл.";
-        return false;
-    }
-    if (size > kMaxZephyrFileBytes) {
-        error = "Файл слишком велик для файла калибровки.";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "Не удалось открыть файл.";
-        return false;
-    }
-    // The size may have changed since: never read past the limit.
-    bytes.assign(kMaxZephyrFileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        error = "Не удалось прочитать файл.";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -264,7 +270,13 @@ bool ParseZephyrXml(std::string_view bytes, CalibMrvValues& values, std::string&
     const pugi::xml_parse_result parsed =
         doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
-        error = std::string("Файл не является файлом XML: ") + parsed.description() + ".";
+        // The line of the fault, counted in the text as parsed.
+        const std::size_t offset = std::min(
+            text.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0)));
+        const auto line =
+            1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+        error = "Файл не является файлом XML: " + XmlParseReason(parsed.status) + " (строка " +
+                std::to_string(line) + ").";
         return false;
     }
     const pugi::xml_node camera = doc.child("calibrations").child("camera");

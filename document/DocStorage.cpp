@@ -397,6 +397,7 @@ std::filesystem::path FolderOf(const std::string& path) {
 struct DocStorage::Impl {
     XmlDoc xml;
     std::string path;
+    std::string target;  // where a save goes: the path, or the file its links end at
     std::string lastError;
 
     // Writing: a temporary file beside the target.
@@ -480,6 +481,7 @@ struct DocStorage::Impl {
         streams.clear();
         xml.ClearLines();
         path.clear();
+        target.clear();
     }
 
     // One whole stream: created, written and closed, so the streams lie one
@@ -574,17 +576,24 @@ struct DocStorage::Impl {
         return ReadChild(child, readFail);
     }
 
-    // Opens the file read-only, locked and checked; Err(failText) otherwise.
-    void OpenForReading(const std::string& file, const char* failText) {
+    // Opens the file read-only, locked and checked; Err(failText) otherwise,
+    // or Err with the Russian reason when the file is no regular file or
+    // larger than maxBytes.
+    void OpenForReading(const std::string& file, std::uint64_t maxBytes, const char* failText) {
         InitGsf();
         RemoveStaleTempFiles(FolderOf(file));
-        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st {};
-        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
-            throw Err(failText);
+        std::string reason;
+        std::uint64_t size = 0;
+        Fd fd(platform::OpenForReading(file, maxBytes, &reason, &size));
+        if (fd.fd < 0) {
+            // A missing file keeps the step's token, as the callers know it.
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) != 0)
+                throw Err(failText);
+            throw Err(reason);
+        }
         if (!LockExclusive(fd.fd))
             throw Err(failText);
-        const auto size = static_cast<std::uint64_t>(st.st_size);
         CompoundLayout layout;
         if (!CheckCompoundLayout(fd.fd, size, layout))
             throw Err(failText);
@@ -696,13 +705,18 @@ void DocStorage::CreateStorage(const std::string& path) {
     Impl& d = State();
     InitGsf();
     constexpr const char* kFail = "Failed StgCreateStorageEx";
+    // A link stays: the file it points to is replaced, in its own folder.
+    std::string target;
+    if (!platform::ResolveSaveTarget(path, target))
+        throw Err(kFail);
     d.path = path;
+    d.target = target;
 
-    const std::filesystem::path folder = FolderOf(path);
+    const std::filesystem::path folder = FolderOf(target);
     RemoveStaleTempFiles(folder);
 
     // The file being replaced: refused while another opener holds it.
-    Fd old(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd old(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat oldStat {};
     if (old.fd >= 0) {
         if (::fstat(old.fd, &oldStat) != 0 || !S_ISREG(oldStat.st_mode) || !LockExclusive(old.fd)) {
@@ -788,9 +802,9 @@ void DocStorage::CopyFileToStream(const std::string& filePath, const std::string
     // A picture already stored under that name is shared, not stored again.
     if (std::find(d.written.begin(), d.written.end(), streamName) != d.written.end())
         return;
-    std::string bytes;
-    if (!platform::ReadFileBytes(filePath, bytes))
-        throw Err("Не удалось прочитать файл " + Quoted(filePath) + ".");
+    std::string bytes, error;
+    if (!platform::ReadFileBytes(filePath, bytes, platform::kMaxPictureFileBytes, &error))
+        throw Err(error);
     d.WriteStream(streamName, bytes, "Failed CreateStream", "Failed Write to StreamF",
                   "Failed Commit");
 }
@@ -826,7 +840,7 @@ void DocStorage::Commit() {
         ok = false;
         reason = SystemReason();
     }
-    if (ok && std::rename(d.tempPath.c_str(), d.path.c_str()) != 0) {
+    if (ok && std::rename(d.tempPath.c_str(), d.target.c_str()) != 0) {
         ok = false;
         reason = SystemReason();
     }
@@ -840,7 +854,7 @@ void DocStorage::Commit() {
     // another program replaced the file meanwhile.
     d.stamp = platform::StampOfOpenFile(d.tempFd);
     // The new name must reach the disk too, or a crash could bring back the old file.
-    std::filesystem::path folder = std::filesystem::path(d.path).parent_path();
+    std::filesystem::path folder = std::filesystem::path(d.target).parent_path();
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0)
         ::fsync(dir.fd);
@@ -851,13 +865,13 @@ void DocStorage::Commit() {
 
 void DocStorage::OpenStorage(const std::string& path) {
     Release();
-    State().OpenForReading(path, "Failed StgOpenStorage");
+    State().OpenForReading(path, platform::kMaxDocumentBytes, "Failed StgOpenStorage");
 }
 
 void DocStorage::OpenXmlFile(const std::string& path) {
     Release();
     Impl& d = State();
-    d.OpenForReading(path, "Failed StgOpenStorage");
+    d.OpenForReading(path, platform::kMaxFragmentFileBytes, "Failed StgOpenStorage");
     d.xml.LoadCp1251(d.ReadNamed("xml", "Failed OpenXmlStream", "Failed Read Xml"));
 }
 

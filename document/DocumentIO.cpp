@@ -329,7 +329,13 @@ bool ProjectData::LoadDocument(const std::string& path) {
     try {
         docStorage.OpenStorage(path);
     } catch (const Err& e) {
-        platform::ShowMessage(OpenFailureText(path, kOpenFailed, e.Message()));
+        // A step token means the compound file failed; a Russian reason says
+        // what the path names instead of a document (a folder, a FIFO, ...).
+        if (IsStepToken(e.Message()))
+            platform::ShowMessage(OpenFailureText(path, kOpenFailed, e.Message()));
+        else
+            platform::ShowMessage(
+                OpenFailureText(path, "Файл не прочитан: " + e.Message() + ".", ""));
         return false;
     }
     stampPath = path;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdint>
 
 #include "document/DocStorage.h"
 #include "document/ProjectData.h"
@@ -122,7 +123,17 @@ void BmpRectFrag::LoadPictureFromStream(std::shared_ptr<const std::string> bytes
 }
 
 bool BmpRectFrag::DecodesWhole() {
-    return picture_ && !picture_->Failed() && !picture_->Pixels(8).isNull();
+    if (!picture_ || picture_->Failed())
+        return false;
+    // A large picture would hold up the interface while it decodes: it is
+    // decoded in the background for the preview instead, and a failure is
+    // told when it is drawn.
+    constexpr std::int64_t kDecodeNowPixels = 4'000'000;
+    if (std::int64_t(picture_->Width()) * picture_->Height() > kDecodeNowPixels) {
+        picture_->Prefetch(8);
+        return true;
+    }
+    return !picture_->Pixels(8).isNull();
 }
 
 bool BmpRectFrag::LoadPictureFile(const std::string& path) {

@@ -88,7 +88,9 @@ public:
     // Places the picture by its two defining points, if it has them.
     void Place();
     // The picture is placed but its bytes do not decode (checked at the
-    // smallest size, which is cheap): true when it does.
+    // smallest size, which is cheap): true when it does. A picture of more
+    // than a few megapixels is not decoded here but in the background, and
+    // taken as decoding until its draw says otherwise.
     bool DecodesWhole();
 
     // Reads an "Object" of type "BmpRect" of the Plan: the picture from the

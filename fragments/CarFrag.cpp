@@ -105,9 +105,11 @@ bool CarFrag::LoadTemplates(const std::string& folder, int view, bool* told) {
     const std::string n = std::to_string(view);
     const std::string paths[3] = {folder + "pered" + n + ".frag", folder + "center" + n + ".frag",
                                   folder + "zad" + n + ".frag"};
+    // Missing templates are the caller's to tell; a piece that is there but
+    // no fragment file (a folder, a FIFO, a dangling link) is told by its reader.
     for (const std::string& path : paths)
-        if (std::error_code ec;
-            !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
+        if (std::error_code ec; !std::filesystem::exists(
+                std::filesystem::symlink_status(std::filesystem::u8path(path), ec)))
             return false;
     // From here on every failure has been told: by the file reader, or below.
     if (told)

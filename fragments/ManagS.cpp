@@ -206,7 +206,7 @@ bool ManagS::LoadFragmentFile(const std::string& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(std::filesystem::u8path(path), ec);
     if (!ec && size > static_cast<std::uintmax_t>(kMaxFileBytes)) {
-        platform::ShowMessage(fail + "файл слишком большой.");
+        platform::ShowMessage(fail + "файл больше " + std::to_string(kMaxFileBytes >> 20) + " МБ.");
         return false;
     }
     std::vector<std::string> problems;

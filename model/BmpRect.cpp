@@ -160,13 +160,16 @@ bool BmpRect::LoadFromFile(const std::string& path) {
     Release();
     loadProblem_.clear();
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes))
+    if (!platform::ReadFileBytes(path, bytes, platform::kMaxPictureFileBytes, nullptr,
+                                 &loadProblem_))
         return false;
     EncodedPicture::Header header;
     picture_ =
         EncodedPicture::FromBytes(std::make_shared<const std::string>(std::move(bytes)), &header);
     if (!picture_) {
-        if (header.tooLarge)
+        // A picture of a known format names its damage (cut short, too
+        // large); bytes of no picture at all need no reason beyond the name.
+        if (header.tooLarge || header.damaged)
             loadProblem_ = header.problem;
         return false;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/PictureCache.h"
+#include "model/PngDecode.h"
 
 namespace {
 
@@ -172,6 +173,14 @@ QImage DecodeFile(const std::string& bytes, const QByteArray& format, QSize file
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
+    // Qt scales a PNG only after decoding it whole: a small file claiming a
+    // huge picture would take its full size in memory.
+    if (divisor > 1 && format == "png") {
+        bool handled = false;
+        QImage reduced = DecodePngReduced(bytes, divisor, handled);
+        if (handled)
+            return reduced;
+    }
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
     if (divisor > 1)
@@ -274,6 +283,7 @@ EncodedPicture::Header EncodedPicture::Inspect(const std::string& bytes) {
     }
     const std::int64_t w = h.size.width(), height = h.size.height();
     if (w <= 0 || height <= 0) {
+        h.damaged = true;
         h.problem = kNoSize;
         return h;
     }
@@ -289,8 +299,10 @@ EncodedPicture::Header EncodedPicture::Inspect(const std::string& bytes) {
                           : f == "png"               ? PngIsComplete(bytes)
                           : f == "bmp" || f == "dib" ? BmpIsComplete(bytes)
                                                      : true;
-    if (!complete)
+    if (!complete) {
+        h.damaged = true;
         h.problem = kCut;
+    }
     return h;
 }
 

@@ -36,6 +36,7 @@ public:
         QSize size;
         std::string problem;
         bool tooLarge = false;  // the problem is the size bound
+        bool damaged = false;   // a picture of the five formats, but cut short or sizeless
     };
     static Header Inspect(const std::string& bytes);
 

@@ -172,9 +172,14 @@ std::string XmlDoc::SerializeCp1251() const { return platform::Utf8ToCp1251(Seri
 
 // ---------------------------------------------------------------- reader
 
-bool XmlDoc::LoadFile(const std::string& path) {
+bool XmlDoc::LoadFile(const std::string& path, std::uint64_t maxBytes) {
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes)) return false;
+    if (!platform::ReadFileBytes(path, bytes, maxBytes)) return false;
+    LoadFileBytes(bytes);
+    return true;
+}
+
+void XmlDoc::LoadFileBytes(std::string_view bytes) {
     // Text mode: a carriage return before a line feed is dropped.
     std::string text;
     text.reserve(bytes.size());
@@ -183,7 +188,6 @@ bool XmlDoc::LoadFile(const std::string& path) {
         text += bytes[i];
     }
     LoadCp1251(text);
-    return true;
 }
 
 void XmlDoc::LoadCp1251(std::string_view bytes) { LoadString(platform::Cp1251ToUtf8(bytes)); }

@@ -70,7 +70,10 @@ public:
     std::string SerializeCp1251() const;   // the bytes stored in files
 
     // --- reader ---
-    bool LoadFile(const std::string& path);     // a Windows-1251 file, CR LF or LF
+    // A Windows-1251 file, CR LF or LF; false when it cannot be read or is
+    // larger than maxBytes (64 MB by default).
+    bool LoadFile(const std::string& path, std::uint64_t maxBytes = 64ull << 20);
+    void LoadFileBytes(std::string_view bytes);  // such a file's bytes
     void LoadString(std::string_view text);     // UTF-8 text, line ends as they are
     void LoadCp1251(std::string_view bytes);    // a stored stream's bytes
 

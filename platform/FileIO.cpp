@@ -2,14 +2,17 @@
 
 #include "platform/SystemError.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <random>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -17,26 +20,242 @@
 
 namespace platform {
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) return false;
-    bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+namespace {
+
+std::string Quoted(const std::string& path) {
+    return "«" + path + "»";
+}
+
+// A bound in the units a user reads.
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes >= (1ull << 30) && bytes % (1ull << 30) == 0)
+        return std::to_string(bytes >> 30) + " ГБ";
+    if (bytes >= (1ull << 20))
+        return std::to_string(bytes >> 20) + " МБ";
+    if (bytes >= (1ull << 10))
+        return std::to_string(bytes >> 10) + " КБ";
+    return std::to_string(bytes) + " байт";
+}
+
+// What a file that is not a regular one is, for the refusal.
+std::string NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "это папка, а не файл";
+    if (S_ISFIFO(mode))
+        return "это именованный канал, а не файл";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "это устройство, а не файл";
+    if (S_ISSOCK(mode))
+        return "это сокет, а не файл";
+    return "это не обычный файл";
+}
+
+// Why a path could not be opened or stat'ed, errno given.
+std::string OpenFailureReason(const std::string& path, int error) {
+    if (error == ENOENT) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return "ссылка указывает на несуществующий файл";
+        return "файл не найден";
+    }
+    if (error == ELOOP)
+        return "символические ссылки образуют петлю";
+    if (error == EACCES || error == EPERM)
+        return "нет прав на чтение файла";
+    return SystemReason(error);
+}
+
+// A name in the folder that no file has yet.
+std::string TempNameIn(const std::string& folder, const std::string& base) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device device;
+    const unsigned long long r = (static_cast<unsigned long long>(device()) << 16) ^
+                                 (static_cast<unsigned long long>(::getpid()) << 8) ^ counter++;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%llx.tmp", r);
+    return folder + "/." + base + suffix;
+}
+
+}  // namespace
+
+std::string SystemReason(int error) { return SystemErrorText(error); }
+
+int OpenForReading(const std::string& path, std::uint64_t maxBytes, std::string* reason,
+                   std::uint64_t* size) {
+    auto refuse = [&](std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return -1;
+    };
+    // The type is known before opening: opening some devices has effects.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return refuse(OpenFailureReason(path, errno));
+    if (!S_ISREG(st.st_mode))
+        return refuse(NotRegularReason(st.st_mode));
+    // Without blocking: the path may have become a FIFO meanwhile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return refuse(OpenFailureReason(path, errno));
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(SystemReason(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(NotRegularReason(st.st_mode));
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return refuse("файл больше " + SizeText(maxBytes));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t maxBytes,
+                   std::string* error, std::string* reason) {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "Не удалось прочитать файл " + Quoted(path) + ": " + why + ".";
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    std::string why;
+    std::uint64_t size = 0;
+    const int fd = OpenForReading(path, maxBytes, &why, &size);
+    if (fd < 0)
+        return fail(why);
+    // One byte more than the size tells a file that grew meanwhile; it may
+    // not grow past the bound.
+    std::string data;
+    try {
+        data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, maxBytes) + 1));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return fail(SystemReason(ENOMEM));
+    }
+    std::size_t got = 0;
+    for (;;) {
+        if (got == data.size()) {
+            if (data.size() > maxBytes) {
+                ::close(fd);
+                return fail("файл больше " + SizeText(maxBytes));
+            }
+            data.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(maxBytes + 1, data.size() * 2 + 4096)));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(SystemReason(e));
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > maxBytes)
+        return fail("файл больше " + SizeText(maxBytes));
+    data.resize(got);
+    bytes = std::move(data);
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-    QSaveFile f(QString::fromStdString(path));
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
-        ok = f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-             static_cast<qint64>(bytes.size());
-        ok = ok ? f.commit() : (f.cancelWriting(), false);
+bool ResolveSaveTarget(const std::string& path, std::string& target, std::string* reason) {
+    namespace fs = std::filesystem;
+    std::string current = path;
+    // As many links as the system follows itself.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(fs::path(current), ec);
+        if (ec) {
+            if (reason)
+                *reason = SystemReason(ec.value());
+            return false;
+        }
+        current =
+            link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
     }
-    if (!ok && error)
-        *error = "Не удалось записать файл " + path + ": " + RussianErrorText(f.errorString().toStdString());
-    return ok;
+    if (reason)
+        *reason = SystemReason(ELOOP);
+    return false;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "Не удалось записать файл " + path + ": " + why + ".";
+        return false;
+    };
+    std::string target, reason;
+    if (!ResolveSaveTarget(path, target, &reason))
+        return fail(reason);
+    namespace fs = std::filesystem;
+    const fs::path targetPath(target);
+    const std::string folder =
+        targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(NotRegularReason(old.st_mode));
+
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = TempNameIn(folder, targetPath.filename().string());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fail(SystemReason(errno));
+    // The new file keeps the old one's permissions.
+    if (exists)
+        ::fchmod(fd, old.st_mode & 07777);
+    int writeError = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            writeError = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!writeError && ::fsync(fd) != 0)
+        writeError = errno;
+    if (::close(fd) != 0 && !writeError)
+        writeError = errno;
+    if (!writeError && ::rename(temp.c_str(), target.c_str()) != 0)
+        writeError = errno;
+    if (writeError) {
+        ::unlink(temp.c_str());
+        return fail(SystemReason(writeError));
+    }
+    // The new name must reach the disk too, or a crash could bring back the old file.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 namespace {
@@ -115,8 +334,8 @@ FileStamp StampOfOpenFile(int fd) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const int copy = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat same {};
-    if (copy >= 0 && (::fstat(copy, &same) != 0 || same.st_ino != st.st_ino ||
-                      same.st_dev != st.st_dev)) {
+    if (copy >= 0 &&
+        (::fstat(copy, &same) != 0 || same.st_ino != st.st_ino || same.st_dev != st.st_dev)) {
         ::close(copy);
         return s;
     }
@@ -135,7 +354,8 @@ FileStamp StampOfOpenFile(int fd) {
 }
 
 FileChange CompareWithStamp(const std::string& path, const FileStamp& stamp) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put in the document's place must not hang the save.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? FileChange::Missing : FileChange::Changed;
     FileChange result = FileChange::Changed;

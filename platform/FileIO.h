@@ -7,16 +7,58 @@
 #include <string>
 #include <string_view>
 
-// Whole-file reading and writing. Writing goes to a temporary file in the
-// same folder that replaces the target only when complete, so a failed save
-// never destroys the previous file.
+// Whole-file reading and writing.
+//
+// Reading checks the file first: it must be a regular file once links are
+// followed, no larger than the bound given for its kind, and it is opened
+// without blocking, so a FIFO, a device or a folder named like a document is
+// refused at once with the reason instead of hanging or filling memory.
+//
+// Writing goes to a temporary file in the target's folder that replaces the
+// target only when complete, so a failed save never destroys the previous
+// file. A target that is a symbolic link is followed first: the link stays
+// and the file it points to gets the new bytes.
 namespace platform {
 
-bool ReadFileBytes(const std::string& path, std::string& bytes);
+// Bounds of the files the program reads, by kind.
+inline constexpr std::uint64_t kMaxDatabaseBytes = 64ull << 20;  // camera database, XML settings
+inline constexpr std::uint64_t kMaxNotesTemplateBytes = 1ull << 20;   // report.txt
+inline constexpr std::uint64_t kMaxFragmentFileBytes = 256ull << 20;  // *.frag
+inline constexpr std::uint64_t kMaxTextFileBytes = 16ull << 20;       // small texts, HTML reports
+// A picture file: the largest picture the program takes (200 megapixels)
+// stored uncompressed at four bytes a pixel, and room for its headers.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 200'000'000ull * 4 + (16ull << 20);
+// A document holds its photos: a few hundred of them at most.
+inline constexpr std::uint64_t kMaxDocumentBytes = 4ull << 30;
+// Whatever else is read without a bound of its own.
+inline constexpr std::uint64_t kMaxAnyFileBytes = kMaxDocumentBytes;
+
+// A system error (errno) as a Russian reason, the system's own name for it
+// in parentheses.
+std::string SystemReason(int error);
+
+// Opens a file for reading after the checks above. Returns the descriptor
+// (close-on-exec, blocking reads) and its size, or -1 with the Russian
+// reason ("это папка", "файл больше 64 МБ", ...) in `reason`.
+int OpenForReading(const std::string& path, std::uint64_t maxBytes, std::string* reason = nullptr,
+                   std::uint64_t* size = nullptr);
+
+// Reads the whole file after the checks above. On failure returns false and,
+// when `error` is given, "Не удалось прочитать файл «path»: reason."; the bare
+// reason goes to `reason` when given.
+bool ReadFileBytes(const std::string& path, std::string& bytes,
+                   std::uint64_t maxBytes = kMaxAnyFileBytes, std::string* error = nullptr,
+                   std::string* reason = nullptr);
+
+// The file a save to `path` replaces: the path itself, or, when it is a
+// symbolic link, the file at the end of its links (which need not exist yet).
+// False with the reason when the links run in a loop.
+bool ResolveSaveTarget(const std::string& path, std::string& target, std::string* reason = nullptr);
 
 // On failure returns false and, when `error` is given, a Russian description.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes,
-                     std::string* error = nullptr);
+// The target must be a regular file or absent; a folder, FIFO or device in
+// its place is refused and left alone.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // A file as one program saw it: which file it was, its size and times and a
 // hash of its bytes. Taken when a document is read or written, compared

@@ -10,10 +10,10 @@ namespace {
 
 const char* RussianReason(int e) {
     switch (e) {
-        case ENOENT: return "нет такого файла или папки";
+        case ENOENT: return "файл или папка не найдены";
         case EACCES: return "нет прав доступа";
         case EPERM: return "операция не разрешена";
-        case ENOSPC: return "нет места на диске";
+        case ENOSPC: return "на диске нет места";
         case EDQUOT: return "превышена дисковая квота";
         case EROFS: return "диск доступен только для чтения";
         case ENAMETOOLONG: return "слишком длинное имя файла";
@@ -23,12 +23,12 @@ const char* RussianReason(int e) {
         case EBUSY: return "файл занят";
         case ETXTBSY: return "файл занят";
         case EIO: return "ошибка ввода-вывода";
-        case ELOOP: return "слишком много символических ссылок";
-        case EFBIG: return "файл слишком велик";
+        case ELOOP: return "символические ссылки образуют петлю";
+        case EFBIG: return "файл слишком большой";
         case EMFILE:
         case ENFILE: return "открыто слишком много файлов";
         case ENOMEM: return "недостаточно памяти";
-        case EXDEV: return "файл нельзя перенести на другой диск";
+        case EXDEV: return "файл находится на другом диске";
         case EINVAL: return "недопустимое имя или значение";
         case ENXIO:
         case ENODEV: return "устройство недоступно";

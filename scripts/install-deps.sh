@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libopencv-dev libopencv-contrib-dev
-  libgsf-1-dev libexiv2-dev libpugixml-dev
+  libgsf-1-dev libexiv2-dev libpugixml-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core xvfb xauth locales
   qt6-translations-l10n

@@ -64,7 +64,7 @@ void VoronkaReportDlg::OnInitDialog() {
     // The file declares Windows-1251, which the text browser cannot decode by
     // itself. A missing file shows an empty page.
     std::string bytes;
-    if (!platform::ReadFileBytes(path_, bytes))
+    if (!platform::ReadFileBytes(path_, bytes, platform::kMaxTextFileBytes))
         bytes.clear();
     browser_->setHtml(QString::fromStdString(platform::Cp1251ToUtf8(bytes)));
 }

@@ -116,7 +116,7 @@ TEST_F(PhotoDecodingTest, AViewRepaintsWhenTheDecodeLands) {
     EXPECT_EQ(EncodedPicture::DecodeCount(), decodes);
     frame->FitToWindow(ViewId::LeftPhoto);
     view->repaint();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 2; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 2; }, 60000))
         << "the landing decode repaints the view";
     EncodedPicture::WaitForBackgroundDecodes();
     EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);

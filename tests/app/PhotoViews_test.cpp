@@ -46,7 +46,7 @@ protected:
     // over what was there: at least one pixel of every column or row it spans.
     void ExpectEpipolarCurveSeen(const cv::Point3d& p) {
         ViewWidget* view = frame->View(ViewId::RightPhoto);
-        const QImage before = view->grab().toImage();
+        const QImage before = twophotos::SettledGrab(view);
         FrameState().iMode = ToolMode::MapNode;
         Click(ViewId::LeftPhoto, p);
         QColor colour;
@@ -63,7 +63,7 @@ protected:
         }
         ASSERT_TRUE(colour.isValid()) << "the epipolar curve is traced";
         span &= QRectF(view->rect());
-        const QImage after = view->grab().toImage();
+        const QImage after = twophotos::SettledGrab(view);
         ASSERT_EQ(after.size(), before.size());
         const double a = colour.alphaF();
         auto near = [a](int top, int below, int got) {

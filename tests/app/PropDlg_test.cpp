@@ -103,7 +103,7 @@ protected:
     QImage Grab(ViewId v) {
         ViewWidget* w = frame->View(v);
         w->repaint();
-        return w->grab().toImage();
+        return twophotos::SettledGrab(w);
     }
 
     std::vector<scene::TrueCamera> used;

@@ -256,6 +256,6 @@ TEST(ZephyrXml, AHugeFileIsRefusedUnread) {
     CalibMrvValues v = Before();
     std::string error;
     EXPECT_FALSE(ImportZephyrXml(path, v, error));
-    EXPECT_NE(error.find("велик"), std::string::npos) << error;
+    EXPECT_EQ(error, "Не удалось прочитать файл «" + path + "»: файл больше 1 МБ.");
     EXPECT_EQ(v, Before());
 }

@@ -493,7 +493,8 @@ TEST_F(DocStorageTest, OperationsWithoutTheRightStorageNameTheirStep) {
          "Failed CreateStream"},
         {"copy closed", [&] { closed.CopyFileToStream(path, "a"); }, "failed IStorage::Enum"},
         {"open missing", [&] { closed.OpenStorage(dir + "/none.mrv"); }, "Failed StgOpenStorage"},
-        {"open a folder", [&] { closed.OpenStorage(dir); }, "Failed StgOpenStorage"},
+        // What is there but no file says what it is.
+        {"open a folder", [&] { closed.OpenStorage(dir); }, "это папка, а не файл"},
         {"create in a missing folder", [&] { closed.CreateStorage(dir + "/no/such.mrv"); },
          "Failed StgCreateStorageEx"},
     };

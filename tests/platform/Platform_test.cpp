@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +36,8 @@ TEST(MessageBox, RecorderRecordsAndAnswersInOrder) {
     ASSERT_EQ(rec.Messages().size(), 3u);
     EXPECT_EQ(rec.Messages()[0].caption, "MRV");
     EXPECT_EQ(rec.Messages()[0].icon, MsgIcon::Question);
-    EXPECT_EQ(rec.Texts(), (std::vector<std::string>{"Сохранить изменения в документе?",
-                                                     "второй", "третий"}));
+    EXPECT_EQ(rec.Texts(),
+              (std::vector<std::string>{"Сохранить изменения в документе?", "второй", "третий"}));
 }
 
 TEST(MessageBox, RecordersNestAndRestore) {
@@ -141,7 +144,8 @@ TEST(Folders, WindowsPathsMapUnderUserData) {
         {"C:\\Tmp\\testPlan.xml", base + "Tmp/testPlan.xml"},
         {"C:\\..\\..\\etc\\passwd", base + "etc/passwd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MapWindowsPath(c.win), c.mapped) << c.win;
+    for (const auto& c : cases)
+        EXPECT_EQ(MapWindowsPath(c.win), c.mapped) << c.win;
 }
 
 TEST(FileIO, AtomicWriteReplacesWholeFile) {
@@ -183,7 +187,7 @@ TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
 // the system's token.
 TEST(SystemError, EnglishTextsBecomeRussianReasons) {
     EXPECT_EQ(SystemErrorText(ENAMETOOLONG), "слишком длинное имя файла (ENAMETOOLONG)");
-    EXPECT_EQ(SystemErrorText(ENOSPC), "нет места на диске (ENOSPC)");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "на диске нет места (ENOSPC)");
     EXPECT_EQ(RussianErrorText("File name too long"), "слишком длинное имя файла (ENAMETOOLONG)");
     EXPECT_EQ(RussianErrorText("Permission denied."), "нет прав доступа (EACCES)");
     EXPECT_EQ(RussianErrorText("Неизвестная ошибка"), "Неизвестная ошибка");
@@ -194,4 +198,80 @@ TEST(SystemError, EnglishTextsBecomeRussianReasons) {
     EXPECT_FALSE(WriteFileAtomic(path, "text", &error));
     EXPECT_NE(error.find("слишком длинное имя файла"), std::string::npos) << error;
     EXPECT_EQ(error.find("too long"), std::string::npos) << error;
+}
+
+// A save to a link writes the file at the end of its links, in that file's
+// folder, and leaves every link as it was; a loop or a target that is no
+// regular file is refused and nothing changes.
+TEST(FileIO, AtomicWriteGoesThroughLinksToTheirTarget) {
+    namespace fs = std::filesystem;
+    const std::string dir = testenv::NewTempDir("links");
+    fs::create_directories(dir + "/shared");
+    const std::string target = dir + "/shared/real.xml";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link -> what it holds
+        bool writes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"relative", {{"a.xml", "shared/real.xml"}}, true, ""},
+        {"absolute", {{"a.xml", target}}, true, ""},
+        {"chain", {{"a.xml", "b.xml"}, {"b.xml", "shared/real.xml"}}, true, ""},
+        {"dangling: the target is made", {{"a.xml", "shared/new.xml"}}, true, ""},
+        {"loop",
+         {{"a.xml", "b.xml"}, {"b.xml", "a.xml"}},
+         false,
+         "символические ссылки образуют петлю"},
+        {"to a folder", {{"a.xml", "shared"}}, false, "это папка, а не файл"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, to] : c.links) {
+            fs::remove(dir + "/" + link);
+            fs::create_symlink(to, dir + "/" + link);
+        }
+        ASSERT_TRUE(WriteFileAtomic(target, "old"));
+        std::string error;
+        EXPECT_EQ(WriteFileAtomic(dir + "/a.xml", std::string("new ") + c.name, &error), c.writes);
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir + "/" + link));
+            EXPECT_EQ(fs::read_symlink(dir + "/" + link), fs::path(to));
+        }
+        if (c.writes) {
+            std::string bytes;
+            EXPECT_TRUE(ReadFileBytes(dir + "/a.xml", bytes));
+            EXPECT_EQ(bytes, std::string("new ") + c.name);
+        } else {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            std::string bytes;
+            EXPECT_TRUE(ReadFileBytes(target, bytes));
+            EXPECT_EQ(bytes, "old");
+        }
+        fs::remove(dir + "/shared/new.xml");
+        for (const auto& [link, to] : c.links)
+            fs::remove(dir + "/" + link);
+        // No temporary file is left in either folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/shared"), fs::directory_iterator()),
+                  1);
+    }
+}
+
+// Reading names the reason: the bound of the kind, a file without read
+// permission (not testable as root, who reads everything).
+TEST(FileIO, ReadRefusalsNameTheFileAndTheReason) {
+    const std::string dir = testenv::NewTempDir("refusals");
+    const std::string path = dir + "/report.txt";
+    ASSERT_TRUE(WriteFileAtomic(path, std::string((1 << 20) + 1, 'x')));
+    std::string bytes, error;
+    EXPECT_FALSE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes, &error));
+    EXPECT_EQ(error, "Не удалось прочитать файл «" + path + "»: файл больше 1 МБ.");
+    EXPECT_TRUE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes + 1, &error));
+    EXPECT_EQ(bytes.size(), (1u << 20) + 1);
+    if (geteuid() == 0)
+        return;
+    chmod(path.c_str(), 0200);
+    EXPECT_FALSE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes + 1, &error));
+    EXPECT_EQ(error, "Не удалось прочитать файл «" + path + "»: нет прав на чтение файла.");
 }

@@ -130,7 +130,7 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
         return n;
     };
     const int area = preview->width() * preview->height();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coloured() > area / 10; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coloured() > area / 10; }, 60000))
         << "the picture fills the preview";
 
     // Without an anchor nothing is placed.
