@@ -304,11 +304,22 @@ void OrientDlg::OnUndoCorner(ViewId view) {
 }
 
 void OrientDlg::OnRecognizeAruco() {
-    try {
-        RecognizeArucoMarkers(frame_.photoSet.pages);
-    } catch (const std::exception& e) {
-        // An error escaping a button's handler would end the program.
-        platform::ShowMessage(e.what());
+    {
+        // Nothing but the progress bar is painted during the pass: the views
+        // once it is over. Paints and the display decodes they start would
+        // take the processor from the searches.
+        struct HeldRedraws {
+            bool was = FrameState().bRedraw;
+            HeldRedraws() { FrameState().bRedraw = false; }
+            // Also when the pass throws: the program must not stay undrawn.
+            ~HeldRedraws() { FrameState().bRedraw = was; }
+        } held;
+        try {
+            RecognizeArucoMarkers(frame_.photoSet.pages);
+        } catch (const std::exception& e) {
+            // An error escaping a button's handler would end the program.
+            platform::ShowMessage(e.what());
+        }
     }
     // A photo whose marker was found is done: its unplaced corners are
     // dropped, so further clicks cannot give it a second measuring object.
@@ -424,6 +435,10 @@ void OrientDlg::SetProgressRange(int range) {
 
 void OrientDlg::SetProgressPosition(int position) {
     progress_->setValue(position);
+    // No events are pumped while a pass holds the redraws: the bar alone is
+    // painted now, once a photo, which costs the pass nothing.
+    if (!FrameState().bRedraw && progress_->isVisible())
+        progress_->repaint();
 }
 
 bool OrientDlg::HandleKey(QKeyEvent* event) {

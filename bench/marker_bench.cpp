@@ -4,15 +4,22 @@
 //   a full-resolution crop around the marker), one process per photo on all
 //   cores, so that nothing is shared between the photos;
 // - the former pass, which searches each whole picture at full resolution.
-// Beside them, the decoding of the pictures alone as the passes do it.
-// The photos are rendered once into a temporary folder. Each figure comes from
-// a child process (this program started again with a flag), so each peak
-// memory is that process's own.
+// Beside them, the decoding of the pictures alone as the passes do it, and
+// the pass as the user starts it: the recognise button of the measuring-object
+// dialog in the main window (offscreen), the photos freshly loaded and shown,
+// against the pass as the limit.
+// The photos are rendered once into a folder under the temporary folder that
+// later runs reuse. Each figure comes from a child process (this program
+// started again with a flag), so each peak memory is that process's own.
 //
-//   mrv_bench_marker                  the benchmark
+//   mrv_bench_marker                  the benchmark on 24-megapixel photos
+//   mrv_bench_marker --small          the same on 6-megapixel photos, a quick check
 //   mrv_bench_marker --bare FILE      (child) bare detection of one photo
 //   mrv_bench_marker --decode DIR     (child) the pictures' decoding alone
 //   mrv_bench_marker --pass KIND DIR  (child) the pass, KIND "new" or "old"
+//   mrv_bench_marker --dialog DIR     (child) the dialog's button
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <opencv2/aruco.hpp>
@@ -39,6 +46,12 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/MarkerPhoto.h"
+#include "app/MainFrame.h"
+#include "app/OrientDlg.h"
+#include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "orientation/PhotoSet.h"
+#include "platform/MessageBox.h"
 #include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "orientation/CameraModel.h"
@@ -58,9 +71,12 @@ double PeakMb() {
 }
 
 // A marker photo stored as a camera would store it.
-void WritePhoto(const std::string& path, int seed) {
-    cv::imwrite(path, bench::RenderMarkerPhoto(seed, kWidth, kHeight),
-                {cv::IMWRITE_JPEG_QUALITY, 92});
+void WritePhoto(const std::string& path, int seed, int divisor) {
+    cv::Mat photo = bench::RenderMarkerPhoto(seed, kWidth, kHeight);
+    if (divisor > 1)
+        cv::resize(photo, photo, cv::Size(kWidth / divisor, kHeight / divisor), 0, 0,
+                   cv::INTER_AREA);
+    cv::imwrite(path, photo, {cv::IMWRITE_JPEG_QUALITY, 92});
 }
 
 std::string PhotoPath(const std::string& dir, int i) {
@@ -160,6 +176,70 @@ int RunPass(const std::string& kind, const std::string& dir, int argc, char** ar
     return 0;
 }
 
+// Child: the recognise button of the measuring-object dialog in the main
+// window, the folder's photos just loaded and shown in the photo views (their
+// display decodes still running, as after opening them). Prints "seconds
+// found peakMB messages", then the corners as the pass child does.
+int RunDialog(const std::string& dir, int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The dialog reads and writes its files under the user's data folder.
+    const std::string home = dir + "/home";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    QApplication app(argc, argv);
+    RegisterNodeShapes();
+    RegisterOrientirShapes();
+    platform::MessageRecorder messages;
+    auto frame = std::make_unique<CMainFrame>();
+    frame->resize(1400, 900);
+    frame->show();
+    QApplication::processEvents();
+    bench::TakeMarkerCamera(*frame->camera);
+    Pages loaded = LoadPages(dir);
+    for (Manag* p : frame->photoSet.pages)
+        delete p;
+    frame->photoSet.pages = loaded.list;
+    for (std::unique_ptr<Manag>& page : loaded.owned)
+        page.release();  // the photo set owns them now
+    frame->photoSet.leftPos = frame->photoSet.pages.begin();
+    frame->photoSet.rightPos = std::next(frame->photoSet.pages.begin());
+    frame->photoSet.dABi = frame->photoSet.dBCi = kSide;
+    frame->SetDefaultLayout();
+    frame->FitToWindow(ViewId::LeftPhoto);
+    frame->FitToWindow(ViewId::RightPhoto);
+    frame->RedrawAllViews();
+    QApplication::processEvents();
+    frame->Action(32775)->trigger();
+    OrientDlg* dlg = OrientDlgInstance();
+    auto* button = dlg ? dlg->findChild<QAbstractButton*>("10428") : nullptr;
+    if (!button) {
+        std::fprintf(stderr, "no measuring-object dialog or no recognise button\n");
+        return 1;
+    }
+    const bench::Clock::time_point t0 = bench::Clock::now();
+    button->click();
+    const double seconds = bench::MsSince(t0) / 1000;
+    int found = 0;
+    std::ostringstream corners;
+    for (Manag* page : frame->photoSet.pages) {
+        if (const Orientir* o = page->FindOrientir()) {
+            ++found;
+            for (const PointD& p : o->CornerPositions())
+                corners << ' ' << p.x << ' ' << p.y;
+        }
+        corners << '\n';
+    }
+    std::printf("%.3f %d %.1f %zu\n%s", seconds, found, PeakMb(), messages.Texts().size(),
+                corners.str().c_str());
+    std::fflush(stdout);
+    frame->ResetMode(false);
+    frame.reset();
+    FrameState() = MainFrameState{};
+    return 0;
+}
+
 // This program started again with the given flag and path.
 FILE* StartChild(const std::string& flags, const std::string& path) {
     std::string command = "'";
@@ -176,13 +256,14 @@ struct PassResult {
     double seconds = 0;
     int found = 0;
     double peakMb = 0;
+    int messages = 0;                          // the dialog's only
     std::vector<std::vector<double>> corners;  // per photo
     bool ok = false;
 };
 
-PassResult Pass(const std::string& kind, const std::string& dir) {
+PassResult Pass(const std::string& flags, const std::string& dir) {
     PassResult r;
-    FILE* out = StartChild("--pass " + kind, dir);
+    FILE* out = StartChild(flags, dir);
     if (!out)
         return r;
     std::string text;
@@ -193,7 +274,8 @@ PassResult Pass(const std::string& kind, const std::string& dir) {
     std::istringstream in(text);
     std::string line;
     std::getline(in, line);
-    r.ok = r.ok && std::sscanf(line.c_str(), "%lf %d %lf", &r.seconds, &r.found, &r.peakMb) == 3;
+    r.ok = r.ok && std::sscanf(line.c_str(), "%lf %d %lf %d", &r.seconds, &r.found, &r.peakMb,
+                               &r.messages) >= 3;
     while (std::getline(in, line)) {
         std::istringstream values(line);
         r.corners.emplace_back(std::istream_iterator<double>(values),
@@ -231,17 +313,30 @@ int main(int argc, char** argv) {
         return RunDecode(argv[2], argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--pass") == 0)
         return RunPass(argv[2], argv[3], argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--dialog") == 0)
+        return RunDialog(argv[2], argc, argv);
+    const int divisor = argc == 2 && std::strcmp(argv[1], "--small") == 0 ? 2 : 1;
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    char folderTemplate[] = "/tmp/mrv_marker_bench_XXXXXX";
-    if (!mkdtemp(folderTemplate))
-        return 1;
-    const std::string dir = folderTemplate;
-    std::printf("rendering %d photos of %d x %d into %s...\n", kPhotos, kWidth, kHeight,
-                dir.c_str());
-    if (!bench::WriteInChildren(kPhotos, int(std::min<unsigned>(cores, kPhotos)),
-                                [&](int i) { WritePhoto(PhotoPath(dir, i), i); }))
-        return 1;
+    // Rendering is slow: the photos are kept for the next run.
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("mrv_marker_bench_" + std::to_string(kWidth / divisor) + "x" +
+                              std::to_string(kHeight / divisor)))
+                                .string();
+    bool rendered = true;
+    for (int i = 0; i < kPhotos; ++i)
+        rendered = rendered && std::filesystem::exists(PhotoPath(dir, i));
+    if (rendered) {
+        std::printf("photos of %d x %d from %s\n", kWidth / divisor, kHeight / divisor,
+                    dir.c_str());
+    } else {
+        std::filesystem::create_directories(dir);
+        std::printf("rendering %d photos of %d x %d into %s...\n", kPhotos, kWidth / divisor,
+                    kHeight / divisor, dir.c_str());
+        if (!bench::WriteInChildren(kPhotos, int(std::min<unsigned>(cores, kPhotos)),
+                                    [&](int i) { WritePhoto(PhotoPath(dir, i), i, divisor); }))
+            return 1;
+    }
 
     // The limit: one process per photo, as many at once as there are cores.
     double limit = 0, barePeak = 0, bareSum = 0;
@@ -273,10 +368,11 @@ int main(int argc, char** argv) {
             return 1;
         pclose(child);
     }
-    const PassResult now = Pass("new", dir);
-    const PassResult old = Pass("old", dir);
-    std::filesystem::remove_all(dir);
-    if (!now.ok || !old.ok)
+    const PassResult now = Pass("--pass new", dir);
+    const PassResult old = Pass("--pass old", dir);
+    const PassResult dialog = Pass("--dialog", dir);
+    std::filesystem::remove_all(dir + "/home");
+    if (!now.ok || !old.ok || !dialog.ok)
         return 1;
 
     const double toLimit = now.seconds / limit;
@@ -296,10 +392,19 @@ int main(int argc, char** argv) {
         "former pass, whole pictures:                  %7.2f s (%d of %d found; peak "
         "%.0f MiB)\n",
         old.seconds, old.found, kPhotos, old.peakMb);
+    std::printf(
+        "the dialog's button, photos just shown:       %7.2f s (%d of %d found; %d messages; "
+        "peak %.0f MiB)\n",
+        dialog.seconds, dialog.found, kPhotos, dialog.messages, dialog.peakMb);
     std::printf("largest corner difference between the passes: %.4f px (-1: different markers)\n",
                 LargestCornerDifference(now, old));
+    std::printf("largest corner difference, dialog and pass:   %.4f px (-1: different markers)\n",
+                LargestCornerDifference(dialog, now));
     std::printf("pass / limit:      %5.2f (target at most 1.2: %s)\n", toLimit,
                 Verdict(toLimit <= 1.2));
+    const double dialogToPass = dialog.seconds / now.seconds;
+    std::printf("dialog / pass:     %5.2f (target at most 1.2: %s)\n", dialogToPass,
+                Verdict(dialogToPass <= 1.2));
     std::printf("former / pass:     %5.2f (target at least 6: %s)\n", speedUp,
                 Verdict(speedUp >= 6));
     std::printf("pass peak memory:  %5.0f MiB (target at most 1536 MiB: %s)\n", now.peakMb,

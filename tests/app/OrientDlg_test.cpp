@@ -573,15 +573,21 @@ TEST_F(OrientDlgPhotosTest, SteppingKeepsTheCornersOfThePhotoThatStays) {
 
 // The recognise button finds the square marker on rendered photos and drives
 // the progress bar.
-TEST_F(OrientDlgTest, RecognitionPlacesTheMarkerAsTheMeasuringObject) {
+// Rendered photos of a 0.5 m marker in the first two pages, which the photo
+// views show.
+void LoadMarkerPhotos(CMainFrame& frame) {
     namespace mp = markerphotos;
-    mp::Calibrate(*frame->camera);
+    mp::Calibrate(*frame.camera);
     const mp::View views[] = {{"front", {0, 0, 3}, {0, 0, 0}, {0, 1, 0}},
                               {"oblique", {0.2, -2.2, 2.8}, {0, 0, 0}, {0, 1, 0}}};
-    auto page = frame->photoSet.pages.begin();
+    auto page = frame.photoSet.pages.begin();
     for (const mp::View& v : views)
         mp::LoadPicture(**page++, mp::Render(v, {{0, 0, 0, 0.5}}, 1).image, v.name);
-    frame->photoSet.dABi = frame->photoSet.dBCi = 0.5;
+    frame.photoSet.dABi = frame.photoSet.dBCi = 0.5;
+}
+
+TEST_F(OrientDlgTest, RecognitionPlacesTheMarkerAsTheMeasuringObject) {
+    LoadMarkerPhotos(*frame);
     Open();
     QTest::mouseClick(Control<QPushButton>("10428"), Qt::LeftButton);
     EXPECT_TRUE(messages.Texts().empty());
@@ -600,4 +606,39 @@ TEST_F(OrientDlgTest, RecognitionPlacesTheMarkerAsTheMeasuringObject) {
     EXPECT_EQ(Control<QLabel>("1055")->text(), QString::fromUtf8(" Мерн.объект установлен"));
     EXPECT_FALSE(Control<QPushButton>("1027")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>("10320")->isEnabled());
+}
+
+// During the pass nothing of the program but the progress bar is painted (the
+// paints, and the display decodes they start, would slow the searches down);
+// the views are painted once it is over, with the measuring objects.
+TEST_F(OrientDlgTest, RecognitionPaintsOnlyTheProgressBarUntilItIsOver) {
+    LoadMarkerPhotos(*frame);
+    Open();
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        int views = 0, bar = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                if (dynamic_cast<ViewWidget*>(watched))
+                    ++views;
+                else if (qobject_cast<QProgressBar*>(watched))
+                    ++bar;
+            }
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    QTest::mouseClick(Control<QPushButton>("10428"), Qt::LeftButton);
+    const int viewsDuring = paints.views;
+    const int barDuring = paints.bar;
+    for (Manag* p : frame->photoSet.pages)
+        EXPECT_NE(p->FindOrientir(), nullptr);
+    EXPECT_TRUE(FrameState().bRedraw) << "the views are drawn again";
+    QApplication::processEvents();
+    qApp->removeEventFilter(&paints);
+    EXPECT_EQ(viewsDuring, 0);
+    EXPECT_GE(barDuring, 2) << "the bar shows each photo done";
+    EXPECT_GE(paints.views - viewsDuring, 3) << "both photos and the Plan, once the pass is over";
+    EXPECT_EQ(Control<QProgressBar>("10432")->value(), 2);
+    EXPECT_TRUE(messages.Texts().empty());
 }
