@@ -333,7 +333,9 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
     hooks.clockMs = [&clock] { return static_cast<long long>(clock.elapsed()); };
     hooks.progress = [&](int done, int total) {
         const qint64 now = clock.elapsed();
-        if (done > 1 && done < total && now - shownAt < kProgressIntervalMs)
+        // The first two points are always shown: the window appears on the first
+        // and lets events through from the second on.
+        if (done > 2 && done < total && now - shownAt < kProgressIntervalMs)
             return !progress.wasCanceled();
         shownAt = now;
         if (progress.maximum() != total)

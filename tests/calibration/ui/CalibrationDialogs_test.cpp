@@ -493,9 +493,12 @@ TEST_F(CalibrationDialogsTest, GridSearchWritesItsFileAndCanBeCancelled) {
 
     // Cancelled at once: no file, no message.
     QTimer canceller;
+    // The progress window lets events through when it first shows, before
+    // it is the active modal window: it is looked for among all windows.
     QObject::connect(&canceller, &QTimer::timeout, [] {
-        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
-            progress->cancel();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w))
+                progress->cancel();
     });
     canceller.start(0);
     QTest::mouseClick(search1, Qt::LeftButton);
