@@ -328,6 +328,17 @@ bool LockExclusive(int fd) {
     return TryLockExclusive(fd) != Lock::Busy;
 }
 
+// A reader's lock: any number of readers at once (two windows, or two copies
+// of the program, opening one library fragment), but no writer meanwhile.
+bool LockShared(int fd) {
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
 // A descriptor of the same open file that a started program does not inherit:
 // it would hold the file's lock for as long as it runs.
 int DupCloexec(int fd) {
@@ -579,7 +590,8 @@ struct DocStorage::Impl {
     // Opens the file read-only, locked and checked; Err(failText) otherwise,
     // or Err with the Russian reason when the file is no regular file or
     // larger than maxBytes.
-    void OpenForReading(const std::string& file, std::uint64_t maxBytes, const char* failText) {
+    void OpenForReading(const std::string& file, std::uint64_t maxBytes, const char* failText,
+                        bool shared = false) {
         InitGsf();
         RemoveStaleTempFiles(FolderOf(file));
         std::string reason;
@@ -592,7 +604,7 @@ struct DocStorage::Impl {
                 throw Err(failText);
             throw Err(reason);
         }
-        if (!LockExclusive(fd.fd))
+        if (!(shared ? LockShared(fd.fd) : LockExclusive(fd.fd)))
             throw Err(failText);
         CompoundLayout layout;
         if (!CheckCompoundLayout(fd.fd, size, layout))
@@ -871,7 +883,8 @@ void DocStorage::OpenStorage(const std::string& path) {
 void DocStorage::OpenXmlFile(const std::string& path) {
     Release();
     Impl& d = State();
-    d.OpenForReading(path, platform::kMaxFragmentFileBytes, "Failed StgOpenStorage");
+    // Fragment files and car templates are only read: readers share them.
+    d.OpenForReading(path, platform::kMaxFragmentFileBytes, "Failed StgOpenStorage", true);
     d.xml.LoadCp1251(d.ReadNamed("xml", "Failed OpenXmlStream", "Failed Read Xml"));
 }
 

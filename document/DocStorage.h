@@ -78,8 +78,8 @@ public:
     // first. Err "Failed StgOpenStorage" when the file is missing, locked by
     // another opener, or not a sound compound file.
     void OpenStorage(const std::string& path);
-    // Opens a fragment file and reads its "xml" stream into Xml(). The
-    // storage stays open for OpenStream. Err "Failed StgOpenStorage",
+    // Opens a fragment file and reads its "xml" stream into Xml(), under a
+    // lock other readers share. The storage stays open for OpenStream. Err "Failed StgOpenStorage",
     // "Failed OpenXmlStream", "Failed Read Xml".
     void OpenXmlFile(const std::string& path);
     // The stream's bytes. Err "Failed OpenWXmlStream", "Failed Read Xml".

@@ -471,6 +471,26 @@ TEST_F(DocStorageTest, SingleStreamFileCarriesItsXml) {
     EXPECT_EQ(ErrText([&] { s.OpenXmlFile(dir + "/other.frag"); }), "Failed OpenXmlStream");
 }
 
+// A fragment file is only read: two readers (two windows, or two copies of
+// the program opening one library fragment) read it at once, while a writer
+// waits until both are done.
+TEST_F(DocStorageTest, FragmentFilesAreSharedByReadersAndKeptFromWriters) {
+    const std::string path = dir + "/знак.frag";
+    WriteFile(path, {{"xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n</name>\n"}});
+    DocStorage first, second, writer;
+    first.OpenXmlFile(path);
+    second.OpenXmlFile(path);
+    EXPECT_EQ(first.ReadStringStream("xml"), second.ReadStringStream("xml"));
+    EXPECT_EQ(ErrText([&] { writer.CreateStorage(path); }), "Failed StgCreateStorageEx");
+    first.Release();
+    EXPECT_EQ(ErrText([&] { writer.CreateStorage(path); }), "Failed StgCreateStorageEx");
+    second.Release();
+    writer.CreateStorage(path);
+    EXPECT_EQ(ErrText([&] { first.OpenXmlFile(path); }), "Failed StgOpenStorage")
+        << "a file being written is not read";
+    writer.Release();
+}
+
 TEST_F(DocStorageTest, OperationsWithoutTheRightStorageNameTheirStep) {
     const std::string path = dir + "/doc.mrv";
     WriteFile(path, {{"commonData", "x"}});

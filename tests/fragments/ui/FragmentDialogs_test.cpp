@@ -263,6 +263,19 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     QTreeWidgetItem* sign = FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag"));
     dlg->tree->setCurrentItem(sign);
     FragShowDlg* preview = dlg->Preview();
+    // The anchor is clicked on the picture as the user sees it: once it is
+    // decoded and fitted into the preview.
+    const int area = preview->width() * preview->height();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = preview->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    n += shown.pixelColor(x, y) != QColor(Qt::white);
+            return n > area / 10;
+        },
+        60000));
     QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
     QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
     auto* waiting = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
