@@ -62,7 +62,7 @@ std::string OpenFailureReason(const std::string& path, int error) {
         return "символические ссылки образуют петлю";
     if (error == EACCES || error == EPERM)
         return "нет прав на чтение файла";
-    return SystemReason(error);
+    return SystemErrorText(error);
 }
 
 // A name in the folder that no file has yet.
@@ -78,7 +78,6 @@ std::string TempNameIn(const std::string& folder, const std::string& base) {
 
 }  // namespace
 
-std::string SystemReason(int error) { return SystemErrorText(error); }
 
 int OpenForReading(const std::string& path, std::uint64_t maxBytes, std::string* reason,
                    std::uint64_t* size) {
@@ -100,7 +99,7 @@ int OpenForReading(const std::string& path, std::uint64_t maxBytes, std::string*
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return refuse(SystemReason(error));
+        return refuse(SystemErrorText(error));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -139,7 +138,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t ma
         data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, maxBytes) + 1));
     } catch (const std::bad_alloc&) {
         ::close(fd);
-        return fail(SystemReason(ENOMEM));
+        return fail(SystemErrorText(ENOMEM));
     }
     std::size_t got = 0;
     for (;;) {
@@ -157,7 +156,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t ma
         if (n < 0) {
             const int e = errno;
             ::close(fd);
-            return fail(SystemReason(e));
+            return fail(SystemErrorText(e));
         }
         if (n == 0)
             break;
@@ -185,14 +184,14 @@ bool ResolveSaveTarget(const std::string& path, std::string& target, std::string
         const fs::path link = fs::read_symlink(fs::path(current), ec);
         if (ec) {
             if (reason)
-                *reason = SystemReason(ec.value());
+                *reason = SystemErrorText(ec.value());
             return false;
         }
         current =
             link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
     }
     if (reason)
-        *reason = SystemReason(ELOOP);
+        *reason = SystemErrorText(ELOOP);
     return false;
 }
 
@@ -223,7 +222,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
             break;
     }
     if (fd < 0)
-        return fail(SystemReason(errno));
+        return fail(SystemErrorText(errno));
     // The new file keeps the old one's permissions.
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
@@ -247,7 +246,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         writeError = errno;
     if (writeError) {
         ::unlink(temp.c_str());
-        return fail(SystemReason(writeError));
+        return fail(SystemErrorText(writeError));
     }
     // The new name must reach the disk too, or a crash could bring back the old file.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

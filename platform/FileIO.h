@@ -33,9 +33,6 @@ inline constexpr std::uint64_t kMaxDocumentBytes = 4ull << 30;
 // Whatever else is read without a bound of its own.
 inline constexpr std::uint64_t kMaxAnyFileBytes = kMaxDocumentBytes;
 
-// A system error (errno) as a Russian reason, the system's own name for it
-// in parentheses.
-std::string SystemReason(int error);
 
 // Opens a file for reading after the checks above. Returns the descriptor
 // (close-on-exec, blocking reads) and its size, or -1 with the Russian

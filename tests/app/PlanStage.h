@@ -24,6 +24,14 @@
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 
+// A point record on the Plan that names no node.
+inline DimPoint Free(double x, double y) {
+    DimPoint r;
+    r.x = x;
+    r.y = y;
+    return r;
+}
+
 class PlanStage : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -16,13 +16,6 @@
 // keeps the document's size.
 namespace {
 
-DimPoint Free(double x, double y) {
-    DimPoint r;
-    r.x = x;
-    r.y = y;
-    return r;
-}
-
 class PlanViewLabelsTest : public PlanStage {
 protected:
     void SetUp() override { StartThroughProgram({}); }

@@ -26,13 +26,6 @@
 // tool.
 namespace {
 
-DimPoint Free(double x, double y) {
-    DimPoint r;
-    r.x = x;
-    r.y = y;
-    return r;
-}
-
 // A spot on a shape's stroke (Plan, y up) and the direction (Plan) in which
 // to walk away from it without meeting another part of the shape.
 struct Spot {

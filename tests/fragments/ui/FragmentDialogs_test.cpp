@@ -66,6 +66,16 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers) {
 }
 
 // The fragment dialogs on the program as it starts, with the Plan shown.
+// How many pixels of the widget, as grabbed, are not white.
+int ColouredPixels(QWidget* widget) {
+    const QImage shown = widget->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            n += shown.pixelColor(x, y) != QColor(Qt::white);
+    return n;
+}
+
 class FragmentDialogsTest : public PlanStage {
 protected:
     void SetUp() override {
@@ -121,14 +131,7 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     ASSERT_GT(lengthMm, 0);
     EXPECT_EQ(dlg->lengthLabel->text().toStdString(), "Длина: " + FormatFixed(lengthMm, 0) + " мм");
     // The picture is drawn, fitted into the preview (once its pixels are decoded).
-    auto coloured = [preview] {
-        const QImage shown = preview->grab().toImage();
-        int n = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                n += shown.pixelColor(x, y) != QColor(Qt::white);
-        return n;
-    };
+    auto coloured = [preview] { return ColouredPixels(preview); };
     const int area = preview->width() * preview->height();
     EXPECT_TRUE(QTest::qWaitFor([&] { return coloured() > area / 10; }, 60000))
         << "the picture fills the preview";
@@ -266,16 +269,7 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     // The anchor is clicked on the picture as the user sees it: once it is
     // decoded and fitted into the preview.
     const int area = preview->width() * preview->height();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QImage shown = preview->grab().toImage();
-            int n = 0;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    n += shown.pixelColor(x, y) != QColor(Qt::white);
-            return n > area / 10;
-        },
-        60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ColouredPixels(preview) > area / 10; }, 60000));
     QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
     QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
     auto* waiting = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
