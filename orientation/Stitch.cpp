@@ -29,7 +29,8 @@ OrientLine* LoadOrientLineXml(const XmlDoc& xml, XmlRange el, Manag* page) {
     auto endOf = [&](int number) -> MapNode* {
         for (Shape* s : page->nodeList) {
             auto* n = dynamic_cast<MapNode*>(s);
-            if (n && n->number == number && n->partnerList == &partner->nodeList && OrientLine::IsStitchEnd(n))
+            if (n && n->number == number && n->partnerList == &partner->nodeList &&
+                OrientLine::IsStitchEnd(n))
                 return n;
         }
         return nullptr;
