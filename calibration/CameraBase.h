@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "calibration/CalibrationRecord.h"
-#include "calibration/SimpleModelRecord.h"
+#include "orientation/CalibrationRecord.h"
+#include "orientation/SimpleModelRecord.h"
 #include "model/XmlDoc.h"
 
 // The camera database "calibration.xml" of the user's data folder: one record

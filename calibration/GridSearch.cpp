@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/DistanceDimension.h"
 #include "model/Manag.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
 #include "orientation/CameraModel.h"
 #include "platform/Folders.h"
 #include "platform/Numbers.h"
-#include "shapes/DimLine.h"
 
 namespace {
 
@@ -125,12 +125,12 @@ std::vector<std::pair<int, int>> GridSearchLines(GridSearchKind kind) {
     return Data(kind).lines;
 }
 
-DimLine* FindDimLine(const Manag& plan, int a, int b) {
+DistanceDimension* FindDimLine(const Manag& plan, int a, int b) {
     for (Shape* s : plan.drawList) {
-        auto* line = dynamic_cast<DimLine*>(s);
-        if (!line || !line->nodeA || !line->nodeB)
+        auto* line = dynamic_cast<DistanceDimension*>(s);
+        if (!line || !s->nodeA || !s->nodeB)
             continue;
-        const int x = line->nodeA->number, y = line->nodeB->number;
+        const int x = s->nodeA->number, y = s->nodeB->number;
         if ((x == a && y == b) || (x == b && y == a))
             return line;
     }

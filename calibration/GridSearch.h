@@ -6,7 +6,7 @@
 
 class CameraModel;
 class Manag;
-class DimLine;
+class DistanceDimension;
 
 // The fixed batch jobs of the tuning dialog: the simple model is set to each
 // point of a fixed grid, the orientation recomputed, and the lengths of fixed
@@ -30,7 +30,7 @@ enum class GridSearchKind { Search1, Search2, Nex6, P500 };
 std::vector<std::pair<int, int>> GridSearchLines(GridSearchKind kind);
 
 // The dimension line between the Plan nodes of these numbers, either way round.
-DimLine* FindDimLine(const Manag& plan, int a, int b);
+DistanceDimension* FindDimLine(const Manag& plan, int a, int b);
 
 struct GridSearchHooks {
     // Recomputes the orientation with new poses.

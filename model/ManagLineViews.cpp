@@ -3,8 +3,8 @@
 // the spot.
 #include <array>
 
+#include "model/LineView.h"
 #include "model/Manag.h"
-#include "orientation/LineView.h"
 
 void Manag::AddLineView(PointD from, PointD to, int number, bool grey) {
     nodeList.Add(new LineView(from, to, number, grey));

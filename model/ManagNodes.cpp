@@ -2,10 +2,10 @@
 #include "model/Manag.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/OrientLine.h"
+#include "model/Orientir.h"
 #include "model/Shape.h"
 #include "model/Shell.h"
-#include "orientation/OrientLine.h"
-#include "orientation/Orientir.h"
 
 namespace {
 

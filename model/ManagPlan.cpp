@@ -11,11 +11,11 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
+#include "model/Orientir.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "model/TsNode.h"
 #include "model/ViewPort.h"
-#include "orientation/Orientir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "model/Manag.h"
 #include "model/Point3D.h"
-#include "orientation/StitchRecord.h"
+#include "model/StitchRecord.h"
 
 class MapNode;
 class MapNodeMono;

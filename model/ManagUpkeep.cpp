@@ -11,9 +11,9 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
+#include "model/Orientir.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
-#include "orientation/Orientir.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "model/Manag.h"
 #include "model/MapNode.h"
+#include "model/Orientir.h"
 #include "model/PlanLineShape.h"
 #include "model/Shape.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
-#include "orientation/Orientir.h"
 
 namespace {
 

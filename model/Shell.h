@@ -63,6 +63,8 @@ public:
     virtual void SetPhotoFitLock(ViewId view, bool locked) {}
     // Corner D of a measuring object was placed.
     virtual void OnOrientirSet() {}
+    // A stitch line got its second point (lineOwner: the list that holds it).
+    virtual void OnStitchLineSet(const ShapeList* lineOwner) {}
     // Poses (when asked), photo numbers and Plan points are computed again.
     virtual void RecomputeOrientation(bool newPoses) {}
     // --- what the photo set asks of the photo views ---

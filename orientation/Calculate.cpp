@@ -8,8 +8,8 @@
 
 #include "model/BmpRect.h"
 #include "model/Manag.h"
+#include "model/Orientir.h"
 #include "orientation/CameraModel.h"
-#include "orientation/Orientir.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "calibration/CalibrationRecord.h"
-#include "calibration/SimpleModelRecord.h"
+#include "orientation/CalibrationRecord.h"
+#include "orientation/SimpleModelRecord.h"
 
 // The one camera of the program: the calibrated pinhole model with the two
 // OpenCV matrices built from it, which every pose and ray computation reads,

@@ -18,10 +18,10 @@
 
 #include "model/BmpRect.h"
 #include "model/Manag.h"
+#include "model/Orientir.h"
 #include "model/PointD.h"
 #include "model/Shell.h"
 #include "orientation/CameraModel.h"
-#include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
 #include "platform/MessageBox.h"
 

@@ -1,18 +1,5 @@
 #pragma once
 
-#include <string>
-
-#include "model/MapNode.h"
-
-// One corner A, B, C or D of a measuring object, numbered -1..-4 so that
-// dimension lines and snapping can name it. Dragging a corner on a photo
-// changes the measuring object and so the whole orientation.
-class MapNodeOrient : public MapNode {
-public:
-    MapNodeOrient(PointD p, const std::string& name);
-    MapNodeOrient(const MapNodeOrient& other) = default;
-    MapNodeOrient& operator=(const MapNodeOrient& other) = default;
-
-    void Draw(QPainter& g, const ViewPort& vp) override;
-    void OnEditClick(const ViewPort& vp) override;
-};
+// Kept for the files that still name the old place: the class is a shape of
+// a page and lives in the model.
+#include "model/MapNodeOrient.h"

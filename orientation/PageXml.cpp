@@ -7,8 +7,8 @@
 #include "model/Manag.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/Orientir.h"
 #include "model/ShapeRegistry.h"
-#include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
 #include "platform/MessageBox.h"
 

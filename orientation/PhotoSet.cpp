@@ -10,11 +10,11 @@
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/Orientir.h"
 #include "model/PlanManagers.h"
 #include "model/ToolMode.h"
 #include "model/TsNode.h"
-#include "orientation/OrientLine.h"
-#include "orientation/Orientir.h"
+#include "orientation/Stitch.h"
 
 namespace {
 

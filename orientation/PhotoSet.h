@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/Shell.h"
-#include "orientation/StitchRecord.h"
+#include "model/StitchRecord.h"
 
 class Manag;
 class MapNode;

@@ -8,9 +8,9 @@
 #include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
+#include "model/Orientir.h"
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
-#include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/Stitch.h"
 #include "orientation/StereoTransfer.h"
 
 namespace {
@@ -146,4 +147,8 @@ double SceneShell::EnteredSideAB() const {
 double SceneShell::EnteredSideBC() const {
     PhotoSet* set = PhotoSetInstance();
     return set ? set->dBCi : Shell::EnteredSideBC();
+}
+
+void SceneShell::OnStitchLineSet(const ShapeList* lineOwner) {
+    ::OnStitchLineSet(lineOwner);
 }

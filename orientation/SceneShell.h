@@ -29,4 +29,7 @@ public:
     void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) override;
     double EnteredSideAB() const override;
     double EnteredSideBC() const override;
+    // Ends the photo's tool and stitches the series when both shown photos
+    // carry a line.
+    void OnStitchLineSet(const ShapeList* lineOwner) override;
 };

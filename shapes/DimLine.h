@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/DistanceDimension.h"
 #include "model/MapNode.h"
 #include "model/Point3D.h"
 #include "model/PointD.h"
@@ -34,7 +35,7 @@ class ViewPort;
 //
 // A length that cannot be measured (an end with no point on the Plan yet)
 // shows no label rather than an old or made-up number.
-class DimLine : public Shape {
+class DimLine : public Shape, public DistanceDimension {
 public:
     DimLine();
     // Tied to the same nodes; no edit in progress, no backup.
@@ -63,6 +64,7 @@ public:
     void SetLength(double x);
     void SetLabel(const std::string& text);
     bool HasLength() const;
+    double MeasuredLength() const override { return length; }
     // The 3-D distance of the two nodes' X, Y, Z (after undo and redo on the Plan).
     void MeasureOnPlan();
     // The 3-D distance of the ends' points on the Plan of this dimension's

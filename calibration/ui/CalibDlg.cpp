@@ -21,11 +21,11 @@
 #include "calibration/CameraBase.h"
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
+#include "model/DistanceDimension.h"
 #include "model/NumberFormat.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "orientation/CameraModel.h"
-#include "shapes/DimLine.h"
 #include "platform/Desktop.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
@@ -300,13 +300,13 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
     Manag* plan = frame_.ShownPlan();
     std::vector<std::function<double()>> lengths;
     for (const auto& [a, b] : GridSearchLines(kind)) {
-        const DimLine* line = plan ? FindDimLine(*plan, a, b) : nullptr;
+        const DistanceDimension* line = plan ? FindDimLine(*plan, a, b) : nullptr;
         if (!line) {
             platform::ShowMessage("На Плане нет размера между точками " + FormatInt(a) + " и " +
                                   FormatInt(b) + ".");
             return;
         }
-        lengths.push_back([line] { return line->length; });
+        lengths.push_back([line] { return line->MeasuredLength(); });
     }
 
     // The rest of the window waits: a command in the middle of the search

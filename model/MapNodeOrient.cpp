@@ -1,4 +1,4 @@
-#include "orientation/MapNodeOrient.h"
+#include "model/MapNodeOrient.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "orientation/PointMulti2.h"
+#include "model/PointMulti2.h"
 
 #include <QPainter>
 

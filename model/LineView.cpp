@@ -1,4 +1,4 @@
-#include "orientation/LineView.h"
+#include "model/LineView.h"
 
 #include <QPainter>
 #include <QPointF>

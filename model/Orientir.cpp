@@ -1,5 +1,5 @@
-#include "orientation/Orientir.h"
-#include "orientation/PointMulti2.h"
+#include "model/Orientir.h"
+#include "model/PointMulti2.h"
 
 #include <QPainter>
 

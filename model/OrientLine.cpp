@@ -1,0 +1,185 @@
+#include "model/OrientLine.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include <cmath>
+
+#include "model/Settings.h"
+#include "model/DrawKit.h"
+#include "model/Manag.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/Shell.h"
+#include "model/ViewPort.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+QPen MakeArrowPen() {
+    return draw::MakePen(255, 255, 0, 255, 3.0 * Settings().dimWid);
+}
+
+PointD At(const DimPoint& d) {
+    return PointD{d.x, d.y};
+}
+
+// The device point of a photo point (y up), as the views draw it.
+QPointF Device(const ViewPort& vp, PointD p) {
+    PointD d{p.x, -p.y};
+    vp.WorldToDevice(d);
+    return QPointF(d.x, -d.y);
+}
+
+}  // namespace
+
+OrientLine::OrientLine() {
+    const ProjectSettings& pd = Settings();
+    rc = pd.rLine;
+    gc = pd.gLine;
+    bc = pd.bLine;
+    wdt = pd.bLine1Pic ? -1 : pd.bandWidth;
+    penWidth = pd.lineWidth;
+    dashType = pd.iLineType;
+    arrowPen = MakeArrowPen();
+}
+
+OrientLine::OrientLine(const OrientLine& o)
+    : BaseDraw(o),
+      bandCorners(o.bandCorners),
+      bOutlineHover(o.bOutlineHover),
+      wdt(o.wdt),
+      penWidth(o.penWidth),
+      dashType(o.dashType),
+      arrowPen(o.arrowPen) {}
+
+OrientLine::~OrientLine() = default;
+
+bool OrientLine::IsStitchEnd(const MapNode* node) {
+    return node && node->partnerList && node->number > 0 && !dynamic_cast<const MapNodeMono*>(node);
+}
+
+Shape* OrientLine::Clone() const {
+    return new OrientLine(*this);
+}
+
+void OrientLine::SetColor(int r, int g, int b) {
+    Shape::SetColor(r, g, b);
+}
+
+void OrientLine::DrawArrow(QPainter& g, const ViewPort& vp, PointD from, PointD to) const {
+    const QPointF a = Device(vp, from), b = Device(vp, to);
+    g.save();
+    g.resetTransform();
+    {
+        const QPen pen = draw::DevicePen(arrowPen, vp.Transform());
+        const draw::ScopedPen use(g, pen);
+        g.drawLine(a, b);
+        // The open head of the arrow at the end point.
+        draw::DrawArrowCap(g, pen, b, a, 80.0 / 20.0, 140.0 / 20.0, false);
+    }
+    g.restore();
+}
+
+void OrientLine::Draw(QPainter& g, const ViewPort& vp) {
+    if (iState == 1 || points.size() < 2)
+        return;
+    DrawArrow(g, vp, At(points[0]), At(points[1]));
+}
+
+bool OrientLine::HitTest(QPainter& g, const ViewPort& vp) {
+    if (!Settings().bShowLine || iState != 0 || points.size() < 2) {
+        bHover = false;
+        return false;
+    }
+    QPainterPath segment(QPointF(points[0].x, points[0].y));
+    segment.lineTo(points[1].x, points[1].y);
+    QPainterPathStroker stroker(
+        BaseDraw::LinePen(draw::OpaqueArgb(rc, gc, bc), penWidth, dashType));
+    bOutlineHover =
+        stroker.createStroke(segment).contains(QPointF(vp.cursorWorld.x, vp.cursorWorld.y));
+    if (bOutlineHover) {
+        g.save();
+        g.setTransform(vp.Transform());
+        {
+            const draw::ScopedPen use(g, draw::MakePen(255, 0, 0, 255, 2 * penWidth));
+            g.drawLine(QPointF(points[0].x, -points[0].y), QPointF(points[1].x, -points[1].y));
+        }
+        g.restore();
+    }
+    bHover = bOutlineHover;
+    return bHover;
+}
+
+void OrientLine::DrawPreview(QPainter& g, const ViewPort& vp) {
+    if (points.size() == 1)
+        DrawArrow(g, vp, At(points[0]), vp.cursorWorld);
+    if (points.size() < 2)
+        SnapToNode(g, vp, true, false);
+}
+
+void OrientLine::OnClick(const ViewPort&) {
+    if (points.size() >= 2)
+        return;
+    const char* const prompts[] = {kPromptFirst, kPromptSecond, kPromptThird};
+    if (!bSnap || !IsStitchEnd(snapNode)) {
+        platform::ShowMessage(prompts[points.size()]);
+        return;
+    }
+    DimPoint r;
+    r.x = snapPos.x;
+    r.y = snapPos.y;
+    r.z = 0;
+    r.nodeNumber = snapNumber;
+    r.page1 = snapNode->page1;
+    r.page2 = snapNode->page2;
+    (points.empty() ? nodeA : nodeB) = snapNode;
+    redoPoints.clear();
+    points.push_back(r);
+    if (points.size() == 2) {
+        bComplete = true;
+        ShellInstance().OnStitchLineSet(owner);
+    }
+}
+
+void OrientLine::Finish() {
+    if (points.size() >= 2)
+        bComplete = true;
+}
+
+void OrientLine::CancelEdit() {
+    if (backup) {
+        points = backup->points;
+        redoPoints = backup->redoPoints;
+        minPoints = backup->minPoints;
+        backup.reset();
+    }
+    iState = 0;
+}
+
+std::vector<PointD> OrientLine::GetOutlinePoints() {
+    if (wdt != -1)
+        return {bandCorners.begin(), bandCorners.end()};
+    std::vector<PointD> out;
+    for (std::size_t i = 0; i < points.size() && i < 2; ++i)
+        out.push_back(At(points[i]));
+    return out;
+}
+
+std::optional<XmlDoc::Position> OrientLine::SaveXml(XmlDoc& xml) {
+    // A line without both ends could not be read back.
+    if (!xml.HasRoot() || !HasBothEnds())
+        return std::nullopt;
+    const auto el = xml.AddElement(xml.Root(), "Object");
+    xml.SetAttribute(el, "type", "OrientLine");
+    xml.AddValueInt(el, "orientNumber", orientNumber);
+    xml.AddValueInt(el, "r", rc);
+    xml.AddValueInt(el, "g", gc);
+    xml.AddValueInt(el, "b", bc);
+    if (Manag* partner = ShellInstance().FindPageByOwnerList(nodeA->partnerList))
+        xml.AddValueInt(el, "zavodNumber", partner->pageNumber);
+    xml.AddValueInt(el, "nodeNumber1", nodeA->number);
+    xml.AddValueInt(el, "nodeNumber2", nodeB->number);
+    return el;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/MapNode.h"
+#include "model/MapNodeOrient.h"
+#include "model/Shape.h"
+
+// The measuring object: a square or rectangle of known size whose corners
+// A, B, C, D are marked counter-clockwise. On a photo page its corners are
+// photo pixels and it carries the pose the pose pass computed for that
+// photo; on the Plan it is built from the entered sides and its frame is the
+// Plan frame (origin at its centre, x along A->B, y along B->C).
+class Orientir : public Shape {
+public:
+    static constexpr quint32 kSideColor = 0xFFFF3C00;
+    static constexpr quint32 kSightColor = 0xFF00FF00;
+    static constexpr quint32 kBaseSideColor = 0xFFFF0000;
+    // Shown when A, B, C are placed (or a corner is dragged) clockwise.
+    static constexpr const char* kClockwiseMessage =
+        "Точки мерного объекта указаны по часовой стрелке.\n"
+        "Укажите точки против часовой стрелки!";
+
+    Orientir();
+    Orientir(PointD a, PointD b, PointD c, PointD d);
+    // Shape part, pens and corners are copied; the pose is not (the next
+    // pose pass computes it).
+    Orientir(const Orientir& other);
+    ~Orientir() override = default;
+
+    void Draw(QPainter& g, const ViewPort& vp) override;
+    bool HitTest(QPainter& g, const ViewPort& vp) override;
+    void DrawPreview(QPainter& g, const ViewPort& vp) override;
+    void OnClick(const ViewPort& vp) override;
+    void OnEditClick(const ViewPort& vp) override;
+    bool UndoPoint() override;
+    bool RedoPoint() override;
+    void Finish() override;
+    void CancelEdit() override;
+    std::vector<PointD> GetOutlinePoints() override;
+    std::optional<XmlDoc::Position> SaveXml(XmlDoc& xml) override;
+    void SetMonochrome(bool on) override;
+    void Rotate(double angle, PointD centre) override;
+    void Translate(double dx, double dy, double dz) override;
+    Shape* Clone() const override;
+
+    // -1 A, -2 B, -3 C, -4 D; null for any other id or a missing corner.
+    MapNodeOrient* CornerById(int id);
+    // The node itself when it is corner A, B or C; otherwise corner D.
+    MapNodeOrient* ResolveCorner(const MapNode* node);
+    bool GetHoveredCorner(PointD& position, int& number) const;
+    void SetCornerSize(float w);
+    void MakePlanCorners();
+    void RotateAboutX(double angle);
+    void RotateAboutY(double angle);
+
+    // The Plan's object from the document's kind and the entered sides.
+    void BuildFromSides();
+    void BuildSquare(double a);
+    void BuildRectangle(double a, double b);
+
+    // Going counter-clockwise round the circle through A, B, C, B comes
+    // before C. Points on a line (no circle) pass; D is never looked at.
+    static bool IsCounterClockwise(const std::vector<PointD>& corners);
+
+    // Reads an element written by SaveXml; null unless all eight
+    // coordinates are present and finite.
+    static Orientir* LoadXml(const XmlDoc& xml, XmlRange element);
+
+    std::vector<PointD> CornerPositions() const;
+
+    double rotation[3][3] = {};              // camera frame -> Plan frame, row by row
+    double cameraPos[3] = {};                // camera position in the Plan frame
+    std::vector<MapNodeOrient> corners;      // in the order placed: A, B, C, D
+    std::vector<MapNodeOrient> redoCorners;  // taken back by UndoPoint, last at the end
+    std::uint64_t minCorners = 0;
+    MapNode::NodePen sidePen{{kSideColor, MapNode::kBlack}, 0};
+    MapNode::NodePen sightPen{{kSightColor, kSightColor}, 0.2};
+    MapNode::NodePen baseSidePen{{kBaseSideColor, kBaseSideColor}, 0};
+    bool monochrome = false;
+
+private:
+    QPen QtPen(const MapNode::NodePen& p) const;
+};
+
+// Registers the measuring object and its corners with the shape factory, the
+// class tests, the copy by class and the page reader.
+void RegisterOrientirShapes();

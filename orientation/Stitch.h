@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/OrientLine.h"
+#include "model/Point3D.h"
+#include "model/StitchRecord.h"
+#include "model/XmlDoc.h"
+
+class Manag;
+class ShapeList;
+
+// Stitching measuring-object series by their stitch lines (OrientLine): the
+// page reader of the lines, which looks their ends up among the photos, and
+// the stitch computed from two of them.
+
+// A stored "OrientLine" element of the page being read. Null when a required
+// value is missing or either end names no situation point of the page: a
+// line without its ends could be neither drawn, saved nor stitched.
+OrientLine* LoadOrientLineXml(const XmlDoc& xml, XmlRange element, Manag* page);
+
+// The record that maps line 2 (from2 -> to2) onto line 1 (from1 -> to1).
+StitchRecord MakeStitchRecord(const Point3D& from1, const Point3D& to1, const Point3D& from2,
+                              const Point3D& to2, int series1, int series2);
+// A point of the record's second series in the first series' frame.
+Point3D ApplyStitchRecord(const StitchRecord& record, Point3D p);
+
+// A stitch line got its second point: the tool of the photo that holds it
+// ends and, when both shown photos carry a line, the stitch is computed.
+void OnStitchLineSet(const ShapeList* lineOwner);
+// The stitch of the two highest series that carry a line, stored as the
+// record of the higher series (replacing an earlier one) and applied to that
+// series' Plan. False when there is nothing to stitch: fewer than two series
+// with a complete line, or an end with no point on its Plan.
+bool ComputeStitch();
+
+// Registers the stitch line with the shape factory, the class tests, the copy
+// by class and the page reader.
+void RegisterStitchShapes();
