@@ -230,6 +230,10 @@ void BmpRect::TakeDocumentPicture(std::unique_ptr<EncodedPicture> picture,
     streamName_ = streamName;
 }
 
+bool BmpRect::ShownPixelsHeld() const {
+    return !picture_ || picture_->Failed() || lastDrawnWanted_;
+}
+
 void BmpRect::Prefetch(int divisor) {
     if (picture_ && divisor > 0)
         picture_->Prefetch(divisor);
@@ -479,7 +483,10 @@ void BmpRect::DrawPicture(QPainter& g, QPointF topLeft, QPointF topRight, QPoint
         target && target->devType() == QInternal::Widget ? dynamic_cast<QObject*>(target) : nullptr;
     const bool later = widget && QCoreApplication::instance() &&
                        widget->thread() == QCoreApplication::instance()->thread();
-    const QImage pixels = later ? picture_->PixelsSoon(divisor, widget) : picture_->Pixels(divisor);
+    bool wanted = true;
+    const QImage pixels =
+        later ? picture_->PixelsSoon(divisor, widget, &wanted) : picture_->Pixels(divisor);
+    lastDrawnWanted_ = wanted;
     if (pixels.isNull()) {
         ReportFailure();
         return;

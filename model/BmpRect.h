@@ -120,6 +120,9 @@ public:
     std::string GetPictureProblem() const;
     // The decode size the picture was last drawn at; 0 before any drawing.
     int LastDrawnDivisor() const { return lastDivisor_; }
+    // It was last drawn from its pixels at the size it needs (or they cannot
+    // be had); otherwise the decode asked for will repaint the view.
+    bool ShownPixelsHeld() const;
     // Decodes the picture at that size in the background, so that it shows
     // at once when drawn there.
     void Prefetch(int divisor);
@@ -152,6 +155,7 @@ protected:
     cv::Mat mat_;
     std::string loadProblem_;
     int lastDivisor_ = 0;
+    bool lastDrawnWanted_ = true;
 
 private:
     void DropPicture();

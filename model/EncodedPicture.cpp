@@ -14,6 +14,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -257,12 +258,88 @@ void TurnMat(cv::Mat& m, int quarterTurns) {
 // The part of a picture its background decodes share with it: they may end
 // after the picture is gone.
 struct EncodedPicture::Shared {
+    struct Decoding {
+        int divisor;
+        std::vector<QPointer<QObject>> repaint;  // each updated once when it lands
+    };
     std::mutex mutex;
     bool alive = true;
     int turns = 0;
     std::string problem;
-    std::vector<int> pending;  // divisors being decoded
+    std::vector<Decoding> pending;
 };
+
+// The decoded images of the pictures over the same bytes with the same turns,
+// kept in the cache under one key. Only pictures hold it, never a decode: the
+// last picture gone takes the images out of the cache.
+struct EncodedPicture::Images {
+    std::uint64_t id = PictureCache::NewPictureId();
+    const std::string* bytes = nullptr;  // with turns, what the registry knows it by
+    int turns = 0;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    ~Images();
+};
+
+// The images of every picture alive, by bytes and turns. Bytes held by a
+// picture stay at their address for as long as its images live.
+struct EncodedPicture::Registry {
+    std::mutex mutex;
+    std::map<std::pair<const std::string*, int>, std::weak_ptr<Images>> byKey;
+
+    static Registry& Instance() {
+        // Never destroyed: pictures held by other statics may end after it.
+        static Registry* registry = new Registry;
+        return *registry;
+    }
+};
+
+EncodedPicture::Images::~Images() {
+    {
+        Registry& r = Registry::Instance();
+        std::lock_guard lock(r.mutex);
+        // A picture made meanwhile may have put images of its own there.
+        const auto it = r.byKey.find({bytes, turns});
+        if (it != r.byKey.end() && it->second.expired())
+            r.byKey.erase(it);
+    }
+    {
+        // A decode that ends later must neither cache nor repaint anything.
+        std::lock_guard lock(shared->mutex);
+        shared->alive = false;
+    }
+    PictureCache::Instance().Remove(id);
+}
+
+std::shared_ptr<EncodedPicture::Images> EncodedPicture::ImagesOf(const std::string* bytes,
+                                                                 int turns,
+                                                                 const std::string& problem) {
+    Registry& r = Registry::Instance();
+    std::lock_guard lock(r.mutex);
+    std::weak_ptr<Images>& entry = r.byKey[{bytes, turns}];
+    if (auto held = entry.lock())
+        return held;
+    auto images = std::make_shared<Images>();
+    images->bytes = bytes;
+    images->turns = turns;
+    images->shared->turns = turns;
+    images->shared->problem = problem;
+    entry = images;
+    return images;
+}
+
+void EncodedPicture::Rekey(const std::shared_ptr<Images>& images, int turns) {
+    Registry& r = Registry::Instance();
+    std::lock_guard lock(r.mutex);
+    const auto old = r.byKey.find({images->bytes, images->turns});
+    if (old != r.byKey.end() && old->second.lock() == images)
+        r.byKey.erase(old);
+    images->turns = turns;
+    // When images of that turn live already, these stay unregistered: they
+    // only go unshared.
+    std::weak_ptr<Images>& entry = r.byKey[{images->bytes, turns}];
+    if (entry.expired())
+        entry = images;
+}
 
 EncodedPicture::Header EncodedPicture::Inspect(const std::string& bytes) {
     Header h;
@@ -346,28 +423,18 @@ void EncodedPicture::WaitForBackgroundDecodes() {
 }
 
 EncodedPicture::EncodedPicture(std::shared_ptr<const std::string> bytes, QByteArray format,
-                               QSize size, std::string problem)
+                               QSize size, std::string problem, int turns)
     : bytes_(std::move(bytes)),
       format_(std::move(format)),
       fileSize_(size),
-      id_(PictureCache::NewPictureId()),
-      shared_(std::make_shared<Shared>()) {
-    shared_->problem = std::move(problem);
-}
+      turns_(turns),
+      images_(ImagesOf(bytes_.get(), turns, problem)) {}
 
-EncodedPicture::~EncodedPicture() {
-    {
-        // A decode that ends later must neither cache nor repaint anything.
-        std::lock_guard lock(shared_->mutex);
-        shared_->alive = false;
-    }
-    PictureCache::Instance().Remove(id_);
-}
+EncodedPicture::~EncodedPicture() = default;
 
 std::unique_ptr<EncodedPicture> EncodedPicture::Copy() const {
-    std::unique_ptr<EncodedPicture> copy(new EncodedPicture(bytes_, format_, fileSize_, Problem()));
-    copy->turns_ = turns_;
-    copy->shared_->turns = turns_;
+    std::unique_ptr<EncodedPicture> copy(
+        new EncodedPicture(bytes_, format_, fileSize_, Problem(), turns_));
     copy->failureReported_ = failureReported_;
     return copy;
 }
@@ -381,8 +448,8 @@ int EncodedPicture::Height() const {
 }
 
 std::string EncodedPicture::Problem() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->problem;
+    std::lock_guard lock(images_->shared->mutex);
+    return images_->shared->problem;
 }
 
 bool EncodedPicture::TakeFailureToReport() {
@@ -397,38 +464,48 @@ void EncodedPicture::Turn(int quarterTurns) {
     if (q == 0)
         return;
     turns_ = (turns_ + q) % 4;
+    if (images_.use_count() > 1) {
+        // The other pictures keep their turn and their images.
+        images_ = ImagesOf(bytes_.get(), turns_, Problem());
+        return;
+    }
+    Rekey(images_, turns_);
     // Under the lock a decode landing now turns its image the new way.
-    std::lock_guard lock(shared_->mutex);
-    shared_->turns = turns_;
+    Shared& shared = *images_->shared;
+    std::lock_guard lock(shared.mutex);
+    shared.turns = turns_;
     // Turning what is held costs far less than decoding again.
-    PictureCache::Instance().Transform(id_, [q](const QImage& image) { return Turned(image, q); });
+    PictureCache::Instance().Transform(images_->id,
+                                       [q](const QImage& image) { return Turned(image, q); });
 }
 
 QImage EncodedPicture::Pixels(int divisor) {
     if (Failed())
         return {};
     PictureCache& cache = PictureCache::Instance();
-    QImage image = cache.Find(id_, divisor);
+    QImage image = cache.Find(images_->id, divisor);
     if (!image.isNull())
         return image;
     image = DecodeFile(*bytes_, format_, fileSize_, divisor);
     if (image.isNull()) {
-        std::lock_guard lock(shared_->mutex);
-        shared_->problem = kDamaged;
+        std::lock_guard lock(images_->shared->mutex);
+        images_->shared->problem = kDamaged;
         return {};
     }
     image = Turned(image, turns_);
-    cache.Insert(id_, divisor, image);
+    cache.Insert(images_->id, divisor, image);
     return image;
 }
 
-QImage EncodedPicture::PixelsSoon(int divisor, QPointer<QObject> repaint) {
+QImage EncodedPicture::PixelsSoon(int divisor, QPointer<QObject> repaint, bool* wanted) {
     PictureCache& cache = PictureCache::Instance();
-    const QImage image = cache.Peek(id_, divisor);
+    const QImage image = cache.Peek(images_->id, divisor);
+    if (wanted)
+        *wanted = !image.isNull();
     if (!image.isNull())
         return image;
     StartDecode(divisor, std::move(repaint));
-    return cache.Closest(id_, divisor);
+    return cache.Closest(images_->id, divisor);
 }
 
 void EncodedPicture::Prefetch(int divisor) {
@@ -437,59 +514,80 @@ void EncodedPicture::Prefetch(int divisor) {
                                ScaledSize(fileSize_, divisor).height() * 4;
     if (bytes > std::int64_t(PictureCache::kDefaultBudget / 4))
         return;
-    if (PictureCache::Instance().Peek(id_, divisor).isNull())
+    if (PictureCache::Instance().Peek(images_->id, divisor).isNull())
         StartDecode(divisor, nullptr);
 }
 
 bool EncodedPicture::StartDecode(int divisor, QPointer<QObject> repaint) {
+    const std::shared_ptr<Shared>& shared = images_->shared;
     {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->problem.empty())
-            return false;
-        auto& pending = shared_->pending;
-        if (std::find(pending.begin(), pending.end(), divisor) != pending.end())
-            return false;
-        pending.push_back(divisor);
-    }
-    DecodePool().start([shared = shared_, bytes = bytes_, format = format_, size = fileSize_,
-                        id = id_, divisor, repaint = std::move(repaint)] {
-        const QImage image = DecodeFile(*bytes, format, size, divisor);
         std::lock_guard lock(shared->mutex);
+        if (!shared->problem.empty())
+            return false;
         auto& pending = shared->pending;
-        pending.erase(std::remove(pending.begin(), pending.end(), divisor), pending.end());
-        if (!shared->alive)
-            return;
-        if (image.isNull()) {
-            shared->problem = kDamaged;
-        } else {
-            PictureCache::Instance().Insert(id, divisor, Turned(image, shared->turns));
+        const auto running =
+            std::find_if(pending.begin(), pending.end(),
+                         [divisor](const Shared::Decoding& d) { return d.divisor == divisor; });
+        if (running != pending.end()) {
+            // Another picture of the same images asked first: this one's view
+            // is repainted by the same landing, once.
+            auto& views = running->repaint;
+            if (repaint && std::find(views.begin(), views.end(), repaint) == views.end())
+                views.push_back(std::move(repaint));
+            return false;
         }
-        // Posted under the lock: the picture, and the program with it, cannot
-        // end before the post is made.
-        if (repaint.isNull())
-            return;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [repaint] {
-                    if (repaint)
-                        QMetaObject::invokeMethod(repaint.data(), "update");
-                },
-                Qt::QueuedConnection);
-    });
+        Shared::Decoding decoding{divisor, {}};
+        if (repaint)
+            decoding.repaint.push_back(std::move(repaint));
+        pending.push_back(std::move(decoding));
+    }
+    DecodePool().start(
+        [shared, bytes = bytes_, format = format_, size = fileSize_, id = images_->id, divisor] {
+            const QImage image = DecodeFile(*bytes, format, size, divisor);
+            std::lock_guard lock(shared->mutex);
+            auto& pending = shared->pending;
+            std::vector<QPointer<QObject>> repaint;
+            for (auto it = pending.begin(); it != pending.end(); ++it) {
+                if (it->divisor == divisor) {
+                    repaint = std::move(it->repaint);
+                    pending.erase(it);
+                    break;
+                }
+            }
+            if (!shared->alive)
+                return;
+            if (image.isNull()) {
+                shared->problem = kDamaged;
+            } else {
+                PictureCache::Instance().Insert(id, divisor, Turned(image, shared->turns));
+            }
+            // Posted under the lock: the picture, and the program with it, cannot
+            // end before the post is made.
+            if (repaint.empty())
+                return;
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [repaint = std::move(repaint)] {
+                        for (const QPointer<QObject>& view : repaint)
+                            if (view)
+                                QMetaObject::invokeMethod(view.data(), "update");
+                    },
+                    Qt::QueuedConnection);
+        });
     return true;
 }
 
 QImage EncodedPicture::FullPixels() {
     if (Failed())
         return {};
-    QImage image = PictureCache::Instance().Find(id_, 1);
+    QImage image = PictureCache::Instance().Find(images_->id, 1);
     if (!image.isNull())
         return image;
     image = DecodeFile(*bytes_, format_, fileSize_, 1);
     if (image.isNull()) {
-        std::lock_guard lock(shared_->mutex);
-        shared_->problem = kDamaged;
+        std::lock_guard lock(images_->shared->mutex);
+        images_->shared->problem = kDamaged;
         return {};
     }
     return Turned(image, turns_);
@@ -500,7 +598,8 @@ cv::Mat EncodedPicture::FullMat(bool grey) {
         return {};
     cv::Mat m;
     // Pixels already held cost less than a decode; a miss counts the decode.
-    if (DecodesAlikeInOpenCv(*bytes_, format_) && PictureCache::Instance().Find(id_, 1).isNull()) {
+    if (DecodesAlikeInOpenCv(*bytes_, format_) &&
+        PictureCache::Instance().Find(images_->id, 1).isNull()) {
         m = DecodeJpegMat(*bytes_);
         if (!m.empty() && grey) {
             cv::Mat g;

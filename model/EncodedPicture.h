@@ -65,8 +65,10 @@ public:
     // A background decode still running for it ends without a trace.
     ~EncodedPicture();
 
-    // A picture of its own over the same bytes, with the same turns; it
-    // decodes anew.
+    // A picture of its own over the same bytes, with the same turns. Pictures
+    // over the same bytes turned alike share their decoded images (a file of
+    // a thousand fragments of one picture decodes it once); the images go
+    // with the last of them, and one turned on its own decodes anew.
     std::unique_ptr<EncodedPicture> Copy() const;
 
     const std::string& Bytes() const { return *bytes_; }
@@ -93,7 +95,8 @@ public:
     // decode starts in the background (once) and whatever other size of the
     // picture is held comes back meanwhile (maybe none). When the decode ends,
     // successful or not, `repaint` gets an update() in its own thread.
-    QImage PixelsSoon(int divisor, QPointer<QObject> repaint);
+    // `wanted`, when given, tells whether the image is of that size.
+    QImage PixelsSoon(int divisor, QPointer<QObject> repaint, bool* wanted = nullptr);
     // Decodes that size in the background unless held, so that showing the
     // picture later costs nothing; not when the image would take more than
     // a quarter of the cache.
@@ -110,8 +113,16 @@ public:
 
 private:
     struct Shared;
+    struct Images;
+    struct Registry;
+    // The images of the pictures over those bytes with those turns; new ones
+    // (knowing the problem found) when none are alive.
+    static std::shared_ptr<Images> ImagesOf(const std::string* bytes, int turns,
+                                            const std::string& problem);
+    // Images turned in place move to the key of their new turns.
+    static void Rekey(const std::shared_ptr<Images>& images, int turns);
     EncodedPicture(std::shared_ptr<const std::string> bytes, QByteArray format, QSize size,
-                   std::string problem);
+                   std::string problem, int turns = 0);
     // Starts a background decode unless one of that size runs; false when
     // one runs already or the picture is known to fail.
     bool StartDecode(int divisor, QPointer<QObject> repaint);
@@ -120,7 +131,7 @@ private:
     QByteArray format_;
     QSize fileSize_;  // as stored in the file, before any turn
     int turns_ = 0;   // clockwise quarter turns, 0..3
-    std::uint64_t id_;
     bool failureReported_ = false;
-    std::shared_ptr<Shared> shared_;  // what background decodes touch too
+    // The decoded images, shared with the pictures of the same bytes and turns.
+    std::shared_ptr<Images> images_;
 };

@@ -32,17 +32,21 @@ void FragShowDlg::Changed() {
     update();
 }
 
-void FragShowDlg::SettleIfDecodingOn() {
+bool FragShowDlg::Overflowing() const {
     // More decodes since the change than the cache holds images (or than the
     // preview has pictures), with room for what other views decode
     // meanwhile, means decoded pictures were pushed out of the cache and
     // asked for again.
-    constexpr int kPaints = 2;
     constexpr std::uint64_t kOthers = 64;
     const std::uint64_t decodes = EncodedPicture::DecodeCount() - decodesAtChange_;
     const std::uint64_t held =
         std::min<std::uint64_t>(manager_.DrawingList().size(), PictureCache::Instance().Count());
-    if (capturing_ || ++paintsSinceChange_ < kPaints || decodes <= held + kOthers)
+    return decodes > held + kOthers;
+}
+
+void FragShowDlg::SettleIfDecodingOn() {
+    constexpr int kPaints = 2;
+    if (capturing_ || ++paintsSinceChange_ < kPaints || !Overflowing())
         return;
     // Kept after this paint, outside of it.
     QTimer::singleShot(0, this, [this] {
@@ -64,7 +68,20 @@ bool FragShowDlg::LoadFragment(const std::string& path) {
     const bool read = manager_.LoadFragmentFile(path);
     FitToWindow();
     Changed();
+    loaded_ = true;
     return read;
+}
+
+bool FragShowDlg::PicturesShownHeld(QPainter& g) {
+    g.save();
+    g.setClipRect(QRect());
+    manager_.PaintCopy(g, port_);
+    g.restore();
+    for (Shape* s : manager_.DrawingList())
+        if (const auto* picture = dynamic_cast<const BmpRect*>(s);
+            picture && !picture->ShownPixelsHeld())
+            return false;
+    return true;
 }
 
 bool FragShowDlg::FitToWindow() {
@@ -94,6 +111,16 @@ void FragShowDlg::paintEvent(QPaintEvent*) {
     }
     g.fillRect(rect(), Qt::white);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (loaded_ && !capturing_) {
+        // A file just read is drawn once its pictures have landed at the size
+        // shown: thousands of fragments take seconds to draw, and drawn from
+        // the coarse images at hand they would all be drawn again as each
+        // lands. Pictures that cannot all stay in the cache are drawn as
+        // they come.
+        if (!PicturesShownHeld(g) && !Overflowing())
+            return;
+        loaded_ = false;
+    }
     manager_.PaintCopy(g, port_);
     ++shapePaints_;
     SettleIfDecodingOn();

@@ -62,8 +62,15 @@ private:
     // picture out. Once pictures are decoded again, what is shown is kept as
     // an image and shown until something changes.
     void SettleIfDecodingOn();
+    // Pictures of the preview were pushed out of the cache and decoded again.
+    bool Overflowing() const;
+
+    // Asks for the pictures at the size shown without drawing them; true
+    // when all are at hand, so that drawing them shows the finished preview.
+    bool PicturesShownHeld(QPainter& g);
 
     ManagS manager_;
+    bool loaded_ = false;     // no paint drew the shapes since the file was read
     QImage frame_;            // the settled preview; null while painting live
     bool capturing_ = false;  // painting live into frame_
     int paintsSinceChange_ = 0;

@@ -1104,3 +1104,58 @@ TEST(PictureCache, KeepsTheMostRecentlyUsedWithinItsBudget) {
     EXPECT_EQ(cache.Count(), 0u);
     EXPECT_EQ(cache.UsedBytes(), 0u);
 }
+
+// Pictures over the same bytes turned alike share their decoded images: a
+// fragment file of thousands of copies of one picture decodes it once.
+TEST(EncodedPictureShare, CopiesOfOnePictureDecodeOnceAndKeepTheirImagesEachTurn) {
+    const auto bytes = std::make_shared<const std::string>(Bytes(Pattern(), "PNG"));
+    PictureCache& cache = PictureCache::Instance();
+    const std::size_t held = cache.Count();
+    auto first = EncodedPicture::FromBytes(bytes);
+    auto second = EncodedPicture::FromBytes(bytes);
+    ASSERT_TRUE(first && second);
+    auto copy = second->Copy();
+
+    // Asked for in the background by all three before any lands: one decode.
+    std::uint64_t decodes = EncodedPicture::DecodeCount();
+    for (EncodedPicture* p : {first.get(), second.get(), copy.get(), first.get()})
+        p->PixelsSoon(1, nullptr);
+    EncodedPicture::WaitForBackgroundDecodes();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);
+    EXPECT_EQ(cache.Count(), held + 1);
+    for (EncodedPicture* p : {first.get(), second.get(), copy.get()})
+        EXPECT_EQ(p->PixelsSoon(1, nullptr), Pattern());
+    EXPECT_EQ(copy->Pixels(1), Pattern());
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);
+
+    // One gone leaves the others their image.
+    first.reset();
+    EXPECT_EQ(second->Pixels(1), Pattern());
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);
+
+    // A turned copy shows its turn, the other keeps its image unturned; a new
+    // picture turned the same way shares the turned one's images.
+    copy->Turn(1);
+    const QImage right = Pattern().transformed(QTransform().rotate(90));
+    EXPECT_EQ(copy->Pixels(1), right);
+    EXPECT_EQ(second->Pixels(1), Pattern());
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 2);
+    auto third = EncodedPicture::FromBytes(bytes);
+    third->Turn(1);
+    EXPECT_EQ(third->Pixels(1), right);
+    second->Turn(1);
+    EXPECT_EQ(second->Pixels(1), right);
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 2);
+
+    // The last of them gone takes the images out of the cache.
+    second.reset();
+    third.reset();
+    EXPECT_EQ(cache.Count(), held + 1);
+    copy.reset();
+    EXPECT_EQ(cache.Count(), held);
+    // Pictures made later over the same bytes decode anew.
+    decodes = EncodedPicture::DecodeCount();
+    EXPECT_EQ(EncodedPicture::FromBytes(bytes)->Pixels(1), Pattern());
+    EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);
+}

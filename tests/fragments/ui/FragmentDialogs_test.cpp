@@ -443,34 +443,42 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
     fs::remove_all(fs::u8path(top));
 }
 
-// A preview settles: once shown, nothing is decoded or drawn again while
-// nothing changes, also for a file of 5000 fragments whose decoded pictures
-// cannot all stay in the picture cache.
+// A preview settles: once shown, nothing is decoded again while nothing
+// changes. A file of hundreds of fragments of one picture decodes it once;
+// one of pictures whose decoded images cannot all stay in the picture cache is
+// kept as an image and drawn no more.
 TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePictureCache) {
-    // 5000 fragments of one 130 x 110 picture, all on one spot: their
-    // copies decoded at full size take more than the picture cache holds.
+    // Pictures all on one spot, shown at full size: 250 of 700 x 600 take
+    // more than the picture cache holds.
     QImage picture(130, 110, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
-    std::string objects;
-    for (int i = 0; i < 5000; ++i)
-        objects +=
-            "<Object type=\"BmpRect\">\n<name>p*1</name>\n<scale>3000</scale>\n"
-            "<vecBeg>\n<DimPoint>\n<x>0</x>\n<y>0</y>\n</DimPoint>\n</vecBeg>\n"
-            "<vecEnd>\n<DimPoint>\n<x>10</x>\n<y>0</y>\n</DimPoint>\n</vecEnd>\n"
-            "</Object>\n";
-    const std::string path = fragments::UserLibraryFolder() + "Пять тысяч.frag";
-    written.push_back(path);
-    {
+    QImage flat(700, 600, QImage::Format_RGB32);
+    flat.fill(qRgb(40, 90, 160));
+    // Every fragment shows the picture of the stream it names.
+    auto write = [&](const std::string& name, int count, int streams, const QImage& image) {
+        std::string objects;
+        for (int i = 0; i < count; ++i)
+            objects += "<Object type=\"BmpRect\">\n<name>p*" + std::to_string(i % streams + 1) +
+                       "</name>\n<scale>3000</scale>\n"
+                       "<vecBeg>\n<DimPoint>\n<x>0</x>\n<y>0</y>\n</DimPoint>\n</vecBeg>\n"
+                       "<vecEnd>\n<DimPoint>\n<x>10</x>\n<y>0</y>\n</DimPoint>\n</vecEnd>\n"
+                       "</Object>\n";
+        const std::string path = fragments::UserLibraryFolder() + name;
+        written.push_back(path);
         DocStorage storage;
         storage.CreateStorage(path);
         storage.WriteStringStream(
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n" + objects + "</name>\n",
             "xml");
-        ASSERT_TRUE(storage.CreateStream("p*1", crafted::Encoded(picture, "PNG")));
+        const std::string bytes = crafted::Encoded(image, "PNG");
+        for (int i = 1; i <= streams; ++i)
+            EXPECT_TRUE(storage.CreateStream("p*" + std::to_string(i), bytes));
         storage.Commit();
-    }
+    };
+    write("Пятьсот.frag", 500, 1, picture);
+    write("Пять тысяч рисунков.frag", 5000, 250, flat);
     FragSetDlg* dlg = OpenLibrary();
     ASSERT_NE(dlg, nullptr);
     dlg->show();
@@ -490,6 +498,7 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
         }
         return false;
     };
+    // Repainted as when uncovered: nothing decoded; a kept image draws no shape.
     auto staysStill = [&] {
         const std::uint64_t decodes = EncodedPicture::DecodeCount();
         const int paints = preview->ShapePaints();
@@ -500,7 +509,8 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
         }
         EncodedPicture::WaitForBackgroundDecodes();
         EXPECT_EQ(EncodedPicture::DecodeCount(), decodes) << "nothing decoded";
-        return EncodedPicture::DecodeCount() == decodes && preview->ShapePaints() == paints;
+        return EncodedPicture::DecodeCount() == decodes &&
+               (!preview->Settled() || preview->ShapePaints() == paints);
     };
     auto shown = [&] {
         const QImage shot = preview->grab().toImage();
@@ -519,9 +529,27 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
     preview->repaint();
     EXPECT_EQ(preview->ShapePaints(), onePaints + 1) << "still drawn live";
 
-    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пять тысяч.frag")));
-    ASSERT_EQ(preview->Manager().DrawingList().size(), 5000u);
+    // 500 fragments of one picture decode it once for the check on reading
+    // and once at the size shown, and stay live.
+    const std::uint64_t decodes = EncodedPicture::DecodeCount();
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пятьсот.frag")));
+    ASSERT_EQ(preview->Manager().DrawingList().size(), 500u);
     EXPECT_TRUE(settle()) << "the preview stops decoding";
+    EXPECT_LE(EncodedPicture::DecodeCount() - decodes, 2u);
+    EXPECT_FALSE(preview->Settled());
+    EXPECT_TRUE(staysStill());
+    EXPECT_TRUE(shown());
+    // Zoomed, it settles again.
+    Wheel(preview, 120, Qt::NoModifier);
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(shown());
+
+    // 250 pictures overflow the cache: the preview is kept as an image.
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пять тысяч рисунков.frag")));
+    ASSERT_EQ(preview->Manager().DrawingList().size(), 5000u)
+        << (messages.Texts().empty() ? std::string() : messages.Texts().front());
+    EXPECT_TRUE(settle()) << "the preview stops decoding";
+    EXPECT_TRUE(preview->Settled());
     EXPECT_TRUE(staysStill());
     EXPECT_TRUE(shown());
     // A change draws it again.
