@@ -285,6 +285,20 @@ ViewWidget* CMainFrame::View(ViewId view) const {
     return i < 0 ? nullptr : views_[i];
 }
 
+HostView* CMainFrame::ViewOf(ViewId view) const {
+    return View(view);
+}
+
+DialogHost::CameraName CMainFrame::DocumentCamera() const {
+    return {projectData.marka, projectData.model, projectData.nomer};
+}
+
+void CMainFrame::SetDocumentCamera(const CameraName& name) {
+    projectData.marka = name.make;
+    projectData.model = name.model;
+    projectData.nomer = name.serial;
+}
+
 void CMainFrame::BuildMenus() {
     // Commands whose work is not in this program yet are shown disabled.
     const std::map<int, std::function<void()>> handlers = {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/ProjectData.h"
+#include "host/DialogHost.h"
 #include "model/PlanManagers.h"
 #include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
@@ -28,7 +29,8 @@ class ViewWidget;
 
 // The main window: three views in two splitters, the menus and toolbar, and
 // the state the tools and dialogs share (tool mode, modified flag,
-// selection, one pointer per modeless dialog). It is the shell of the core.
+// selection, one pointer per modeless dialog). It is the shell of the core
+// and the host of the feature dialogs.
 class OrientDlg;
 class SaveProcDlg;
 class SmallButtDlg;
@@ -36,7 +38,7 @@ class ButtDlg;
 class ButtDlg2;
 class SubButtDlg;
 
-class CMainFrame : public QMainWindow, public SceneShell {
+class CMainFrame : public QMainWindow, public SceneShell, public DialogHost {
     Q_OBJECT
 public:
     // The modeless dialogs, in the order the mode reset closes them.
@@ -86,7 +88,7 @@ public:
     void RecomputeOrientation(bool newPoses) override;
     void SetCursorReadout(ViewId view, const std::string& text) override;
     // A short note in the status bar, gone after a few seconds.
-    void ShowStatusText(const std::string& text);
+    void ShowStatusText(const std::string& text) override;
     bool SightShown(int toolMode) const override;
     // The open measuring-object dialog: photo status, an object completed,
     // the marker recognition's progress.
@@ -103,6 +105,19 @@ public:
     // The view's labels with or without point heights.
     void ShowPointHeights(ViewId view, bool on) override;
     void SetPhotoFitLock(ViewId view, bool locked) override;
+    Manag* ShownPage(ViewId view) const override { return SceneShell::ShownPage(view); }
+    Manag* ShownPlan() const override { return SceneShell::ShownPlan(); }
+
+    // --- the host of the feature dialogs ---
+    QWidget* MainWindow() override { return this; }
+    HostView* ViewOf(ViewId view) const override;
+    ProjectSettings& DocumentSettings() override { return projectData; }
+    ProjectData& Project() override { return projectData; }
+    CameraName DocumentCamera() const override;
+    void SetDocumentCamera(const CameraName& name) override;
+    CameraModel& Camera() override { return *camera; }
+    const PhotoSet& Photos() const override { return photoSet; }
+    PlanManagers& Plans() override { return plans; }
 
     // --- modes and dialogs ---
     void EndTools();
@@ -150,7 +165,7 @@ public:
     void OnLine();
     // A kind button of the line panel: the Plan tool is ended and the tool
     // of the kind now in iLineTool armed; the panel stays open.
-    void RearmLineTool();
+    void RearmLineTool() override;
     void OnMoveObject();
     void OnDeleteObject();
     void OnUndo();
@@ -204,7 +219,7 @@ public:
     // The fragment library and the fragment creation dialog: each opens,
     // or closes when open.
     void OpenFragSetDlg();
-    void OnCreateFragment();
+    void OnCreateFragment() override;
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();

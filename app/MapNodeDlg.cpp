@@ -35,7 +35,7 @@ MapNodeDlg* MapNodeDlgInstance() {
     return g_instance;
 }
 
-MapNodeDlg::MapNodeDlg(CMainFrame& frame) : ToolDialog(frame) {
+MapNodeDlg::MapNodeDlg(CMainFrame& frame) : ToolDialog(frame), frame_(frame) {
     g_instance = this;
     setWindowTitle(QStringLiteral("Установка точек"));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
 #include <string>
 #include <vector>
@@ -60,6 +60,8 @@ private:
     CMyListCtrl* pointList = nullptr;     // 1042
     QCheckBox* showSightCheck = nullptr;  // 10185
     QPushButton* deleteButton = nullptr;  // 1010
+
+    CMainFrame& frame_;
 };
 
 // The open stereo-point dialog, or null.

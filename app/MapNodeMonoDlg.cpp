@@ -22,7 +22,7 @@ MapNodeMonoDlg* MapNodeMonoDlgInstance() {
     return g_instance;
 }
 
-MapNodeMonoDlg::MapNodeMonoDlg(CMainFrame& frame) : ToolDialog(frame) {
+MapNodeMonoDlg::MapNodeMonoDlg(CMainFrame& frame) : ToolDialog(frame), frame_(frame) {
     g_instance = this;
     setWindowTitle(QStringLiteral("Установка моно СТ"));
     showSightCheck = new QCheckBox(QStringLiteral("Показать прицел"), this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
 class CMainFrame;
 class QCheckBox;
@@ -28,6 +28,8 @@ private:
     bool closing = false;
     QCheckBox* showSightCheck = nullptr;  // 10238
     QPushButton* deleteButton = nullptr;  // 10223
+
+    CMainFrame& frame_;
 };
 
 // The open mono-point dialog, or null.

@@ -27,7 +27,7 @@ QPushButton* Button(const char* text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-MyPrintDlg::MyPrintDlg(CMainFrame& frame) : ToolDialog(frame) {
+MyPrintDlg::MyPrintDlg(CMainFrame& frame) : ToolDialog(frame), frame_(frame) {
     setWindowTitle(QString::fromUtf8("Печать"));
     const ProjectData& pd = frame.projectData;
     // Plans and photos are wider than tall: landscape each time the dialog opens.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
+class CMainFrame;
 class QCheckBox;
 
 // "Печать": which views to print (left photo, right photo, Plan), in colour
@@ -24,4 +25,6 @@ private:
     QCheckBox* right_ = nullptr;
     QCheckBox* plan_ = nullptr;
     QCheckBox* colour_ = nullptr;
+
+    CMainFrame& frame_;
 };

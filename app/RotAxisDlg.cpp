@@ -47,7 +47,7 @@ QString Text(double value) {
 
 }  // namespace
 
-RotAxisDlg::RotAxisDlg(CMainFrame& frame) : ToolDialog(frame) {
+RotAxisDlg::RotAxisDlg(CMainFrame& frame) : ToolDialog(frame), frame_(frame) {
     setObjectName("221");
     setWindowTitle(QString::fromUtf8("Вращение осей"));
     auto* grid = new QGridLayout(this);

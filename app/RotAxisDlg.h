@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
+class CMainFrame;
 class QLineEdit;
 
 // "Вращение осей": turns the shown Plan about X, Y and Z in whole degrees,
@@ -37,4 +38,6 @@ private:
     QLineEdit* editX_ = nullptr;  // 10334
     QLineEdit* editY_ = nullptr;  // 10336
     QLineEdit* editZ_ = nullptr;  // 10338
+
+    CMainFrame& frame_;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "host/HostView.h"
 #include "model/Shell.h"
 #include "model/ViewPort.h"
 
@@ -16,12 +17,18 @@ inline constexpr const char* kOutsidePhotoText = "Точка вне снимка
 // One of the three views of the main window: a photo view (left or right)
 // or the Plan view. It owns its view transform and paints what it shows
 // into a back buffer, so a repaint never flickers.
-class ViewWidget : public QWidget {
+class ViewWidget : public QWidget, public HostView {
     Q_OBJECT
 public:
     ViewWidget(ViewId id, QWidget* parent = nullptr);
 
     ViewId Id() const { return id_; }
+    // The window comes to the front and the view takes the keyboard.
+    void TakeFocus() override {
+        activateWindow();
+        setFocus();
+    }
+    void Repaint() override { update(); }
     ViewPort& Port() { return port_; }
     int LastStereoNumber() const { return lastStereoNumber_; }
     // A photo view swallows the first click after it gained the focus.
@@ -49,27 +56,27 @@ public:
     // the next click; any other shape is not taken (false). The click that
     // brings the focus back to the Plan must not drop the picture, so clicks
     // count only from one second after the view gained the focus.
-    bool StartPlacingPicture(Shape* shape);
+    bool StartPlacingPicture(Shape* shape) override;
     bool PlacementClicksEnabled() const { return placementEnabled_; }
     // The Plan's creation tool: leave the shape under construction; a line
     // point typed as coordinates (no undo point on this path); the colour
     // of the line, rectangle or curve being drawn; a crater started.
-    void LeaveCurrentTool();
-    void AddTypedLinePoint(PointD point);
+    void LeaveCurrentTool() override;
+    void AddTypedLinePoint(PointD point) override;
     // Called by the line panel's colour buttons.
-    void SetNewShapeColor(int r, int g, int b);
+    void SetNewShapeColor(int r, int g, int b) override;
     // The line panel's typed offset for the parallel tool being built: a
     // placed copy joins the Plan as an undo step and the tool is armed again.
-    void ApplyTypedDistance(double distance);
+    void ApplyTypedDistance(double distance) override;
     // The curve panel's "Завершить сплайн": the curve being drawn joins the
     // Plan as an undo step with the next curve number, and a new curve is
     // started. A curve without points is not a curve: nothing joins.
-    void FinishSpline();
+    void FinishSpline() override;
     // The line panel's typed radius (already stored) for the fillet tool
     // armed on the shown Plan, if any: a finished fillet joins the Plan,
     // without an undo step, and the tool is armed again.
-    void ApplyTypedRadius();
-    void StartCrater();
+    void ApplyTypedRadius() override;
+    void StartCrater() override;
     // The shown partial plan joins the general plan: the next click puts
     // its anchor marker, the general plan is then shown with the plan
     // following the cursor; a click anchors it there, the next one turns

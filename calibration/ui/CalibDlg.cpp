@@ -17,12 +17,13 @@
 #include <functional>
 #include <optional>
 
-#include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
+#include "host/DialogHost.h"
 #include "model/DistanceDimension.h"
 #include "model/NumberFormat.h"
+#include "model/Settings.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "orientation/CameraModel.h"
@@ -66,7 +67,7 @@ int PositionOf(double value, const ParamInfo& p) {
 
 }  // namespace
 
-CalibDlg::CalibDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera) {
+CalibDlg::CalibDlg(DialogHost& host) : ToolDialog(host), camera_(host.Camera()) {
     setWindowTitle(QStringLiteral("Калибровка фотоаппарата"));
 
     auto* sliderGrid = new QGridLayout;
@@ -162,17 +163,18 @@ void CalibDlg::SetLabel(Param p) {
 }
 
 void CalibDlg::OnInitDialog() {
-    ProjectData& doc = frame_.projectData;
-    if (!doc.marka.empty() && !doc.model.empty() && frame_.cameras) {
+    const DialogHost::CameraName doc = host_.DocumentCamera();
+    CameraBase* cameras = host_.CameraDatabase();
+    if (!doc.make.empty() && !doc.model.empty() && cameras) {
         QStringList serials;
-        for (const std::string& s : frame_.cameras->GetSerials(doc.marka, doc.model))
+        for (const std::string& s : cameras->GetSerials(doc.make, doc.model))
             serials << QString::fromStdString(s);
         std::sort(serials.begin(), serials.end(), [](const QString& a, const QString& b) {
             return QString::compare(a, b, Qt::CaseInsensitive) < 0;
         });
         const QSignalBlocker block(serials_);
         serials_->addItems(serials);
-        std::string serial = doc.nomer;
+        std::string serial = doc.serial;
         if (!serial.empty()) {
             serials_->setCurrentIndex(serials_->findText(QString::fromStdString(serial)));
         } else if (serials_->count() > 0) {
@@ -182,7 +184,7 @@ void CalibDlg::OnInitDialog() {
         SimpleModelRecord record;
         bool hasMain = false;
         // Values tuned since the program started win over the database.
-        if (frame_.cameras->GetSimpleModel(doc.marka, doc.model, serial, record, hasMain) &&
+        if (cameras->GetSimpleModel(doc.make, doc.model, serial, record, hasMain) &&
             !camera_.simpleModelEdited)
             camera_.TakeSimpleModel(record);
     }
@@ -193,8 +195,9 @@ void CalibDlg::OnInitDialog() {
         SetPosition(p);
         SetLabel(p);
     }
-    camera_.calibMode = doc.bCalib;
-    calibMode_->setChecked(doc.bCalib);
+    const bool calibMode = host_.DocumentSettings().bCalib;
+    camera_.calibMode = calibMode;
+    calibMode_->setChecked(calibMode);
     RefreshResiduals();
 }
 
@@ -230,16 +233,18 @@ void CalibDlg::OnReleased(Param released) {
 }
 
 void CalibDlg::OnSerialChanged() {
-    ProjectData& doc = frame_.projectData;
-    if (doc.marka.empty() || doc.model.empty() || !frame_.cameras)
+    DialogHost::CameraName doc = host_.DocumentCamera();
+    CameraBase* cameras = host_.CameraDatabase();
+    if (doc.make.empty() || doc.model.empty() || !cameras)
         return;
     const std::string serial = serials_->currentText().toStdString();
     SimpleModelRecord record;
     bool hasMain = false;
-    if (!frame_.cameras->GetSimpleModel(doc.marka, doc.model, serial, record, hasMain))
+    if (!cameras->GetSimpleModel(doc.make, doc.model, serial, record, hasMain))
         return;
     camera_.TakeSimpleModel(record);
-    doc.nomer = serial;
+    doc.serial = serial;
+    host_.SetDocumentCamera(doc);
     for (int i = 0; i < ParamCount; ++i) {
         SetPosition(static_cast<Param>(i));
         SetLabel(static_cast<Param>(i));
@@ -251,12 +256,12 @@ void CalibDlg::OnSerialChanged() {
 void CalibDlg::OnPlaceDuringCalibration() {
     const bool on = calibMode_->isChecked();
     camera_.calibMode = on;
-    frame_.projectData.bCalib = on;
+    host_.DocumentSettings().bCalib = on;
 }
 
 void CalibDlg::RefreshResiduals() {
     const PairResiduals pairs =
-        list_->Fill(frame_.ShownPage(ViewId::LeftPhoto), frame_.ShownPage(ViewId::RightPhoto), 1.0);
+        list_->Fill(host_.ShownPage(ViewId::LeftPhoto), host_.ShownPage(ViewId::RightPhoto), 1.0);
     summary_->setText(QString::fromStdString("Сумм.погр - " + FormatFixed(pairs.SumAbs(), 4) +
                                              "\n Сред.погр - " + FormatFixed(pairs.MeanAbs(), 3)));
 }
@@ -297,7 +302,7 @@ bool CalibDlg::WriteResult(const std::string& path, const std::string& text) {
 }
 
 void CalibDlg::OnSearch(GridSearchKind kind) {
-    Manag* plan = frame_.ShownPlan();
+    Manag* plan = host_.ShownPlan();
     std::vector<std::function<double()>> lengths;
     for (const auto& [a, b] : GridSearchLines(kind)) {
         const DistanceDimension* line = plan ? FindDimLine(*plan, a, b) : nullptr;
@@ -346,7 +351,7 @@ void CalibDlg::OnSearch(GridSearchKind kind) {
     const GridSearchResult result = RunGridSearch(kind, camera_, lengths, hooks);
     progress.reset();
     held.reset();
-    frame_.RedrawAllViews();
+    host_.RedrawAllViews();
     if (result.cancelled)
         return;
     std::vector<std::string> written{GridSearchOutputPath(kind)};

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "app/ToolDialog.h"
 #include "calibration/GridSearch.h"
+#include "host/ToolDialog.h"
 
 class CameraModel;
 class QCheckBox;
@@ -21,7 +21,7 @@ class TrackBar;
 class CalibDlg : public ToolDialog {
     Q_OBJECT
 public:
-    explicit CalibDlg(CMainFrame& frame);
+    explicit CalibDlg(DialogHost& host);
 
     // The seven values, in the order of the sliders' ids.
     enum Param { Diag, Focus, Distor, Xf, Yf, Xm, Ym, ParamCount };

@@ -12,9 +12,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
 #include "calibration/ZephyrImport.h"
+#include "host/DialogHost.h"
 #include "platform/Desktop.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -71,7 +71,7 @@ QLineEdit* Edit(const char* id, QWidget* parent) {
 
 }  // namespace
 
-CalibMrvDlg::CalibMrvDlg(CMainFrame& frame) : ToolDialog(frame) {
+CalibMrvDlg::CalibMrvDlg(DialogHost& host) : ToolDialog(host) {
     setWindowTitle(QStringLiteral("Новая камера"));
 
     auto* baseBox = new QGroupBox(QStringLiteral("Цифровые камеры в базе"), this);
@@ -154,7 +154,7 @@ CalibMrvDlg::CalibMrvDlg(CMainFrame& frame) : ToolDialog(frame) {
 }
 
 CameraBase* CalibMrvDlg::Cameras() const {
-    return frame_.cameras;
+    return host_.CameraDatabase();
 }
 
 void CalibMrvDlg::OnInitDialog() {
@@ -178,18 +178,18 @@ void CalibMrvDlg::FillCameraCombos() {
     listMake_.clear();
     listModel_.clear();
     listSerial_.clear();
-    const ProjectData& document = frame_.projectData;
-    if (!cameras || document.marka.empty())
+    const DialogHost::CameraName document = host_.DocumentCamera();
+    if (!cameras || document.make.empty())
         return;
-    listMake_ = !values_.make.empty() ? values_.make : document.marka;
+    listMake_ = !values_.make.empty() ? values_.make : document.make;
     if (document.model.empty())
         return;
     FillList(modelCombo_, cameras->GetModels(listMake_));
     listModel_ = !values_.model.empty() ? values_.model : document.model;
-    if (document.nomer.empty())
+    if (document.serial.empty())
         return;
     FillList(serialCombo_, cameras->GetSerials(listMake_, listModel_));
-    listSerial_ = !values_.serial.empty() ? values_.serial : document.nomer;
+    listSerial_ = !values_.serial.empty() ? values_.serial : document.serial;
 }
 
 void CalibMrvDlg::ShowValues() {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolDialog.h"
 #include "calibration/CalibMrvValues.h"
+#include "host/ToolDialog.h"
 
 class CameraBase;
 class QComboBox;
@@ -17,7 +17,7 @@ class QPushButton;
 class CalibMrvDlg : public ToolDialog {
     Q_OBJECT
 public:
-    explicit CalibMrvDlg(CMainFrame& frame);
+    explicit CalibMrvDlg(DialogHost& host);
 
     void FillCameraCombos();
     void OnMakeChanged();

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
 #include "calibration/PairResiduals.h"
 #include "calibration/ui/ResidualList.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 #include "model/NumberFormat.h"
 
-DeltaNodesDlg::DeltaNodesDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
+DeltaNodesDlg::DeltaNodesDlg(DialogHost& host) : QDialog(host.MainWindow()), host_(host) {
     setWindowTitle(QStringLiteral("Delta узлов"));
     list_ = new ResidualList(this);
     list_->setObjectName("10421");
@@ -24,7 +24,7 @@ DeltaNodesDlg::DeltaNodesDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame)
 
 void DeltaNodesDlg::Refresh() {
     const PairResiduals pairs =
-        list_->Fill(frame_.ShownPage(ViewId::LeftPhoto), frame_.ShownPage(ViewId::RightPhoto), 1.0);
+        list_->Fill(host_.ShownPage(ViewId::LeftPhoto), host_.ShownPage(ViewId::RightPhoto), 1.0);
     summary_->setText(
         QString::fromStdString("Суммарная погрешность\n" + FormatFixed(pairs.SumAbs(), 4)));
 }
@@ -33,10 +33,8 @@ void DeltaNodesDlg::keyPressEvent(QKeyEvent* event) {
     // Enter hands the keyboard back to the view being worked in; Escape
     // hides the list as the close box does.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
-            view->activateWindow();
-            view->setFocus();
-        }
+        if (HostView* view = host_.ViewOf(host_.ActiveView()))
+            view->TakeFocus();
         event->accept();
         return;
     }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CMainFrame;
+class DialogHost;
 class QLabel;
 class ResidualList;
 
@@ -13,7 +13,7 @@ class ResidualList;
 class DeltaNodesDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit DeltaNodesDlg(CMainFrame& frame);
+    explicit DeltaNodesDlg(DialogHost& host);
 
     ResidualList* List() const { return list_; }
     QLabel* Summary() const { return summary_; }
@@ -24,7 +24,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    CMainFrame& frame_;
+    DialogHost& host_;
     ResidualList* list_ = nullptr;
     QLabel* summary_ = nullptr;
 };

@@ -13,12 +13,13 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/MainFrame.h"
 #include "calibration/CameraBase.h"
+#include "host/DialogHost.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/NumberFormat.h"
+#include "model/Settings.h"
 #include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
 #include "platform/MessageBox.h"
@@ -80,7 +81,7 @@ ImproveCalibDlg* ImproveCalibDlgInstance() {
     return g_instance;
 }
 
-ImproveCalibDlg::ImproveCalibDlg(CMainFrame& frame) : ToolDialog(frame) {
+ImproveCalibDlg::ImproveCalibDlg(DialogHost& host) : ToolDialog(host) {
     g_instance = this;
     setWindowTitle(QStringLiteral("Уточнение калибровки камеры"));
 
@@ -155,7 +156,7 @@ ImproveCalibDlg::~ImproveCalibDlg() {
 }
 
 CameraBase* ImproveCalibDlg::Cameras() const {
-    return frame_.cameras;
+    return host_.CameraDatabase();
 }
 
 // ---------------------------------------------------------------- lists
@@ -164,19 +165,19 @@ void ImproveCalibDlg::FillCameraCombos() {
     CameraBase* base = Cameras();
     if (!base)
         return;
-    const ProjectData& doc = frame_.projectData;
+    const DialogHost::CameraName doc = host_.DocumentCamera();
     Fill(makeCombo, base->GetMakes());
     Fill(modelCombo, {});
     Fill(serialCombo, {});
-    Select(makeCombo, doc.marka);
-    if (doc.marka.empty())
+    Select(makeCombo, doc.make);
+    if (doc.make.empty())
         return;
-    Fill(modelCombo, base->GetModels(doc.marka));
+    Fill(modelCombo, base->GetModels(doc.make));
     Select(modelCombo, doc.model);
     if (doc.model.empty())
         return;
-    Fill(serialCombo, base->GetSerials(doc.marka, doc.model));
-    Select(serialCombo, doc.nomer);
+    Fill(serialCombo, base->GetSerials(doc.make, doc.model));
+    Select(serialCombo, doc.serial);
 }
 
 void ImproveCalibDlg::FillModels() {
@@ -201,7 +202,7 @@ void ImproveCalibDlg::OnMakeChanged() {
 }
 
 void ImproveCalibDlg::OnModelChanged() {
-    frame_.projectData.bfmod = false;
+    host_.DocumentSettings().bfmod = false;
     FillSerials();
     OnSerialChanged();
 }
@@ -213,9 +214,9 @@ void ImproveCalibDlg::OnSerialChanged() {
     if (loaded_ && Text(makeCombo) == make_ && Text(modelCombo) == model_ &&
         Text(serialCombo) == serial_)
         return;
-    const ProjectData& doc = frame_.projectData;
-    const bool documentCamera = Text(makeCombo) == doc.marka && Text(modelCombo) == doc.model &&
-                                Text(serialCombo) == doc.nomer;
+    const DialogHost::CameraName doc = host_.DocumentCamera();
+    const bool documentCamera = Text(makeCombo) == doc.make && Text(modelCombo) == doc.model &&
+                                Text(serialCombo) == doc.serial;
     if (!LoadSelectedCamera())
         return;
     // The camera model already holds the document camera, maybe refined.
@@ -231,19 +232,16 @@ void ImproveCalibDlg::OnSerialChanged() {
         ShowCameraValues();
         return;
     }
-    ProjectData& project = frame_.projectData;
-    project.marka = make_;
-    project.model = model_;
-    project.nomer = serial_;
+    host_.SetDocumentCamera({make_, model_, serial_});
     FrameState().bModified = true;
-    frame_.camera->TakeCalibration(record_);
+    host_.Camera().TakeCalibration(record_);
     Recompute();
 }
 
 std::string ImproveCalibDlg::FrameMismatch() const {
     const int width = static_cast<int>(record_.width);
     const int height = static_cast<int>(record_.height);
-    for (const Manag* page : frame_.photoSet.pages) {
+    for (const Manag* page : host_.Photos().pages) {
         if (!page->pagePicture->HasPicture())
             continue;
         const BmpRect::Info info = page->pagePicture->GetInfo();
@@ -318,7 +316,7 @@ void ImproveCalibDlg::ShowCameraValues() {
     if (!loaded_)
         return;
     settingUp_ = true;
-    const CameraModel& camera = *frame_.camera;
+    const CameraModel& camera = host_.Camera();
     for (int i = 0; i < SliderCount; ++i) {
         const SliderKind& kind = kSliders[i];
         const double value = camera.*kind.modelField;
@@ -348,7 +346,7 @@ void ImproveCalibDlg::OnSliderValue(Slider slider, int position) {
     if (settingUp_ || !loaded_)
         return;
     const double value = ValueAt(slider, position);
-    frame_.camera.get()->*kSliders[slider].modelField = value;
+    host_.Camera().*kSliders[slider].modelField = value;
     shown_[slider] = value;
     SetLabel(slider, value);
     // A drag or a press beside the thumb recomputes when the button comes
@@ -380,14 +378,14 @@ bool ImproveCalibDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ImproveCalibDlg::Recompute() {
-    frame_.RecomputeOrientation(true);
-    frame_.RedrawAllViews();
+    host_.RecomputeOrientation(true);
+    host_.RedrawAllViews();
 }
 
 // ---------------------------------------------------------------- buttons
 
 void ImproveCalibDlg::ApplyLoadedRecord() {
-    CameraModel& camera = *frame_.camera;
+    CameraModel& camera = host_.Camera();
     for (const SliderKind& kind : kSliders)
         camera.*kind.modelField = record_.*kind.recordField;
 }
@@ -409,6 +407,6 @@ void ImproveCalibDlg::OnSaveChanges() {
         record.*kSliders[i].recordField = shown_[i];
     // The sliders never change the picture size: the record keeps its own.
     if (base->ReplaceCalibration(make_, model_, serial_, record))
-        frame_.ShowStatusText("Калибровка камеры " + make_ + " " + model_ + " № " + serial_ +
-                              " сохранена");
+        host_.ShowStatusText("Калибровка камеры " + make_ + " " + model_ + " № " + serial_ +
+                             " сохранена");
 }

@@ -3,11 +3,10 @@
 #include <array>
 #include <string>
 
-#include "app/ToolDialog.h"
 #include "calibration/CalibrationRecord.h"
+#include "host/ToolDialog.h"
 
 class CameraBase;
-class CMainFrame;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -29,7 +28,7 @@ class ImproveCalibDlg : public ToolDialog {
 public:
     enum Slider { Fx, Cx, Cy, K1, K2, K3, P1, P2, SliderCount };
 
-    explicit ImproveCalibDlg(CMainFrame& frame);
+    explicit ImproveCalibDlg(DialogHost& host);
     ~ImproveCalibDlg() override;
 
     void OnMakeChanged();

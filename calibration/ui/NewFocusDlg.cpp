@@ -7,13 +7,14 @@
 #include <cmath>
 #include <limits>
 
-#include "app/MainFrame.h"
 #include "calibration/FocusSearch.h"
 #include "calibration/PairResiduals.h"
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
+#include "host/DialogHost.h"
 #include "model/MainFrameState.h"
 #include "model/NumberFormat.h"
+#include "model/Settings.h"
 #include "orientation/CameraModel.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -28,7 +29,7 @@ int Micrometres(double metres) {
 
 }  // namespace
 
-NewFocusDlg::NewFocusDlg(CMainFrame& frame) : ToolDialog(frame), camera_(*frame.camera) {
+NewFocusDlg::NewFocusDlg(DialogHost& host) : ToolDialog(host), camera_(host.Camera()) {
     setWindowTitle(QStringLiteral("Уточнение фокуса объектива"));
 
     slider_ = new TrackBar(Qt::Vertical, this);
@@ -91,8 +92,8 @@ void NewFocusDlg::OnVScroll() {
 void NewFocusDlg::OnFocusReleased() {
     camera_.focus = slider_->value() / 1e6;
     camera_.RecomputeOrientation(true);
-    frame_.projectData.bfmod = true;
-    frame_.projectData.fmod = camera_.focus;
+    host_.DocumentSettings().bfmod = true;
+    host_.DocumentSettings().fmod = camera_.focus;
     RefreshResiduals();
 }
 
@@ -101,20 +102,20 @@ void NewFocusDlg::OnDefaultFocus() {
     CentreSlider();
     SetFocusLabel();
     camera_.RecomputeOrientation(true);
-    frame_.projectData.bfmod = false;
+    host_.DocumentSettings().bfmod = false;
     RefreshResiduals();
 }
 
 void NewFocusDlg::RefreshResiduals() {
-    const PairResiduals pairs = list_->Fill(frame_.ShownPage(ViewId::LeftPhoto),
-                                            frame_.ShownPage(ViewId::RightPhoto), 1000.0);
+    const PairResiduals pairs = list_->Fill(host_.ShownPage(ViewId::LeftPhoto),
+                                            host_.ShownPage(ViewId::RightPhoto), 1000.0);
     summary_->setText(QString::fromStdString("Суммарная погрешность\n" +
                                              FormatFixed(pairs.MeanAbs() * 1000.0, 4)));
 }
 
 double NewFocusDlg::MeanAbsResidual() const {
-    const PairResiduals pairs = CollectPairResiduals(frame_.ShownPage(ViewId::LeftPhoto),
-                                                     frame_.ShownPage(ViewId::RightPhoto));
+    const PairResiduals pairs = CollectPairResiduals(host_.ShownPage(ViewId::LeftPhoto),
+                                                     host_.ShownPage(ViewId::RightPhoto));
     if (pairs.delts.empty())
         return std::numeric_limits<double>::quiet_NaN();
     return pairs.MeanAbs() * 1000.0;
@@ -136,7 +137,7 @@ void NewFocusDlg::OnRefineFocus() {
     state.bRedraw = true;
     slider_->SetPositionQuietly(Micrometres(camera_.focus));
     RefreshResiduals();
-    frame_.RedrawAllViews();
+    host_.RedrawAllViews();
     if (found.improved)
         platform::ShowMessage(platform::FormatGeneral(found.focus, 6) + "      pogr" +
                               platform::FormatGeneral(found.mean, 6));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
 class CameraModel;
 class QLabel;
@@ -15,7 +15,7 @@ class TrackBar;
 class NewFocusDlg : public ToolDialog {
     Q_OBJECT
 public:
-    explicit NewFocusDlg(CMainFrame& frame);
+    explicit NewFocusDlg(DialogHost& host);
 
     TrackBar* Slider() const { return slider_; }
     QLabel* FocusLabel() const { return focusLabel_; }

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
 #include "crater/ui/CraterEdits.h"
 #include "crater/ui/VoronkaDlg.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 #include "model/MainFrameState.h"
+#include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
 #include "model/ToolMode.h"
 
 Vor2Page1::Vor2Page1(VoronkaDlg& wizard, QWidget* parent) : QWidget(parent), wizard_(wizard) {
@@ -55,7 +57,7 @@ Vor2Page1::Vor2Page1(VoronkaDlg& wizard, QWidget* parent) : QWidget(parent), wiz
 }
 
 void Vor2Page1::OnCreateCrater() {
-    if (ViewWidget* plan = wizard_.Frame().View(ViewId::Plan))
+    if (HostView* plan = wizard_.Host().ViewOf(ViewId::Plan))
         plan->StartCrater();
     createButton->setEnabled(false);
     pickButton->setEnabled(false);
@@ -64,7 +66,7 @@ void Vor2Page1::OnCreateCrater() {
 }
 
 void Vor2Page1::OnPickCraterOnPlan() {
-    ManagPlan& plan = wizard_.Frame().plans.Shown();
+    ManagPlan& plan = wizard_.Host().Plans().Shown();
     plan.EndCurrentTool();
     plan.currentTool = &plan.editCraterTool;
     FrameState().iMode = ToolMode::PickVoronka;

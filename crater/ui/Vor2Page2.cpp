@@ -10,10 +10,10 @@
 
 #include <functional>
 
-#include "app/ContextHelp.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaPage1.h"
+#include "host/DialogHelp.h"
 #include "platform/MessageBox.h"
 
 namespace {

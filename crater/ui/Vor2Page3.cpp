@@ -8,7 +8,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "app/MainFrame.h"
 #include "crater/CraterCharge.h"
 #include "crater/CraterReport.h"
 #include "crater/Voronka.h"
@@ -17,7 +16,9 @@
 #include "crater/ui/Vor2Page2.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaReportDlg.h"
+#include "host/DialogHost.h"
 #include "model/NumberFormat.h"
+#include "orientation/PhotoSet.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 
@@ -146,7 +147,7 @@ void Vor2Page3::OnReport() {
     CraterReportInput in;
     if (Voronka* crater = wizard_.Crater())
         in.number = crater->number;
-    in.photos = QString::fromStdU16String(wizard_.Frame().photoSet.DescribeWide()).toStdString();
+    in.photos = QString::fromStdU16String(wizard_.Host().Photos().DescribeWide()).toStdString();
     in.computedRadius = wizard_.computedRadius;
     in.computedDepth = wizard_.computedDepth;
     in.acceptedRadius = page1->acceptedRadius;

@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-#include "app/MainFrame.h"
 #include "crater/Voronka.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/Vor2Page2.h"
 #include "crater/ui/Vor2Page3.h"
 #include "crater/ui/VoronkaPage1.h"
+#include "host/DialogHost.h"
 #include "model/NumberFormat.h"
 
 namespace {
@@ -26,7 +26,7 @@ double Distance(const Point3D& a, const Point3D& b) {
 
 }  // namespace
 
-VoronkaDlg::VoronkaDlg(CMainFrame& frame) : ToolDialog(frame) {
+VoronkaDlg::VoronkaDlg(DialogHost& host) : ToolDialog(host) {
     setWindowTitle(kCaption);
     pages = new QStackedWidget(this);
     pages->setObjectName("10168");
@@ -140,7 +140,7 @@ Voronka* VoronkaDlg::Crater() {
 void VoronkaDlg::ShowCraterGeometry(const std::vector<Point3D>& p, Voronka& crater) {
     if (p.size() < 5)
         return;
-    crater_.Hold(frame_.plans, crater);
+    crater_.Hold(host_.Plans(), crater);
     setWindowTitle(QStringLiteral("Воронка №") + QString::fromStdString(FormatInt(crater.number)));
     const Point3D centre{((p[1].x + p[3].x) / 2 + (p[0].x + p[2].x) / 2) / 2,
                          ((p[1].y + p[3].y) / 2 + (p[0].y + p[2].y) / 2) / 2,

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolDialog.h"
 #include "crater/CraterHold.h"
 #include "crater/CraterWizard.h"
+#include "host/ToolDialog.h"
 
 class QPushButton;
 class QStackedWidget;
@@ -21,7 +21,7 @@ class Vor2Page3;
 class VoronkaDlg : public ToolDialog, public CraterWizard {
     Q_OBJECT
 public:
-    explicit VoronkaDlg(CMainFrame& frame);
+    explicit VoronkaDlg(DialogHost& host);
     ~VoronkaDlg() override;
 
     void OnNext();
@@ -38,7 +38,7 @@ public:
     // The crater shown, while it is still on its Plan; else null, and the
     // wizard says that it has lost it.
     Voronka* Crater();
-    CMainFrame& Frame() const { return frame_; }
+    DialogHost& Host() const { return host_; }
     Vor2Page1* Page1() const { return page1_; }
     Vor2Page2* Page2() const { return page2_; }
     Vor2Page3* Page3() const { return page3_; }

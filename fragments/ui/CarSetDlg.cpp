@@ -14,9 +14,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
+#include "document/ProjectData.h"
 #include "fragments/CarFrag.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
@@ -111,7 +112,7 @@ void CarPreview::resizeEvent(QResizeEvent*) {
 
 // ---------------------------------------------------------------- dialog
 
-CarSetDlg::CarSetDlg(CMainFrame& frame) : ToolDialog(frame) {
+CarSetDlg::CarSetDlg(DialogHost& host) : ToolDialog(host) {
     setWindowTitle(QStringLiteral("Автомобили"));
     auto* layout = new QVBoxLayout(this);
     preview_ = new CarPreview(this);
@@ -161,7 +162,7 @@ CarSetDlg::CarSetDlg(CMainFrame& frame) : ToolDialog(frame) {
     for (const auto& [w, id] : ids)
         w->setObjectName(QString::fromLatin1(id));
 
-    ProjectData& pd = frame_.projectData;
+    ProjectData& pd = host_.Project();
     filling_ = true;
     for (const char* c : kClasses)
         classCombo->addItem(QString::fromUtf8(c));
@@ -203,7 +204,7 @@ CarSetDlg::CarSetDlg(CMainFrame& frame) : ToolDialog(frame) {
 CarSetDlg::~CarSetDlg() = default;
 
 void CarSetDlg::FillBodies() {
-    ProjectData& pd = frame_.projectData;
+    ProjectData& pd = host_.Project();
     bodyCombo->clear();
     if (classCombo->currentIndex() == 1) {
         for (const char* b : kTruckBodies)
@@ -274,7 +275,7 @@ void CarSetDlg::OnApply() {
         return;
     car->SetDimensions(length, width, base, overhang);
     preview_->Rebuild();
-    ProjectData& pd = frame_.projectData;
+    ProjectData& pd = host_.Project();
     pd.bCarSizes = true;
     pd.carSizes = {length, width, topWidth, sideHeight, base, overhang};
 }
@@ -283,7 +284,7 @@ void CarSetDlg::OnPlaceCar() {
     CarFrag* clone = preview_->Manager().CloneCarWithAnchor();
     if (!clone)
         return;
-    ViewWidget* plan = frame_.View(ViewId::Plan);
+    HostView* plan = host_.ViewOf(ViewId::Plan);
     if (!plan || !plan->StartPlacingPicture(clone))
         delete clone;
 }
@@ -297,8 +298,8 @@ void CarSetDlg::CancelFragmentPlacement() {
         dynamic_cast<CarFrag*>(plan.newShapeTool.shape) && !plan.newShapeTool.shape->IsComplete())
         plan.EndCurrentTool();
     FrameState().iMode = ToolMode::CarDialog;
-    if (ViewWidget* view = frame_.View(ViewId::Plan))
-        view->update();
+    if (HostView* view = host_.ViewOf(ViewId::Plan))
+        view->Repaint();
 }
 
 void CarSetDlg::OnWidthEdited() {
@@ -309,7 +310,7 @@ void CarSetDlg::OnWidthEdited() {
 
 void CarSetDlg::OnViewChanged() {
     ReadFields();
-    frame_.projectData.iCarView = viewCombo->currentIndex();
+    host_.Project().iCarView = viewCombo->currentIndex();
     if (!widthTyped) {
         width = viewCombo->currentIndex() == 0 ? topWidth : sideHeight;
         widthEdit->setText(Number(width));
@@ -319,14 +320,14 @@ void CarSetDlg::OnViewChanged() {
 
 void CarSetDlg::OnBodyChanged() {
     ReadFields();
-    frame_.projectData.iCarBody = bodyCombo->currentIndex();
+    host_.Project().iCarBody = bodyCombo->currentIndex();
     bodyText = bodyCombo->currentText().toStdString();
     OnViewChanged();
 }
 
 void CarSetDlg::OnClassChanged() {
     ReadFields();
-    ProjectData& pd = frame_.projectData;
+    ProjectData& pd = host_.Project();
     pd.iCarClass = classCombo->currentIndex();
     classText = classCombo->currentText().toStdString();
     if (pd.iCarClass == 1 && pd.iCarBody >= 1)

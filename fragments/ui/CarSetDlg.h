@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/ToolDialog.h"
 #include "fragments/ManagS.h"
+#include "host/ToolDialog.h"
 #include "model/ViewPort.h"
 
 class CarFrag;
@@ -48,7 +48,7 @@ private:
 class CarSetDlg : public ToolDialog {
     Q_OBJECT
 public:
-    explicit CarSetDlg(CMainFrame& frame);
+    explicit CarSetDlg(DialogHost& host);
     ~CarSetDlg() override;
 
     // The template set of the chosen class and body for a view (1 top,

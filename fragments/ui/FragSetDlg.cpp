@@ -15,14 +15,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ui/FragShowDlg.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/NumberFormat.h"
+#include "model/PlanManagers.h"
+#include "model/Settings.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -47,7 +49,7 @@ FragSetDlg* FragSetDlgInstance() {
     return g_instance;
 }
 
-FragSetDlg::FragSetDlg(CMainFrame& frame) : ToolDialog(frame) {
+FragSetDlg::FragSetDlg(DialogHost& host) : ToolDialog(host) {
     setWindowTitle(QStringLiteral("Фрагмент"));
     tabs = new QTabWidget(this);
     tabs->setObjectName("1043");
@@ -109,7 +111,7 @@ FragSetDlg::FragSetDlg(CMainFrame& frame) : ToolDialog(frame) {
     layout->addLayout(buttons);
 
     FillTree();
-    ProjectData& data = frame_.projectData;
+    ProjectSettings& data = host_.DocumentSettings();
     noRotateCheck->setChecked(data.iFragNoRotate != 0);
     scalingCheck->setChecked(data.iFragScaling != 0);
     // Each opening stretches both ways again.
@@ -230,7 +232,7 @@ void FragSetDlg::ShowLength(double lengthMm) {
 }
 
 void FragSetDlg::ReadChecks() {
-    ProjectData& data = frame_.projectData;
+    ProjectSettings& data = host_.DocumentSettings();
     data.iFragNoRotate = noRotateCheck->isChecked() ? 1 : 0;
     data.iFragScaling = scalingCheck->isChecked() ? 1 : 0;
     data.iFragScaleX = scaleXCheck->isChecked() ? 1 : 0;
@@ -244,9 +246,9 @@ bool FragSetDlg::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
         if ((plus || key == Qt::Key_Minus) &&
-            StepFragmentScale(frame_.plans.Shown(), FrameState().iMode, plus)) {
-            frame_.RedrawView(ViewId::Plan);
-            if (auto* waiting = dynamic_cast<BmpRectFrag*>(frame_.plans.Shown().placedShape))
+            StepFragmentScale(host_.Plans().Shown(), FrameState().iMode, plus)) {
+            host_.RedrawView(ViewId::Plan);
+            if (auto* waiting = dynamic_cast<BmpRectFrag*>(host_.Plans().Shown().placedShape))
                 ShowLength(waiting->GetLengthMm());
             return true;
         }
@@ -258,7 +260,7 @@ void FragSetDlg::OnPlaceFragment() {
     BmpRectFrag* copy = preview_->CloneAnchoredFragment();
     if (!copy)
         return;
-    ViewWidget* plan = frame_.View(ViewId::Plan);
+    HostView* plan = host_.ViewOf(ViewId::Plan);
     if (!plan || !plan->StartPlacingPicture(copy)) {
         delete copy;
         return;
@@ -267,7 +269,7 @@ void FragSetDlg::OnPlaceFragment() {
 }
 
 void FragSetDlg::OnCreateFragment() {
-    frame_.OnCreateFragment();
+    host_.OnCreateFragment();
 }
 
 void FragSetDlg::OnFitToWindow() {
@@ -275,6 +277,6 @@ void FragSetDlg::OnFitToWindow() {
 }
 
 void FragSetDlg::OnCancelPlacing() {
-    if (ViewWidget* plan = frame_.View(ViewId::Plan))
+    if (HostView* plan = host_.ViewOf(ViewId::Plan))
         plan->LeaveCurrentTool();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
 class FragShowDlg;
 class QCheckBox;
@@ -21,7 +21,7 @@ class QTreeWidgetItem;
 class FragSetDlg : public ToolDialog {
     Q_OBJECT
 public:
-    explicit FragSetDlg(CMainFrame& frame);
+    explicit FragSetDlg(DialogHost& host);
     ~FragSetDlg() override;
 
     // Run by the main window's mode reset.

@@ -35,7 +35,7 @@ bool EndsWithFrag(const std::string& name) {
 
 }  // namespace
 
-FragSheetDlg::FragSheetDlg(CMainFrame& frame) : ToolDialog(frame) {
+FragSheetDlg::FragSheetDlg(DialogHost& host) : ToolDialog(host) {
     setWindowTitle(QStringLiteral("Создание фрагмента"));
     tabs = new QTabWidget(this);
     tabs->setObjectName("1088");

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
 class FragPage1Dlg;
 class QCheckBox;
@@ -16,7 +16,7 @@ class QTabWidget;
 class FragSheetDlg : public ToolDialog {
     Q_OBJECT
 public:
-    explicit FragSheetDlg(CMainFrame& frame);
+    explicit FragSheetDlg(DialogHost& host);
 
     // Run by the main window's mode reset.
     void OnFinish() {}

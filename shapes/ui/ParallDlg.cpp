@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 #include "model/Settings.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
@@ -102,7 +102,7 @@ QLineEdit* Edit(const char* id, QWidget* parent) {
 
 }  // namespace
 
-ParallDlg::ParallDlg(CMainFrame& frame) : ToolDialog(frame) {
+ParallDlg::ParallDlg(DialogHost& host) : ToolDialog(host) {
     SetParallDlgInstance(this);
     setObjectName("ParallDlg");
     setWindowTitle(QStringLiteral("Построение линий"));
@@ -302,20 +302,20 @@ void ParallDlg::OnKind(int kind) {
     }
     ShowValues();
     Settings().iLineTool = kind;
-    frame_.RearmLineTool();
+    host_.RearmLineTool();
 }
 
 void ParallDlg::OnDistanceOk() {
     if (!numberedit::Take({{distanceEdit_, &distance, kInScene}}))
         return;
-    if (ViewWidget* view = frame_.View(ViewId::Plan))
+    if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->ApplyTypedDistance(distance);
 }
 
 void ParallDlg::OnCoordinateOk() {
     if (!numberedit::Take({{xEdit_, &x, kInScene}, {yEdit_, &y, kInScene}}))
         return;
-    if (ViewWidget* view = frame_.View(ViewId::Plan))
+    if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->AddTypedLinePoint(PointD{x, y});
 }
 
@@ -323,7 +323,7 @@ void ParallDlg::OnRadiusOk() {
     if (!numberedit::Take({{radiusEdit_, &radius, kInScene}}))
         return;
     Settings().filletRadius = radius;
-    if (ViewWidget* view = frame_.View(ViewId::Plan))
+    if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->ApplyTypedRadius();
 }
 
@@ -347,7 +347,7 @@ void ParallDlg::OnWidthSpin(bool up) {
     // The line being built takes it (curves too, once they are drawn here).
     if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
         line->ApplyFrameLineWidth();
-    frame_.RedrawView(ViewId::Plan);
+    host_.RedrawView(ViewId::Plan);
     ShowValues();
 }
 
@@ -376,7 +376,7 @@ void ParallDlg::AskNewShapeColor(int& r, int& g, int& b) {
     const std::optional<platform::Rgb> c = platform::AskColor({r, g, b});
     if (!c)
         return;
-    if (ViewWidget* view = frame_.View(ViewId::Plan))
+    if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->SetNewShapeColor(c->r, c->g, c->b);
     r = c->r;
     g = c->g;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 #include "shapes/LinePanel.h"
 
-class CMainFrame;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +18,7 @@ class Shape;
 class ParallDlg : public ToolDialog, public LinePanel {
     Q_OBJECT
 public:
-    explicit ParallDlg(CMainFrame& frame);
+    explicit ParallDlg(DialogHost& host);
     ~ParallDlg() override;
 
     // Run by the main window's mode reset, once.

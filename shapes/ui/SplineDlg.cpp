@@ -12,9 +12,11 @@
 
 #include <functional>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 #include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
+#include "model/Settings.h"
 #include "platform/Numbers.h"
 #include "platform/ui/NumberEdit.h"
 #include "shapes/Spline.h"
@@ -43,7 +45,7 @@ private:
 
 }  // namespace
 
-SplineDlg::SplineDlg(CMainFrame& frame) : ToolDialog(frame) {
+SplineDlg::SplineDlg(DialogHost& host) : ToolDialog(host) {
     SetSplineDlgInstance(this);
     setWindowTitle(QStringLiteral("Сплайн"));
     kindCombo = new QComboBox(this);
@@ -84,7 +86,7 @@ SplineDlg::SplineDlg(CMainFrame& frame) : ToolDialog(frame) {
     connect(redoButton, &QPushButton::clicked, this, [this] { OnRedoPoint(); });
     connect(finishButton, &QPushButton::clicked, this, [this] { OnFinishCurve(); });
     connect(colorButton, &QPushButton::clicked, this, [this] {
-        const ProjectData& data = frame_.projectData;
+        const ProjectSettings& data = host_.DocumentSettings();
         const QColor chosen = QColorDialog::getColor(
             QColor(data.rSpline, data.gSpline, data.bSpline), this, QStringLiteral("Цвет линии"));
         if (chosen.isValid())
@@ -106,7 +108,7 @@ void SplineDlg::OnInitDialog() {
     finishButton->setToolTip(QStringLiteral("Закончить сплайн и начать новый"));
     undoButton->setToolTip(QStringLiteral("Отменить последнюю точку"));
     redoButton->setToolTip(QStringLiteral("Вернуть предыдущую точку"));
-    const ProjectData& data = frame_.projectData;
+    const ProjectSettings& data = host_.DocumentSettings();
     {
         const QSignalBlocker block(kindCombo);
         kindCombo->addItems({QStringLiteral("открытый"), QStringLiteral("замкнутый")});
@@ -137,20 +139,20 @@ void SplineDlg::ShowColor(int r, int g, int b) {
 }
 
 void SplineDlg::RedrawPlan() {
-    frame_.RedrawView(ViewId::Plan);
+    host_.RedrawView(ViewId::Plan);
 }
 
 void SplineDlg::OnKindChanged(int index) {
     openCurve_ = index == 0;
-    frame_.projectData.bSplineOpen = openCurve_;
+    host_.DocumentSettings().bSplineOpen = openCurve_;
     RedrawPlan();
 }
 
 void SplineDlg::OnDashChanged(int index) {
     if (index < 0 || index > 2)
         return;
-    frame_.projectData.iSplineLineType = kDashOfIndex[index];
-    ApplyDashToNewSpline(frame_.plans.Shown());
+    host_.DocumentSettings().iSplineLineType = kDashOfIndex[index];
+    ApplyDashToNewSpline(host_.Plans().Shown());
 }
 
 void SplineDlg::OnWidthStep(int steps) {
@@ -165,32 +167,32 @@ void SplineDlg::OnWidthStep(int steps) {
         if (shown > 0.01)
             width_ -= 0.01;
     }
-    frame_.projectData.lineWidth = width_;
-    ApplyLineWidthToNewSpline(frame_.plans.Shown());
+    host_.DocumentSettings().lineWidth = width_;
+    ApplyLineWidthToNewSpline(host_.Plans().Shown());
     ShowWidth();
 }
 
 void SplineDlg::OnUndoPoint() {
-    if (Spline* curve = SplineBeingBuilt(frame_.plans.Shown()))
+    if (Spline* curve = SplineBeingBuilt(host_.Plans().Shown()))
         curve->UndoPoint();
     RedrawPlan();
 }
 
 void SplineDlg::OnRedoPoint() {
-    if (Spline* curve = SplineBeingBuilt(frame_.plans.Shown()))
+    if (Spline* curve = SplineBeingBuilt(host_.Plans().Shown()))
         curve->RedoPoint();
     RedrawPlan();
 }
 
 void SplineDlg::OnFinishCurve() {
-    if (ViewWidget* plan = frame_.View(ViewId::Plan))
+    if (HostView* plan = host_.ViewOf(ViewId::Plan))
         plan->FinishSpline();
 }
 
 void SplineDlg::OnColorChosen(int r, int g, int b) {
-    if (ViewWidget* plan = frame_.View(ViewId::Plan))
+    if (HostView* plan = host_.ViewOf(ViewId::Plan))
         plan->SetNewShapeColor(r, g, b);
-    ProjectData& data = frame_.projectData;
+    ProjectSettings& data = host_.DocumentSettings();
     data.rSpline = r;
     data.gSpline = g;
     data.bSpline = b;
@@ -201,10 +203,8 @@ void SplineDlg::keyPressEvent(QKeyEvent* event) {
     // Enter keeps the typed width for the next step and hands the keys back
     // to the view; Esc closes the panel (the dialog's reject).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
-            frame_.activateWindow();
-            view->setFocus();
-        }
+        if (HostView* view = host_.ViewOf(host_.ActiveView()))
+            view->TakeFocus();
         event->accept();
         return;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 #include "shapes/SplinePanel.h"
 
-class CMainFrame;
 class QAbstractSpinBox;
 class QComboBox;
 class QLineEdit;
@@ -15,7 +14,7 @@ class QPushButton;
 class SplineDlg : public ToolDialog, public SplinePanel {
     Q_OBJECT
 public:
-    explicit SplineDlg(CMainFrame& frame);
+    explicit SplineDlg(DialogHost& host);
     ~SplineDlg() override;
 
     bool OpenCurve() const override { return openCurve_; }

@@ -1,16 +1,16 @@
-#include "app/ToolDialog.h"
+#include "host/ToolDialog.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "app/MainFrame.h"
-#include "app/ViewWidget.h"
+#include "host/DialogHost.h"
+#include "host/HostView.h"
 
-ToolDialog::ToolDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame) {}
+ToolDialog::ToolDialog(DialogHost& host) : QDialog(host.MainWindow()), host_(host) {}
 
 void ToolDialog::CloseToolDialog() {
     hide();
-    frame_.ResetMode(false);
+    host_.ResetMode(false);
 }
 
 void ToolDialog::reject() {
@@ -27,10 +27,8 @@ void ToolDialog::keyPressEvent(QKeyEvent* event) {
         QDialog::keyPressEvent(event);
         return;
     }
-    if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
-        view->activateWindow();
-        view->setFocus();
-    }
+    if (HostView* view = host_.ViewOf(host_.ActiveView()))
+        view->TakeFocus();
     ReadFields();
     event->accept();
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CMainFrame;
+class DialogHost;
 
 // A modeless dialog that goes with a tool of the main window: Esc and the
 // close box end the tool through the mode reset, which runs the dialog's
@@ -11,7 +11,7 @@ class CMainFrame;
 class ToolDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ToolDialog(CMainFrame& frame);
+    explicit ToolDialog(DialogHost& host);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -21,5 +21,5 @@ protected:
     virtual void ReadFields() {}
     void CloseToolDialog();
 
-    CMainFrame& frame_;
+    DialogHost& host_;
 };
