@@ -1,0 +1,5 @@
+#include "app/ViewWidget.h"
+#include "host/DialogHost.h"
+#include "shapes/ui/SplineDlg.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "fragments/CarFrag.h"

@@ -1,0 +1,1 @@
+#include "tests/orientation/SyntheticScene.h"

@@ -1,0 +1,2 @@
+#include "calibration/GridSearch.h"
+#include "orientation/CameraModel.h"

@@ -1,0 +1,2 @@
+#include "exports/PixelExport.h"
+#include "platform/Folders.h"

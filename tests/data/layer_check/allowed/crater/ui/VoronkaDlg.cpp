@@ -1,0 +1,2 @@
+#include "crater/Voronka.h"
+#include "exports/ViewPrint.h"

@@ -1,0 +1,2 @@
+#include "shapes/Sline.h"
+#include "orientation/Orientir.h"

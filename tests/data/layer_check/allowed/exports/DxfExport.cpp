@@ -1,0 +1,2 @@
+#include "document/ProjectData.h"
+#include "shapes/DimLine.h"

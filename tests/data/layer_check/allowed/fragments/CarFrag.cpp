@@ -1,0 +1,2 @@
+#include "exports/DxfExport.h"
+#include "fragments/CarFrag.h"

@@ -1,0 +1,3 @@
+#include "fragments/CarFrag.h"
+#include "exports/DxfExport.h"
+#include "document/ProjectData.h"

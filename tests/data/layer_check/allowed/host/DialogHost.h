@@ -1,0 +1,4 @@
+#pragma once
+#include "host/ToolDialog.h"
+#include "platform/ui/NumberEdit.h"
+#include "model/ManagPlan.h"

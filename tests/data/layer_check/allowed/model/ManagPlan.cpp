@@ -1,0 +1,3 @@
+#include "model/ManagPlan.h"
+#include <model/PointD.h>
+#include "platform/Folders.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "model/PointD.h"
+#include "platform/Folders.h"

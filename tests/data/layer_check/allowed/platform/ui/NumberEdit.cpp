@@ -1,0 +1,2 @@
+#include "platform/ui/NumberEdit.h"
+#include "platform/Folders.h"

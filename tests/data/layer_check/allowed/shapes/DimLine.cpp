@@ -1,0 +1,2 @@
+#include "calibration/CalibrationRecord.h"
+#include "model/Manag.h"

@@ -1,0 +1,3 @@
+// Tests, benchmarks and scripts are not checked.
+#include "app/MainFrame.h"
+#include "tests/support/TestEnvironment.h"

@@ -1,0 +1,3 @@
+// A core source reaching into a dialog folder.
+#include "shapes/Sline.h"
+#include "shapes/ui/SplineDlg.h"

@@ -1,0 +1,3 @@
+// The platform layer reaching up into the model.
+#include <QString>
+#include "model/PointD.h"
