@@ -19,8 +19,8 @@ struct XmlReadContext {
     Manag* manager = nullptr;
 };
 
-// Class families the scene model asks about without knowing the classes,
-// which live in later folders. AxialSline is a straight line of line type 3.
+// Class families the scene model asks about without knowing the classes
+// (most live in later folders). AxialSline is a straight line of line type 3.
 enum class ShapeKind {
     MapNode,
     MapNodeMono,
@@ -78,7 +78,7 @@ enum class RefreshOrder { DimLine = 1, DimPlan, Sline, MyText, BmpRectFrag, CarF
 // Positions of the follow-up of the shapes attached to a node that moved.
 enum class NodeFollowOrder { DimLine = 1, DimPlan, BmpRectFrag, Sline, MyText, CarFrag };
 
-// The classes of the later folders register here at start-up (and in tests),
+// Shape classes register here at start-up (and in tests),
 // so the scene model can make, read, test and copy them without including them.
 class ShapeRegistry {
 public:
