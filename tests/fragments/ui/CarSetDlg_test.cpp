@@ -353,12 +353,13 @@ TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
     // it. In a document the Plan's nodes may be half a metre large; the mark
     // stays a small cross on the picture.
     frame->projectData.nodeSizeP = 0.5;
-    const QImage unmarked = preview->grab().toImage();
+    // Settled grabs: a decode landing between them would count as the mark.
+    const QImage unmarked = twophotos::SettledGrab(preview);
     const PointD anchor = ClickAnchor(preview, {0.85, 0.3});
     PointD clicked{anchor.x, -anchor.y};
     preview->Port().WorldToDevice(clicked);
     const anchormark::Change mark =
-        anchormark::Between(unmarked, preview->grab().toImage(),
+        anchormark::Between(unmarked, twophotos::SettledGrab(preview),
                             QPoint(static_cast<int>(std::lround(clicked.x)),
                                    static_cast<int>(std::lround(-clicked.y))));
     EXPECT_GE(mark.pixels, 8);

@@ -35,6 +35,7 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/TwoPhotos.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
@@ -164,9 +165,11 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     // The anchor: the middle of the picture, marked by a small cross even
     // where the Plan's nodes are half a metre large.
     frame->projectData.nodeSizeP = 0.5;
-    const QImage unmarked = preview->grab().toImage();
+    // Settled grabs: a decode landing between them would count as the mark.
+    const QImage unmarked = twophotos::SettledGrab(preview);
     QTest::mouseClick(preview, Qt::LeftButton, {}, mid);
-    const anchormark::Change mark = anchormark::Between(unmarked, preview->grab().toImage(), mid);
+    const anchormark::Change mark =
+        anchormark::Between(unmarked, twophotos::SettledGrab(preview), mid);
     EXPECT_GE(mark.pixels, 8);
     EXPECT_LE(mark.farthest, ManagS::kAnchorMarkArm + 2);
     MapNode* anchor = preview->Manager().AnchorNode();
