@@ -427,24 +427,27 @@ EncodedPicture::EncodedPicture(std::shared_ptr<const std::string> bytes, QByteAr
     : bytes_(std::move(bytes)),
       format_(std::move(format)),
       fileSize_(size),
-      turns_(turns),
       images_(ImagesOf(bytes_.get(), turns, problem)) {}
 
 EncodedPicture::~EncodedPicture() = default;
 
+int EncodedPicture::Turns() const {
+    return images_->turns;
+}
+
 std::unique_ptr<EncodedPicture> EncodedPicture::Copy() const {
     std::unique_ptr<EncodedPicture> copy(
-        new EncodedPicture(bytes_, format_, fileSize_, Problem(), turns_));
+        new EncodedPicture(bytes_, format_, fileSize_, Problem(), Turns()));
     copy->failureReported_ = failureReported_;
     return copy;
 }
 
 int EncodedPicture::Width() const {
-    return turns_ % 2 ? fileSize_.height() : fileSize_.width();
+    return Turns() % 2 ? fileSize_.height() : fileSize_.width();
 }
 
 int EncodedPicture::Height() const {
-    return turns_ % 2 ? fileSize_.width() : fileSize_.height();
+    return Turns() % 2 ? fileSize_.width() : fileSize_.height();
 }
 
 std::string EncodedPicture::Problem() const {
@@ -463,17 +466,17 @@ void EncodedPicture::Turn(int quarterTurns) {
     const int q = ((quarterTurns % 4) + 4) % 4;
     if (q == 0)
         return;
-    turns_ = (turns_ + q) % 4;
+    const int turns = (Turns() + q) % 4;
     if (images_.use_count() > 1) {
         // The other pictures keep their turn and their images.
-        images_ = ImagesOf(bytes_.get(), turns_, Problem());
+        images_ = ImagesOf(bytes_.get(), turns, Problem());
         return;
     }
-    Rekey(images_, turns_);
+    Rekey(images_, turns);
     // Under the lock a decode landing now turns its image the new way.
     Shared& shared = *images_->shared;
     std::lock_guard lock(shared.mutex);
-    shared.turns = turns_;
+    shared.turns = turns;
     // Turning what is held costs far less than decoding again.
     PictureCache::Instance().Transform(images_->id,
                                        [q](const QImage& image) { return Turned(image, q); });
@@ -492,7 +495,7 @@ QImage EncodedPicture::Pixels(int divisor) {
         images_->shared->problem = kDamaged;
         return {};
     }
-    image = Turned(image, turns_);
+    image = Turned(image, Turns());
     cache.Insert(images_->id, divisor, image);
     return image;
 }
@@ -590,7 +593,7 @@ QImage EncodedPicture::FullPixels() {
         images_->shared->problem = kDamaged;
         return {};
     }
-    return Turned(image, turns_);
+    return Turned(image, Turns());
 }
 
 cv::Mat EncodedPicture::FullMat(bool grey) {
@@ -607,7 +610,7 @@ cv::Mat EncodedPicture::FullMat(bool grey) {
             m = g;  // the colour pixels go before the turn
         }
         if (!m.empty()) {
-            TurnMat(m, turns_);
+            TurnMat(m, Turns());
             return m;
         }
         // What OpenCV refuses, Qt may still read; it decides as before.

@@ -126,12 +126,13 @@ private:
     // Starts a background decode unless one of that size runs; false when
     // one runs already or the picture is known to fail.
     bool StartDecode(int divisor, QPointer<QObject> repaint);
+    int Turns() const;
 
     std::shared_ptr<const std::string> bytes_;  // never changed, so copies share them
     QByteArray format_;
     QSize fileSize_;  // as stored in the file, before any turn
-    int turns_ = 0;   // clockwise quarter turns, 0..3
     bool failureReported_ = false;
-    // The decoded images, shared with the pictures of the same bytes and turns.
+    // The decoded images, shared with the pictures of the same bytes and turns
+    // (their key holds this picture's clockwise quarter turns, 0..3).
     std::shared_ptr<Images> images_;
 };
