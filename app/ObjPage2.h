@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// "Видим.объктов": what the views show (camera standpoints, situation
+// "Видим.объектов": what the views show (camera standpoints, situation
 // points, measuring objects, dimensions, texts, lines), the point heights
 // and the view that shows them, the measuring object's leg height and the
 // node discrepancies.

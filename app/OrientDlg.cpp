@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -50,24 +49,17 @@ QString SideText(double value) {
     return QString::fromStdString(platform::FormatGeneral(value, 15));
 }
 
-// A side typed in an edit: one finite number greater than 0, nothing else
-// but spaces around it.
+// Sides are lengths in the scene, typed with a point or a comma.
+constexpr numberedit::Rules kSideRules{.comma = true, .length = numberedit::Length::Metres};
+
+// A side typed in an edit: one number of the scene greater than 0, nothing
+// else but spaces around it.
 std::optional<double> ParseSide(const QString& text) {
-    const std::string s = text.toStdString();
-    double value = 0;
-    std::size_t used = 0;
-    if (!platform::ParseDoublePrefix(s, value, &used))
-        return std::nullopt;
-    for (std::size_t i = used; i < s.size(); ++i)
-        if (!std::isspace(static_cast<unsigned char>(s[i])))
-            return std::nullopt;
-    if (!std::isfinite(value) || value <= 0)
+    const std::optional<double> value = numberedit::Value(text, kSideRules);
+    if (!value || *value <= 0)
         return std::nullopt;
     return value;
 }
-
-// Sides are lengths in the scene, typed with a point.
-constexpr numberedit::Rules kSideRules{.comma = false, .length = numberedit::Length::Metres};
 
 // To 4 decimals, as "%.4lf" prints it.
 double Round4(double value) {

@@ -21,7 +21,7 @@ PropDlg::PropDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
     page3_ = new ObjPage3(frame);
     page4_ = new ObjPage4(frame);
     tabs_->addTab(page1_, QString::fromUtf8("Св-ва"));
-    tabs_->addTab(page2_, QString::fromUtf8("Видим.объктов"));
+    tabs_->addTab(page2_, QString::fromUtf8("Видим.объектов"));
     tabs_->addTab(page3_, QString::fromUtf8("DXF"));
     tabs_->addTab(page4_, QString::fromUtf8("Цвет"));
     const int tab = frame.projectData.iPageTab1;

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "app/MainFrame.h"
-#include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/TextFile.h"
 #include "platform/ui/QtPrintDialog.h"
 
 namespace {
@@ -40,7 +40,14 @@ std::string LoadNotesTemplate() {
                                   platform::MsgIcon::Warning);
         return {};
     }
-    const std::string text = platform::Cp1251ToUtf8(bytes);
+    // The Windows version's templates are in Windows-1251; one written by an
+    // editor here is in UTF-8.
+    std::string text;
+    if (!platform::DecodeTextFile(bytes, text)) {
+        platform::ShowMessage("Шаблон заметок не загружен.\n" + platform::NotATextMessage(path),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return {};
+    }
     std::string notes;
     std::string_view rest = text;
     while (!rest.empty()) {

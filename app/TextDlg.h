@@ -37,7 +37,9 @@ private:
 };
 
 // The per-user notes template (user data + "source/report.txt"), line by
-// line, each line followed by "\n"; empty when it cannot be read.
+// line, each line followed by "\n"; UTF-8 or Windows-1251 as the calibration
+// reports are. Empty when it cannot be read; a template that is there but is
+// no text is refused with a message.
 std::string LoadNotesTemplate();
 // Copies the template installed with the program to the user's folder when
 // the user has none yet; true when the user has one afterwards.

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include <pugixml.hpp>
 
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Numbers.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -39,8 +41,64 @@ bool ReadNumber(std::string_view text, double& value) {
     return true;
 }
 
-void SetNumber(std::string_view text, double& field) {
-    ReadNumber(text, field);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsWhite(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsWhite(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What a field of the calibration needs: the sizes are whole pixels, the
+// focal length and the principal point positive pixel counts, the distortion
+// any number. A camera without them could not be added.
+enum class Need { Size, Positive, Any };
+
+const char* NeedText(Need need) {
+    switch (need) {
+        case Need::Size:
+            return "целое число больше нуля";
+        case Need::Positive:
+            return "число больше нуля";
+        case Need::Any:
+            break;
+    }
+    return "число";
+}
+
+// The refusal of the whole file for one value: the field as the dialog names
+// it and the text the file gives, cut when it is long.
+std::string Refusal(std::string_view field, std::string_view text, Need need) {
+    constexpr std::size_t kShown = 40;
+    const std::u32string chars = platform::Utf8ToCodePoints(Trim(text));
+    std::string shown;
+    for (std::size_t i = 0; i < chars.size() && i < kShown; ++i)
+        platform::AppendUtf8(shown, chars[i]);
+    if (chars.size() > kShown)
+        shown += "…";
+    return "Неверное значение поля «" + std::string(field) + "»: «" + shown + "» (нужно " +
+           NeedText(need) + ").";
+}
+
+// A number of the file for a field: taken when it fits, else the refusal.
+// With `decimals` it is rounded as the dialog shows it.
+bool SetNumber(std::string_view field, std::string_view text, Need need, double& out,
+               std::string& refused, int decimals = -1) {
+    double v = 0;
+    bool ok = ReadNumber(text, v);
+    if (ok && decimals >= 0)
+        ok = ReadNumber(platform::FormatFixedPoint(v, decimals, false), v);
+    if (!ok || (need == Need::Positive && !(v > 0))) {
+        refused = Refusal(field, text, need);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// A width or height: a whole number of pixels, at least one.
+bool FitsSize(double v) {
+    return v >= 1 && v < 2147483648.0;
 }
 
 // A text without the one blank that follows the colon of its line.
@@ -51,38 +109,48 @@ std::string WithoutLeadingBlank(std::string_view text) {
 }
 
 // Stream-like reading of "W x H": an integer, a word, an integer, each after
-// white space. Reading stops at the first item that does not fit.
-void ReadResolution(std::string_view text, CalibMrvValues& values) {
+// white space. Reading stops quietly where the text ends; an integer that is
+// there but is no size refuses the line.
+void ReadResolution(std::string_view text, CalibMrvValues& values, std::string& refused) {
     std::size_t pos = 0;
     auto skipWhite = [&] {
         while (pos < text.size() && IsWhite(text[pos]))
             ++pos;
     };
-    auto readInt = [&](int& out) {
+    auto word = [&](std::size_t from) {
+        std::size_t end = from;
+        while (end < text.size() && !IsWhite(text[end]))
+            ++end;
+        return text.substr(from, end - from);
+    };
+    // True when a size was read; false, with `refused` set or not, otherwise.
+    auto readSize = [&](const char* field, int& out) {
         skipWhite();
+        if (pos == text.size())
+            return false;
         const char* begin = text.data() + pos;
         const char* end = text.data() + text.size();
-        if (begin < end && *begin == '+')
+        if (*begin == '+')
             ++begin;
-        int v = 0;
+        long long v = 0;
         auto [ptr, ec] = std::from_chars(begin, end, v);
-        if (ec != std::errc())
-            return false;  // no digits, or too large for the field
+        if (ec != std::errc() || !FitsSize(static_cast<double>(v))) {
+            refused = Refusal(field, word(pos), Need::Size);
+            return false;
+        }
         pos = static_cast<std::size_t>(ptr - text.data());
-        out = v;
+        out = static_cast<int>(v);
         return true;
     };
     int width = 0, height = 0;
-    if (!readInt(width))
+    if (!readSize("Ширина", width))
         return;
     values.width = width;
     skipWhite();
-    const std::size_t wordStart = pos;
-    while (pos < text.size() && !IsWhite(text[pos]))
-        ++pos;
-    if (pos == wordStart)
+    if (word(pos).empty())
         return;
-    if (readInt(height))
+    pos += word(pos).size();
+    if (readSize("Высота", height))
         values.height = height;
 }
 
@@ -96,31 +164,16 @@ bool FirstOfTwoWords(std::string_view piece, std::string& word) {
     return true;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    // Malformed sequences are the only ones that do not survive the round trip.
-    std::string back;
-    back.reserve(bytes.size());
-    for (char32_t cp : platform::Utf8ToCodePoints(bytes))
-        platform::AppendUtf8(back, cp);
-    return back == bytes;
-}
-
-// The bytes of a text file as UTF-8: a UTF-8 mark dropped, Windows-1251
-// converted when the text is not valid UTF-8.
+// The bytes of a text file as UTF-8 (see platform::DecodeTextFile).
 bool DecodeText(std::string_view bytes, bool forceCp1251, std::string& text, std::string& error) {
     if (bytes.size() > kMaxZephyrFileBytes) {
         error = "Файл слишком велик для файла калибровки.";
         return false;
     }
-    if (bytes.find('\0') != std::string_view::npos) {
-        error = "Файл не является текстовым (возможно, он в кодировке UTF-16).";
+    if (!platform::DecodeTextFile(bytes, text, forceCp1251)) {
+        error = platform::NotATextMessage();
         return false;
     }
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        text = std::string(bytes.substr(3));
-        return true;
-    }
-    text = !forceCp1251 && IsValidUtf8(bytes) ? std::string(bytes) : platform::Cp1251ToUtf8(bytes);
     return true;
 }
 
@@ -199,43 +252,55 @@ bool SplitString(std::string_view text, char delimiter, std::vector<std::string>
     return text.find(delimiter) != std::string_view::npos;
 }
 
-void ParseZephyrTxtLine(std::string_view line, CalibMrvValues& values) {
+bool ParseZephyrTxtLine(std::string_view line, CalibMrvValues& values, std::string& error) {
     std::vector<std::string> pieces;
     SplitString(line, ':', pieces);
+    CalibMrvValues read = values;
+    std::string refused;
     std::string word;
+    // Each value in turn; the first refused one ends the line.
+    auto number = [&](const char* field, std::string_view text, Need need, double& out) {
+        return refused.empty() && SetNumber(field, text, need, out, refused);
+    };
     if (pieces.size() == 2) {
         if (Contains(pieces[0], "Camera Make")) {
-            values.make = WithoutLeadingBlank(pieces[1]);
+            read.make = WithoutLeadingBlank(pieces[1]);
         } else if (Contains(pieces[0], "Camera Model")) {
-            values.model = WithoutLeadingBlank(pieces[1]);
+            read.model = WithoutLeadingBlank(pieces[1]);
         } else if (Contains(pieces[0], "Image Resolution")) {
-            ReadResolution(pieces[1], values);
+            ReadResolution(pieces[1], read, refused);
         } else if (Contains(line, "Error:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                values.serial = word;
+                read.serial = word;
         }
     } else if (pieces.size() == 3) {
         if (Contains(line, "Fx:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                SetNumber(word, values.focus);
+                number("Фокус", word, Need::Positive, read.focus);
         } else if (Contains(line, "Cx:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                SetNumber(word, values.cx);
-            SetNumber(pieces[2], values.cy);
+                number("Cx", word, Need::Positive, read.cx);
+            number("Cy", pieces[2], Need::Positive, read.cy);
         } else if (Contains(line, "P1:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                SetNumber(word, values.p1);
-            SetNumber(pieces[2], values.p2);
+                number("P1", word, Need::Any, read.p1);
+            number("P2", pieces[2], Need::Any, read.p2);
         }
     } else if (pieces.size() == 4) {
         if (Contains(line, "K1:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                SetNumber(word, values.k1);
+                number("K1", word, Need::Any, read.k1);
             if (FirstOfTwoWords(pieces[2], word))
-                SetNumber(word, values.k2);
-            SetNumber(pieces[3], values.k3);
+                number("K2", word, Need::Any, read.k2);
+            number("K3", pieces[3], Need::Any, read.k3);
         }
     }
+    if (!refused.empty()) {
+        error = refused;
+        return false;
+    }
+    values = read;
+    return true;
 }
 
 bool ParseZephyrTxt(std::string_view bytes, CalibMrvValues& values, std::string& error) {
@@ -251,8 +316,8 @@ bool ParseZephyrTxt(std::string_view bytes, CalibMrvValues& values, std::string&
         std::string_view line(text.data() + pos, lf - pos);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (!line.empty())
-            ParseZephyrTxtLine(line, read);
+        if (!line.empty() && !ParseZephyrTxtLine(line, read, error))
+            return false;
         pos = lf + 1;
     }
     values = read;
@@ -305,23 +370,28 @@ bool ParseZephyrXml(std::string_view bytes, CalibMrvValues& values, std::string&
     }
     if (attribute("cameraModel", value))
         read.model = value;
-    for (auto [name, field] : {std::pair{"w", &read.width}, std::pair{"h", &read.height}}) {
+    // Every value or none: the first one the camera cannot have refuses the file.
+    for (auto [name, field, out] :
+         {std::tuple{"w", "Ширина", &read.width}, std::tuple{"h", "Высота", &read.height}}) {
         double v = 0;
-        if (attribute(name, value) && ReadNumber(value, v) && v > -2147483649.0 && v < 2147483648.0)
-            *field = static_cast<int>(v);  // truncated toward zero
+        if (!attribute(name, value))
+            continue;
+        if (!ReadNumber(value, v) || !FitsSize(std::trunc(v))) {
+            error = Refusal(field, value, Need::Size);
+            return false;
+        }
+        *out = static_cast<int>(v);  // truncated toward zero
     }
-    for (auto [name, field] :
-         {std::pair{"fx", &read.focus}, std::pair{"cx", &read.cx}, std::pair{"cy", &read.cy}}) {
-        double v = 0;
+    const std::tuple<const char*, const char*, double*, Need, int> numbers[] = {
         // Two decimals, as the number shows in the dialog.
-        if (attribute(name, value) && ReadNumber(value, v))
-            ReadNumber(platform::FormatFixedPoint(v, 2, false), *field);
+        {"fx", "Фокус", &read.focus, Need::Positive, 2}, {"cx", "Cx", &read.cx, Need::Positive, 2},
+        {"cy", "Cy", &read.cy, Need::Positive, 2},       {"k1", "K1", &read.k1, Need::Any, -1},
+        {"k2", "K2", &read.k2, Need::Any, -1},           {"k3", "K3", &read.k3, Need::Any, -1},
+        {"p1", "P1", &read.p1, Need::Any, -1},           {"p2", "P2", &read.p2, Need::Any, -1}};
+    for (const auto& [name, field, out, need, decimals] : numbers) {
+        if (attribute(name, value) && !SetNumber(field, value, need, *out, error, decimals))
+            return false;
     }
-    for (auto [name, field] :
-         {std::pair{"k1", &read.k1}, std::pair{"k2", &read.k2}, std::pair{"k3", &read.k3},
-          std::pair{"p1", &read.p1}, std::pair{"p2", &read.p2}})
-        if (attribute(name, value))
-            SetNumber(value, *field);
     values = read;
     return true;
 }

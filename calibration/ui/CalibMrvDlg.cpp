@@ -278,28 +278,27 @@ void CalibMrvDlg::OnOpenCameraBase() {
 void CalibMrvDlg::OnImportZephyrTxt() {
     const auto path = platform::AskOpenFileName(
         "Открыть файл калибровки камеры из программы 3DF Zephyr", {{"*.txt", "*.txt"}});
-    if (!path)
-        return;
-    // What is typed and not yet taken stays where the file names nothing.
-    TakeValues(true);
-    std::string error;
-    if (!ImportZephyrTxt(*path, values_, error))
-        platform::ShowMessage("Не удалось загрузить файл калибровки\n" + *path + "\n" + error,
-                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
-    ShowValues();
+    if (path)
+        Import(*path, ImportZephyrTxt);
 }
 
 void CalibMrvDlg::OnImportZephyrXml() {
     const auto path = platform::AskOpenFileName(
         "Открыть файл xml калибровки камеры из программы 3DF Zephyr", {{"*.xml", "*.xml"}});
-    if (!path)
-        return;
+    if (path)
+        Import(*path, ImportZephyrXml);
+}
+
+void CalibMrvDlg::Import(const std::string& path, ImportFunction import) {
     // What is typed and not yet taken stays where the file names nothing.
     TakeValues(true);
     std::string error;
-    if (!ImportZephyrXml(*path, values_, error))
-        platform::ShowMessage("Не удалось загрузить файл калибровки\n" + *path + "\n" + error,
+    if (!import(path, values_, error)) {
+        // Refused whole: the boxes keep what was typed.
+        platform::ShowMessage("Не удалось загрузить файл калибровки\n" + path + "\n" + error,
                               platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return;
+    }
     ShowValues();
 }
 

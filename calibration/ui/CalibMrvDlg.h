@@ -34,7 +34,12 @@ protected:
     void ReadFields() override { TakeValues(); }
 
 private:
+    using ImportFunction = bool (*)(const std::string&, CalibMrvValues&, std::string&);
+
     void OnInitDialog();
+    // A calibration file taken whole into the boxes, or refused with its
+    // reason and nothing changed.
+    void Import(const std::string& path, ImportFunction import);
     // Values to the controls, and back; taking them fails, after the
     // message, on the first box that does not hold a number. Quietly, such
     // boxes are passed over and keep their values.

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@ FragSetDlg* g_instance = nullptr;
 
 constexpr int kPathRole = Qt::UserRole;          // the file or folder, full path
 constexpr int kRelativeRole = Qt::UserRole + 1;  // the same from the library folder
+constexpr int kFolderRole = Qt::UserRole + 2;    // true for a folder, wherever it lies
 
 QString Text(const std::string& s) {
     return QString::fromStdString(s);
@@ -153,6 +155,8 @@ void FragSetDlg::FillTree() {
                              : QStringLiteral("Библиотека программы"));
         root->setData(0, kPathRole, Text(library));
         root->setData(0, kRelativeRole, QString());
+        root->setData(0, kFolderRole, true);
+        root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
         FillFolder(root, library, "");
         root->setExpanded(true);
     }
@@ -196,6 +200,14 @@ void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
         item->setToolTip(0, Text(name));  // long names are cut by the tree's width
         item->setData(0, kPathRole, Text(library + rel));
         item->setData(0, kRelativeRole, Text(rel));
+        item->setData(0, kFolderRole, folder);
+        // A folder looks like one whatever its name says, and so does a link
+        // to one, even when its contents are listed elsewhere.
+        std::error_code linkError;
+        const bool link = it->is_symlink(linkError);
+        item->setIcon(0, style()->standardIcon(
+                             folder ? (link ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon)
+                                    : (link ? QStyle::SP_FileLinkIcon : QStyle::SP_FileIcon)));
         if (folder)
             FillFolder(item, library, rel);
     }
@@ -212,8 +224,9 @@ void FragSetDlg::OnItemChosen(QTreeWidgetItem* item) {
     if (!item)
         return;
     const std::string relative = item->data(0, kRelativeRole).toString().toStdString();
-    // Folders of the library are no fragments: the preview stays.
-    if (relative.find("frag") == std::string::npos)
+    // Folders are no fragments, whatever their names: the preview stays, as
+    // it does for a file whose path does not say "frag".
+    if (item->data(0, kFolderRole).toBool() || relative.find("frag") == std::string::npos)
         return;
     // What the tree listed may have changed since: a file that cannot be
     // opened now is named with the reason, never read (a pipe would block).

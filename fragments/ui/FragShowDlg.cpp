@@ -66,7 +66,10 @@ void FragShowDlg::SettleIfDecodingOn() {
 bool FragShowDlg::LoadFragment(const std::string& path) {
     manager_.Clear();
     const bool read = manager_.LoadFragmentFile(path);
-    FitToWindow();
+    // A file that gave nothing has been told; "choose a fragment" would be
+    // a second message about the same choice.
+    if (read)
+        FitToWindow();
     Changed();
     loaded_ = true;
     return read;

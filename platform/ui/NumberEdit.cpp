@@ -30,9 +30,20 @@ double Bound(Length length) {
     return length == Length::Millimetres ? kSceneBoundMetres * 1000 : kSceneBoundMetres;
 }
 
+bool WithinBound(double value, Length length) {
+    if (length == Length::None)
+        return true;
+    if (length == Length::PenWidth)
+        return value >= 0 && value <= kMaxPenWidthMetres;
+    return std::fabs(value) <= Bound(length);
+}
+
 }  // namespace
 
 std::string BeyondSceneMessage(Length length) {
+    if (length == Length::PenWidth)
+        return "Введите число от 0 до " + platform::FormatGeneral(kMaxPenWidthMetres, 15) +
+               " м (толщина линии на Плане в метрах).";
     const std::string bound = platform::FormatGeneral(Bound(length), 15);
     const char* unit = length == Length::Millimetres ? " мм" : " м";
     return "Введите число от -" + bound + " до " + bound + unit + " (не больше 100 км).";
@@ -49,7 +60,7 @@ std::string Problem(const QString& text, Rules rules) {
     const std::optional<double> value = ParseWhole(text, rules.comma);
     if (!value)
         return kNotANumber;
-    if (rules.length != Length::None && !(std::fabs(*value) <= Bound(rules.length)))
+    if (!WithinBound(*value, rules.length))
         return BeyondSceneMessage(rules.length);
     if (!std::isfinite(*value))
         return kNotANumber;

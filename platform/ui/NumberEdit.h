@@ -20,15 +20,22 @@ inline constexpr double kSceneBoundMetres = 100000;
 
 inline constexpr const char* kNotANumber = "Введите число.";
 
+// The widest pen a line or curve of the Plan is drawn with, in metres: wide
+// enough for any marking on a road, and far short of a band that covers the
+// scene it documents.
+inline constexpr double kMaxPenWidthMetres = 1;
+
 // The unit of a length in the scene; None for a value that is no length.
-enum class Length { None, Metres, Millimetres };
+// A pen width is a length in metres from 0 up to kMaxPenWidthMetres.
+enum class Length { None, Metres, Millimetres, PenWidth };
 
 struct Rules {
     bool comma = true;             // a decimal comma as well as a point
     Length length = Length::None;  // a length is held within the scene's bound
 };
 
-// The refusal of a length beyond the scene, naming the bound in its unit.
+// The refusal of a length beyond the scene, naming the bound in its unit;
+// for a pen width, its range.
 std::string BeyondSceneMessage(Length length);
 
 // The whole text as one finite number, spaces around it allowed; nothing for

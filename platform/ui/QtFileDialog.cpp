@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
 
 #include "platform/FileDialog.h"
@@ -26,9 +29,30 @@ QString NameFilter(const FileFilter& filter) {
     return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
 }
 
+// The sizes and dates of the file list in Russian, as the rest of the
+// dialog: the file model writes them as the system's locale does, which may
+// be English ("13 Dec 2023", "5 bytes").
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        enum { kSize = 1, kDate = 3 };  // the file model's columns
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole ||
+            (index.column() != kSize && index.column() != kDate))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        if (index.column() == kDate)
+            return russian.toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : russian.formattedDataSize(files->size(source));
+    }
+};
+
 // The chosen files, nothing when cancelled.
 std::optional<QStringList> Ask(const OpenFileRequest& r) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
+    dialog.setProxyModel(new RussianFileColumns(&dialog));
     if (r.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

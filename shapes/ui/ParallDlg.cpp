@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -75,6 +76,7 @@ QString Text(double value) {
 
 // Coordinates, distances and radii lie within the scene.
 constexpr numberedit::Rules kInScene{.comma = true, .length = numberedit::Length::Metres};
+constexpr numberedit::Rules kPenWidth{.comma = true, .length = numberedit::Length::PenWidth};
 
 double Round2(double value) {
     double out = value;
@@ -257,7 +259,7 @@ bool ParallDlg::TakeEntries() {
     for (auto [edit, value, rules] :
          {std::tuple{distanceEdit_, &distance, kInScene}, std::tuple{xEdit_, &x, kInScene},
           std::tuple{yEdit_, &y, kInScene}, std::tuple{radiusEdit_, &radius, kInScene},
-          std::tuple{widthEdit_, &width, numberedit::Rules{}}})
+          std::tuple{widthEdit_, &width, kPenWidth}})
         if (edit->isEnabled())
             fields.push_back({edit, value, rules});
     return numberedit::Take(fields);
@@ -337,12 +339,12 @@ void ParallDlg::OnRadiusKillFocus() {
 
 void ParallDlg::OnWidthSpin(bool up) {
     // The width as the edit shows it: a typed value is where the spin starts.
-    if (!numberedit::Take({{widthEdit_, &width}}))
+    if (!numberedit::Take({{widthEdit_, &width, kPenWidth}}))
         return;
     if (!up && Round2(width) > 0.01)
         width -= 0.01;
     else if (up)
-        width += 0.01;
+        width = std::min(width + 0.01, numberedit::kMaxPenWidthMetres);
     Settings().lineWidth = width;
     // The line being built takes it (curves too, once they are drawn here).
     if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))

@@ -30,8 +30,8 @@ public:
     void OnCoordinateOk();
     void OnRadiusOk();
     void OnRadiusKillFocus();
-    // One step of the width spin: up adds 0.01, down takes 0.01 off while
-    // the width is above 0.01 at two decimals.
+    // One step of the width spin: up adds 0.01 up to a metre, down takes
+    // 0.01 off while the width is above 0.01 at two decimals.
     void OnWidthSpin(bool up);
     void OnLineTypeChanged();
     void OnLineColor();

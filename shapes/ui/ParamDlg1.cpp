@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "model/BaseDraw.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/ui/NumberEdit.h"
 
 // A text edit with spin arrows whose steps the dialog decides, as an edit
 // with a buddy up-down control: the text stays free, each arrow calls back.
@@ -61,14 +63,7 @@ bool ParseInt(const std::string& text, int& out) {
     return ec == std::errc() && ptr == end;
 }
 
-bool ParseDouble(const std::string& text, double& out) {
-    std::size_t used = 0;
-    double value = 0;
-    if (!platform::ParseDoublePrefix(text, value, &used) || used != text.size())
-        return false;
-    out = value;
-    return true;
-}
+constexpr numberedit::Rules kPenWidth{.comma = true, .length = numberedit::Length::PenWidth};
 
 }  // namespace
 
@@ -149,9 +144,16 @@ void ParamDlg1::ShowValues() {
 bool ParamDlg1::TakeEdits() {
     double width = params_.width;
     int layer = params_.layer;
-    if ((params_.lineMode && !ParseDouble(widthEdit_->Text(), width)) ||
-        !ParseInt(layerEdit_->Text(), layer)) {
-        platform::ShowMessage("Введите число.");
+    if (params_.lineMode) {
+        const QString typed = QString::fromStdString(widthEdit_->Text());
+        if (const std::string problem = numberedit::Problem(typed, kPenWidth); !problem.empty()) {
+            platform::ShowMessage(problem);
+            return false;
+        }
+        width = *numberedit::Value(typed, kPenWidth);
+    }
+    if (!ParseInt(layerEdit_->Text(), layer)) {
+        platform::ShowMessage(numberedit::kNotANumber);
         return false;
     }
     params_.width = width;
@@ -163,7 +165,7 @@ void ParamDlg1::OnWidthSpin(int steps) {
     if (!TakeEdits())
         return;
     if (steps > 0)
-        params_.width += kWidthStep;
+        params_.width = std::min(params_.width + kWidthStep, numberedit::kMaxPenWidthMetres);
     else if (params_.width >= kWidthStep)
         params_.width -= kWidthStep;
     ShowValues();

@@ -23,8 +23,8 @@ public:
     const ShapeParams& Result() const { return params_; }
 
     // One step of the spin arrows: positive up, negative down. The width
-    // moves by 0.02 and never goes below what one step down from 0.02 leaves;
-    // the layer moves by 1 without bounds.
+    // moves by 0.02, never below what one step down from 0.02 leaves nor above
+    // a metre; the layer moves by 1 without bounds.
     void OnWidthSpin(int steps);
     void OnLayerSpin(int steps);
     void OnColor(const QColor& color);
@@ -36,7 +36,7 @@ private:
     void ShowValues();
     void ShowColor();
     // The typed width and layer; false (after telling the user) when one is
-    // not a number.
+    // not a number, or the width is beyond a metre.
     bool TakeEdits();
 
     ShapeParams params_;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <functional>
 
 #include "host/DialogHost.h"
@@ -25,6 +26,8 @@ namespace {
 
 // The line types the panel offers, by list position.
 constexpr int kDashOfIndex[] = {0, 3, 1};
+
+constexpr numberedit::Rules kPenWidth{.comma = true, .length = numberedit::Length::PenWidth};
 
 // The width edit with its two arrows. The arrows step only through the
 // panel; typing changes nothing until the next step.
@@ -157,10 +160,10 @@ void SplineDlg::OnDashChanged(int index) {
 
 void SplineDlg::OnWidthStep(int steps) {
     // A typed width is where the step starts; a text that is no number stops it.
-    if (!numberedit::Take({{widthEdit, &width_}}))
+    if (!numberedit::Take({{widthEdit, &width_, kPenWidth}}))
         return;
     if (steps > 0) {
-        width_ += 0.01;
+        width_ = std::min(width_ + 0.01, numberedit::kMaxPenWidthMetres);
     } else if (steps < 0) {
         double shown = 0;
         platform::ParseDoublePrefix(platform::FormatFixedPoint(width_, 2, false), shown);

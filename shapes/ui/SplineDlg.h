@@ -21,9 +21,10 @@ public:
 
     void OnKindChanged(int index);
     void OnDashChanged(int index);
-    // One step of the width's arrows: up (positive) widens by 0.01, down
-    // narrows by 0.01 while the width, to two decimals, is above 0.01. The
-    // step starts from what the edit shows, typed or not.
+    // One step of the width's arrows: up (positive) widens by 0.01 up to a
+    // metre, down narrows by 0.01 while the width, to two decimals, is above
+    // 0.01. The step starts from what the edit shows, typed or not; a width
+    // that is no number or beyond a metre is refused.
     void OnWidthStep(int steps);
     void OnUndoPoint();
     void OnRedoPoint();

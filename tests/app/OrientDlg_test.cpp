@@ -273,7 +273,7 @@ TEST_F(OrientDlgTest, SidesThatAreNotLengthsAreRefused) {
         {"inf", notANumber},
         {"nan", notANumber},
         {"", notANumber},
-        {"1,5", notANumber},
+        {"1,5,", notANumber},
         {"2 m", notANumber},
         {"1e999", beyond},
         {"100000.001", beyond},
@@ -298,6 +298,9 @@ TEST_F(OrientDlgTest, SidesThatAreNotLengthsAreRefused) {
     EXPECT_TRUE(messages.Texts().empty());
     EXPECT_EQ(dlg->sideAB, 100000);
     messages.Clear();
+    Type("1036", "1,5");  // a decimal comma, as Russian keyboards give it
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(dlg->sideAB, 1.5);
     Type("1036", " 2.5 ");
     Type("1037", "1e-1");
     EXPECT_TRUE(messages.Texts().empty());

@@ -443,7 +443,7 @@ TEST_F(PrintingTest, VisibilityButtonOpensTheSheetOnTheVisibilityTab) {
     ASSERT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::Prop));
     auto* sheet = static_cast<PropDlg*>(frame->DialogOf(CMainFrame::Dialog::Prop));
     EXPECT_EQ(sheet->Tabs()->currentIndex(), 1);
-    EXPECT_EQ(sheet->Tabs()->tabText(1), QString::fromUtf8("Видим.объктов"));
+    EXPECT_EQ(sheet->Tabs()->tabText(1), QString::fromUtf8("Видим.объектов"));
 }
 
 TEST_F(PrintingTest, WithoutAPhotoThereIsNothingToPrint) {

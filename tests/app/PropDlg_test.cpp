@@ -402,7 +402,7 @@ TEST_F(PropDlgTest, SheetReopensOnTheTabTheUserLeftItOn) {
     Open();
     EXPECT_EQ(Sheet()->windowTitle(), QString::fromUtf8("Свойства"));
     EXPECT_EQ(FrameState().iMode, ToolMode::PropDialog);
-    const QStringList titles{"Св-ва", "Видим.объктов", "DXF", "Цвет"};
+    const QStringList titles{"Св-ва", "Видим.объектов", "DXF", "Цвет"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Sheet()->Tabs()->tabText(i), titles[i]);
     Sheet()->Tabs()->setCurrentIndex(3);

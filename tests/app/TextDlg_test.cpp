@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -10,10 +12,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/TextDlg.h"
+#include "app/ZelmarApp.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
 #include "platform/Cp1251.h"
@@ -21,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/QtPrintDialog.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -179,4 +185,88 @@ TEST_F(NotesTest, LongNotesPrintAllTheirPages) {
     platform::SetPrinterHandler(previous);
     ASSERT_TRUE(platform::ReadFileBytes(pdf, bytes));
     EXPECT_EQ(PdfPages(bytes), 1);
+}
+
+// The notes template as the user keeps it: written here by an editor in
+// UTF-8, or kept from the Windows version in Windows-1251, it shows its own
+// letters in "Заметки" and goes with the saved document; one that is no text
+// at all is refused, saying why, and the notes start empty.
+TEST(NotesTemplateAtStartUp, ATemplateInEitherEncodingShowsItsLettersAndOneThatIsNoTextIsRefused) {
+    const std::string utf8 = "Дата и время съёмки:\r\nМесто «ДТП» № 5:\r\nПонятые: Ёлкин";
+    const std::string shown = "Дата и время съёмки:\nМесто «ДТП» № 5:\nПонятые: Ёлкин\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("Date:\r\n"))
+        utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string notes;  // what "Заметки" shows
+        bool refused;
+    };
+    const Case cases[] = {
+        {"UTF-8", utf8, shown, false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, shown, false},
+        {"Windows-1251", platform::Utf8ToCp1251(utf8), shown, false},
+        {"UTF-16", utf16, "", true},
+    };
+    const std::string dir = testenv::NewTempDir("notes-template");
+    const std::string photo = dir + "/photo.jpg";
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(std::filesystem::path(TemplatePath()).parent_path());
+        ASSERT_TRUE(platform::WriteFileAtomic(TemplatePath(), c.bytes));
+        ShapeRegistry::Scope scope;
+        platform::MessageRecorder messages;
+        std::optional<StartUp> start(StartProgram({}));
+        ASSERT_EQ(start->exitCode, 0);
+        CMainFrame* frame = start->frame.get();
+        // A photo, so that there is a document to save.
+        frame->Action(32776)->trigger();
+        platform::SetOpenFileNamesHandler(
+            [&](const platform::OpenFileRequest&) { return std::vector<std::string>{photo}; });
+        QTest::mouseClick(
+            frame->DialogOf(CMainFrame::Dialog::BmpPath)->findChild<QPushButton*>("10416"),
+            Qt::LeftButton);
+        platform::SetOpenFileNamesHandler(nullptr);
+        frame->Action(32776)->trigger();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        messages.Clear();
+
+        frame->Action(32782)->trigger();
+        auto* notes = static_cast<TextDlg*>(frame->DialogOf(CMainFrame::Dialog::Text));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(notes->Editor()->toPlainText().toStdString(), c.notes);
+        if (c.refused)
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                            "Шаблон заметок не загружен.\nФайл «" + TemplatePath() +
+                                            "» не является текстовым (возможно, он в "
+                                            "кодировке UTF-16)."});
+        else
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+
+        // Closed, saved, and opened by a program started anew.
+        QTest::keyClick(notes, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::string document = dir + "/notes.mrv";
+        std::filesystem::remove(document);
+        {
+            testenv::ScriptedFileDialogs files;
+            files.answers = {document};
+            frame->OnFileSave();
+        }
+        ASSERT_TRUE(std::filesystem::exists(document));
+        start.reset();
+        FrameState() = MainFrameState{};
+        messages.Clear();
+        start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+        ASSERT_EQ(start->exitCode, 0);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+        EXPECT_EQ(start->frame->projectData.notes, c.notes);
+        start.reset();
+        FrameState() = MainFrameState{};
+    }
+    std::filesystem::remove(TemplatePath());
 }

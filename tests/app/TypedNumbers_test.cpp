@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OrientDlg.h"
 #include "app/PropDlg.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/Vor2Page2.h"
@@ -18,8 +19,10 @@
 #include "crater/ui/VoronkaPage1.h"
 #include "model/Settings.h"
 #include "platform/ui/NumberEdit.h"
+#include "shapes/ui/ParamDlg1.h"
 #include "shapes/ui/SplineDlg.h"
 #include "tests/shapes/ui/PanelStage.h"
+#include "tests/support/ScriptedParamDialogs.h"
 
 namespace {
 
@@ -34,8 +37,9 @@ struct NumberField {
     std::function<QLineEdit*()> edit;
     std::function<void()> take;
     std::function<double()> value;
-    double commaTaken;  // the value after "2,5" was taken
+    double commaTaken;  // the value after `comma` was taken
     Length length = Length::None;
+    const char* comma = "2,5";  // a number typed with a decimal comma
 };
 
 class TypedNumbersTest : public PanelStage {
@@ -72,6 +76,14 @@ protected:
     }
     // The crater command (Ctrl+H).
     void OpenWizard() { frame->ToggleVoronkaDlg(); }
+    // The measuring object's dialog on the triangle, whose two sides are typed.
+    void OpenSides() {
+        frame->projectData.iMoType = 1;
+        frame->Action(32775)->trigger();
+    }
+    QLineEdit* Side(const char* id) {
+        return OrientDlgInstance() ? OrientDlgInstance()->findChild<QLineEdit*>(id) : nullptr;
+    }
 
     std::vector<NumberField> Fields() {
         ProjectData& data = frame->projectData;
@@ -106,9 +118,16 @@ protected:
             {"line width", [this] { OpenLinePanelOn(4); },
              [this] { return Control<QLineEdit>("10210"); },
              [this] { Control<QAbstractSpinBox>("10211")->stepBy(1); },
-             [&data] { return data.lineWidth; }, 2.51},
+             [&data] { return data.lineWidth; }, 0.51, Length::PenWidth, "0,5"},
             {"curve width", [this] { frame->OnSpline(); }, [this] { return Curves()->widthEdit; },
-             [this] { Curves()->widthSpin->stepBy(1); }, [&data] { return data.lineWidth; }, 2.51},
+             [this] { Curves()->widthSpin->stepBy(1); }, [&data] { return data.lineWidth; }, 0.51,
+             Length::PenWidth, "0,5"},
+            {"measuring object side AB", [this] { OpenSides(); }, [this] { return Side("1036"); },
+             [this] { Enter(Side("1036")); }, [this] { return OrientDlgInstance()->sideAB; }, 2.5,
+             Length::Metres},
+            {"measuring object side BC", [this] { OpenSides(); }, [this] { return Side("1037"); },
+             [this] { Enter(Side("1037")); }, [this] { return OrientDlgInstance()->sideBC; }, 2.5,
+             Length::Metres},
             // A number out of the arrows' range gives way to the kept value.
             sheet(
                 "decimals", [&data] { return double(data.iZnak); }, 2),
@@ -158,9 +177,12 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
         std::vector<Case> cases = {{"abc", "Введите число."},
                                    {"", "Введите число."},
                                    {"1.5x", "Введите число."},
-                                   {"2,5", ""}};
+                                   {field.comma, ""}};
         if (field.length == Length::Metres)
             cases.push_back({"100000.5", numberedit::BeyondSceneMessage(Length::Metres)});
+        if (field.length == Length::PenWidth)
+            for (const char* wide : {"1e6", "1,01", "-0,1", "1e999"})
+                cases.push_back({wide, numberedit::BeyondSceneMessage(Length::PenWidth)});
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(field.name) + " <" + c.text + ">");
             Fresh(field.open);
@@ -209,4 +231,68 @@ TEST_F(TypedNumbersTest, TypedPointsStayWithinTheScene) {
     TypeLine({-100000, 0}, {100000, 5});
     EXPECT_TRUE(messages.Texts().empty());
     EXPECT_GT(Plan().drawList.size(), drawn);
+}
+
+// A pen width is at most a metre wherever it is typed: in the line panel and
+// the curve panel, whose width the next line takes, and in the parameters of
+// a drawn line. A wider one is refused naming the range, and the lines keep
+// their widths; the arrows stop at the bound.
+TEST_F(TypedNumbersTest, PenWidthsStayWithinAMetre) {
+    const std::string refusal = numberedit::BeyondSceneMessage(Length::PenWidth);
+    EXPECT_EQ(refusal, "Введите число от 0 до 1 м (толщина линии на Плане в метрах).");
+    ProjectData& data = frame->projectData;
+    OpenLinePanelOn(4);
+    const double width = data.lineWidth;
+    for (const char* typed : {"1e6", "abc"}) {
+        SCOPED_TRACE(typed);
+        messages.Clear();
+        Type("10210", typed);
+        Control<QAbstractSpinBox>("10211")->stepBy(1);
+        Enter(Control<QLineEdit>("10210"));
+        const std::string expected = typed == std::string("abc") ? "Введите число." : refusal;
+        EXPECT_EQ(messages.Texts(), (std::vector<std::string>{expected, expected}));
+        EXPECT_EQ(data.lineWidth, width);
+    }
+    Type("10210", "0,995");
+    Control<QAbstractSpinBox>("10211")->stepBy(1);
+    Control<QAbstractSpinBox>("10211")->stepBy(1);
+    EXPECT_EQ(data.lineWidth, 1);
+    EXPECT_EQ(Control<QLineEdit>("10210")->text(), "1");
+    Type("10210", "0,07");
+    Control<QAbstractSpinBox>("10211")->stepBy(-1);
+    EXPECT_DOUBLE_EQ(data.lineWidth, 0.06);
+    messages.Clear();
+    Sline* line = TypeLine({1, 1}, {8, 1});
+    ASSERT_NE(line, nullptr);
+    EXPECT_DOUBLE_EQ(line->picsPlan, 0.06) << "the next line takes the width";
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // The curve panel sets the same width.
+    Fresh([this] { frame->OnSpline(); });
+    Curves()->widthEdit->setText("1e6");
+    Curves()->widthSpin->stepBy(1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{refusal});
+    EXPECT_DOUBLE_EQ(data.lineWidth, 0.06);
+
+    // The parameters of the drawn line.
+    testenv::ScriptedParamDialogs dialogs;
+    auto typeWidth = [](const char* text) {
+        return [text](ParamDlg1& d) {
+            d.findChild<QAbstractSpinBox*>("10228")->findChild<QLineEdit*>()->setText(
+                QString::fromUtf8(text));
+            return true;
+        };
+    };
+    dialogs.objectSteps = {typeWidth("1e6"), typeWidth("0,5")};
+    frame->ResetMode(false);
+    frame->Action(32814)->trigger();  // change the parameters of an object
+    messages.Clear();
+    Click(4, 1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{refusal});
+    EXPECT_DOUBLE_EQ(line->picsPlan, 0.06);
+    messages.Clear();
+    Click(4, 1);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_DOUBLE_EQ(line->picsPlan, 0.5);
+    EXPECT_EQ(dialogs.objectsAsked.size(), 2u);
 }

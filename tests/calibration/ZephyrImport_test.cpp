@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "calibration/ZephyrImport.h"
 #include "platform/Cp1251.h"
@@ -75,6 +77,20 @@ TEST(SplitString, KeepsOnlyNonEmptyPiecesAndTellsWhetherTheDelimiterOccurs) {
     }
 }
 
+namespace {
+
+// A refusal names the field as the dialog shows it and the file's text.
+std::string Refused(const char* field, const std::string& text, const char* need) {
+    return std::string("Неверное значение поля «") + field + "»: «" + text + "» (нужно " + need +
+           ").";
+}
+
+constexpr const char* kSize = "целое число больше нуля";
+constexpr const char* kPositive = "число больше нуля";
+constexpr const char* kNumber = "число";
+
+}  // namespace
+
 TEST(ZephyrTxt, EachLineSetsOnlyWhatItNames) {
     struct Case {
         const char* line;
@@ -91,22 +107,17 @@ TEST(ZephyrTxt, EachLineSetsOnlyWhatItNames) {
              v.height = 3456;
          }},
         {"Image Resolution: 5184x3456", [](auto& v) { v.width = 5184; }},
-        {"Image Resolution: 99999999999 x 3456", kNothing},
-        {"Image Resolution: 5184 x 99999999999", [](auto& v) { v.width = 5184; }},
-        {"Image Resolution: unknown", kNothing},
+        {"Image Resolution: 5184 x", [](auto& v) { v.width = 5184; }},
+        {"Image Resolution:  ", kNothing},
         {"Mean Reprojection Error: 0.412 px", [](auto& v) { v.serial = "0.412"; }},
         {"Mean Reprojection Error: 0.412", kNothing},
         {"Fx: 3000.5 Fy: 3001.2", [](auto& v) { v.focus = 3000.5; }},
-        {"Fx: abc Fy: 3001.2", kNothing},
-        {"Fx: 1e400 Fy: 3001.2", kNothing},
         {"Fx: 3000.5 Fy 3001.2 px: 1", kNothing},  // three words before the second colon
         {"Cx: 2736.1 Cy: 1824.2",
          [](auto& v) {
              v.cx = 2736.1;
              v.cy = 1824.2;
          }},
-        {"Cx: 2736.1 Cy: none", [](auto& v) { v.cx = 2736.1; }},
-        {"Cx: 2736.1 Cy: -1e999", [](auto& v) { v.cx = 2736.1; }},
         {"P1: 0.0003 P2: -0.0001",
          [](auto& v) {
              v.p1 = 0.0003;
@@ -125,11 +136,56 @@ TEST(ZephyrTxt, EachLineSetsOnlyWhatItNames) {
     };
     for (const Case& c : cases) {
         CalibMrvValues got = Before();
-        ParseZephyrTxtLine(c.line, got);
+        std::string error;
+        EXPECT_TRUE(ParseZephyrTxtLine(c.line, got, error)) << c.line << ": " << error;
         CalibMrvValues want = Before();
         c.change(want);
         EXPECT_EQ(got, want) << c.line;
     }
+}
+
+// A value the line names that no camera has refuses the line whole, naming
+// the field and the value.
+TEST(ZephyrTxt, ALineWithAnImpossibleValueIsRefusedWhole) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"Image Resolution: 99999999999 x 3456", Refused("Ширина", "99999999999", kSize)},
+        {"Image Resolution: 5184 x 99999999999", Refused("Высота", "99999999999", kSize)},
+        {"Image Resolution: 5184 x -7", Refused("Высота", "-7", kSize)},
+        {"Image Resolution: 0 x 3456", Refused("Ширина", "0", kSize)},
+        {"Image Resolution: unknown", Refused("Ширина", "unknown", kSize)},
+        {"Fx: abc Fy: 3001.2", Refused("Фокус", "abc", kPositive)},
+        {"Fx: 1e400 Fy: 3001.2", Refused("Фокус", "1e400", kPositive)},
+        {"Fx: nan Fy: 3001.2", Refused("Фокус", "nan", kPositive)},
+        {"Fx: -3000 Fy: 3001.2", Refused("Фокус", "-3000", kPositive)},
+        {"Cx: 2736.1 Cy: none", Refused("Cy", "none", kPositive)},
+        {"Cx: 2736.1 Cy: -1e999", Refused("Cy", "-1e999", kPositive)},
+        {"Cx: inf Cy: 1824.2", Refused("Cx", "inf", kPositive)},
+        {"P1: 0.0003 P2: 1e999", Refused("P2", "1e999", kNumber)},
+        {"K1: x K2: 0.05 K3: -0.01", Refused("K1", "x", kNumber)},
+    };
+    for (const auto& [line, reason] : cases) {
+        CalibMrvValues got = Before();
+        std::string error;
+        EXPECT_FALSE(ParseZephyrTxtLine(line, got, error)) << line;
+        EXPECT_EQ(error, reason) << line;
+        EXPECT_EQ(got, Before()) << line;
+    }
+}
+
+// One value the camera cannot have refuses the whole report: the lines
+// before it are not taken either.
+TEST(ZephyrTxt, AnImpossibleValueRefusesTheWholeReport) {
+    const std::string report =
+        "Camera Make: Vistar\r\nImage Resolution: 6000 x -7\r\nFx: 4631.852 Fy: 4630.114\r\n";
+    CalibMrvValues v = Before();
+    std::string error;
+    EXPECT_FALSE(ParseZephyrTxt(report, v, error));
+    EXPECT_EQ(error, Refused("Высота", "-7", kSize));
+    EXPECT_EQ(v, Before());
+    // A long value is cut in the message.
+    const std::string tail(200, '9');
+    EXPECT_FALSE(ParseZephyrTxt("Fx: x" + tail + " Fy: 1\n", v, error));
+    EXPECT_EQ(error, Refused("Фокус", "x" + tail.substr(0, 39) + "…", kPositive));
 }
 
 TEST(ZephyrTxt, AWholeReportFillsEveryValue) {
@@ -189,7 +245,7 @@ TEST(ZephyrXml, ExportsAreReadAttributeByAttribute) {
     const std::string full =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibrations>\n"
         "  <camera cameraMaker=\"  Vistar Imaging\" cameraModel=\"VX-600 II\" lense=\"18mm\"\n"
-        "          w=\"5184.9\" h=\"3456\" fx=\"4321.987\" cx=\"2592.004\" cy=\"-1728.499\"\n"
+        "          w=\"5184.9\" h=\"3456\" fx=\"4321.987\" cx=\"2592.004\" cy=\"1728.499\"\n"
         "          k1=\"-0.1\" k2=\"0.05\" k3=\"-0.01\" p1=\"0.0003\" p2=\"-0.0001\"/>\n"
         "  <camera cameraMaker=\"Second\"/>\n</calibrations>\n";
     struct Case {
@@ -207,7 +263,7 @@ TEST(ZephyrXml, ExportsAreReadAttributeByAttribute) {
              v.height = 3456;
              v.focus = 4321.99;
              v.cx = 2592;
-             v.cy = -1728.5;
+             v.cy = 1728.5;
              v.k1 = -0.1;
              v.k2 = 0.05;
              v.k3 = -0.01;
@@ -226,12 +282,6 @@ TEST(ZephyrXml, ExportsAreReadAttributeByAttribute) {
          }},
         {"missing attributes", "<calibrations><camera fx=\"100\"/></calibrations>", true,
          [](auto& v) { v.focus = 100; }},
-        {"non-numbers and huge numbers",
-         "<calibrations><camera w=\"1e12\" h=\"-3e9\" fx=\"abc\" cx=\"1e999\" cy=\"\" k1=\"1e400\" "
-         "p1=\"x\"/></calibrations>",
-         true, kNothing},
-        {"negative width truncated toward zero",
-         "<calibrations><camera w=\"-5.7\"/></calibrations>", true, [](auto& v) { v.width = -5; }},
         {"not well-formed", "<calibrations><camera fx=\"100\"", false, kNothing},
         {"no camera", "<calibrations><lens fx=\"100\"/></calibrations>", false, kNothing},
         {"other root", "<camera fx=\"100\"/>", false, kNothing},
@@ -246,6 +296,36 @@ TEST(ZephyrXml, ExportsAreReadAttributeByAttribute) {
         CalibMrvValues want = Before();
         c.change(want);
         EXPECT_EQ(got, want) << c.name;
+    }
+}
+
+// One value no camera has refuses the whole export, the first such value
+// named with its field: nothing of the file is taken.
+TEST(ZephyrXml, AnImpossibleValueRefusesTheWholeExport) {
+    auto camera = [](const std::string& attributes) {
+        return "<calibrations><camera cameraMaker=\"Vistar\" " + attributes + "/></calibrations>";
+    };
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"the values of the report", camera("w=\"1e300\" h=\"-7\" fx=\"nan\" cx=\"inf\" cy=\"2\""),
+         Refused("Ширина", "1e300", kSize)},
+        {"negative height", camera("w=\"5184\" h=\"-7\""), Refused("Высота", "-7", kSize)},
+        {"width under one pixel", camera("w=\"0.9\""), Refused("Ширина", "0.9", kSize)},
+        {"width beyond int", camera("w=\"3e9\""), Refused("Ширина", "3e9", kSize)},
+        {"no focus", camera("fx=\"nan\""), Refused("Фокус", "nan", kPositive)},
+        {"focus that rounds to zero", camera("fx=\"0.004\""), Refused("Фокус", "0.004", kPositive)},
+        {"infinite cx", camera("cx=\"inf\""), Refused("Cx", "inf", kPositive)},
+        {"huge cx", camera("cx=\"1e999\""), Refused("Cx", "1e999", kPositive)},
+        {"negative cy", camera("cy=\" -1728.5 \""), Refused("Cy", "-1728.5", kPositive)},
+        {"empty cy", camera("cy=\"\""), Refused("Cy", "", kPositive)},
+        {"huge k1", camera("k1=\"1e400\""), Refused("K1", "1e400", kNumber)},
+        {"p1 no number", camera("p1=\"x\""), Refused("P1", "x", kNumber)},
+    };
+    for (const auto& [name, bytes, reason] : cases) {
+        CalibMrvValues got = Before();
+        std::string error;
+        EXPECT_FALSE(ParseZephyrXml(bytes, got, error)) << name;
+        EXPECT_EQ(error, reason) << name;
+        EXPECT_EQ(got, Before()) << name;
     }
 }
 

@@ -355,11 +355,11 @@ TEST_F(CalibMrvDlgTest, HostileReportsChangeNothing) {
         {WriteFixture("numbers.txt",
                       "Camera Make: Vistar\nCamera Model: VX\nImage Resolution: 99999999999 x 5\n"
                       "Mean Reprojection Error: 7 px\nFx: 1e400 Fy: 1\nCx: abc Cy: -\n"),
-         false, "Укажите параметры снимка"},
+         true, "Укажите название камеры"},
         {WriteFixture("lens.txt",
                       "Camera Make: Vistar\nCamera Model: VX\nImage Resolution: 640 x 480\n"
                       "Mean Reprojection Error: 7 px\nFx: 1e400 Fy: 1\nCx: abc Cy: -\n"),
-         false, "Укажите параметры объектива"},
+         true, "Укажите название камеры"},
         {WriteFixture("names.txt",
                       "Camera Make: Vi<star\nCamera Model: VX\nImage Resolution: 640 x 480\n"
                       "Mean Reprojection Error: 7 px\nFx: 100 Fy: 1\nCx: 320 Cy: 240\n"),
@@ -386,4 +386,71 @@ TEST_F(CalibMrvDlgTest, HostileReportsChangeNothing) {
         frame->Action(32825)->trigger();  // closed; the next case starts afresh
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A report or export with values no camera has is refused whole, naming the
+// field and the value: the boxes keep what was typed, nothing of the file is
+// taken, and the camera typed afterwards is added as typed.
+TEST_F(CalibMrvDlgTest, AnImpossibleCalibrationIsRefusedWholeAndTheTypedValuesStay) {
+    const std::string exported =
+        WriteFixture("camera.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibrations>\n"
+                     "  <camera cameraMaker=\"Vistar\" cameraModel=\"VX-700\" w=\"1e300\" h=\"-7\" "
+                     "fx=\"nan\" cx=\"inf\" cy=\"1728.5\"/>\n</calibrations>\n");
+    const std::string report = WriteFixture(
+        "report.txt",
+        "Camera Make: Vistar\r\nCamera Model: VX-700\r\nImage Resolution: 6000 x -7\r\n"
+        "Fx: nan Fy: 1\r\nCx: inf Cy: 1728.5\r\n");
+    struct Case {
+        const char* button;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"10427", exported,
+         "Неверное значение поля «Ширина»: «1e300» (нужно целое число больше нуля)."},
+        {"10457", report, "Неверное значение поля «Высота»: «-7» (нужно целое число больше нуля)."},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Type("10453", "1234");
+        Type("10445", "777.5");
+        Type("10446", "abc");  // not yet taken: stays for correction
+        testenv::ScriptedFileDialogs files;
+        files.answers = {c.path};
+        messages.Clear();
+        Click(c.button);
+        EXPECT_EQ(messages.Texts(),
+                  std::vector<std::string>{"Не удалось загрузить файл калибровки\n" + c.path +
+                                           "\n" + c.reason});
+        const std::map<const char*, const char*> shown = {
+            {"10440", ""},      {"10442", ""},    {"10453", "1234"}, {"10454", "0"},
+            {"10445", "777.5"}, {"10446", "abc"}, {"10447", "0"}};
+        for (const auto& [id, text] : shown)
+            EXPECT_EQ(Edit(id)->text(), Utf8(text)) << id;
+    }
+
+    // The typed camera, not the file's, is what the database gets.
+    TypeCamera();
+    Type("10453", "1234");
+    Type("10445", "777.5");
+    messages.Clear();
+    Click("10429");
+    EXPECT_TRUE(messages.Texts().empty());
+    start.reset();
+    FrameState() = MainFrameState{};
+    start = std::make_unique<StartUp>(StartProgram({}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+    CalibrationRecord r;
+    bool hasMain = true;
+    ASSERT_TRUE(start->cameras->GetCalibration("Зенит", "ЕТ-1", "№ 0042", r, hasMain));
+    EXPECT_EQ(r.width, 1234);
+    EXPECT_EQ(r.height, 3456);
+    EXPECT_EQ(r.fpix, 777.5);
+    EXPECT_EQ(r.cy, 1728.25);
+    Open();
+    EXPECT_TRUE(Items("10434").contains(Utf8("Зенит")));
 }

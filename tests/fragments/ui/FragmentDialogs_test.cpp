@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <optional>
 #include <string>
@@ -345,10 +347,12 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
     dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("прочти.txt")));
     EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
     EXPECT_TRUE(messages.Texts().empty());
-    // A damaged fragment file is told, and the preview stays empty.
+    // A damaged fragment file is told once, and the preview stays empty.
     dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("знак.frag")));
     EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
-    EXPECT_FALSE(messages.Texts().empty());
+    ASSERT_EQ(messages.Texts().size(), 1u) << messages.Texts().back();
+    EXPECT_TRUE(messages.Texts()[0].starts_with("Не удалось прочитать файл фрагмента"))
+        << messages.Texts()[0];
     EXPECT_EQ(dlg->lengthLabel->text(), QStringLiteral("Длина: 0 мм"));
     messages.Clear();
 
@@ -402,38 +406,65 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
             found |= folder->child(i)->text(0) == QString::fromUtf8(e.name);
         EXPECT_EQ(found, e.listed) << e.name;
     }
-    // The folder linked from below is the library itself: listed once.
-    int roots = 0;
-    for (int i = 0; i < folder->childCount(); ++i)
-        if (folder->child(i)->text(0) == QStringLiteral("вверх.frag"))
-            roots += folder->child(i)->childCount() > 0;
-    EXPECT_EQ(roots, 0);
-
-    // A fragment reached through a link is previewed.
     auto child = [&](const char* name) {
         for (int i = 0; i < folder->childCount(); ++i)
             if (folder->child(i)->text(0) == QString::fromUtf8(name))
                 return folder->child(i);
         return static_cast<QTreeWidgetItem*>(nullptr);
     };
+    // The folder linked from below is the library itself: listed once.
+    ASSERT_NE(child("вверх.frag"), nullptr);
+    EXPECT_EQ(child("вверх.frag")->childCount(), 0);
+
+    // Folders look like folders, whatever their names say and wherever they
+    // lie, links to them too; files like files.
+    auto looks = [&](QStyle::StandardPixmap kind) {
+        return dlg->style()->standardIcon(kind).pixmap(16).toImage();
+    };
+    const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+        {"папка.frag", QStyle::SP_DirIcon},
+        {"вверх.frag", QStyle::SP_DirLinkIcon},
+        {"ссылка.frag", QStyle::SP_FileLinkIcon},
+        {"позже.frag", QStyle::SP_FileIcon}};
+    for (const auto& [name, kind] : icons) {
+        ASSERT_NE(child(name), nullptr) << name;
+        EXPECT_EQ(child(name)->icon(0).pixmap(16).toImage(), looks(kind)) << name;
+    }
+    EXPECT_NE(looks(QStyle::SP_DirIcon), looks(QStyle::SP_FileIcon));
+    EXPECT_NE(looks(QStyle::SP_DirLinkIcon), looks(QStyle::SP_FileLinkIcon));
+    EXPECT_EQ(folder->icon(0).pixmap(16).toImage(), looks(QStyle::SP_DirIcon));
+
+    // A folder chosen is no fragment: nothing is read and nothing is said.
+    for (const char* name : {"папка.frag", "вверх.frag"}) {
+        dlg->tree->setCurrentItem(child(name));
+        EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty()) << name;
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+    }
+
+    // A fragment reached through a link is previewed.
     dlg->tree->setCurrentItem(child("ссылка.frag"));
     EXPECT_TRUE(dlg->Preview()->Manager().HasPicture());
     EXPECT_TRUE(messages.Texts().empty());
 
-    // Chosen, what cannot be opened says why.
-    fs::remove(fs::u8path(top + "/позже.frag"));
-    ASSERT_EQ(::mkfifo((top + "/позже.frag").c_str(), 0600), 0);
+    // Chosen, a file that has become what cannot be opened says why, once.
     struct Choice {
-        const char* name;
+        std::function<void(const std::string&)> make;
         const char* reason;
     };
-    for (const Choice& c : {Choice{"папка.frag", "это папка, а не файл"},
-                            Choice{"позже.frag", "это канал, а не файл"}}) {
+    const Choice choices[] = {
+        {[](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "это канал, а не файл"},
+        {[](const std::string& path) { fs::create_directory(fs::u8path(path)); },
+         "это папка, а не файл"}};
+    for (const Choice& c : choices) {
+        fs::remove(fs::u8path(top + "/позже.frag"));
+        c.make(top + "/позже.frag");
+        dlg->tree->setCurrentItem(child("ссылка.frag"));
         messages.Clear();
-        dlg->tree->setCurrentItem(child(c.name));
+        dlg->tree->setCurrentItem(child("позже.frag"));
         EXPECT_EQ(messages.Texts(),
-                  std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top + "/" +
-                                           c.name + "\": " + c.reason + "."});
+                  std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
+                                           "/позже.frag\": " + c.reason + "."});
     }
     fs::remove(fs::u8path(top + "/позже.frag"));
     fs::create_symlink(fs::u8path(top + "/нет.frag"), fs::u8path(top + "/позже.frag"));

@@ -40,7 +40,6 @@ protected:
 class CurvesThroughStartUp : public SplinePanelTest {
 protected:
     void SetUp() override { StartThroughProgram({}); }
-
 };
 
 // The middle of the curve piece from b to c of a cardinal curve through
@@ -86,7 +85,7 @@ TEST_F(SplinePanelTest, ThePanelSetsTheCurveBeingDrawnAndTheCurveSettings) {
     EXPECT_EQ(data.iSplineLineType, 3);
     EXPECT_EQ(Building()->dashType, 3);
 
-    // The arrows: down stops at 0.01, up has no limit; a typed width counts
+    // The arrows: down stops at 0.01, up at a metre; a typed width counts
     // from the next step on, Enter alone only keeps it.
     const struct {
         const char* typed;  // null: as shown
