@@ -84,6 +84,14 @@ void ViewWidget::LeaveCurrentTool() {
     update();
 }
 
+void ViewWidget::CompletePlanShape(ManagPlan& plan, int mode, bool remeasure) {
+    plan.EndCurrentTool();
+    if (remeasure)
+        ShellInstance().RecomputeOrientation(false);
+    plan.SaveUndoPoint();
+    plan.StartPlanShape(mode);
+}
+
 void ViewWidget::AddTypedLinePoint(PointD point) {
     PlanManagers* plans = PlanManagersInstance();
     if (!plans)
@@ -92,10 +100,8 @@ void ViewWidget::AddTypedLinePoint(PointD point) {
     if (FrameState().iMode == ToolMode::Sline && plan.bCreating &&
         plan.currentTool == &plan.newShapeTool && plan.newShapeTool.shape) {
         plan.currentTool->OnTypedPoint(point);
-        if (plan.placedShape && plan.placedShape->IsComplete()) {
-            plan.EndCurrentTool();
-            plan.StartPlanShape(ToolMode::Sline);
-        }
+        if (plan.placedShape && plan.placedShape->IsComplete())
+            CompletePlanShape(plan, ToolMode::Sline);
     }
     update();
 }
@@ -111,11 +117,8 @@ void ViewWidget::ApplyTypedDistance(double distance) {
     if (!tool)
         return;
     tool->ApplyTypedDistance(distance, plan.LastShape());
-    if (tool->IsComplete()) {
-        plan.EndCurrentTool();
-        plan.SaveUndoPoint();
-        plan.StartPlanShape(FrameState().iMode);
-    }
+    if (tool->IsComplete())
+        CompletePlanShape(plan, FrameState().iMode);
     update();
 }
 
@@ -128,9 +131,7 @@ void ViewWidget::FinishSpline() {
             shape->bComplete = true;
             if (auto* curve = dynamic_cast<Spline*>(shape))
                 curve->number = NextSplineNumber(plan);
-            plan.EndCurrentTool();
-            plan.SaveUndoPoint();
-            plan.StartPlanShape(ToolMode::Spline);
+            CompletePlanShape(plan, ToolMode::Spline);
         }
     }
     update();
@@ -143,13 +144,12 @@ void ViewWidget::ApplyTypedRadius() {
         return;
     ManagPlan& plan = plans->Shown();
     // Only the tool armed on the shown Plan takes it.
-    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool || plan.newShapeTool.shape != tool)
+    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool ||
+        plan.newShapeTool.shape != tool)
         return;
     tool->ApplyTypedRadius();
-    if (tool->IsComplete()) {
-        plan.EndCurrentTool();
-        plan.StartPlanShape(FrameState().iMode);
-    }
+    if (tool->IsComplete())
+        CompletePlanShape(plan, FrameState().iMode);
     update();
 }
 
@@ -612,11 +612,7 @@ void ViewWidget::PlanClick() {
         plan.currentTool->OnButtonDown(port_);
         if (!plan.placedShape || !plan.placedShape->IsComplete())
             return false;
-        plan.EndCurrentTool();
-        if (remeasure)
-            ShellInstance().RecomputeOrientation(false);
-        plan.SaveUndoPoint();
-        plan.StartPlanShape(mode);
+        CompletePlanShape(plan, mode, remeasure);
         return true;
     };
     switch (mode) {

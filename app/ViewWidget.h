@@ -9,6 +9,7 @@
 #include "model/Shell.h"
 #include "model/ViewPort.h"
 
+class ManagPlan;
 class Shape;
 
 // The status-bar text for a click beside the photo in a mode that places points.
@@ -59,8 +60,9 @@ public:
     bool StartPlacingPicture(Shape* shape) override;
     bool PlacementClicksEnabled() const { return placementEnabled_; }
     // The Plan's creation tool: leave the shape under construction; a line
-    // point typed as coordinates (no undo point on this path); the colour
-    // of the line, rectangle or curve being drawn; a crater started.
+    // point typed as coordinates (a line it completes is an undo step, as a
+    // clicked one is); the colour of the line, rectangle or curve being
+    // drawn; a crater started.
     void LeaveCurrentTool() override;
     void AddTypedLinePoint(PointD point) override;
     // Called by the line panel's colour buttons.
@@ -73,8 +75,8 @@ public:
     // started. A curve without points is not a curve: nothing joins.
     void FinishSpline() override;
     // The line panel's typed radius (already stored) for the fillet tool
-    // armed on the shown Plan, if any: a finished fillet joins the Plan,
-    // without an undo step, and the tool is armed again.
+    // armed on the shown Plan, if any: a finished fillet joins the Plan as
+    // an undo step and the tool is armed again.
     void ApplyTypedRadius() override;
     void StartCrater() override;
     // The shown partial plan joins the general plan: the next click puts
@@ -103,6 +105,13 @@ private:
     std::string caption_;
     // A left click on the Plan or on a photo, by tool mode.
     void PlanClick();
+    // The shape of the Plan's creation tool is complete, by its last click
+    // or by a typed value: it (or what the tool made) joins the drawing
+    // list, the history takes that as one step, and a new shape of `mode`
+    // is armed. Every way of finishing a shape comes through here, so none
+    // can leave the drawing ahead of the history, where the next undo would
+    // take two steps at once and the redo give back only one.
+    void CompletePlanShape(ManagPlan& plan, int mode, bool remeasure = false);
     void PhotoClick();
 
     ViewId id_;

@@ -120,8 +120,9 @@ TEST_F(PlanViewTest, PicturePlacementWaitsOneSecondAfterTheFocus) {
     FrameState() = MainFrameState{};
 }
 
-// A line typed as coordinates is finished without an undo point and the
-// tool is armed again; the colour goes to the line being drawn.
+// A line typed as coordinates is finished as one undo step, as a clicked
+// one is, and the tool is armed again; the colour goes to the line being
+// drawn.
 TEST_F(PlanViewTest, TypedLinePointsColourAndLeavingTheTool) {
     ManagPlan& plan = frame->plans.Shown();
     FrameState().iMode = ToolMode::Sline;
@@ -137,7 +138,7 @@ TEST_F(PlanViewTest, TypedLinePointsColourAndLeavingTheTool) {
     view->AddTypedLinePoint(PointD{4, 6});
     ASSERT_EQ(plan.drawList.size(), 1u);
     EXPECT_EQ(plan.drawList.front(), first);
-    EXPECT_EQ(plan.UndoCount(), undoPoints) << "typed lines store no undo point";
+    EXPECT_EQ(plan.UndoCount(), undoPoints + 1) << "the typed line is an undo step";
     ASSERT_TRUE(plan.bCreating);
     EXPECT_NE(plan.placedShape, first) << "a new line is started";
     EXPECT_TRUE(plan.placedShape->bPlan);

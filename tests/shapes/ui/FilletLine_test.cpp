@@ -245,14 +245,52 @@ TEST_F(FilletTest, TypedRadiusCutsTheLinesAndJoinsThemWithAnArc) {
             if (std::string(c.name) != "radius too large")
                 ExpectArcJoins(*arcs[0], c.a2.e, c.b2.e);
         }
-        // The panel's path stores no undo step; the tool is armed afresh.
-        EXPECT_EQ(Plan().UndoCount(), undo);
+        // The typed radius makes one undo step, as a click does; the tool
+        // is armed afresh.
+        EXPECT_EQ(Plan().UndoCount(), undo + 1);
         EXPECT_EQ(FrameState().iMode, ToolMode::FilletLine);
         ASSERT_NE(FilletLineInstance(), nullptr);
         EXPECT_EQ(FilletLineInstance()->iState, 0);
         EXPECT_EQ(Plan().newShapeTool.shape, FilletLineInstance());
         messages.Clear();
     }
+}
+
+// A fillet made with the typed radius is one step of the Plan's history,
+// as one placed with the pointer is: Ctrl+Z on the Plan view gives back the
+// two whole lines, Ctrl+Y the cut lines, the pieces and the arc.
+TEST_F(FilletTest, TypedFilletIsOneUndoStep) {
+    auto state = [this] {
+        std::vector<std::string> shapes;
+        for (Shape* s : Plan().drawList) {
+            if (auto* arc = dynamic_cast<Arc1*>(s))
+                shapes.push_back("arc " + std::to_string(arc->centre.x) + " " +
+                                 std::to_string(arc->centre.y) + " " + std::to_string(arc->radius));
+            else
+                shapes.push_back("line " + Show(EndsOf(s)));
+        }
+        return shapes;
+    };
+    auto keys = [this](Qt::Key key) {
+        QApplication::setActiveWindow(frame);
+        view->setFocus();
+        QTest::keyClick(view, key, Qt::ControlModifier);
+    };
+    const FilletCase& c = Cases()[0];
+    PickPair(c.a, c.b, c.pick1, c.pick2);
+    const std::vector<std::string> whole = state();
+    ASSERT_EQ(whole.size(), 2u);
+    TypeRadius(c.radius);
+    const std::vector<std::string> filleted = state();
+    ASSERT_EQ(filleted.size(), 5u) << "two cut lines, two pieces, the arc";
+
+    keys(Qt::Key_Z);
+    EXPECT_EQ(state(), whole);
+    keys(Qt::Key_Y);
+    EXPECT_EQ(state(), filleted);
+    keys(Qt::Key_Y);
+    EXPECT_EQ(state(), filleted);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Нет действия для возврата."});
 }
 
 // A horizontal and a vertical line give a quarter arc starting at a
