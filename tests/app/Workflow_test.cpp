@@ -78,6 +78,7 @@
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
@@ -1085,7 +1086,7 @@ TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOff
     // The cyan crosses of the mono points as the Plan view shows them.
     auto cyanAround = [&](PointD at) {
         planView->repaint();
-        const QImage shown = planView->grab().toImage();
+        const QImage shown = windowgrab::Shown(planView);
         const QPoint centre = PlanPixel(*frame, at);
         int n = 0;
         for (int dy = -7; dy <= 7; ++dy)
