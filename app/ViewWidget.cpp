@@ -5,6 +5,9 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <vector>
+
 #include "model/DrawKit.h"
 #include "model/BmpRect.h"
 #include "model/Manag.h"
@@ -245,6 +248,10 @@ bool ViewWidget::event(QEvent* event) {
 
 void ViewWidget::resizeEvent(QResizeEvent* event) {
     port_.Resize(event->size().width(), event->size().height());
+    // A photo view shows its photo fitted to the new size, not a corner of
+    // it at full size.
+    if (id_ != ViewId::Plan)
+        FitToWindow();
     QWidget::resizeEvent(event);
     // The palettes follow the Plan view and the photo row above it.
     if (id_ != ViewId::RightPhoto)
@@ -273,7 +280,19 @@ void ViewWidget::FitToWindow() {
                 port_.FitToBounds(plans->Shown().EstimateBounds(),
                                   frame ? frame->PlanPaletteMargin() : 0);
         } else if (Manag* page = ShellInstance().ShownPage(id_)) {
-            port_.FitToBounds(page->EstimateBounds(page->pagePicture.get()), 0);
+            // The photo alone: points and their labels beside it would make
+            // the fit coarser than the one the photo had when it was loaded.
+            const std::vector<PointD> corners = page->pagePicture->GetOutlinePoints();
+            if (!corners.empty()) {
+                double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+                for (const PointD& c : corners) {
+                    minX = std::min(minX, c.x);
+                    maxX = std::max(maxX, c.x);
+                    minY = std::min(minY, c.y);
+                    maxY = std::max(maxY, c.y);
+                }
+                port_.FitToBounds(RectD(minX, minY, maxX, maxY), 0);
+            }
         }
     } catch (const Err&) {
         // Nothing to fit: the view stays as it is.

@@ -55,17 +55,37 @@ constexpr double kEndPadding = 1.0 / 6.0;
 constexpr std::size_t kLongLine = 1024;
 constexpr std::size_t kPiece = 256;
 
-// The region of the device in the painter's present coordinates, widened by
-// `margin` for glyphs reaching past their advance; nothing when it cannot
-// be told (no device, a transform that flattens everything).
+// The part of the device that can show, in the painter's present
+// coordinates, widened by `margin` for glyphs reaching past their advance;
+// nothing when it cannot be told (a picture being recorded without a clip,
+// a transform that flattens everything). A widget is measured in its own
+// coordinates: painted into its window, the painter's device transform also
+// holds the widget's offset there, while the widget's size is its own. An
+// image or a printer is measured in its own pixels. A recorded picture has
+// no edges of its own (its size is what was drawn so far); only a clip
+// bounds it. A clip narrows any of them.
 std::optional<QRectF> VisibleRegion(const QPainter& painter, double margin) {
     const QPaintDevice* device = painter.device();
-    bool invertible = false;
-    const QTransform toLocal = painter.deviceTransform().inverted(&invertible);
-    if (!device || !invertible)
+    if (!device)
         return std::nullopt;
-    return toLocal.mapRect(QRectF(0, 0, device->width(), device->height()))
-        .adjusted(-margin, -margin, margin, margin);
+    std::optional<QRectF> region;
+    if (device->devType() != QInternal::Picture) {
+        const bool widget = device->devType() == QInternal::Widget;
+        bool invertible = false;
+        const QTransform toLocal =
+            (widget ? painter.combinedTransform() : painter.deviceTransform())
+                .inverted(&invertible);
+        if (!invertible)
+            return std::nullopt;
+        region = toLocal.mapRect(QRectF(0, 0, device->width(), device->height()));
+    }
+    if (painter.hasClipping()) {
+        const QRectF clip = painter.clipBoundingRect();
+        region = region ? *region & clip : clip;
+    }
+    if (!region)
+        return std::nullopt;
+    return region->adjusted(-margin, -margin, margin, margin);
 }
 
 QString LineText(std::string_view line) {

@@ -35,6 +35,7 @@
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(MainFrameTest, PhotosLieOnGreyBlueAndThePlanOnWhite) {
     for (auto [view, colour] : {std::pair{ViewId::LeftPhoto, QColor(146, 155, 201)},
                                 std::pair{ViewId::RightPhoto, QColor(146, 155, 201)},
                                 std::pair{ViewId::Plan, QColor(Qt::white)}}) {
-        const QImage image = frame->View(view)->grab().toImage();
+        const QImage image = windowgrab::Shown(frame->View(view));
         ASSERT_GT(image.height(), 20);
         EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)).name().toStdString(),
                   colour.name().toStdString())

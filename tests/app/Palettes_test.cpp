@@ -15,6 +15,7 @@
 #include "shapes/MyText.h"
 #include "shapes/TextDialog.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/WindowGrab.h"
 
 namespace {
 
@@ -488,7 +489,7 @@ TEST_F(PalettesTest, TheCursorReadoutStaysBesideThePaletteShown) {
         int left = -1;
     };
     auto readout = [&] {
-        const QImage img = view->grab().toImage();  // the palettes with it
+        const QImage img = windowgrab::Shown(view);  // the palettes with it
         Ink ink;
         for (int y = 3; y < 22; ++y)
             for (int x = 0; x < img.width() / 2; ++x)

@@ -24,6 +24,7 @@
 #include "model/ShapeRegistry.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -123,7 +124,7 @@ TEST_F(PhotoDecodingTest, AViewRepaintsWhenTheDecodeLands) {
 
     PictureCache& cache = PictureCache::Instance();
     const auto misses = cache.Misses();
-    const QImage shown = view->grab().toImage();
+    const QImage shown = windowgrab::Shown(view);
     EXPECT_EQ(cache.Misses(), misses) << "painted from the cache";
     EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2),
@@ -147,7 +148,7 @@ TEST_F(PhotoDecodingTest, SteppingDecodesTheNextPhotoAhead) {
     const auto misses = PictureCache::Instance().Misses();
     frame->photoSet.LeftNext();  // page 4
     ASSERT_EQ(frame->ShownPage(ViewId::LeftPhoto), ahead);
-    const QImage shown = view->grab().toImage();
+    const QImage shown = windowgrab::Shown(view);
     EXPECT_EQ(PictureCache::Instance().Misses(), misses);
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2),
               QColor(40 * 4 % 255, 90, 160));

@@ -30,6 +30,7 @@
 #include "orientation/Orientir.h"
 #include "platform/MessageBox.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
     // over what was there: at least one pixel of every column or row it spans.
     void ExpectEpipolarCurveSeen(const cv::Point3d& p) {
         ViewWidget* view = frame->View(ViewId::RightPhoto);
-        const QImage before = twophotos::SettledGrab(view);
+        const QImage before = windowgrab::SettledShown(view);
         FrameState().iMode = ToolMode::MapNode;
         Click(ViewId::LeftPhoto, p);
         QColor colour;
@@ -63,7 +64,7 @@ protected:
         }
         ASSERT_TRUE(colour.isValid()) << "the epipolar curve is traced";
         span &= QRectF(view->rect());
-        const QImage after = twophotos::SettledGrab(view);
+        const QImage after = windowgrab::SettledShown(view);
         ASSERT_EQ(after.size(), before.size());
         const double a = colour.alphaF();
         auto near = [a](int top, int below, int got) {
@@ -366,14 +367,14 @@ TEST_F(PhotoViewsTest, SingleKeyCommands) {
 // Moving the mouse over a photo repaints it from the scaled image already made.
 TEST_F(PhotoViewsTest, MouseMovesRepaintWithoutDecodingAgain) {
     ViewWidget* v = frame->View(ViewId::LeftPhoto);
-    QImage canvas(v->size(), QImage::Format_ARGB32_Premultiplied);
-    v->render(&canvas);  // the first paint may start a decode
+    QImage canvas = windowgrab::Shown(v);  // the first paint may start a decode
     EncodedPicture::WaitForBackgroundDecodes();
+    windowgrab::SettledShown(v);
     PictureCache& cache = PictureCache::Instance();
     const auto misses = cache.Misses();
     for (int i = 0; i < 20; ++i) {
         SendMouse(v, QEvent::MouseMove, QPoint(50 + 7 * i, 40 + 3 * i), Qt::NoButton, Qt::NoButton);
-        v->render(&canvas);
+        canvas = windowgrab::Shown(v);
     }
     EXPECT_EQ(cache.Misses(), misses);
     // The photo (plain grey) is what was painted there.

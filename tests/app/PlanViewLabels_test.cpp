@@ -10,6 +10,7 @@
 #include "document/ProjectData.h"
 #include "shapes/DimPlan.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/WindowGrab.h"
 
 // A dimension on a Plan fitted to the window: its figures on screen are at
 // least nine device pixels tall, while painting the same Plan for paper
@@ -61,7 +62,7 @@ TEST_F(PlanViewLabelsTest, DimensionFiguresAtTheFitZoomAreAtLeastNinePixelsTall)
     ASSERT_FALSE(dim->label.empty());
     view->FitToWindow();
 
-    const QImage screen = view->grab().toImage();
+    const QImage screen = windowgrab::Shown(view);
     EXPECT_GE(FigureHeight(screen, *dim), 9) << "on screen";
 
     // Painted as for paper (no screen), with the same view: the document's size.

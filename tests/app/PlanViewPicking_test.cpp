@@ -19,6 +19,7 @@
 #include "shapes/RectShape.h"
 #include "shapes/Spline.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/WindowGrab.h"
 
 // Every kind of stroke on the Plan is picked by a click a few device pixels
 // beside what is drawn, at any zoom: the distances are measured in the
@@ -190,7 +191,7 @@ TEST_F(PlanViewPickingTest, ClickThreePixelsBesideAnyStrokePicksItSixPixelsBesid
             const QPoint clear(int(centre.x() + 60 * nx), int(centre.y() + 60 * ny));
             QTest::mouseMove(view, clear + QPoint(1, 1));
             QTest::mouseMove(view, clear);
-            const QImage img = view->grab().toImage();
+            const QImage img = windowgrab::Shown(view);
 
             // Walk away from the stroke pixel by pixel, measuring in the picture.
             // From inside the stroke outwards: the last point within three

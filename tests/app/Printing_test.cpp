@@ -29,6 +29,7 @@
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/fragments/CarTemplates.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -279,10 +280,10 @@ protected:
         QApplication::setActiveWindow(frame.get());
         QApplication::processEvents();
         ViewWidget* w = frame->View(v);
-        w->grab();
+        windowgrab::Shown(w);
         EncodedPicture::WaitForBackgroundDecodes();
         QApplication::processEvents();
-        return w->grab().toImage();
+        return windowgrab::Shown(w);
     }
     // Opens "Печать" by Ctrl+P on the main window.
     void OpenDialog() {

@@ -23,6 +23,7 @@
 #include "shapes/DimLine.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -103,7 +104,7 @@ protected:
     QImage Grab(ViewId v) {
         ViewWidget* w = frame->View(v);
         w->repaint();
-        return twophotos::SettledGrab(w);
+        return windowgrab::SettledShown(w);
     }
 
     std::vector<scene::TrueCamera> used;

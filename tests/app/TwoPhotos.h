@@ -17,7 +17,6 @@
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
-#include "model/EncodedPicture.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
@@ -98,21 +97,6 @@ inline void Click(CMainFrame& frame, ViewId v, QPoint at) {
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(1, 1));
     QTest::mouseMove(view, at);
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
-}
-
-// The widget as painted once the pictures' decodes have landed: a paint may
-// start one and show a coarser image (or none) until it lands, and on a
-// loaded machine that takes any time.
-inline QImage SettledGrab(QWidget* view) {
-    QImage shot;
-    for (int round = 0; round < 20; ++round) {
-        const auto decodes = EncodedPicture::DecodeCount();
-        shot = view->grab().toImage();
-        EncodedPicture::WaitForBackgroundDecodes();
-        if (EncodedPicture::DecodeCount() == decodes)
-            break;
-    }
-    return shot;
 }
 
 }  // namespace twophotos

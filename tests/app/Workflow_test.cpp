@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <QProcess>
 
@@ -78,6 +79,7 @@
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
@@ -937,6 +939,119 @@ void WorkflowTest::TextsKeepTheirNodes(int planIndex) {
     }
 }
 
+namespace {
+
+// How a photo view shows its photo: its zoom, and whether the whole photo
+// lies in the view at the largest whole wheel step that keeps it there.
+struct PhotoFit {
+    double zoom = 0;
+    bool whole = false;
+    bool largest = false;
+};
+
+PhotoFit FitOf(CMainFrame& frame, ViewId v) {
+    ViewWidget* view = frame.View(v);
+    Manag* page = frame.ShownPage(v);
+    PhotoFit fit;
+    if (!page)
+        return fit;
+    fit.zoom = view->Port().GetMatrix().m11;
+    QRectF shown;
+    for (const PointD& c : page->pagePicture->GetOutlinePoints())
+        shown |= QRectF(view->Port().Transform().map(QPointF(c.x, -c.y)), QSizeF(1e-6, 1e-6));
+    fit.whole = QRectF(view->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown);
+    const double fill = std::max(shown.width() / view->width(), shown.height() / view->height());
+    fit.largest = fill * 1.21381376 >= 1;
+    return fit;
+}
+
+}  // namespace
+
+// A photo is shown as it was fitted when it was loaded: after stepping to
+// the next photo and back, whatever points it holds, after the layout
+// commands and in a program started anew with the document; a view that a
+// layout makes small shows its photo fitted too, not a corner of it at
+// full size.
+TEST_F(WorkflowTest, ThreePhotosStayFittedThroughSteppingLayoutsAndReopening) {
+    LoadPhotosAndChooseCamera();
+    const ViewId photos[] = {ViewId::LeftPhoto, ViewId::RightPhoto};
+    std::map<ViewId, double> loaded;
+    for (ViewId v : photos) {
+        const PhotoFit fit = FitOf(*frame, v);
+        EXPECT_TRUE(fit.whole && fit.largest) << int(v);
+        loaded[v] = fit.zoom;
+    }
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    auto expectAsLoaded = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (ViewId v : photos) {
+            const PhotoFit fit = FitOf(*frame, v);
+            EXPECT_FLOAT_EQ(fit.zoom, loaded[v]) << int(v);
+            EXPECT_TRUE(fit.whole) << int(v);
+        }
+    };
+    expectAsLoaded("points marked");
+
+    // Zoomed in with the wheel at a corner away from the points (as one
+    // does to click closely), then stepped to the next photo and back, or
+    // fitted by "Под разм.окна": the photo is fitted as it was loaded.
+    auto zoomIn = [&](ViewId v) {
+        ViewWidget* view = View(v);
+        const QPoint corner(view->width() - 5, 5);
+        QTest::mouseMove(view, corner);
+        for (int notch = 0; notch < 4; ++notch) {
+            QWheelEvent wheel(corner, view->mapToGlobal(corner), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        ASSERT_GT(FitOf(*frame, v).zoom, 2 * loaded[v]);
+        windowgrab::Shown(view);  // painted at that zoom
+    };
+    const std::pair<ViewId, SmallButtDlg*> panels[] = {
+        {ViewId::LeftPhoto, frame->pLeftSmallButtDlg},
+        {ViewId::RightPhoto, frame->pRightSmallButtDlg}};
+    for (auto [v, panel] : panels) {
+        SCOPED_TRACE(int(v));
+        ASSERT_TRUE(panel->NextButton()->isEnabled());
+        zoomIn(v);
+        QTest::mouseClick(panel->NextButton(), Qt::LeftButton);
+        expectAsLoaded("stepped to the next photo");
+        zoomIn(v);
+        QTest::mouseClick(panel->PreviousButton(), Qt::LeftButton);
+        expectAsLoaded("stepped back to the photo with the points");
+        zoomIn(v);
+        frame->ActivateView(v);
+        frame->Action(32778)->trigger();
+        expectAsLoaded("Под разм.окна");
+    }
+
+    // "1 снимок", "2 снимок", "План": each view shows its photo whole,
+    // however small; "1-2-3 Вид" brings back the fit of the loading.
+    for (int layout : {32771, 32772, 32773}) {
+        SCOPED_TRACE(layout);
+        frame->Action(layout)->trigger();
+        QApplication::processEvents();
+        for (ViewId v : photos) {
+            if (frame->View(v)->width() < 2 || frame->View(v)->height() < 2)
+                continue;
+            const PhotoFit fit = FitOf(*frame, v);
+            EXPECT_TRUE(fit.whole && fit.largest) << int(v) << " zoom " << fit.zoom;
+        }
+        frame->Action(32803)->trigger();
+        QApplication::processEvents();
+        expectAsLoaded("1-2-3 Вид");
+    }
+
+    SaveAndRestart("fitted.mrv");
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    expectAsLoaded("reopened");
+}
+
 TEST_F(WorkflowTest, TextOnPlanOneKeepsItsNodesThroughReopening) {
     TextsKeepTheirNodes(1);
 }
@@ -1085,7 +1200,7 @@ TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOff
     // The cyan crosses of the mono points as the Plan view shows them.
     auto cyanAround = [&](PointD at) {
         planView->repaint();
-        const QImage shown = planView->grab().toImage();
+        const QImage shown = windowgrab::Shown(planView);
         const QPoint centre = PlanPixel(*frame, at);
         int n = 0;
         for (int dy = -7; dy <= 7; ++dy)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <functional>
 #include <string>
@@ -105,4 +106,78 @@ TEST(DrawTextCut, WhatTheDeviceShowsIsUnchanged) {
         draw::DrawText(g, line, kFont, QPointF(0, 0), 0xFF000000);
     });
     EXPECT_EQ(InkedPixels(away), 0);
+}
+
+// The same texts on the other devices a text is painted on: an image of
+// twice the pixels for its size (a dense screen), a painter clipped inside
+// its device, and a picture recorded with a clip, as a printed page is, and
+// played onto a page three times its size. Each shows what the whole text
+// draws on that device.
+TEST(DrawTextCut, EveryKindOfDeviceShowsWhatTheWholeTextDraws) {
+    std::string line;
+    while (line.size() < 6000)
+        line += "Перекрёсток ул. Ленина, Street 7; ";
+    std::string lines;
+    for (int i = 0; i < 400; ++i)
+        lines += "Строка " + std::to_string(i) + " Line\n";
+    using Paint = std::function<void(QPainter&)>;
+    using Device = std::function<QImage(const Paint&)>;
+    auto start = [](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing);
+        g.translate(-40, -1500);  // the middle lines, the start of the long line
+    };
+    const std::pair<const char*, Device> devices[] = {
+        {"an image of twice the pixels",
+         [&](const Paint& paint) {
+             QImage image(600, 240, QImage::Format_ARGB32);
+             image.setDevicePixelRatio(2);
+             image.fill(Qt::white);
+             QPainter g(&image);
+             start(g);
+             paint(g);
+             return image;
+         }},
+        {"a clipped painter",
+         [&](const Paint& paint) {
+             QImage image(300, 120, QImage::Format_ARGB32);
+             image.fill(Qt::white);
+             QPainter g(&image);
+             g.setClipRect(QRectF(30, 20, 200, 70));
+             start(g);
+             paint(g);
+             return image;
+         }},
+        {"a recorded page played three times larger",
+         [&](const Paint& paint) {
+             QPicture page;
+             {
+                 QPainter g(&page);
+                 g.fillRect(QRectF(0, 0, 300, 120), Qt::white);
+                 g.setClipRect(QRectF(0, 0, 300, 120));
+                 start(g);
+                 paint(g);
+             }
+             QImage image(900, 360, QImage::Format_ARGB32);
+             image.fill(Qt::white);
+             QPainter g(&image);
+             g.scale(3, 3);
+             g.drawPicture(QPointF(0, 0), page);
+             return image;
+         }},
+    };
+    for (const auto& [what, device] : devices) {
+        SCOPED_TRACE(what);
+        const QImage whole = device([&](QPainter& g) {
+            DrawWhole(g, lines);
+            g.translate(0, 1500);
+            DrawWhole(g, line);
+        });
+        const QImage cut = device([&](QPainter& g) {
+            draw::DrawText(g, lines, kFont, QPointF(0, 0), 0xFF000000);
+            g.translate(0, 1500);
+            draw::DrawText(g, line, kFont, QPointF(0, 0), 0xFF000000);
+        });
+        EXPECT_GT(InkedPixels(whole), 500) << "the device shows some of the text";
+        EXPECT_EQ(DifferentPixels(cut, whole), 0);
+    }
 }

@@ -24,6 +24,7 @@
 #include "platform/FileDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/fragments/CarTemplates.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/support/TestEnvironment.h"
@@ -86,7 +87,7 @@ protected:
 
     // Pixels of a grabbed widget that are not the white background.
     static int Coloured(QWidget* w) {
-        const QImage shot = w->grab().toImage();
+        const QImage shot = windowgrab::Shown(w);
         int n = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
@@ -354,12 +355,12 @@ TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
     // stays a small cross on the picture.
     frame->projectData.nodeSizeP = 0.5;
     // Settled grabs: a decode landing between them would count as the mark.
-    const QImage unmarked = twophotos::SettledGrab(preview);
+    const QImage unmarked = windowgrab::SettledShown(preview);
     const PointD anchor = ClickAnchor(preview, {0.85, 0.3});
     PointD clicked{anchor.x, -anchor.y};
     preview->Port().WorldToDevice(clicked);
     const anchormark::Change mark =
-        anchormark::Between(unmarked, twophotos::SettledGrab(preview),
+        anchormark::Between(unmarked, windowgrab::SettledShown(preview),
                             QPoint(static_cast<int>(std::lround(clicked.x)),
                                    static_cast<int>(std::lround(-clicked.y))));
     EXPECT_GE(mark.pixels, 8);
@@ -400,7 +401,7 @@ TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
     const Hang h = HangOf(*first);
     const QPoint middle = At(h.anchor.x + h.axis.x * 1.5, h.anchor.y + h.axis.y * 1.5);
     auto drawnThere = [&] {
-        const QImage shot = view->grab().toImage();
+        const QImage shot = windowgrab::Shown(view);
         int coloured = 0;
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx)

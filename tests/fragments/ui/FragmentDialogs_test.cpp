@@ -38,6 +38,7 @@
 #include "platform/Folders.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
@@ -71,7 +72,7 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers) {
 // The fragment dialogs on the program as it starts, with the Plan shown.
 // How many pixels of the widget, as grabbed, are not white.
 int ColouredPixels(QWidget* widget) {
-    const QImage shown = widget->grab().toImage();
+    const QImage shown = windowgrab::Shown(widget);
     int n = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -168,10 +169,10 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     // where the Plan's nodes are half a metre large.
     frame->projectData.nodeSizeP = 0.5;
     // Settled grabs: a decode landing between them would count as the mark.
-    const QImage unmarked = twophotos::SettledGrab(preview);
+    const QImage unmarked = windowgrab::SettledShown(preview);
     QTest::mouseClick(preview, Qt::LeftButton, {}, mid);
     const anchormark::Change mark =
-        anchormark::Between(unmarked, twophotos::SettledGrab(preview), mid);
+        anchormark::Between(unmarked, windowgrab::SettledShown(preview), mid);
     EXPECT_GE(mark.pixels, 8);
     EXPECT_LE(mark.farthest, ManagS::kAnchorMarkArm + 2);
     MapNode* anchor = preview->Manager().AnchorNode();
@@ -547,7 +548,7 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
                (!preview->Settled() || preview->ShapePaints() == paints);
     };
     auto shown = [&] {
-        const QImage shot = preview->grab().toImage();
+        const QImage shot = windowgrab::Shown(preview);
         int n = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)

@@ -1,0 +1,64 @@
+#pragma once
+
+// What a user sees of a view: the shown main window grabbed whole, as the
+// screen shows it, cut to the view's rectangle in window coordinates. A
+// view is painted at its place in the window, so that place is part of
+// what a test sees; a lone widget's grab would paint it at its own origin.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "model/EncodedPicture.h"
+
+namespace windowgrab {
+
+// The widget's rectangle in its window, in window coordinates.
+inline QRect InWindow(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// The window that holds the widget, grabbed whole.
+inline QImage Window(QWidget* widget) {
+    QWidget* window = widget->window();
+    EXPECT_TRUE(window->isVisible()) << "a grab shows what the screen shows: a shown window";
+    return window->grab().toImage();
+}
+
+// The part of a grab of the widget's window that shows the widget, one
+// pixel a widget pixel.
+inline QImage Cut(const QImage& window, const QWidget* widget) {
+    const qreal ratio = window.devicePixelRatio();
+    const QRect r = InWindow(widget);
+    QImage part = window.copy(QRect(QPoint(qRound(r.x() * ratio), qRound(r.y() * ratio)),
+                                    QSize(qRound(r.width() * ratio), qRound(r.height() * ratio))));
+    part.setDevicePixelRatio(1);
+    if (part.size() != r.size())
+        part = part.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return part;
+}
+
+// The view as the window shows it.
+inline QImage Shown(QWidget* view) {
+    return Cut(Window(view), view);
+}
+
+// The view as the window shows it once the pictures' decodes have landed: a
+// paint may start one and show a coarser image (or none) until it lands,
+// and on a loaded machine that takes any time.
+inline QImage SettledShown(QWidget* view) {
+    QImage shot;
+    for (int round = 0; round < 20; ++round) {
+        const auto decodes = EncodedPicture::DecodeCount();
+        shot = Shown(view);
+        EncodedPicture::WaitForBackgroundDecodes();
+        if (EncodedPicture::DecodeCount() == decodes)
+            break;
+    }
+    return shot;
+}
+
+}  // namespace windowgrab
