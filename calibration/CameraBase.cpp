@@ -1,13 +1,15 @@
 #include "calibration/CameraBase.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
-#include "platform/SystemError.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -360,9 +362,10 @@ CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder)
     if (!platform::ReadFileBytes(path, bytes, platform::kMaxDatabaseBytes, &error)) {
         loadStatus_ = LoadResult::Missing;
         // Only a database that is not there calls for reinstalling; one that is
-        // there but cannot be read is the user's to mend.
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        // there but cannot be read, or a file standing where its folder should
+        // be, is the user's to mend, and the reason says what is wrong.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
             platform::ShowMessage(kMissingText);
         else
             platform::ShowMessage("База данных по фотокамерам не прочитана.\n" + error,
@@ -581,7 +584,7 @@ bool CameraBase::Commit(const std::string& bytes, const char* tempFile) {
     if (ec) {
         // The new text stays in the temporary file.
         ShowWriteFailure("Не удалось заменить файл " + path + " файлом " + temp + ": " +
-                         platform::SystemErrorText(ec.value()) + ".");
+                         platform::SaveFailureReason(path, ec.value()) + ".");
         return false;
     }
     // The copy for the user is never read back: a failure is not reported.

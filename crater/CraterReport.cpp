@@ -1,7 +1,5 @@
 #include "crater/CraterReport.h"
 
-#include <cstdio>
-
 #include "model/NumberFormat.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
@@ -110,9 +108,10 @@ std::string CraterReportHtml(const CraterReportInput& in, const std::string& pic
         line("<p><font size=\"4\">Вес сосредоточенного заряда C = " + FormatFixed(in.charge, 3) +
              " кг при глубине заложения h = " + FormatFixed(in.chargeDepth, 3) + " м.</font></p>");
     else
-        line("<p><font size=\"4\">Вес сосредоточенного заряда C: решение отсутствует при глубине "
-             "заложения h = " +
-             FormatFixed(in.chargeDepth, 3) + " м.</font></p>");
+        line(
+            "<p><font size=\"4\">Вес сосредоточенного заряда C: решение отсутствует при глубине "
+            "заложения h = " +
+            FormatFixed(in.chargeDepth, 3) + " м.</font></p>");
     line("<p><font size=\"4\">Объем выброшенного грунта V = " + FormatFixed(in.volume, 3) +
          " м^3.</font></p>");
     line("<p><font size=\"4\">Периметр воронки P = " + FormatFixed(in.perimeter, 3) +
@@ -133,8 +132,9 @@ bool MakeCraterReport(const CraterReportInput& input, const std::string& path) {
         platform::ShowMessage("Нет данных");
         return false;
     }
-    // An old report must never pass for the new one, so it goes first.
-    std::remove(path.c_str());
+    // The old report is replaced only by a whole new one (a link keeps
+    // pointing at it); when the save fails nothing is opened, so the old
+    // one never passes for the new.
     std::string error;
     if (platform::WriteFileAtomic(path, CraterReportHtml(input, platform::DataFolder()), &error))
         return true;

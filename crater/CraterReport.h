@@ -29,9 +29,9 @@ struct CraterReportInput {
     // C is a solution; otherwise the report says there is none instead of
     // giving the value the computation stopped at.
     bool solved = true;
-    double chargeDepth = 0;                 // W, metres
-    double volume = 0;                      // V, m^3
-    double perimeter = 0;                   // P, metres
+    double chargeDepth = 0;  // W, metres
+    double volume = 0;       // V, m^3
+    double perimeter = 0;    // P, metres
 };
 
 // Frozen ground needs half as much explosive again.
@@ -49,7 +49,8 @@ std::string CraterReportPath();
 
 // The report command up to showing it: "Нет данных" when the crater has no
 // accepted radius or depth (nothing is touched then); otherwise the file at
-// `path` is deleted and written anew with the pictures of the program's data
-// folder. A file that cannot be written is reported. True when the report
-// is at `path`.
+// `path` (or at the end of its links) is replaced by the new report, with
+// the pictures of the program's data folder. A file that cannot be written,
+// or a folder in its place, is reported and left as it is. True when the
+// report is at `path`.
 bool MakeCraterReport(const CraterReportInput& input, const std::string& path);

@@ -38,7 +38,6 @@
 #include "model/Err.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
-#include "platform/SystemError.h"
 
 namespace {
 
@@ -71,8 +70,55 @@ std::string Quoted(std::string_view name) {
     return "«" + std::string(name) + "»";
 }
 
-std::string SystemReason() {
-    return platform::SystemErrorText(errno);
+// The new file as libgsf writes it: through stdio, whose writes, seeks and
+// close end here, so the system's error of the first that failed is kept for
+// the message instead of only the step that noticed it.
+struct SinkFile {
+    int fd = -1;
+    int error = 0;  // errno of the first failure
+
+    void Failed(int e) {
+        if (!error)
+            error = e ? e : EIO;
+    }
+};
+
+ssize_t SinkWrite(void* cookie, const char* data, size_t size) {
+    auto* sink = static_cast<SinkFile*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const long n = platform::WriteSaveFile(sink->fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->Failed(n < 0 ? errno : ENOSPC);
+            break;  // fewer bytes than asked: stdio marks the stream failed
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int SinkSeek(void* cookie, off64_t* offset, int whence) {
+    auto* sink = static_cast<SinkFile*>(cookie);
+    const off_t at = ::lseek(sink->fd, static_cast<off_t>(*offset), whence);
+    if (at < 0) {
+        sink->Failed(errno);
+        return -1;
+    }
+    *offset = at;
+    return 0;
+}
+
+int SinkClose(void* cookie) {
+    auto* sink = static_cast<SinkFile*>(cookie);
+    const int result = ::close(sink->fd);
+    sink->fd = -1;
+    if (result != 0 && errno != EINTR) {
+        sink->Failed(errno);
+        return -1;
+    }
+    return 0;
 }
 
 bool ReadAt(int fd, std::uint64_t offset, void* dest, std::size_t count) {
@@ -415,6 +461,7 @@ struct DocStorage::Impl {
     std::string tempPath;
     int tempFd = -1;        // holds the lock of the new file, also once it has replaced the target
     int targetLockFd = -1;  // holds the lock of the file being replaced
+    SinkFile sinkFile;      // behind outFile
     FILE* outFile = nullptr;
     GsfOutput* sink = nullptr;
     GsfOutfile* outfile = nullptr;
@@ -438,6 +485,12 @@ struct DocStorage::Impl {
     bool SinkFailed() {
         return (outFile && (std::fflush(outFile) != 0 || std::ferror(outFile))) ||
                (sink && gsf_output_error(sink) != nullptr);
+    }
+
+    // A failed step in the user's words: the system's reason, when one is
+    // known, with the step after it.
+    std::string Failure(const char* step, int error) const {
+        return error ? platform::SaveFailureReason(target, error, step) : std::string(step);
     }
 
     void CloseWriter() {
@@ -509,7 +562,7 @@ struct DocStorage::Impl {
         GsfOutput* child = gsf_outfile_new_child(outfile, name.c_str(), FALSE);
         if (!child) {
             failed = true;
-            throw Err(createFail);
+            throw Err(Failure(createFail, sinkFile.error));
         }
         written.push_back(name);
         const bool wrote =
@@ -518,13 +571,13 @@ struct DocStorage::Impl {
         if (!wrote || SinkFailed()) {
             failed = true;
             g_object_unref(child);
-            throw Err(writeFail);
+            throw Err(Failure(writeFail, sinkFile.error));
         }
         const bool closed = gsf_output_close(child);
         g_object_unref(child);
         if (!closed || SinkFailed()) {
             failed = true;
-            throw Err(commitFail);
+            throw Err(Failure(commitFail, sinkFile.error));
         }
     }
 
@@ -719,10 +772,16 @@ void DocStorage::CreateStorage(const std::string& path) {
     constexpr const char* kFail = "Failed StgCreateStorageEx";
     // A link stays: the file it points to is replaced, in its own folder.
     std::string target;
-    if (!platform::ResolveSaveTarget(path, target))
-        throw Err(kFail);
+    int error = 0;
+    if (!platform::ResolveSaveTarget(path, target, nullptr, &error))
+        throw Err(platform::SaveFailureReason(path, error, kFail));
     d.path = path;
     d.target = target;
+    auto refuse = [&](const std::string& why) {
+        d.path.clear();
+        d.target.clear();
+        throw Err(why);
+    };
 
     const std::filesystem::path folder = FolderOf(target);
     RemoveStaleTempFiles(folder);
@@ -731,10 +790,12 @@ void DocStorage::CreateStorage(const std::string& path) {
     Fd old(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat oldStat {};
     if (old.fd >= 0) {
-        if (::fstat(old.fd, &oldStat) != 0 || !S_ISREG(oldStat.st_mode) || !LockExclusive(old.fd)) {
-            d.path.clear();
-            throw Err(kFail);
-        }
+        if (::fstat(old.fd, &oldStat) != 0)
+            refuse(platform::SaveFailureReason(target, errno, kFail));
+        if (!S_ISREG(oldStat.st_mode))
+            refuse(platform::NotRegularReason(oldStat.st_mode) + " (" + kFail + ")");
+        if (!LockExclusive(old.fd))
+            refuse(std::string("файл открыт другим приложением (") + kFail + ")");
     }
 
     // Locked from the start, so a cleaner in another instance leaves it alone.
@@ -744,21 +805,25 @@ void DocStorage::CreateStorage(const std::string& path) {
     std::string tempPath;
     for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
         tempPath = TempNameIn(folder);
-        temp.fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (temp.fd < 0 && errno != EEXIST)
+        temp.fd = platform::CreateSaveFile(tempPath, O_RDWR);
+        error = temp.fd < 0 ? errno : 0;
+        if (temp.fd < 0 && error != EEXIST)
             break;
         if (temp.fd >= 0 && (!LockExclusive(temp.fd) || !PathNamesFile(tempPath, temp.fd)))
             ::close(temp.release());
     }
-    if (temp.fd < 0) {
-        d.path.clear();
-        throw Err(kFail);
-    }
+    if (temp.fd < 0)
+        refuse(error ? platform::SaveFailureReason(tempPath, error, kFail) : std::string(kFail));
     if (old.fd >= 0)
         ::fchmod(temp.fd, oldStat.st_mode & 07777);
 
     const int copy = DupCloexec(temp.fd);
-    FILE* f = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+    d.sinkFile = SinkFile{copy, 0};
+    cookie_io_functions_t calls{};
+    calls.write = SinkWrite;
+    calls.seek = SinkSeek;
+    calls.close = SinkClose;
+    FILE* f = copy >= 0 ? ::fopencookie(&d.sinkFile, "wb", calls) : nullptr;
     // Photos run to megabytes: large writes through a large buffer.
     if (f)
         std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
@@ -772,8 +837,7 @@ void DocStorage::CreateStorage(const std::string& path) {
         else if (copy >= 0)
             ::close(copy);
         ::unlink(tempPath.c_str());
-        d.path.clear();
-        throw Err(kFail);
+        refuse(kFail);
     }
     d.tempPath = tempPath;
     d.tempFd = temp.release();
@@ -783,8 +847,9 @@ void DocStorage::CreateStorage(const std::string& path) {
     d.outfile = ole;
     d.writing = true;
     if (d.SinkFailed()) {
+        const std::string why = d.Failure(kFail, d.sinkFile.error);
         Release();
-        throw Err(kFail);
+        throw Err(why);
     }
 }
 
@@ -834,32 +899,38 @@ void DocStorage::Commit() {
     const std::string fail = "Не удалось сохранить файл " + Quoted(d.path);
     if (!d.writing)
         throw Err(fail + ": файл не создан.");
+    constexpr const char* kStep = "Failed Commit";
+    auto reason = [&](int error) {
+        return error ? d.Failure(kStep, error) : std::string("запись не удалась");
+    };
     if (d.failed) {
+        const std::string why = reason(d.sinkFile.error);
         d.CloseWriter();
-        throw Err(fail + ": запись не удалась.");
+        throw Err(fail + ": " + why + ".");
     }
     // Closing the root writes the directory and allocation tables.
     bool ok = gsf_output_close(GSF_OUTPUT(d.outfile));
     ok = ok && !d.SinkFailed();
-    std::string reason;
-    if (ok && ::fsync(fileno(d.outFile)) != 0) {
+    int error = ok ? 0 : d.sinkFile.error;
+    if (ok && ::fsync(d.tempFd) != 0) {
         ok = false;
-        reason = SystemReason();
+        error = errno;
     }
     const int closeResult = std::fclose(d.outFile);
     d.outFile = nullptr;
     if (ok && closeResult != 0) {
         ok = false;
-        reason = SystemReason();
+        error = d.sinkFile.error;
     }
     if (ok && std::rename(d.tempPath.c_str(), d.target.c_str()) != 0) {
         ok = false;
-        reason = SystemReason();
+        error = errno;
     }
     if (!ok) {
         d.failed = true;
+        const std::string why = reason(error);
         d.CloseWriter();
-        throw Err(fail + (reason.empty() ? ": запись не удалась." : ": " + reason + "."));
+        throw Err(fail + ": " + why + ".");
     }
     d.committed = true;
     // Read back from the page cache, so the next save can tell whether

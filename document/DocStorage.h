@@ -11,7 +11,10 @@
 
 // One compound file (the document, a fragment file): created and written
 // stream by stream, or opened and read stream by stream. Failures throw Err
-// with the name of the failed step; the caller decides what to show.
+// with the name of the failed step; the caller decides what to show. A write
+// that fails for a reason the system gives (a full disk, no permission, a
+// read-only disk) says the reason in Russian with the step after the
+// system's token: "диск заполнен (ENOSPC, Failed WriteStream)".
 //
 // Stream names are UTF-8 here and UTF-16 in the file, as the format stores
 // them; texts are written and read as the bytes given (Windows-1251 for
@@ -49,7 +52,8 @@ public:
     // --- writing a new file ---
     // Starts a new file for the path; any storage this object holds is
     // released first. Err "Failed StgCreateStorageEx" when the temporary file
-    // cannot be made or another opener holds the target.
+    // cannot be made or another opener holds the target, after the reason
+    // ("файл открыт другим приложением (Failed StgCreateStorageEx)").
     void CreateStorage(const std::string& path);
     // A stream holding these bytes. Reports by its result instead of
     // throwing: false when no file is being written, the name is refused or

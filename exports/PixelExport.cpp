@@ -42,9 +42,10 @@ bool ExportPixelCoordinates(const Manag* left, const Manag* right, const std::st
         return true;
     std::error_code ec;
     const std::filesystem::path target(path);
-    // An existing file that cannot be replaced keeps its old contents.
+    // An existing file that cannot be replaced keeps its old contents; the
+    // reason follows.
     if (std::filesystem::exists(target, ec))
-        error = target.filename().string() + " не может быть удален.";
+        error = target.filename().string() + " не может быть удален.\n" + error;
     platform::ShowMessage(error);
     return false;
 }

@@ -15,6 +15,7 @@
 #include <random>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -37,17 +38,25 @@ std::string SizeText(std::uint64_t bytes) {
     return std::to_string(bytes) + " байт";
 }
 
-// What a file that is not a regular one is, for the refusal.
-std::string NotRegularReason(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "это папка, а не файл";
-    if (S_ISFIFO(mode))
-        return "это именованный канал, а не файл";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "это устройство, а не файл";
-    if (S_ISSOCK(mode))
-        return "это сокет, а не файл";
-    return "это не обычный файл";
+// The first folder of the path that is a file (or anything else but a
+// folder): what ENOTDIR means; empty when none is found.
+std::string FileInPlaceOfFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path prefix;
+    const fs::path whole(path);
+    for (auto part = whole.begin(); part != whole.end(); ++part) {
+        if (std::next(part) == whole.end())
+            break;  // the file itself
+        prefix /= *part;
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return prefix.string();
+    }
+    return {};
+}
+
+std::string FileInPlaceOfFolderText(const std::string& file) {
+    return "на месте папки " + Quoted(file) + " находится файл";
 }
 
 // Why a path could not be opened or stat'ed, errno given.
@@ -62,8 +71,16 @@ std::string OpenFailureReason(const std::string& path, int error) {
         return "символические ссылки образуют петлю";
     if (error == EACCES || error == EPERM)
         return "нет прав на чтение файла";
+    if (error == ENOTDIR) {
+        const std::string file = FileInPlaceOfFolder(path);
+        if (!file.empty())
+            return FileInPlaceOfFolderText(file);
+    }
     return SystemErrorText(error);
 }
+
+std::atomic<int> simulatedCreateFailure{0};
+std::atomic<int> simulatedWriteFailure{0};
 
 // A name in the folder that no file has yet.
 std::string TempNameIn(const std::string& folder, const std::string& base) {
@@ -78,6 +95,53 @@ std::string TempNameIn(const std::string& folder, const std::string& base) {
 
 }  // namespace
 
+std::string NotRegularReason(unsigned int mode) {
+    if (S_ISDIR(mode))
+        return "это папка, а не файл";
+    if (S_ISFIFO(mode))
+        return "это именованный канал, а не файл";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "это устройство, а не файл";
+    if (S_ISSOCK(mode))
+        return "это сокет, а не файл";
+    return "это не обычный файл";
+}
+
+std::string SaveFailureReason(const std::string& path, int error, std::string_view detail) {
+    const std::string more = detail.empty() ? std::string() : ", " + std::string(detail);
+    const std::string token = " (" + SystemErrorToken(error) + more + ")";
+    if (error == EACCES || error == EPERM)
+        return "нет прав на запись" + token;
+    // The file itself need not exist: what is missing is its folder.
+    if (error == ENOENT)
+        return "папка не найдена" + token;
+    if (error == ENOTDIR) {
+        const std::string file = FileInPlaceOfFolder(path);
+        if (!file.empty())
+            return FileInPlaceOfFolderText(file) + token;
+    }
+    return SystemErrorText(error, detail);
+}
+
+void SimulateSaveFailure(SaveStep step, int errorNumber) {
+    (step == SaveStep::Create ? simulatedCreateFailure : simulatedWriteFailure) = errorNumber;
+}
+
+int CreateSaveFile(const std::string& path, int flags) {
+    if (const int simulated = simulatedCreateFailure) {
+        errno = simulated;
+        return -1;
+    }
+    return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+long WriteSaveFile(int fd, const void* data, std::size_t size) {
+    if (const int simulated = simulatedWriteFailure) {
+        errno = simulated;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
 
 int OpenForReading(const std::string& path, std::uint64_t maxBytes, std::string* reason,
                    std::uint64_t* size) {
@@ -170,8 +234,16 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t ma
     return true;
 }
 
-bool ResolveSaveTarget(const std::string& path, std::string& target, std::string* reason) {
+bool ResolveSaveTarget(const std::string& path, std::string& target, std::string* reason,
+                       int* errorNumber) {
     namespace fs = std::filesystem;
+    auto fail = [&](int error) {
+        if (reason)
+            *reason = SystemErrorText(error);
+        if (errorNumber)
+            *errorNumber = error;
+        return false;
+    };
     std::string current = path;
     // As many links as the system follows itself.
     for (int depth = 0; depth < 40; ++depth) {
@@ -182,17 +254,12 @@ bool ResolveSaveTarget(const std::string& path, std::string& target, std::string
         }
         std::error_code ec;
         const fs::path link = fs::read_symlink(fs::path(current), ec);
-        if (ec) {
-            if (reason)
-                *reason = SystemErrorText(ec.value());
-            return false;
-        }
+        if (ec)
+            return fail(ec.value());
         current =
             link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
     }
-    if (reason)
-        *reason = SystemErrorText(ELOOP);
-    return false;
+    return fail(ELOOP);
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
@@ -201,9 +268,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
             *error = "Не удалось записать файл " + path + ": " + why + ".";
         return false;
     };
-    std::string target, reason;
-    if (!ResolveSaveTarget(path, target, &reason))
-        return fail(reason);
+    std::string target;
+    int resolveError = 0;
+    if (!ResolveSaveTarget(path, target, nullptr, &resolveError))
+        return fail(SaveFailureReason(path, resolveError));
     namespace fs = std::filesystem;
     const fs::path targetPath(target);
     const std::string folder =
@@ -217,19 +285,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     std::string temp;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = TempNameIn(folder, targetPath.filename().string());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = CreateSaveFile(temp, O_WRONLY);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
-        return fail(SystemErrorText(errno));
+        return fail(SaveFailureReason(temp, errno));
     // The new file keeps the old one's permissions.
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
     int writeError = 0;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const long n = WriteSaveFile(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -246,7 +314,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         writeError = errno;
     if (writeError) {
         ::unlink(temp.c_str());
-        return fail(SystemErrorText(writeError));
+        return fail(SaveFailureReason(target, writeError));
     }
     // The new name must reach the disk too, or a crash could bring back the old file.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -33,7 +33,6 @@ inline constexpr std::uint64_t kMaxDocumentBytes = 4ull << 30;
 // Whatever else is read without a bound of its own.
 inline constexpr std::uint64_t kMaxAnyFileBytes = kMaxDocumentBytes;
 
-
 // Opens a file for reading after the checks above. Returns the descriptor
 // (close-on-exec, blocking reads) and its size, or -1 with the Russian
 // reason ("это папка", "файл больше 64 МБ", ...) in `reason`.
@@ -49,13 +48,38 @@ bool ReadFileBytes(const std::string& path, std::string& bytes,
 
 // The file a save to `path` replaces: the path itself, or, when it is a
 // symbolic link, the file at the end of its links (which need not exist yet).
-// False with the reason when the links run in a loop.
-bool ResolveSaveTarget(const std::string& path, std::string& target, std::string* reason = nullptr);
+// False with the reason (and its error number) when the links run in a loop.
+bool ResolveSaveTarget(const std::string& path, std::string& target, std::string* reason = nullptr,
+                       int* errorNumber = nullptr);
 
 // On failure returns false and, when `error` is given, a Russian description.
 // The target must be a regular file or absent; a folder, FIFO or device in
 // its place is refused and left alone.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Why a save to `path` failed with the error number, in the user's words
+// with the system's token and `detail` after it: "нет прав на запись
+// (EACCES)", "диск заполнен (ENOSPC, Failed WriteStream)"; a missing folder
+// is called one, and a file standing where a folder of the path should be
+// is named.
+std::string SaveFailureReason(const std::string& path, int errorNumber,
+                              std::string_view detail = {});
+
+// What a file that is not a regular one is ("это папка, а не файл"), by its
+// st_mode.
+std::string NotRegularReason(unsigned int mode);
+
+// The two system calls of every save that a full or read-only disk makes
+// fail: creating the new file (open with O_CREAT | O_EXCL | O_CLOEXEC and
+// `flags`, mode 0666) and writing to it. Both return as the system calls do.
+int CreateSaveFile(const std::string& path, int flags);
+long WriteSaveFile(int fd, const void* data, std::size_t size);
+
+// For tests on machines where no small or read-only disk can be mounted:
+// while an error number is set for a step, that step of every save fails
+// with it as the system would report it. 0 clears.
+enum class SaveStep { Create, Write };
+void SimulateSaveFailure(SaveStep step, int errorNumber);
 
 // A file as one program saw it: which file it was, its size and times and a
 // hash of its bytes. Taken when a document is read or written, compared

@@ -10,33 +10,58 @@ namespace {
 
 const char* RussianReason(int e) {
     switch (e) {
-        case ENOENT: return "файл или папка не найдены";
-        case EACCES: return "нет прав доступа";
-        case EPERM: return "операция не разрешена";
-        case ENOSPC: return "на диске нет места";
-        case EDQUOT: return "превышена дисковая квота";
-        case EROFS: return "диск доступен только для чтения";
-        case ENAMETOOLONG: return "слишком длинное имя файла";
-        case EEXIST: return "файл уже существует";
-        case EISDIR: return "это папка, а не файл";
-        case ENOTDIR: return "часть пути не является папкой";
-        case EBUSY: return "файл занят";
-        case ETXTBSY: return "файл занят";
-        case EIO: return "ошибка ввода-вывода";
-        case ELOOP: return "символические ссылки образуют петлю";
-        case EFBIG: return "файл слишком большой";
+        case ENOENT:
+            return "файл или папка не найдены";
+        case EACCES:
+            return "нет прав доступа";
+        case EPERM:
+            return "операция не разрешена";
+        case ENOSPC:
+            return "диск заполнен";
+        case EDQUOT:
+            return "превышена дисковая квота";
+        case EROFS:
+            return "файловая система только для чтения";
+        case ENAMETOOLONG:
+            return "слишком длинное имя файла";
+        case EEXIST:
+            return "файл уже существует";
+        case EISDIR:
+            return "это папка, а не файл";
+        case ENOTDIR:
+            return "часть пути не является папкой";
+        case EBUSY:
+            return "файл занят";
+        case ETXTBSY:
+            return "файл занят";
+        case EIO:
+            return "ошибка ввода-вывода";
+        case ELOOP:
+            return "символические ссылки образуют петлю";
+        case EFBIG:
+            return "файл слишком большой";
         case EMFILE:
-        case ENFILE: return "открыто слишком много файлов";
-        case ENOMEM: return "недостаточно памяти";
-        case EXDEV: return "файл находится на другом диске";
-        case EINVAL: return "недопустимое имя или значение";
+        case ENFILE:
+            return "открыто слишком много файлов";
+        case ENOMEM:
+            return "недостаточно памяти";
+        case EXDEV:
+            return "файл находится на другом диске";
+        case EINVAL:
+            return "недопустимое имя или значение";
         case ENXIO:
-        case ENODEV: return "устройство недоступно";
-        case EAGAIN: return "ресурс временно недоступен";
-        case EINTR: return "операция прервана";
-        case ENOTEMPTY: return "папка не пуста";
-        case EBADF: return "файл не открыт";
-        default: return nullptr;
+        case ENODEV:
+            return "устройство недоступно";
+        case EAGAIN:
+            return "ресурс временно недоступен";
+        case EINTR:
+            return "операция прервана";
+        case ENOTEMPTY:
+            return "папка не пуста";
+        case EBADF:
+            return "файл не открыт";
+        default:
+            return nullptr;
     }
 }
 
@@ -48,17 +73,28 @@ std::string EnglishText(int e) {
 
 }  // namespace
 
-std::string SystemErrorText(int e) {
+std::string SystemErrorToken(int e) {
     const char* name = strerrorname_np(e);
-    const std::string token = name ? name : std::to_string(e);
-    if (const char* reason = RussianReason(e)) return std::string(reason) + " (" + token + ")";
-    return "системная ошибка " + std::to_string(e) + " (" + EnglishText(e) + ")";
+    return name ? name : std::to_string(e);
+}
+
+std::string SystemErrorText(int e) {
+    return SystemErrorText(e, {});
+}
+
+std::string SystemErrorText(int e, std::string_view detail) {
+    const std::string more = detail.empty() ? std::string() : ", " + std::string(detail);
+    if (const char* reason = RussianReason(e))
+        return std::string(reason) + " (" + SystemErrorToken(e) + more + ")";
+    return "системная ошибка " + std::to_string(e) + " (" + EnglishText(e) + more + ")";
 }
 
 std::string RussianErrorText(const std::string& text) {
     std::string trimmed = text;
-    while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
-    if (trimmed.empty()) return text;
+    while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' '))
+        trimmed.pop_back();
+    if (trimmed.empty())
+        return text;
     for (int e = 1; e < 134; ++e)
         // The text may come in English or in the locale's words.
         if (RussianReason(e) && (EnglishText(e) == trimmed || std::strerror(e) == trimmed))

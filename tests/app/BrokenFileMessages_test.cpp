@@ -12,9 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,41 +37,13 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/model/CraftedPictures.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Root reads any file whatever its mode. While this lives, the calling
-// thread (the one the start-up reads the camera database on) has lost that
-// override and meets a file's mode as any user does; other threads keep it.
-class FileModesHold {
-public:
-    FileModesHold() {
-        if (::geteuid() != 0)
-            return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~FileModesHold() {
-        if (dropped_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    FileModesHold(const FileModesHold&) = delete;
-    FileModesHold& operator=(const FileModesHold&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
 
 // Words in Latin letters with a small letter among them: an English text
 // that slipped through. Abbreviations (XML, JPEG) are the user's words too.
@@ -236,6 +206,30 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
          {"База данных по фотокамерам не прочитана", "это папка, а не файл"},
          reinstall,
          {}},
+        // A file where the user's folders should be: reinstalling would not
+        // mend that, the message says which file stands in the way.
+        {"a file where the folder of the camera database should be",
+         [&](const std::string& source, const std::string&) {
+             const std::string folder = fs::u8path(source).parent_path().string();
+             fs::remove_all(fs::u8path(folder));
+             return Write(folder, "x\n");
+         },
+         {},
+         false,
+         {"База данных по фотокамерам не прочитана", "на месте папки", "находится файл"},
+         reinstall,
+         {}},
+        {"a file where the user's data folder should be",
+         [&](const std::string& source, const std::string&) {
+             const std::string folder = fs::u8path(source).parent_path().parent_path().string();
+             fs::remove_all(fs::u8path(folder));
+             return Write(folder, "x\n");
+         },
+         {},
+         false,
+         {"База данных по фотокамерам не прочитана", "на месте папки", "находится файл"},
+         reinstall,
+         {}},
         {"camera database that is a link to a device",
          [&](const std::string& source, const std::string&) {
              const std::string path = source + CameraBase::kDatabaseFile;
@@ -349,7 +343,8 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
         const std::string dir = testenv::NewTempDir("messages");
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         nulLine = 0;
-        const std::string file = c.plant(CameraBase::DefaultFolder(), dir);
+        const std::string source = CameraBase::DefaultFolder();
+        const std::string file = c.plant(source, dir);
         std::string planted;
         if (fs::is_regular_file(fs::u8path(file)))
             platform::ReadFileBytes(file, planted);
@@ -357,7 +352,7 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
         platform::MessageRecorder messages;
         std::unique_ptr<StartUp> start;
         {
-            FileModesHold modes;
+            testenv::FileModesHold modes;
             start = std::make_unique<StartUp>(StartProgram({}));
         }
         ASSERT_EQ(start->exitCode == 0, c.starts);
@@ -381,8 +376,9 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
                 << text;
         }
         std::string rest = text;
-        for (std::size_t at; (at = rest.find(file)) != std::string::npos;)
-            rest.erase(at, file.size());
+        for (const std::string& path : {source + CameraBase::kDatabaseFile, file})
+            for (std::size_t at; (at = rest.find(path)) != std::string::npos;)
+                rest.erase(at, path.size());
         EXPECT_EQ(EnglishWords(rest), std::vector<std::string>{}) << text;
 
         if (c.then)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
+#include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -310,9 +312,10 @@ TEST_F(FileKindsTest, EveryKindIsReadThroughALinkAndRefusesWhatIsNoFileWithItsRe
     fs::copy_file(fs::u8path(keptNotes), fs::u8path(notes), fs::copy_options::overwrite_existing);
 }
 
-// The document, the camera database and a fragment file, each a link into a
-// shared folder: saving writes the shared file, in its own folder, and the
-// link stays a link; nothing is left beside the link.
+// The document with the notes typed in their window, the pixel coordinates,
+// the camera database and a fragment file, each a link into a shared folder:
+// saving writes the shared file, in its own folder, and the link stays a
+// link; nothing is left beside the link.
 TEST_F(FileKindsTest, SavesThroughALinkReplaceItsTargetAndKeepTheLink) {
     const std::string shared = dir + "/shared";
     fs::create_directories(fs::u8path(shared));
@@ -349,16 +352,37 @@ TEST_F(FileKindsTest, SavesThroughALinkReplaceItsTargetAndKeepTheLink) {
     frame->OnFileNew();
     frame->OpenDocumentPath(linkDoc);
     ASSERT_TRUE(frame->PhotoLoaded());
-    frame->projectData.notes = "Записано через ссылку\n";
+    frame->Action(32782)->trigger();
+    auto* notes = dynamic_cast<TextDlg*>(frame->DialogOf(CMainFrame::Dialog::Text));
+    ASSERT_NE(notes, nullptr);
+    notes->Editor()->clear();
+    notes->Editor()->setFocus();
+    for (QChar ch : QString::fromUtf8("Записано через ссылку"))
+        QTest::sendKeyEvent(QTest::Click, notes->Editor(), Qt::Key_A, ch, Qt::NoModifier);
     FrameState().bModified = true;
     frame->OnFileSave();
+    EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::Text));
     EXPECT_TRUE(fs::is_symlink(fs::u8path(linkDoc)));
     EXPECT_EQ(fs::read_symlink(fs::u8path(linkDoc)), fs::path("shared/real.mrv"));
     EXPECT_NE(bytesOf(realDoc), oldDoc);
     FrameState().bModified = false;
     frame->OnFileNew();
     frame->OpenDocumentPath(realDoc);
-    EXPECT_EQ(frame->projectData.notes, "Записано через ссылку\n");
+    EXPECT_EQ(frame->projectData.notes, "Записано через ссылку");
+
+    // The pixel coordinates of the photos, by an absolute link.
+    const std::string realCoords = shared + "/coords.txt", linkCoords = dir + "/coords.txt";
+    ASSERT_TRUE(platform::WriteFileAtomic(realCoords, "old coordinates"));
+    fs::create_symlink(fs::u8path(realCoords), fs::u8path(linkCoords));
+    {
+        testenv::ScriptedFileDialogs dialogs;
+        dialogs.answers = {linkCoords};
+        frame->Action(32790)->trigger();
+        EXPECT_EQ(dialogs.saves, 1);
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::u8path(linkCoords)));
+    EXPECT_EQ(platform::Cp1251ToUtf8(bytesOf(realCoords)).rfind("Первый снимок\r\n", 0), 0u)
+        << bytesOf(realCoords);
 
     // The camera database of a user folder, linked to a shared one.
     const std::string sharedDb = shared + "/" + CameraBase::kDatabaseFile;
@@ -415,7 +439,7 @@ TEST_F(FileKindsTest, SavesThroughALinkReplaceItsTargetAndKeepTheLink) {
     for (const std::string& t : messages.Texts())
         EXPECT_NE(t.find("не соответствует калибровочным параметрам"), std::string::npos) << t;
     EXPECT_EQ(entries(shared),
-              (std::vector<std::string>{"calibration.xml", "real.frag", "real.mrv"}));
+              (std::vector<std::string>{"calibration.xml", "coords.txt", "real.frag", "real.mrv"}));
     EXPECT_EQ(entries(local),
               (std::vector<std::string>{"calibration.xml", "calibration_user.xml"}));
 }

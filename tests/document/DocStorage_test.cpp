@@ -26,6 +26,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "tests/document/DocumentFiles.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -210,6 +211,8 @@ std::string Bytes(std::size_t n, unsigned seed) {
 void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+constexpr const char* kBusy = "файл открыт другим приложением (Failed StgCreateStorageEx)";
 
 std::string ErrText(const std::function<void()>& fn) {
     try {
@@ -476,14 +479,15 @@ TEST_F(DocStorageTest, SingleStreamFileCarriesItsXml) {
 // waits until both are done.
 TEST_F(DocStorageTest, FragmentFilesAreSharedByReadersAndKeptFromWriters) {
     const std::string path = dir + "/знак.frag";
-    WriteFile(path, {{"xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n</name>\n"}});
+    WriteFile(path,
+              {{"xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n</name>\n"}});
     DocStorage first, second, writer;
     first.OpenXmlFile(path);
     second.OpenXmlFile(path);
     EXPECT_EQ(first.ReadStringStream("xml"), second.ReadStringStream("xml"));
-    EXPECT_EQ(ErrText([&] { writer.CreateStorage(path); }), "Failed StgCreateStorageEx");
+    EXPECT_EQ(ErrText([&] { writer.CreateStorage(path); }), kBusy);
     first.Release();
-    EXPECT_EQ(ErrText([&] { writer.CreateStorage(path); }), "Failed StgCreateStorageEx");
+    EXPECT_EQ(ErrText([&] { writer.CreateStorage(path); }), kBusy);
     second.Release();
     writer.CreateStorage(path);
     EXPECT_EQ(ErrText([&] { first.OpenXmlFile(path); }), "Failed StgOpenStorage")
@@ -516,7 +520,7 @@ TEST_F(DocStorageTest, OperationsWithoutTheRightStorageNameTheirStep) {
         // What is there but no file says what it is.
         {"open a folder", [&] { closed.OpenStorage(dir); }, "это папка, а не файл"},
         {"create in a missing folder", [&] { closed.CreateStorage(dir + "/no/such.mrv"); },
-         "Failed StgCreateStorageEx"},
+         "папка не найдена (ENOENT, Failed StgCreateStorageEx)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrText(c.fn), c.message) << c.what;
@@ -591,10 +595,82 @@ TEST_F(DocStorageTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front(), "Failed WriteStream");
+    EXPECT_EQ(errors.front(), "файл слишком большой (EFBIG, Failed WriteStream)");
     EXPECT_NE(errors.back().find("big.mrv"), std::string::npos);  // the commit names the file
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"big.mrv"});
+}
+
+// What the system says when a save fails reaches the message in Russian,
+// with the failed step after the system's token; the old file stays.
+TEST_F(DocStorageTest, FailedSavesSayTheSystemsReason) {
+    const std::string path = dir + "/plan.mrv";
+    WriteFile(path, {{"commonData", "old"}});
+    const std::string old = ReadAll(path);
+    struct Case {
+        const char* name;
+        std::function<std::string()> prepare;  // the path the save goes to
+        const char* error;                     // of the first step that fails
+    };
+    const Case cases[] = {
+        {"full disk",
+         [&] {
+             platform::SimulateSaveFailure(platform::SaveStep::Write, ENOSPC);
+             return path;
+         },
+         "диск заполнен (ENOSPC, Failed StgCreateStorageEx)"},
+        {"read-only disk",
+         [&] {
+             platform::SimulateSaveFailure(platform::SaveStep::Create, EROFS);
+             return path;
+         },
+         "файловая система только для чтения (EROFS, Failed StgCreateStorageEx)"},
+        {"no write permission",
+         [&] {
+             EXPECT_EQ(::chmod(dir.c_str(), 0555), 0);
+             return path;
+         },
+         "нет прав на запись (EACCES, Failed StgCreateStorageEx)"},
+        {"links in a loop",
+         [&] {
+             fs::create_symlink("b.mrv", dir + "/a.mrv");
+             fs::create_symlink("a.mrv", dir + "/b.mrv");
+             return dir + "/a.mrv";
+         },
+         "символические ссылки образуют петлю (ELOOP, Failed StgCreateStorageEx)"},
+        {"a folder in the file's place",
+         [&] {
+             fs::create_directory(dir + "/folder.mrv");
+             return dir + "/folder.mrv";
+         },
+         "это папка, а не файл (Failed StgCreateStorageEx)"},
+        {"a file in a folder's place", [&] { return path + "/inner.mrv"; }, "на месте папки «"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = c.prepare();
+        std::vector<std::string> errors;
+        {
+            testenv::FileModesHold modes;
+            DocStorage s;
+            for (const auto& step : std::vector<std::function<void()>>{
+                     [&] { s.CreateStorage(target); },
+                     [&] { s.WriteStringStream(Bytes(1 << 16, 3), "commonData"); },
+                     [&] { s.Commit(); }}) {
+                const std::string e = ErrText(step);
+                if (!e.empty())
+                    errors.push_back(e);
+            }
+        }
+        platform::SimulateSaveFailure(platform::SaveStep::Create, 0);
+        platform::SimulateSaveFailure(platform::SaveStep::Write, 0);
+        ::chmod(dir.c_str(), 0755);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front().rfind(c.error, 0), 0u) << errors.front();
+        EXPECT_EQ(ReadAll(path), old);
+    }
+    EXPECT_EQ(FolderEntries(dir),
+              (std::vector<std::string>{"a.mrv", "b.mrv", "folder.mrv", "plan.mrv"}));
 }
 
 TEST_F(DocStorageTest, AnOpenFileIsLockedAgainstOtherOpeners) {
@@ -607,7 +683,7 @@ TEST_F(DocStorageTest, AnOpenFileIsLockedAgainstOtherOpeners) {
     first.OpenStorage(path);
     DocStorage second;
     EXPECT_EQ(ErrText([&] { second.OpenStorage(path); }), "Failed StgOpenStorage");
-    EXPECT_EQ(ErrText([&] { second.CreateStorage(path); }), "Failed StgCreateStorageEx");
+    EXPECT_EQ(ErrText([&] { second.CreateStorage(path); }), kBusy);
     EXPECT_EQ(RunPython(flock, {qpath, "try"}).out, "busy\n");
     first.Release();
     EXPECT_EQ(RunPython(flock, {qpath, "try"}).out, "free\n");

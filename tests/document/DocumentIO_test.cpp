@@ -424,17 +424,21 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
     // Where the file cannot be written at all.
     fs::create_directories(dir + "/folder.mrv");
     WriteAll(dir + "/notAFolder", "x");
-    for (const std::string& target :
-         {dir + "/missing/doc.mrv", dir + "/notAFolder/doc.mrv", dir + "/folder.mrv"}) {
+    const std::pair<std::string, std::string> targets[] = {
+        {dir + "/missing/doc.mrv", "папка не найдена (ENOENT, Failed StgCreateStorageEx)"},
+        {dir + "/notAFolder/doc.mrv", "на месте папки «" + dir +
+                                          "/notAFolder» находится файл (ENOTDIR, Failed "
+                                          "StgCreateStorageEx)"},
+        {dir + "/folder.mrv", "это папка, а не файл (Failed StgCreateStorageEx)"},
+    };
+    for (const auto& [target, reason] : targets) {
         SCOPED_TRACE(target);
         messages.Clear();
         EXPECT_FALSE(data.SaveDocument(target));
         ASSERT_EQ(messages.Texts().size(), 1u);
-        // What failed in words, the failed step's token after them.
+        // The reason in words, the system's token and the failed step after them.
         EXPECT_EQ(messages.Texts().front(),
-                  "Документ не сохранен: не удалось создать файл в этой папке (Failed "
-                  "StgCreateStorageEx)\n" +
-                      target + "\nПрежний файл не изменен.");
+                  "Документ не сохранен: " + reason + "\n" + target + "\nПрежний файл не изменен.");
         EXPECT_EQ(data.docPath, path);
     }
     EXPECT_TRUE(fs::is_directory(dir + "/folder.mrv"));
@@ -454,7 +458,7 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts().front().find("doc.mrv"), std::string::npos);
-    EXPECT_NE(messages.Texts().front().find("не удалось записать данные в файл (Failed Write"),
+    EXPECT_NE(messages.Texts().front().find("файл слишком большой (EFBIG, Failed Write"),
               std::string::npos)
         << messages.Texts().front();
     EXPECT_EQ(ReadAll(path), before);
@@ -491,6 +495,8 @@ TEST_F(DocumentIOTest, AReadOnlyFolderLeavesTheDocumentAsItWas) {
 
     EXPECT_FALSE(ok);
     ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts().front().find("нет прав на запись (EACCES"), std::string::npos)
+        << messages.Texts().front();
     EXPECT_NE(messages.Texts().front().find("Прежний файл не изменен"), std::string::npos);
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.mrv"});
@@ -1030,7 +1036,8 @@ namespace {
 
 OrientLine* LineOf(PhotoSet& photos) {
     for (Manag* p : photos.pages)
-        if (OrientLine* line = p->FindOrientLine()) return line;
+        if (OrientLine* line = p->FindOrientLine())
+            return line;
     return nullptr;
 }
 
@@ -1060,7 +1067,8 @@ TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
     const Streams all = ReadStreams(good);
     std::string withLine;
     for (const auto& [name, text] : all)
-        if (text.find("OrientLine") != std::string::npos) withLine = name;
+        if (text.find("OrientLine") != std::string::npos)
+            withLine = name;
     ASSERT_FALSE(withLine.empty());
 
     ClearDocument();
@@ -1075,7 +1083,8 @@ TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
     EXPECT_EQ(read->rc, 10);
     EXPECT_EQ(read->bc, 30);
     int nodes = 0;
-    for (Manag* p : photos.pages) nodes += p->CountMapNodes();
+    for (Manag* p : photos.pages)
+        nodes += p->CountMapNodes();
     const std::size_t planObjects = plans.Plan(1).drawList.size();
 
     // A value of the stored line (the points carry some of the same names).
@@ -1100,7 +1109,8 @@ TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
         SCOPED_TRACE(c.what);
         Streams streams = all;
         c.change(streams[withLine]);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         const std::string path = dir + "/повреждена.mrv";
         WriteStreams(path, streams);
         ClearDocument();
@@ -1111,7 +1121,8 @@ TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
         EXPECT_NE(messages.Texts()[0].find("линия сшивки"), std::string::npos)
             << messages.Texts()[0];
         int nodesNow = 0;
-        for (Manag* p : photos.pages) nodesNow += p->CountMapNodes();
+        for (Manag* p : photos.pages)
+            nodesNow += p->CountMapNodes();
         EXPECT_EQ(nodesNow, nodes);
         EXPECT_EQ(plans.Plan(1).drawList.size(), planObjects);
         EXPECT_EQ(PagesWithPicture(), 2);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "exports/PixelExport.h"
 #include "model/Manag.h"
@@ -101,6 +103,23 @@ TEST_F(PixelExportTest, UnwritableFileIsReportedAndNothingWritten) {
     EXPECT_EQ(messages.Texts().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(ExportPixelCoordinates(&left, &right, ""));
+}
+
+// An existing file that cannot be replaced is named as the program always
+// named it, with the reason after; it keeps its bytes.
+TEST_F(PixelExportTest, AFileThatCannotBeReplacedIsToldWithTheReason) {
+    const std::string path = testenv::NewTempDir("pixels-full") + "/точки.txt";
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "old"));
+    platform::MessageRecorder messages;
+    platform::SimulateSaveFailure(platform::SaveStep::Write, ENOSPC);
+    EXPECT_FALSE(ExportPixelCoordinates(&left, &right, path));
+    platform::SimulateSaveFailure(platform::SaveStep::Write, 0);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "точки.txt не может быть удален.\nНе удалось записать файл " +
+                                    path + ": диск заполнен (ENOSPC)."});
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "old");
 }
 
 TEST_F(PixelExportTest, AsksForATextFile) {

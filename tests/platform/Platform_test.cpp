@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemError.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform;
@@ -162,32 +164,69 @@ TEST(FileIO, AtomicWriteReplacesWholeFile) {
               1);
 }
 
+// A save that fails says the reason in the user's words, with the system's
+// token after it, and leaves the old file and nothing else. A full or
+// read-only disk is met at the save's system calls, as the tests cannot
+// count on mounting one.
 TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
-    if (geteuid() == 0) {
-        // root ignores folder permissions; a missing folder fails the same way.
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> fault;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"full disk", [](const std::string&) { SimulateSaveFailure(SaveStep::Write, ENOSPC); },
+         "диск заполнен (ENOSPC)."},
+        {"read-only disk", [](const std::string&) { SimulateSaveFailure(SaveStep::Create, EROFS); },
+         "файловая система только для чтения (EROFS)."},
+        {"no write permission",
+         [](const std::string& dir) { ASSERT_EQ(chmod(dir.c_str(), 0555), 0); },
+         "нет прав на запись (EACCES)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = testenv::NewTempDir("failed-save");
+        const std::string path = dir + "/f.xml";
+        ASSERT_TRUE(WriteFileAtomic(path, "old"));
+        c.fault(dir);
         std::string error;
-        EXPECT_FALSE(WriteFileAtomic(testenv::TempHome() + "/no/such/dir/f.xml", "x", &error));
-        EXPECT_NE(error.find("Не удалось записать файл"), std::string::npos);
-        return;
+        {
+            testenv::FileModesHold modes;
+            ASSERT_TRUE(modes.Binds());
+            EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
+        }
+        SimulateSaveFailure(SaveStep::Create, 0);
+        SimulateSaveFailure(SaveStep::Write, 0);
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(error, "Не удалось записать файл " + path + ": " + c.error);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(path, bytes));
+        EXPECT_EQ(bytes, "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        // The failure is gone with the fault.
+        EXPECT_TRUE(WriteFileAtomic(path, "new"));
     }
-    const std::string dir = testenv::NewTempDir("readonly");
-    const std::string path = dir + "/f.xml";
-    ASSERT_TRUE(WriteFileAtomic(path, "old"));
-    chmod(dir.c_str(), 0555);
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
-    chmod(dir.c_str(), 0755);
-    EXPECT_FALSE(error.empty());
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(path, bytes));
-    EXPECT_EQ(bytes, "old");
+
+    // A file where a folder of the path should be is named.
+    const std::string dir = testenv::NewTempDir("file-for-folder");
+    ASSERT_TRUE(WriteFileAtomic(dir + "/папка", "x"));
+    std::string error, bytes;
+    EXPECT_FALSE(WriteFileAtomic(dir + "/папка/отчет/f.xml", "new", &error));
+    EXPECT_EQ(error, "Не удалось записать файл " + dir + "/папка/отчет/f.xml: на месте папки «" +
+                         dir + "/папка» находится файл (ENOTDIR).");
+    EXPECT_FALSE(ReadFileBytes(dir + "/папка/f.xml", bytes, kMaxAnyFileBytes, &error));
+    EXPECT_EQ(error, "Не удалось прочитать файл «" + dir + "/папка/f.xml»: на месте папки «" + dir +
+                         "/папка» находится файл.");
 }
 
 // The system's English error texts reach the user as Russian reasons with
 // the system's token.
 TEST(SystemError, EnglishTextsBecomeRussianReasons) {
     EXPECT_EQ(SystemErrorText(ENAMETOOLONG), "слишком длинное имя файла (ENAMETOOLONG)");
-    EXPECT_EQ(SystemErrorText(ENOSPC), "на диске нет места (ENOSPC)");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "диск заполнен (ENOSPC)");
+    EXPECT_EQ(SystemErrorText(EROFS, "Failed WriteStream"),
+              "файловая система только для чтения (EROFS, Failed WriteStream)");
     EXPECT_EQ(RussianErrorText("File name too long"), "слишком длинное имя файла (ENAMETOOLONG)");
     EXPECT_EQ(RussianErrorText("Permission denied."), "нет прав доступа (EACCES)");
     EXPECT_EQ(RussianErrorText("Неизвестная ошибка"), "Неизвестная ошибка");

@@ -12,10 +12,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "crater/CraterCharge.h"
+#include "crater/CraterReport.h"
 #include "crater/CraterWizard.h"
 #include "crater/Voronka.h"
 #include "crater/ui/Vor2Page1.h"
@@ -30,6 +32,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileIO.h"
 #include "tests/app/PlanStage.h"
+#include "tests/support/TestEnvironment.h"
 
 // The crater wizard of the program as it starts, driven by keys and clicks,
 // on craters outlined by clicks on the Plan view.
@@ -472,4 +475,49 @@ TEST_F(CraterWizardTest, EveryFieldOfALayerStaysReadableForEverySoil) {
         }
     }
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// The report where the user keeps a link to a shared file: the shared file
+// gets the report and the link stays. An empty folder in the report's place
+// is left as it is, and the report is refused with the reason, nothing shown.
+TEST_F(CraterWizardTest, TheReportGoesThroughALinkAndAFolderInItsPlaceStays) {
+    namespace fs = std::filesystem;
+    const std::string path = CraterReportPath();
+    const std::string shared = testenv::NewTempDir("shared") + "/report_shared.htm";
+    ASSERT_TRUE(platform::WriteFileAtomic(shared, "OLD REPORT"));
+    std::error_code ec;
+    fs::remove_all(fs::u8path(path), ec);
+    fs::create_symlink(fs::u8path(shared), fs::u8path(path));
+
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(Outline(), nullptr);
+    ToPageThree("3", "1.2", 5);
+    Slide(50);
+    Press(wizard->Page3()->reportButton);
+    EXPECT_TRUE(messages.Texts().empty());
+    ASSERT_EQ(opened, std::vector<std::string>{path});
+    EXPECT_EQ(shownReports, opened);
+    EXPECT_TRUE(fs::is_symlink(fs::u8path(path)));
+    EXPECT_EQ(fs::read_symlink(fs::u8path(path), ec), fs::u8path(shared));
+    std::string written;
+    ASSERT_TRUE(platform::ReadFileBytes(shared, written));
+    EXPECT_NE(platform::Cp1251ToUtf8(written).find("Воронка №1 "), std::string::npos);
+    EXPECT_NE(platform::Cp1251ToUtf8(written).find("принятый- 3м."), std::string::npos);
+    EXPECT_EQ(ReportText(), platform::Cp1251ToUtf8(written));
+
+    // An empty folder where the report goes.
+    fs::remove(fs::u8path(path));
+    fs::create_directory(fs::u8path(path));
+    opened.clear();
+    shownReports.clear();
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string text = messages.Texts()[0];
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("это папка, а не файл"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_directory(fs::u8path(path)));
+    EXPECT_TRUE(fs::is_empty(fs::u8path(path)));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(shownReports.empty());
+    fs::remove(fs::u8path(path));
 }
