@@ -580,6 +580,11 @@ void CMainFrame::EnablePhotoNavButtons(bool enable) {
         if (panel) panel->EnableButtons(enable);
 }
 
+void CMainFrame::PhotosChanged() {
+    // The open photo list shows the photos as the views number them.
+    if (auto* dlg = qobject_cast<BmpPathDlg*>(DialogOf(Dialog::BmpPath))) dlg->FillPhotoList();
+}
+
 void CMainFrame::RecomputeOrientation(bool newPoses) { camera->RecomputeOrientation(newPoses); }
 
 void CMainFrame::SetCursorReadout(ViewId view, const std::string& text) {
