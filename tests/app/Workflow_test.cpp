@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTest>
 #include <QTextEdit>
@@ -2254,3 +2255,89 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
     EXPECT_TRUE(seen.empty()) << seen.front();
 }
 
+// ---------------------------------------------------------------- the Plan in view
+
+namespace {
+
+// How many pixels of the colour the main window, as shown, has within seven
+// pixels of a Plan point, inside the Plan view.
+int PlanPixelsAround(CMainFrame& frame, PointD at, QRgb colour) {
+    ViewWidget* plan = frame.View(ViewId::Plan);
+    plan->repaint();
+    const QImage shot = frame.grab().toImage();
+    const QRect inside(plan->mapTo(&frame, QPoint(0, 0)), plan->size());
+    const QPoint centre = plan->mapTo(&frame, PlanPixel(frame, at));
+    int n = 0;
+    for (int dy = -7; dy <= 7; ++dy)
+        for (int dx = -7; dx <= 7; ++dx) {
+            const QPoint p = centre + QPoint(dx, dy);
+            n += inside.contains(p) && shot.pixel(p) == colour;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The Plan stays in view when "Загрузка снимков" lays the window out anew
+// and a photo is deleted there: the mono point is drawn where it lies, and
+// the cursor over it reads its Plan coordinates. So it does in the program
+// started anew with the saved document.
+TEST_F(WorkflowTest, ThreePhotosOneDeletedThePlanStaysInView) {
+    LoadPhotosAndChooseCamera();
+    usermenu::Choose(*frame, "Обработка снимков", 32775);
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    MapNodeMono* mono =
+        frame->plans.Plan(series).FindMonoByNumber(1, Page(ViewId::LeftPhoto)->pageNumber);
+    ASSERT_NE(mono, nullptr);
+    const PointD monoAt = mono->position;
+    ViewWidget* planView = View(ViewId::Plan);
+    auto expectInView = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_GT(PlanPixelsAround(*frame, monoAt, MapNodeMono::kCyan), 0)
+            << "the mono point is drawn where it lies";
+        // The cursor over the point reads the point's Plan coordinates.
+        const QPoint device = PlanPixel(*frame, monoAt);
+        ASSERT_TRUE(planView->rect().contains(device));
+        QTest::mouseMove(planView, device);
+        const double pixel = 1.0 / planView->Port().GetMatrix().m11;
+        EXPECT_NEAR(planView->Port().cursorWorld.x, monoAt.x, pixel);
+        EXPECT_NEAR(planView->Port().cursorWorld.y, monoAt.y, pixel);
+    };
+
+    usermenu::Choose(*frame, "Вид", 32773);  // the Plan large
+    expectInView("the Plan enlarged");
+    // "Снимки" on the toolbar: the dialog lays the window out as at start.
+    auto* photosButton =
+        frame->findChild<QToolBar*>("Standard")->widgetForAction(frame->ToolAction(32776));
+    ASSERT_NE(photosButton, nullptr);
+    QTest::mouseClick(photosButton, Qt::LeftButton);
+    ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (FileName(list->item(r, 1)->text().toStdString()) == "third.jpg")
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 1)).center());
+    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    ASSERT_EQ(frame->photoSet.pages.size(), 2u);
+    expectInView("a photo deleted");
+    CloseWithEsc(D::BmpPath);
+    expectInView("the dialog closed");
+
+    const std::vector<std::string> seen = SaveAndRestart("deleted.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    planView = View(ViewId::Plan);
+    QApplication::processEvents();
+    expectInView("reopened");
+    usermenu::Choose(*frame, "Вид", 32771);  // the first photo large, the Plan small
+    usermenu::Choose(*frame, "Вид", 32803);  // "1-2-3 Вид"
+    expectInView("reopened, laid out anew");
+    EXPECT_EQ(messages.Texts(), seen);
+    EXPECT_TRUE(seen.empty()) << seen.front();
+}
