@@ -228,48 +228,53 @@ void BmpPathDlg::OnSelchangeSerial() {
 
 void BmpPathDlg::FillPhotoList() {
     photoList_->setRowCount(0);
-    const std::vector<std::string> paths = frame_.photoSet.ImagePaths();
     const std::vector<std::string> orient = frame_.photoSet.OrientMarks();
     const std::vector<std::string> nodes = frame_.photoSet.NodeMarks();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        AddPhotoRow(paths[i]);
-        const int row = static_cast<int>(i);
+    int index = 0;
+    for (const Manag* page : frame_.photoSet.pages) {
+        const int at = index++;
+        if (!HasPicture(page))
+            continue;
+        // The number the photo's view shows: none before the photos are
+        // numbered by their directions, so the list never promises one that
+        // the numbering then gives to another photo.
+        auto* number = new QTableWidgetItem(
+            page->pageNumber >= 1 ? QString::number(page->pageNumber) : QString());
+        number->setData(Qt::UserRole, at);
+        const int row = photoList_->rowCount();
+        photoList_->insertRow(row);
+        photoList_->setItem(row, 0, number);
+        photoList_->setItem(row, 1, new QTableWidgetItem(Q(page->pagePicture->GetFilePath())));
+        const std::size_t i = static_cast<std::size_t>(at);
         photoList_->setItem(row, 2, new QTableWidgetItem(Q(i < orient.size() ? orient[i] : "")));
         photoList_->setItem(row, 3, new QTableWidgetItem(Q(i < nodes.size() ? nodes[i] : "")));
     }
+    // The selection went with the old rows.
+    deleteButton_->setEnabled(false);
 }
 
-void BmpPathDlg::AddPhotoRow(const std::string& path) {
-    const int row = photoList_->rowCount();
-    photoList_->insertRow(row);
-    photoList_->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-    photoList_->setItem(row, 1, new QTableWidgetItem(Q(path)));
-    photoList_->setItem(row, 2, new QTableWidgetItem);
-    photoList_->setItem(row, 3, new QTableWidgetItem);
-}
-
-int BmpPathDlg::SelectedNumber() const {
+int BmpPathDlg::SelectedIndex() const {
     int first = -1;
     for (const QModelIndex& index : photoList_->selectionModel()->selectedRows())
         if (first < 0 || index.row() < first)
             first = index.row();
     if (first < 0)
-        return 0;
+        return -1;
     const QTableWidgetItem* item = photoList_->item(first, 0);
-    return item ? item->text().toInt() : 0;
+    return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
 void BmpPathDlg::OnClickPhotoList() {
-    const int n = SelectedNumber();
-    if (n > 0)
-        frame_.photoSet.ShowPhoto(n - 1);
-    deleteButton_->setEnabled(n > 0);
+    const int index = SelectedIndex();
+    if (index >= 0)
+        frame_.photoSet.ShowPhoto(index);
+    deleteButton_->setEnabled(index >= 0);
 }
 
 void BmpPathDlg::OnDeletePhoto() {
-    const int n = SelectedNumber();
-    if (n > 0) {
-        frame_.photoSet.DeletePhoto(n - 1);
+    const int index = SelectedIndex();
+    if (index >= 0) {
+        frame_.photoSet.DeletePhoto(index);
         frame_.RecomputeOrientation(true);
         FillPhotoList();
         frame_.RedrawAllViews();
@@ -335,7 +340,7 @@ void BmpPathDlg::OnLoadPhotos() {
                     photos.AddPhoto(path);
             }
             if (loaded)
-                AddPhotoRow(path);
+                FillPhotoList();
             else
                 platform::ShowMessage("Не удалось загрузить снимок\n" + path +
                                       (problem.empty() ? "" : "\n" + problem));

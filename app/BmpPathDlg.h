@@ -25,8 +25,10 @@ public:
     // Camera boxes and list filled, the sizes file created when missing.
     void OnInitDialog();
     void FillCameraCombos();
+    // One row per photo with a picture, in photo order, numbered as its
+    // view caption and its standpoint on the Plan are; refilled whenever the
+    // photos change order or number.
     void FillPhotoList();
-    void AddPhotoRow(const std::string& path);
 
     void OnSelchangeMake();
     void OnSelchangeModel();
@@ -60,8 +62,9 @@ private:
     bool LoadIntoView(ViewId view, const std::string& path, std::string& problem);
     void Rotate(ViewId view, bool clockwise);
     void SetColumnWidths();
-    // 1-based number of the first selected row, 0 when none is selected.
-    int SelectedNumber() const;
+    // The photo-order position (0-based) of the first selected row's photo,
+    // -1 when no row is selected.
+    int SelectedIndex() const;
 
     CMainFrame& frame_;
     bool closing_ = false;

@@ -327,7 +327,14 @@ void CMainFrame::BuildMenus() {
         {32777, [this] { OnDimensions(); }},
         {32800, [this] { OnDimPlan(); }},
         {32809, [this] { OnDimAngle(); }},
-        {32810, [this] { OnDimSpline(); }},
+        // The menu shows no running tool, so its command starts the tool
+        // afresh rather than switching off one that runs (a label placed
+        // re-arms it); the palette's pressed button switches it off.
+        {32810,
+         [this] {
+             if (FrameState().iMode == ToolMode::DimSpline) ResetMode(false);
+             OnDimSpline();
+         }},
         {32798, [this] { OnSpline(); }},
         {32812, [this] { OnDeleteObject(); }},
         {32813, [this] { OnMoveObject(); }},
@@ -578,6 +585,11 @@ void CMainFrame::EnablePhotoNavButtons(bool enable) {
     navButtonsEnabled = enable;
     for (SmallButtDlg* panel : {pLeftSmallButtDlg, pRightSmallButtDlg})
         if (panel) panel->EnableButtons(enable);
+}
+
+void CMainFrame::PhotosChanged() {
+    // The open photo list shows the photos as the views number them.
+    if (auto* dlg = qobject_cast<BmpPathDlg*>(DialogOf(Dialog::BmpPath))) dlg->FillPhotoList();
 }
 
 void CMainFrame::RecomputeOrientation(bool newPoses) { camera->RecomputeOrientation(newPoses); }

@@ -85,6 +85,7 @@ public:
     // dialog or palette has the focus.
     void NoteViewFocused(ViewId view) { lastActive_ = view; }
     void EnablePhotoNavButtons(bool enable) override;
+    void PhotosChanged() override;
     void RecomputeOrientation(bool newPoses) override;
     void SetCursorReadout(ViewId view, const std::string& text) override;
     // A short note in the status bar, gone after a few seconds.

@@ -249,8 +249,9 @@ bool ViewWidget::event(QEvent* event) {
 void ViewWidget::resizeEvent(QResizeEvent* event) {
     port_.Resize(event->size().width(), event->size().height());
     // A photo view shows its photo fitted to the new size, not a corner of
-    // it at full size.
-    if (id_ != ViewId::Plan)
+    // it at full size; the Plan stays in view whatever moves the splitters
+    // or sizes the window.
+    if (id_ != ViewId::Plan || firstFitDone_)
         FitToWindow();
     QWidget::resizeEvent(event);
     // The palettes follow the Plan view and the photo row above it.
@@ -378,6 +379,11 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     // Photos lie on a grey-blue ground; the Plan is drawn on white paper.
     g.fillRect(rect(), id_ == ViewId::Plan ? QColor(Qt::white) : QColor(146, 155, 201));
     g.setRenderHint(QPainter::Antialiasing);
+    if (id_ == ViewId::Plan && firstFitArmed_ && !firstFitDone_) {
+        firstFitArmed_ = false;
+        firstFitDone_ = true;
+        FitToWindow();
+    }
     if (id_ == ViewId::Plan) {
         if (PlanManagers* plans = PlanManagersInstance())
             plans->Shown().PaintPlan(g, port_);

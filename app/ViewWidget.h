@@ -37,6 +37,11 @@ public:
     void ActOnNextClick() { ignoreFirstClick_ = false; }
     // Fits what the view shows into its window, unless locked.
     void FitToWindow();
+    // The Plan view fits the Plan on its next paint, once the start-up has
+    // laid out the window; from then on a size change fits it again, as
+    // the new size loses the old transform.
+    void ArmFirstFit() { firstFitArmed_ = true; }
+    bool FirstFitDone() const { return firstFitDone_; }
     void StopPanning() { panning_ = false; }
     bool IsPanning() const { return panning_; }
     bool fitLocked = false;
@@ -123,4 +128,6 @@ private:
     qint64 focusStamp_ = 0;
     bool stampPending_ = true;
     bool placementEnabled_ = true;
+    bool firstFitArmed_ = false;
+    bool firstFitDone_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/MainFrame.h"
 #include "app/TextDlg.h"
+#include "app/ViewWidget.h"
 #include "calibration/CameraBase.h"
 #include "crater/CraterRegistration.h"
 #include "fragments/BmpRectFrag.h"
@@ -76,5 +77,9 @@ StartUp StartProgram(const QStringList& arguments) {
         start.frame->OpenStartupDocument(arguments[1].toStdString());
     else
         start.frame->photoSet.UpdateNavigationButtons();
+    if (ViewWidget* plan = start.frame->View(ViewId::Plan)) {
+        plan->ArmFirstFit();
+        plan->update();
+    }
     return start;
 }

@@ -76,6 +76,9 @@ public:
     virtual void RedrawIfHasNodes(ViewId view) {}
     // The previous/next buttons of the two photo views.
     virtual void EnablePhotoNavButtons(bool enable) {}
+    // Photos were added, deleted, reordered or numbered anew: what lists
+    // them follows.
+    virtual void PhotosChanged() {}
     // The open measuring-object dialog shows the status of the photos shown.
     virtual void RefreshOrientDlgStatus() {}
     // The cursor readout a photo view shows in place of its caption while a

@@ -82,6 +82,7 @@ void PhotoSet::AddPhoto(const std::string& path) {
     shell.ShowPage(ViewId::RightPhoto, page);
     shell.FitToWindow(ViewId::RightPhoto);
     UpdateNavigationButtons();
+    shell.PhotosChanged();
 }
 
 // ---------------------------------------------------------------- showing
@@ -274,6 +275,7 @@ void PhotoSet::DeletePhoto(int index) {
     shell.RedrawView(ViewId::Plan);
     // Two photos left: nothing to step through any more.
     UpdateNavigationButtons();
+    shell.PhotosChanged();
 }
 
 void PhotoSet::Clear() {
@@ -322,6 +324,7 @@ void PhotoSet::Renumber() {
     }
     shell.FitToWindow(ViewId::LeftPhoto);
     shell.FitToWindow(ViewId::RightPhoto);
+    shell.PhotosChanged();
 }
 
 void PhotoSet::NumberInStoredOrder() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ButtDlg2.h"
+#include "app/SubButtDlg.h"
 #include "app/ZelmarApp.h"
 #include "model/BmpRect.h"
 #include "model/NumberFormat.h"
@@ -17,6 +19,7 @@
 #include "shapes/Spline.h"
 #include "shapes/ui/SplineDlg.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/UserMenu.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -46,14 +49,15 @@ protected:
         QApplication::processEvents();
         return curve;
     }
-    // The curve-length command, a pick on the curve and the label's place.
+    // The curve-length command, a pick on the curve and the label's place;
+    // Esc ends the tool.
     DimSpline* Label(PointD pick, PointD label) {
         frame->Action(kCurveLengthCommand)->trigger();
         EXPECT_EQ(FrameState().iMode, ToolMode::DimSpline);
         Click(pick.x, pick.y);
         Click(label.x, label.y);
         auto* dim = dynamic_cast<DimSpline*>(Plan().drawList.back());
-        frame->Action(kCurveLengthCommand)->trigger();
+        QTest::keyClick(view, Qt::Key_Escape);
         EXPECT_EQ(FrameState().iMode, ToolMode::None);
         return dim;
     }
@@ -68,7 +72,6 @@ protected:
     PointD OnText(const DimSpline& dim) {
         return PointD{dim.labelBox.center().x(), -(dim.labelBox.y() - dim.labelBox.height() / 2)};
     }
-
 };
 
 }  // namespace
@@ -187,4 +190,88 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
     EXPECT_DOUBLE_EQ(label3->points[0].y, before0.y - 2);
     EXPECT_DOUBLE_EQ(label3->points[1].x, before1.x + 1.5);
     EXPECT_DOUBLE_EQ(label3->points[1].y, before1.y - 2);
+}
+
+namespace {
+
+// Pixels of the main window, as shown, that are not white within four pixels
+// of a Plan point, inside the Plan view.
+int MarkedAround(CMainFrame& frame, ViewWidget& view, QPoint device) {
+    view.repaint();
+    const QImage shot = frame.grab().toImage();
+    const QRect inside(view.mapTo(&frame, QPoint(0, 0)), view.size());
+    const QPoint centre = view.mapTo(&frame, device);
+    int n = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QPoint p = centre + QPoint(dx, dy);
+            n += inside.contains(p) && QColor(shot.pixel(p)) != QColor(Qt::white);
+        }
+    return n;
+}
+
+}  // namespace
+
+// "Рисование" -> "Длина криволин. линии" chosen from the menu bar and the
+// palette's "Длина сплайна" both reach the tool, on a fresh start and while
+// the tool is still armed from a label placed before: a curve hovered and
+// clicked, then a place clicked, gives a label with its leader, stored as an
+// undo step. The palette's pressed button still switches the tool off.
+TEST_F(CurveLengthsThroughStartUp, TheMenuCommandAndThePaletteButtonBothReachTheTool) {
+    enum class Way { Menu, Palette };
+    auto start = [&](Way way) {
+        if (way == Way::Menu) {
+            usermenu::Choose(*frame, "Рисование", kCurveLengthCommand);
+        } else {
+            if (!frame->pButtDlg5->isVisible())
+                QTest::mouseClick(frame->pButtDlg2->Button(ButtDlg2::kGroupIds[2]), Qt::LeftButton);
+            QTest::mouseClick(frame->pButtDlg5->Button(10293), Qt::LeftButton);
+        }
+    };
+    const struct Case {
+        std::optional<Way> before;
+        Way way;
+        const char* what;
+    } cases[] = {
+        {std::nullopt, Way::Menu, "menu"},
+        {std::nullopt, Way::Palette, "palette"},
+        {Way::Menu, Way::Menu, "menu after a label placed through the menu"},
+        {Way::Palette, Way::Menu, "menu after a label placed through the palette"},
+        {Way::Menu, Way::Palette, "palette after a label placed through the menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartThroughProgram({});
+        Spline* curve = DrawCurve({{2, 2}, {3, 4}, {6, 2}}, true);
+        ASSERT_NE(curve, nullptr);
+        if (c.before) {
+            start(*c.before);
+            Click(3, 4);
+            Click(2, 6);
+            ASSERT_EQ(LabelsOf(Plan()).size(), 1u);
+        }
+        messages.Clear();
+        start(c.way);
+        ASSERT_EQ(FrameState().iMode, ToolMode::DimSpline);
+        const std::size_t labels = LabelsOf(Plan()).size();
+        const std::size_t undo = Plan().UndoCount();
+        // The leader's middle: nothing is drawn there before.
+        const QPoint middle = At(5.5, 5);
+        MoveTo(9, 9);
+        ASSERT_EQ(MarkedAround(*frame, *view, middle), 0);
+        Click(6, 2);
+        Click(5, 8);
+        MoveTo(9, 9);
+        const std::vector<DimSpline*> placed = LabelsOf(Plan());
+        ASSERT_EQ(placed.size(), labels + 1);
+        EXPECT_EQ(placed.back()->labelText, "L=" + FormatFixed(curve->Length(), 1));
+        EXPECT_EQ(Plan().UndoCount(), undo + 1);
+        EXPECT_GT(MarkedAround(*frame, *view, middle), 0) << "the leader is drawn";
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_EQ(FrameState().iMode, ToolMode::DimSpline) << "armed for the next curve";
+    }
+    // The palette's pressed button switches the tool off.
+    ASSERT_TRUE(frame->pButtDlg5->Button(10293)->isChecked());
+    QTest::mouseClick(frame->pButtDlg5->Button(10293), Qt::LeftButton);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
 }

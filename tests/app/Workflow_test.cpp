@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTest>
 #include <QTextEdit>
@@ -79,6 +80,7 @@
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
@@ -2229,4 +2231,228 @@ TEST_F(WorkflowTest, CraterWizardParametersSurviveReopening) {
     EXPECT_EQ(wizard->Page3()->resultLabel->text().toStdString(), result);
     EXPECT_EQ(back->layers, stored) << "computed again, stored the same";
     EXPECT_EQ(messages.Texts(), seen);
+}
+
+// ---------------------------------------------------------------- the photo list
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// The rows of the open "Загрузка снимков" as "number file" ("-" for a photo
+// without a number), after checking them against the rest of the window:
+// the rows follow the photo order, and each photo has the number there that
+// the caption of a photo view showing it and its standpoint on the Plan have.
+Rows ListedAsShown(CMainFrame& frame, const char* when) {
+    SCOPED_TRACE(when);
+    QDialog* dialog = frame.DialogOf(CMainFrame::Dialog::BmpPath);
+    auto* list = dialog ? dialog->findChild<QTableWidget*>("10234") : nullptr;
+    if (!list) {
+        ADD_FAILURE() << "the photo list is not open";
+        return {};
+    }
+    std::vector<const Manag*> photos;
+    for (const Manag* page : frame.photoSet.pages)
+        if (page->pagePicture->HasPicture())
+            photos.push_back(page);
+    EXPECT_EQ(list->rowCount(), static_cast<int>(photos.size()));
+    std::map<const Manag*, std::string> numberOf;
+    Rows lines;
+    for (int r = 0; r < list->rowCount() && r < static_cast<int>(photos.size()); ++r) {
+        const std::string number = list->item(r, 0)->text().toStdString();
+        const std::string path = list->item(r, 1)->text().toStdString();
+        EXPECT_EQ(path, photos[r]->pagePicture->GetFilePath()) << "row " << r + 1;
+        numberOf[photos[r]] = number;
+        lines.push_back((number.empty() ? "-" : number) + " " + FileName(path));
+    }
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        const Manag* page = frame.ShownPage(v);
+        if (!page || !numberOf.count(page)) {
+            ADD_FAILURE() << "a photo view shows an unlisted photo";
+            continue;
+        }
+        EXPECT_EQ(frame.View(v)->Caption(), numberOf[page])
+            << (v == ViewId::LeftPhoto ? "left" : "right") << " view, "
+            << FileName(page->pagePicture->GetFilePath());
+    }
+    for (const TsNode* standpoint : ShapesOf<TsNode>(frame.plans.Plan(1).nodeList)) {
+        const Manag* page = frame.photoSet.FindByOwnerList(standpoint->photoList);
+        if (!page || !numberOf.count(page)) {
+            ADD_FAILURE() << "a standpoint of an unlisted photo";
+            continue;
+        }
+        EXPECT_EQ(standpoint->GetLabel(), numberOf[page])
+            << "standpoint of " << FileName(page->pagePicture->GetFilePath());
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Photos loaded in another order than their cameras stand around the scene,
+// all in one selection or the middle one later: "Загрузка снимков" lists them
+// in the photo order with the numbers the photo views and the Plan's
+// standpoints show, right after loading (none yet), once the photos are
+// numbered by their directions, after more are loaded and after the program
+// is started anew with the saved document.
+TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndThePlanShow) {
+    const std::string left = paths[0], right = paths[1], third = paths[2];
+    const Rows numbered{"1 left.jpg", "2 right.jpg", "3 third.jpg"};
+    // "Загрузка снимков" from its menu, the files chosen in one selection.
+    auto load = [&](const std::vector<std::string>& files, bool chooseCamera) {
+        usermenu::Choose(*frame, "Обработка снимков", 32776);
+        if (chooseCamera) {
+            Choose(Control<QComboBox>(D::BmpPath, "1072"), QString::fromUtf8(kMake));
+            Choose(Control<QComboBox>(D::BmpPath, "1073"), QString::fromUtf8(kModel));
+            Choose(Control<QComboBox>(D::BmpPath, "1074"), QString::fromUtf8(kSerial));
+        }
+        platform::SetOpenFileNamesHandler(
+            [files](const platform::OpenFileRequest&) { return files; });
+        Press(Control<QPushButton>(D::BmpPath, "10416"));
+        return ListedAsShown(*frame, "right after loading");
+    };
+    // The markers recognised on every photo; closing the dialog numbers the
+    // photos by their directions.
+    auto orient = [&] {
+        usermenu::Choose(*frame, "Обработка снимков", 32775);
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        CloseWithEsc(D::Orient);
+    };
+    auto listed = [&](const char* when) {
+        usermenu::Choose(*frame, "Обработка снимков", 32776);
+        const Rows lines = ListedAsShown(*frame, when);
+        CloseWithEsc(D::BmpPath);
+        return lines;
+    };
+
+    EXPECT_EQ(load({right, third, left}, true), (Rows{"- right.jpg", "- third.jpg", "- left.jpg"}));
+    CloseWithEsc(D::BmpPath);
+    orient();
+    EXPECT_EQ(listed("numbered"), numbered);
+    std::vector<std::string> seen = SaveAndRestart("one-go.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(listed("reopened"), numbered);
+    EXPECT_EQ(messages.Texts(), seen);
+
+    // The program started afresh: the outer two photos first, the middle one
+    // later, loaded while the list shows the other two numbered.
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    EXPECT_EQ(load({third, left}, true), (Rows{"- third.jpg", "- left.jpg"}));
+    CloseWithEsc(D::BmpPath);
+    orient();
+    EXPECT_EQ(listed("two numbered"), (Rows{"1 left.jpg", "2 third.jpg"}));
+    EXPECT_EQ(load({right}, false), (Rows{"1 left.jpg", "2 third.jpg", "- right.jpg"}));
+    CloseWithEsc(D::BmpPath);
+    orient();
+    usermenu::Choose(*frame, "Обработка снимков", 32776);
+    EXPECT_EQ(ListedAsShown(*frame, "three numbered"), numbered);
+    // A click on the third row shows that photo, under its number.
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(2, 1)).center());
+    EXPECT_EQ(FileName(Page(ViewId::RightPhoto)->pagePicture->GetFilePath()), "third.jpg");
+    EXPECT_EQ(View(ViewId::RightPhoto)->Caption(), "3");
+    EXPECT_EQ(ListedAsShown(*frame, "third photo shown"), numbered);
+    CloseWithEsc(D::BmpPath);
+    seen = SaveAndRestart("later.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(listed("reopened"), numbered);
+    EXPECT_EQ(messages.Texts(), seen);
+    EXPECT_TRUE(seen.empty()) << seen.front();
+}
+
+// ---------------------------------------------------------------- the Plan in view
+
+namespace {
+
+// How many pixels of the colour the main window, as shown, has within seven
+// pixels of a Plan point, inside the Plan view.
+int PlanPixelsAround(CMainFrame& frame, PointD at, QRgb colour) {
+    ViewWidget* plan = frame.View(ViewId::Plan);
+    plan->repaint();
+    const QImage shot = frame.grab().toImage();
+    const QRect inside(plan->mapTo(&frame, QPoint(0, 0)), plan->size());
+    const QPoint centre = plan->mapTo(&frame, PlanPixel(frame, at));
+    int n = 0;
+    for (int dy = -7; dy <= 7; ++dy)
+        for (int dx = -7; dx <= 7; ++dx) {
+            const QPoint p = centre + QPoint(dx, dy);
+            n += inside.contains(p) && shot.pixel(p) == colour;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The Plan stays in view when "Загрузка снимков" lays the window out anew
+// and a photo is deleted there: the mono point is drawn where it lies, and
+// the cursor over it reads its Plan coordinates. So it does in the program
+// started anew with the saved document.
+TEST_F(WorkflowTest, ThreePhotosOneDeletedThePlanStaysInView) {
+    LoadPhotosAndChooseCamera();
+    usermenu::Choose(*frame, "Обработка снимков", 32775);
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    MapNodeMono* mono =
+        frame->plans.Plan(series).FindMonoByNumber(1, Page(ViewId::LeftPhoto)->pageNumber);
+    ASSERT_NE(mono, nullptr);
+    const PointD monoAt = mono->position;
+    ViewWidget* planView = View(ViewId::Plan);
+    auto expectInView = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_GT(PlanPixelsAround(*frame, monoAt, MapNodeMono::kCyan), 0)
+            << "the mono point is drawn where it lies";
+        // The cursor over the point reads the point's Plan coordinates.
+        const QPoint device = PlanPixel(*frame, monoAt);
+        ASSERT_TRUE(planView->rect().contains(device));
+        QTest::mouseMove(planView, device);
+        const double pixel = 1.0 / planView->Port().GetMatrix().m11;
+        EXPECT_NEAR(planView->Port().cursorWorld.x, monoAt.x, pixel);
+        EXPECT_NEAR(planView->Port().cursorWorld.y, monoAt.y, pixel);
+    };
+
+    usermenu::Choose(*frame, "Вид", 32773);  // the Plan large
+    expectInView("the Plan enlarged");
+    // "Снимки" on the toolbar: the dialog lays the window out as at start.
+    auto* photosButton =
+        frame->findChild<QToolBar*>("Standard")->widgetForAction(frame->ToolAction(32776));
+    ASSERT_NE(photosButton, nullptr);
+    QTest::mouseClick(photosButton, Qt::LeftButton);
+    ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (FileName(list->item(r, 1)->text().toStdString()) == "third.jpg")
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 1)).center());
+    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    ASSERT_EQ(frame->photoSet.pages.size(), 2u);
+    expectInView("a photo deleted");
+    CloseWithEsc(D::BmpPath);
+    expectInView("the dialog closed");
+
+    const std::vector<std::string> seen = SaveAndRestart("deleted.mrv");
+    ASSERT_TRUE(start && start->exitCode == 0);
+    planView = View(ViewId::Plan);
+    QApplication::processEvents();
+    expectInView("reopened");
+    usermenu::Choose(*frame, "Вид", 32771);  // the first photo large, the Plan small
+    usermenu::Choose(*frame, "Вид", 32803);  // "1-2-3 Вид"
+    expectInView("reopened, laid out anew");
+    EXPECT_EQ(messages.Texts(), seen);
+    EXPECT_TRUE(seen.empty()) << seen.front();
 }
