@@ -241,7 +241,10 @@ public:
     // The version text of the About box.
     static QString VersionText();
     void OpenDocumentPath(const std::string& path);
-    void OpenDocumentFile(const std::string& path);
+    // Opens the file at `path` (asked for when empty). False when the open
+    // document stayed: the choice was cancelled or the file refused before
+    // anything was read.
+    bool OpenDocumentFile(const std::string& path);
     void ClearDocument();
     // The "Вид" menu as a popup at a point of a view (right-button release).
     void ShowViewMenu(ViewWidget* view, QPoint at);
