@@ -94,6 +94,8 @@ public:
     // the marker recognition's progress.
     void RefreshOrientDlgStatus() override;
     void OnOrientirSet() override;
+    void OnStereoPointDeleted(int number) override;
+    void OnStereoPointsDropped() override;
     void SetRecognitionProgressRange(int range) override;
     void SetRecognitionProgressPosition(int position) override;
     CameraBase* CameraDatabase() const override { return cameras; }
