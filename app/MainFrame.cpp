@@ -609,9 +609,11 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
     // A partial plan whose joining was not finished does not stay half placed.
     plans.General().CancelPlacing();
     EndTools();
+    bool keyboardWasInDialog = false;
     for (int i = 0; i < static_cast<int>(Dialog::Count); ++i) {
         OpenDialogEntry& entry = dialogs_[i];
         if (!entry.dialog) continue;
+        keyboardWasInDialog = keyboardWasInDialog || entry.dialog->isActiveWindow();
         if (entry.finish) entry.finish();
         const bool panel =
             i == static_cast<int>(Dialog::Parall) || i == static_cast<int>(Dialog::Spline);
@@ -625,6 +627,10 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
         frame.iMode = ToolMode::None;
         if (kClosingModifies[i]) frame.bModified = true;
     }
+    // The keys of the next mode (Delete, Esc) must reach the views, not a
+    // window that is gone.
+    if (keyboardWasInDialog)
+        activateWindow();
     if (pButtDlg) pButtDlg->ReleaseAllButtons();
     frame.bEditIdle = true;
     frame.iMode = ToolMode::None;

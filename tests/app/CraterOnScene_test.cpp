@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QSlider>
 
@@ -13,6 +14,7 @@
 #include "crater/ui/Vor2Page3.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaReportDlg.h"
+#include "model/DrawKit.h"
 #include "model/MapNode.h"
 #include "model/ToolMode.h"
 #include "platform/Desktop.h"
@@ -212,3 +214,83 @@ TEST_F(CraterOnSceneTest, TheReportOfAnUndoneCraterIsNotWritten) {
                                    << scenedoc::Describe(reopened);
 }
 
+// "Редактирование" -> "Удалить объект" chosen while the crater wizard, in
+// which the crater was just picked, has the keyboard: the crater's rim
+// hovered shows it highlighted in the main window, the Delete key takes it
+// off the Plan and the window. The document saved and opened by the program
+// started anew has no crater either; its points stay.
+TEST_F(CraterOnSceneTest, DeleteObjectTakesACraterOffThePlan) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(Outline(wizard, Nodes(1)), nullptr);
+    const std::string document = Save("deleted.mrv");
+    ASSERT_EQ(scenedoc::Occurrences(PlanStream(document), "type=\"Voronka\""), 1);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(Spoke(Nodes(1)));
+    ASSERT_EQ(wizard->windowTitle(), "Воронка №1");
+    ASSERT_TRUE(wizard->isActiveWindow());
+    ASSERT_EQ(Craters().size(), 1u);
+
+    // Halfway along the rim between its first two nodes, as drawn.
+    std::vector<QPointF> rimNodes;
+    for (MapNode* n : Nodes(1))
+        rimNodes.emplace_back(n->position.x, -n->position.y);
+    rimNodes.pop_back();
+    const QPointF onRim =
+        draw::CardinalCurve(rimNodes, Voronka::kRimTension, true).pointAtPercent(0.125);
+    const PointD at{onRim.x(), -onRim.y()};
+    // The crater's colour round the spot, in the main window as shown.
+    auto craterPixels = [&] {
+        View(ViewId::Plan)->repaint();
+        const QImage shown = frame->grab().toImage();
+        const QPoint centre = View(ViewId::Plan)->mapTo(frame, PlanPixel(at));
+        int n = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx)
+                n += (shown.pixel(centre + QPoint(dx, dy)) & 0xFFFFFF) ==
+                     (Voronka::kColor & 0xFFFFFF);
+        return n;
+    };
+
+    frame->Action(32812)->trigger();
+    ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
+    ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+    // The mouse leaves the photos by their corner, on no point, for the Plan.
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        QTest::mouseMove(View(v), QPoint(3, 3));
+        View(v)->repaint();
+    }
+    HoverPlan({at.x + 0.6, at.y + 0.6});
+    const int plain = craterPixels();
+    ASSERT_GT(plain, 0) << "the rim is drawn there";
+    HoverPlan(at);
+    EXPECT_GT(craterPixels(), plain) << "the hovered crater is highlighted";
+    // The key goes where the keyboard is.
+    QWidget* keyboard = QApplication::focusWidget();
+    ASSERT_NE(keyboard, nullptr) << "no window takes the keys";
+    QTest::keyClick(keyboard, Qt::Key_Delete);
+    EXPECT_TRUE(Craters().empty());
+    EXPECT_EQ(craterPixels(), 0);
+    frame->Action(32812)->trigger();
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
+
+    const scenedoc::DxfContent shown = ExportDxf("before.dxf");
+    frame->OnFileSave();
+    ASSERT_FALSE(FrameState().bModified);
+    EXPECT_EQ(scenedoc::Occurrences(PlanStream(document), "type=\"Voronka\""), 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    Start({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    EXPECT_TRUE(Craters().empty());
+    for (MapNode* n : Nodes(1))
+        EXPECT_NE(n, nullptr);
+    EXPECT_EQ(craterPixels(), 0);
+    const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
+    EXPECT_TRUE(reopened == shown) << scenedoc::Describe(reopened);
+}
