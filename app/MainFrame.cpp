@@ -621,9 +621,11 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
     // A partial plan whose joining was not finished does not stay half placed.
     plans.General().CancelPlacing();
     EndTools();
+    bool keyboardWasInDialog = false;
     for (int i = 0; i < static_cast<int>(Dialog::Count); ++i) {
         OpenDialogEntry& entry = dialogs_[i];
         if (!entry.dialog) continue;
+        keyboardWasInDialog = keyboardWasInDialog || entry.dialog->isActiveWindow();
         if (entry.finish) entry.finish();
         const bool panel =
             i == static_cast<int>(Dialog::Parall) || i == static_cast<int>(Dialog::Spline);
@@ -637,6 +639,10 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
         frame.iMode = ToolMode::None;
         if (kClosingModifies[i]) frame.bModified = true;
     }
+    // The keys of the next mode (Delete, Esc) must reach the views, not a
+    // window that is gone.
+    if (keyboardWasInDialog)
+        activateWindow();
     if (pButtDlg) pButtDlg->ReleaseAllButtons();
     frame.bEditIdle = true;
     frame.iMode = ToolMode::None;
@@ -1100,6 +1106,21 @@ void CMainFrame::RefreshOrientDlgStatus() {
 void CMainFrame::OnOrientirSet() {
     if (OrientDlg* dlg = OpenOrientDlg())
         dlg->OnObjectSet();
+}
+
+// The document keeps the stereo points' names by number: a name stays only
+// while its point does, so a later point of that number starts unnamed.
+void CMainFrame::OnStereoPointDeleted(int number) {
+    std::vector<std::string>& names = projectData.vecInfo;
+    if (number >= 1 && number <= static_cast<int>(names.size()))
+        names.erase(names.begin() + (number - 1));
+}
+
+void CMainFrame::OnStereoPointsDropped() {
+    std::vector<std::string>& names = projectData.vecInfo;
+    const auto kept = static_cast<std::size_t>(photoSet.HighestStereoNumber());
+    if (names.size() > kept)
+        names.resize(kept);
 }
 
 void CMainFrame::SetRecognitionProgressRange(int range) {

@@ -95,6 +95,8 @@ public:
     // the marker recognition's progress.
     void RefreshOrientDlgStatus() override;
     void OnOrientirSet() override;
+    void OnStereoPointDeleted(int number) override;
+    void OnStereoPointsDropped() override;
     void SetRecognitionProgressRange(int range) override;
     void SetRecognitionProgressPosition(int position) override;
     CameraBase* CameraDatabase() const override { return cameras; }
@@ -242,7 +244,10 @@ public:
     // The version text of the About box.
     static QString VersionText();
     void OpenDocumentPath(const std::string& path);
-    void OpenDocumentFile(const std::string& path);
+    // Opens the file at `path` (asked for when empty). False when the open
+    // document stayed: the choice was cancelled or the file refused before
+    // anything was read.
+    bool OpenDocumentFile(const std::string& path);
     void ClearDocument();
     // The "Вид" menu as a popup at a point of a view (right-button release).
     void ShowViewMenu(ViewWidget* view, QPoint at);

@@ -115,26 +115,36 @@ void CMainFrame::OpenDocumentPath(const std::string& path) {
     // A cancelled question or save dialog keeps the unsaved work.
     if (WorkAtRisk() && !SaveOrDiscard())
         return;
-    OpenDocumentFile(path);
+    // A file refused before the open document was let go leaves the window
+    // as it was.
+    if (!OpenDocumentFile(path))
+        return;
     SetDefaultLayout();
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan}) FitToWindow(v);
 }
 
-void CMainFrame::OpenDocumentFile(const std::string& path) {
+bool CMainFrame::OpenDocumentFile(const std::string& path) {
     std::string chosen = path;
     if (chosen.empty()) {
         const auto asked = platform::AskOpenFileName("Укажите файл", kDocumentFilter);
-        if (!asked) return;
+        if (!asked)
+            return false;
         chosen = *asked;
     }
-    ClearDocument();
-    PumpOneMessage();
-    if (projectData.LoadDocument(chosen)) {
+    // The open document goes only once the file has shown itself a document.
+    bool discarded = false;
+    const bool read = projectData.LoadDocument(chosen, [this, &discarded] {
+        discarded = true;
+        ClearDocument();
+        PumpOneMessage();
+    });
+    if (read) {
         setWindowTitle(QString::fromStdString(path.empty() ? FileNameOnly(chosen) : chosen));
         AddRecentFile(chosen);
-    } else {
+    } else if (discarded) {
         ClearDocument();
     }
+    return discarded;
 }
 
 void CMainFrame::OnFileSave() {

@@ -278,9 +278,16 @@ void MapNodeDlg::OnFinish() {
     frame_.photoSet.UpdateNavigationButtons();
     closing = true;
     frame_.projectData.bShowSight = ShowSight();
+    // The rows of points the balancing dropped keep no name.
+    int rows = pointList->rowCount();
+    if (LeftPage() && RightPage()) {
+        int left = 0, right = 0;
+        CountPairs(left, right);
+        rows = std::max(left, right);
+    }
     std::vector<std::string>& stored = frame_.projectData.vecInfo;
     stored.clear();
-    for (int i = 0; i < pointList->rowCount(); ++i)
+    for (int i = 0; i < rows; ++i)
         stored.push_back(i < static_cast<int>(names.size()) ? names[i] : std::string());
     ClearSelection();
     if (g_instance == this)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <new>
@@ -315,19 +316,17 @@ void PhotoSet::LoadAllDimensions(const PageLosses& lost) {
     }
 }
 
-bool ProjectData::LoadDocument(const std::string& path) {
+bool ProjectData::LoadDocument(const std::string& path, const std::function<void()>& discard) {
     Shell& shell = ShellInstance();
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     CameraModel* camera = CameraModelInstance();
 
-    docStorage.Release();
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
-        if (Manag* page = shell.ShownPage(v))
-            page->ClearShapes();
-
+    // The file is opened and its settings block read before anything of the
+    // open document is touched: a file that is no document leaves it as it was.
+    DocStorage opened;
     try {
-        docStorage.OpenStorage(path);
+        opened.OpenStorage(path);
     } catch (const Err& e) {
         // A step token means the compound file failed; a Russian reason says
         // what the path names instead of a document (a folder, a FIFO, ...).
@@ -338,15 +337,32 @@ bool ProjectData::LoadDocument(const std::string& path) {
                 OpenFailureText(path, "Файл не прочитан: " + e.Message() + ".", ""));
         return false;
     }
+    std::string commonData;
+    try {
+        commonData = opened.ReadStringStream(kCommonDataStream);
+        // Without its settings block the file holds nothing this reader can
+        // trust, not even the number of photos.
+        if (!HasCommonDataBlock(commonData))
+            throw Err("No Xml3Data");
+    } catch (const Err& e) {
+        platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
+        return false;
+    }
+
+    if (discard)
+        discard();
+    docStorage.Release();
+    docStorage = std::move(opened);
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (Manag* page = shell.ShownPage(v))
+            page->ClearShapes();
     stampPath = path;
     docStamp = docStorage.Stamp();
 
     // What could not be read, told to the user in one message at the end.
     std::vector<std::string> lost;
     try {
-        // Without its settings block the file holds nothing this reader can
-        // trust, not even the number of photos.
-        if (!ReadCommonData())
+        if (!ApplyCommonData(commonData))
             throw Err("No Xml3Data");
 
         // The count comes from the file: only the page streams present are

@@ -278,6 +278,12 @@ bool ProjectData::ReadCommonData() {
     return ApplyCommonData(docStorage.ReadStringStream(kCommonDataStream));
 }
 
+bool ProjectData::HasCommonDataBlock(std::string_view bytes) {
+    XmlDoc xml;
+    xml.LoadCp1251(bytes);
+    return !xml.FindChildren(xml.RootRange(), "Xml3Data").empty();
+}
+
 bool ProjectData::ApplyCommonData(std::string_view bytes) {
     XmlDoc xml;
     xml.LoadCp1251(bytes);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,11 +65,20 @@ public:
     // first; answering No leaves the file, answers false and sets *declined,
     // so the caller can offer another file.
     bool SaveDocument(const std::string& path, bool* declined = nullptr);
+    // Whether the bytes of a "commonData" stream hold its "Xml3Data" block,
+    // without which a file is no document.
+    static bool HasCommonDataBlock(std::string_view bytes);
+
     // Reads a document into the cleared photo set and plans and rebuilds the
     // orientation and the views. Pages and streams that could not be read are
     // named in one message; false (with a message) when nothing usable could
     // be read.
-    bool LoadDocument(const std::string& path);
+    //
+    // The file is opened and its settings block checked first; a file
+    // refused then (no compound file, no settings) leaves everything as it
+    // was and `discard` is not run. Otherwise `discard` runs (the caller
+    // empties the open document) before the file is read.
+    bool LoadDocument(const std::string& path, const std::function<void()>& discard = {});
 
     // Once per document: the Plan node size from side A-B as entered.
     void SetDefaultNodeSize();

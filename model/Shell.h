@@ -67,6 +67,12 @@ public:
     virtual void OnStitchLineSet(const ShapeList* lineOwner) {}
     // Poses (when asked), photo numbers and Plan points are computed again.
     virtual void RecomputeOrientation(bool newPoses) {}
+    // Stereo point `number` of a photo pair was deleted and the higher ones
+    // numbered down: its name goes with it.
+    virtual void OnStereoPointDeleted(int number) {}
+    // A photo went with its stereo points: names of numbers no stereo point
+    // has any more go.
+    virtual void OnStereoPointsDropped() {}
     // --- what the photo set asks of the photo views ---
     // The view shows the page (its caption, the selection and the shown
     // plan's photo pair follow).

@@ -272,6 +272,7 @@ void PhotoSet::DeletePhoto(int index) {
         pages.erase(pos);
         delete page;
     }
+    shell.OnStereoPointsDropped();
     shell.RedrawView(ViewId::Plan);
     // Two photos left: nothing to step through any more.
     UpdateNavigationButtons();
@@ -359,6 +360,16 @@ int PhotoSet::OrientedIndexOf(const Manag* page) const {
         if (p == page) return index;
     }
     return 0;
+}
+
+int PhotoSet::HighestStereoNumber() const {
+    int highest = 0;
+    for (const Manag* page : pages)
+        for (Shape* s : page->nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s);
+                n && n->partnerList && !dynamic_cast<MapNodeMono*>(n))
+                highest = std::max(highest, n->number);
+    return highest;
 }
 
 bool PhotoSet::AnyOriented() const {

@@ -83,6 +83,8 @@ public:
     // 1-based position of the page among the pages with a measuring object; 0: none.
     int OrientedIndexOf(const Manag* page) const;
     bool AnyOriented() const;
+    // The highest number of a stereo point on any photo; 0 without any.
+    int HighestStereoNumber() const;
     // The page whose node list this is, or null.
     Manag* FindByOwnerList(const ShapeList* list) const;
     Manag* FindByNumber(int pageNumber) const;

@@ -21,6 +21,8 @@ bool RemovePairOnShownPhotos(Shell& shell, int number) {
     MapNode* b = right->DeleteMapNode(&left->nodeList, number);
     if (a && b)
         if (PlanManagers* plans = PlanManagersInstance()) plans->DeletePlanNodePair(*left, a);
+    if (a || b)
+        shell.OnStereoPointDeleted(number);
     shell.RedrawAllViews();
     return true;
 }

@@ -137,16 +137,33 @@ void Vor2Page3::OnCalculate() {
     P = result.P;
     solved = result.solved;
     resultText = result.resultText;
+    resultsOf_ = crater->Serial();
     Refresh();
     crater->ApplyCharge(in, result);
 }
 
 void Vor2Page3::OnReport() {
+    // A report under one crater's number must hold that crater's values: the
+    // results here may be another crater's (undone meanwhile, or shown
+    // before this one was picked).
+    Voronka* crater = wizard_.Crater();
+    if (!crater) {
+        platform::ShowMessage(wizard_.LostCrater()
+                                  ? "Воронки больше нет на Плане: отчет не составлен. Создайте "
+                                    "или выберите воронку."
+                                  : "Воронка не выбрана: отчет не составлен. Создайте или "
+                                    "выберите воронку.");
+        return;
+    }
+    if (crater->Serial() != resultsOf_) {
+        platform::ShowMessage("Для воронки №" + FormatInt(crater->number) +
+                              " расчет не выполнен: отчет не составлен.");
+        return;
+    }
     Vor2Page1* page1 = wizard_.Page1();
     page1->ReadEdits();
     CraterReportInput in;
-    if (Voronka* crater = wizard_.Crater())
-        in.number = crater->number;
+    in.number = crater->number;
     in.photos = QString::fromStdU16String(wizard_.Host().Photos().DescribeWide()).toStdString();
     in.computedRadius = wizard_.computedRadius;
     in.computedDepth = wizard_.computedDepth;

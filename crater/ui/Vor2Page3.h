@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 class QLabel;
@@ -24,6 +25,9 @@ public:
     // The charge from the wizard's pages; results to this page, parameters
     // to the crater. Nothing happens without a crater still on its Plan.
     void OnCalculate();
+    // The report of the crater shown and of its own last computation; with
+    // no crater, or none computed for it, nothing is written and the user
+    // is told why.
     void OnReport();
     void ReadEdits();
     void Refresh();
@@ -49,4 +53,7 @@ private:
 
     VoronkaDlg& wizard_;
     bool settingSlider_ = false;
+    // The crater (Voronka::Serial) whose computation C, V, P, W and the
+    // result text hold; 0 before the first one.
+    std::uint64_t resultsOf_ = 0;
 };

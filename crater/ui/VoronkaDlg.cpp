@@ -128,6 +128,7 @@ Voronka* VoronkaDlg::Crater() {
     if (!crater) {
         // Undone, redone or deleted on the Plan: a copy there is another
         // crater, to be picked again.
+        lost_ = true;
         setWindowTitle(kCaption);
         SetInfoText("Воронки больше нет на Плане. Создайте или выберите воронку.");
         page3_->resultText = "Воронки больше нет на Плане: расчет не выполнен.";
@@ -141,6 +142,7 @@ void VoronkaDlg::ShowCraterGeometry(const std::vector<Point3D>& p, Voronka& crat
     if (p.size() < 5)
         return;
     crater_.Hold(host_.Plans(), crater);
+    lost_ = false;
     setWindowTitle(QStringLiteral("Воронка №") + QString::fromStdString(FormatInt(crater.number)));
     const Point3D centre{((p[1].x + p[3].x) / 2 + (p[0].x + p[2].x) / 2) / 2,
                          ((p[1].y + p[3].y) / 2 + (p[0].y + p[2].y) / 2) / 2,

@@ -38,6 +38,8 @@ public:
     // The crater shown, while it is still on its Plan; else null, and the
     // wizard says that it has lost it.
     Voronka* Crater();
+    // The crater shown last has left the Plan and none has been shown since.
+    bool LostCrater() const { return lost_; }
     DialogHost& Host() const { return host_; }
     Vor2Page1* Page1() const { return page1_; }
     Vor2Page2* Page2() const { return page2_; }
@@ -58,6 +60,7 @@ private:
     void ShowPage(int page);
 
     CraterHold crater_;
+    bool lost_ = false;
     int currentPage_ = 1;
     Vor2Page1* page1_ = nullptr;
     Vor2Page2* page2_ = nullptr;

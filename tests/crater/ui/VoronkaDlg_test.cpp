@@ -367,6 +367,59 @@ TEST_F(CraterWizardTest, UndoRedoAndDeletionEndTheWizardsHold) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// "Отчет" writes only the report of the crater the wizard shows, with the
+// results computed for it: with no crater, with the crater undone and with a
+// crater picked after another one was computed it writes nothing and says
+// why; once computed, the crater's own report is written.
+TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
+    ASSERT_NE(Open(), nullptr);
+    const std::string path = CraterReportPath();
+    std::filesystem::remove(path);
+    auto report = [&](const char* said) {
+        SCOPED_TRACE(said ? said : "written");
+        Press(wizard->Page3()->reportButton);
+        if (said) {
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{said});
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_TRUE(opened.empty() && shownReports.empty());
+        } else {
+            EXPECT_TRUE(messages.Texts().empty());
+            EXPECT_EQ(opened, std::vector<std::string>{path});
+        }
+        messages.Clear();
+    };
+
+    ToPageThree("3", "2", 5);  // no crater to compute
+    report("Воронка не выбрана: отчет не составлен. Создайте или выберите воронку.");
+
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    ASSERT_NE(Outline(), nullptr);
+    ToPageThree("3", "2", 5);
+    Slide(50);
+    ASSERT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
+    Key(view, Qt::Key_Z, Qt::ControlModifier);
+    report("Воронки больше нет на Плане: отчет не составлен. Создайте или выберите воронку.");
+
+    // The redo puts back a copy, never computed; picked while page 3 still
+    // shows the results of the crater undone.
+    Key(view, Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Press(wizard->Page1()->pickButton);
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    Click((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
+    ASSERT_EQ(wizard->windowTitle(), "Воронка №1");
+    report("Для воронки №1 расчет не выполнен: отчет не составлен.");
+
+    Slide(40);
+    report(nullptr);
+    std::filesystem::remove(path);
+}
+
 // Page 2 keeps 1 to 10 layers; a crater whose parameters were computed gives
 // back its layers, charge depth and slider when it is picked.
 TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {

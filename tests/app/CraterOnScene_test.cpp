@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QSlider>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crater/CraterReport.h"
+#include "crater/Voronka.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page3.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaReportDlg.h"
+#include "model/DrawKit.h"
+#include "model/MapNode.h"
+#include "model/ToolMode.h"
+#include "platform/Desktop.h"
+#include "platform/Numbers.h"
+#include "tests/app/SceneDocument.h"
+
+// Craters outlined on stereo points of a measured scene, through the crater
+// wizard and the Plan view of the program as it starts; the document saved
+// and opened by the program started anew.
+namespace {
+
+class CraterOnSceneTest : public SceneDocumentTest {
+protected:
+    void SetUp() override {
+        SceneDocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        desktop = platform::SetOpenWithDesktopHandler([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
+        runner = VoronkaReportDlg::SetRunner(
+            [this](VoronkaReportDlg& dialog) { shownReports.push_back(dialog.ReportPath()); });
+        LoadPhotosAndRecognise();
+        if (HasFatalFailure())
+            return;
+        std::vector<cv::Point3d> all = kFirst;
+        all.insert(all.end(), kSecond.begin(), kSecond.end());
+        MarkStereo(all);
+        FitPlan();
+    }
+    void TearDown() override {
+        platform::SetOpenWithDesktopHandler(desktop);
+        VoronkaReportDlg::SetRunner(runner);
+        SceneDocumentTest::TearDown();
+    }
+
+    // Stereo point `number` of the two photos on the Plan.
+    MapNode* Node(int number) {
+        return Plan().FindNodeByNumber(number, Page(ViewId::LeftPhoto)->pageNumber,
+                                       Page(ViewId::RightPhoto)->pageNumber);
+    }
+    std::vector<MapNode*> Nodes(int first) {
+        std::vector<MapNode*> nodes;
+        for (int i = 0; i < 5; ++i)
+            nodes.push_back(Node(first + i));
+        return nodes;
+    }
+    std::vector<Voronka*> Craters() {
+        std::vector<Voronka*> out;
+        for (Shape* s : Plan().drawList)
+            if (auto* c = dynamic_cast<Voronka*>(s))
+                out.push_back(c);
+        return out;
+    }
+    // Halfway down the spoke from rim node 3 to the bottom: the crater's own.
+    static PointD Spoke(const std::vector<MapNode*>& nodes) {
+        return {(nodes[2]->position.x + nodes[4]->position.x) / 2,
+                (nodes[2]->position.y + nodes[4]->position.y) / 2};
+    }
+    VoronkaDlg* OpenWizard() {
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+        return dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+    }
+    // "Создать воронку" and clicks on the five nodes.
+    Voronka* Outline(VoronkaDlg* wizard, const std::vector<MapNode*>& nodes) {
+        Press(wizard->Page1()->createButton);
+        for (MapNode* n : nodes)
+            ClickPlan(n->position);
+        std::vector<Voronka*> craters = Craters();
+        return craters.empty() || craters.back()->Nodes() != nodes ? nullptr : craters.back();
+    }
+    void Slide(VoronkaDlg* wizard, int position) {
+        QSlider* slider = wizard->Page3()->slider;
+        slider->setFocus();
+        for (int guard = 0; slider->value() != position && guard < 200; ++guard)
+            QTest::keyClick(slider, slider->value() < position ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(slider->value(), position);
+    }
+    std::string Result(VoronkaDlg* wizard) {
+        return wizard->Page3()->resultLabel->text().toStdString();
+    }
+
+    // Two craters' outlines on the ground beside the marker, each four rim
+    // points in turn and the bottom below their middle.
+    const std::vector<cv::Point3d> kFirst{
+        {1.5, 1.0, 0}, {2.5, 2.0, 0}, {3.5, 1.0, 0}, {2.5, 0.0, 0}, {2.5, 1.0, -0.8}};
+    const std::vector<cv::Point3d> kSecond{
+        {-2.8, -1.5, 0}, {-2.0, -0.7, 0}, {-1.2, -1.5, 0}, {-2.0, -2.3, 0}, {-2.0, -1.5, -0.7}};
+    std::vector<std::string> opened, shownReports;
+    platform::OpenHandler desktop;
+    VoronkaReportDlg::Runner runner;
+};
+
+}  // namespace
+
+// A document with a computed crater, opened; a second crater outlined and
+// undone while the wizard shows it leaves "Отчет" nothing to write: no file,
+// a message that says why. The first crater picked reports under its own
+// number with its own values. The document saved then keeps the crater that
+// is on the Plan and only that one, for the program started anew too.
+TEST_F(CraterOnSceneTest, TheReportOfAnUndoneCraterIsNotWritten) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    Voronka* first = Outline(wizard, Nodes(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    Type(wizard->Page1()->radiusEdit, "1.1");
+    Type(wizard->Page1()->depthEdit, "0.8");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    Slide(wizard, 50);
+    ASSERT_TRUE(first->bSetParam);
+    ASSERT_EQ(first->glubina, 0.4);
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+    const std::string document = Save("craters.mrv");
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    Start({"mrv", QString::fromStdString(document)});
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    ASSERT_EQ(Craters().size(), 1u);
+
+    wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(Outline(wizard, Nodes(6)), nullptr);
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №2");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    ASSERT_EQ(Result(wizard).rfind("Вес сосредоточенного заряда:", 0), 0u) << Result(wizard);
+
+    PlanKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Craters().size(), 1u) << "the second crater left the Plan";
+    ASSERT_TRUE(frame->IsDialogOpen(D::Voronka));
+    Slide(wizard, 30);
+    EXPECT_EQ(Result(wizard), "Воронки больше нет на Плане: расчет не выполнен.");
+
+    const std::string report = CraterReportPath();
+    std::filesystem::remove(report);
+    Press(wizard->Page3()->reportButton);
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_TRUE(opened.empty() && shownReports.empty());
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Воронки больше нет на Плане: отчет не составлен. "
+                                       "Создайте или выберите воронку."});
+    messages.Clear();
+
+    // The crater left on the Plan, picked: its own number and values.
+    Voronka* kept = Craters().front();
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(Spoke(Nodes(1)));
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(opened, std::vector<std::string>{report});
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(report, bytes));
+    const std::string text = platform::Cp1251ToUtf8(bytes);
+    EXPECT_NE(text.find("Воронка №1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("принятый- 1.1м."), std::string::npos) << text;
+    EXPECT_NE(text.find("при глубине заложения h = 0.400 м."), std::string::npos) << text;
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+
+    // Saved as shown: one crater, the first one, with its parameters.
+    const scenedoc::DxfContent shown = ExportDxf("before.dxf");
+    ASSERT_EQ(Craters(), std::vector<Voronka*>{kept});
+    const std::vector<MapNode*> nodes = kept->Nodes();
+    std::vector<int> numbers;
+    for (MapNode* n : nodes)
+        numbers.push_back(n->number);
+    ASSERT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+    frame->OnFileSave();
+    ASSERT_FALSE(FrameState().bModified);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(scenedoc::Occurrences(PlanStream(document), "type=\"Voronka\""), 1);
+
+    Start({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    const std::vector<Voronka*> back = Craters();
+    ASSERT_EQ(back.size(), 1u);
+    numbers.clear();
+    for (MapNode* n : back[0]->Nodes())
+        numbers.push_back(n ? n->number : 0);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(back[0]->bSetParam);
+    EXPECT_EQ(back[0]->rPrin, 1.1);
+    EXPECT_EQ(back[0]->hPrin, 0.8);
+    EXPECT_EQ(back[0]->glubina, 0.4);
+    const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
+    EXPECT_TRUE(reopened == shown) << scenedoc::Describe(shown) << "\n"
+                                   << scenedoc::Describe(reopened);
+}
+
+// "Редактирование" -> "Удалить объект" chosen while the crater wizard, in
+// which the crater was just picked, has the keyboard: the crater's rim
+// hovered shows it highlighted in the main window, the Delete key takes it
+// off the Plan and the window. The document saved and opened by the program
+// started anew has no crater either; its points stay.
+TEST_F(CraterOnSceneTest, DeleteObjectTakesACraterOffThePlan) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(Outline(wizard, Nodes(1)), nullptr);
+    const std::string document = Save("deleted.mrv");
+    ASSERT_EQ(scenedoc::Occurrences(PlanStream(document), "type=\"Voronka\""), 1);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->Page1()->pickButton);
+    ClickPlan(Spoke(Nodes(1)));
+    ASSERT_EQ(wizard->windowTitle(), "Воронка №1");
+    ASSERT_TRUE(wizard->isActiveWindow());
+    ASSERT_EQ(Craters().size(), 1u);
+
+    // Halfway along the rim between its first two nodes, as drawn.
+    std::vector<QPointF> rimNodes;
+    for (MapNode* n : Nodes(1))
+        rimNodes.emplace_back(n->position.x, -n->position.y);
+    rimNodes.pop_back();
+    const QPointF onRim =
+        draw::CardinalCurve(rimNodes, Voronka::kRimTension, true).pointAtPercent(0.125);
+    const PointD at{onRim.x(), -onRim.y()};
+    // The crater's colour round the spot, in the main window as shown.
+    auto craterPixels = [&] {
+        View(ViewId::Plan)->repaint();
+        const QImage shown = frame->grab().toImage();
+        const QPoint centre = View(ViewId::Plan)->mapTo(frame, PlanPixel(at));
+        int n = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx)
+                n += (shown.pixel(centre + QPoint(dx, dy)) & 0xFFFFFF) ==
+                     (Voronka::kColor & 0xFFFFFF);
+        return n;
+    };
+
+    frame->Action(32812)->trigger();
+    ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
+    ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+    // The mouse leaves the photos by their corner, on no point, for the Plan.
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        QTest::mouseMove(View(v), QPoint(3, 3));
+        View(v)->repaint();
+    }
+    HoverPlan({at.x + 0.6, at.y + 0.6});
+    const int plain = craterPixels();
+    ASSERT_GT(plain, 0) << "the rim is drawn there";
+    HoverPlan(at);
+    EXPECT_GT(craterPixels(), plain) << "the hovered crater is highlighted";
+    // The key goes where the keyboard is.
+    QWidget* keyboard = QApplication::focusWidget();
+    ASSERT_NE(keyboard, nullptr) << "no window takes the keys";
+    QTest::keyClick(keyboard, Qt::Key_Delete);
+    EXPECT_TRUE(Craters().empty());
+    EXPECT_EQ(craterPixels(), 0);
+    frame->Action(32812)->trigger();
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
+
+    const scenedoc::DxfContent shown = ExportDxf("before.dxf");
+    frame->OnFileSave();
+    ASSERT_FALSE(FrameState().bModified);
+    EXPECT_EQ(scenedoc::Occurrences(PlanStream(document), "type=\"Voronka\""), 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    Start({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    EXPECT_TRUE(Craters().empty());
+    for (MapNode* n : Nodes(1))
+        EXPECT_NE(n, nullptr);
+    EXPECT_EQ(craterPixels(), 0);
+    const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
+    EXPECT_TRUE(reopened == shown) << scenedoc::Describe(reopened);
+}
