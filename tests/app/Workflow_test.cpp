@@ -2635,6 +2635,9 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     objects("reopened");
+    for (Manag* page : frame->photoSet.pages)
+        if (Orientir* o = page->FindOrientir())
+            EXPECT_EQ(o->orientNumber, page->orientNumber) << page->pagePicture->GetFilePath();
     ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 1e-6);
     ExpectSame(Lines(two), Lines(PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)), 1e-6);
     ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/открыт.dxf"), 1e-4);
