@@ -279,8 +279,9 @@ protected:
     void PosePhotosOfMeasuringObjectTwo();
     // Four photos, of the scene's marker (left, right) and of the second
     // one (third, fourth, measuring object 2), posed by recognition; the two
-    // stitch points marked on each pair and joined by stitch lines through
-    // the program, both partial plans joined to the general plan by clicks.
+    // stitch points marked on each pair as stereo points and a mono point on
+    // a photo of each, the stitch points joined by stitch lines through the
+    // program, both partial plans joined to the general plan by clicks.
     void StitchAndJoinSecondObject();
     Manag* PhotoNamed(const std::string& name);
     // Both photo views step with their buttons to the pages asked for.
@@ -2334,6 +2335,18 @@ void WorkflowTest::StitchAndJoinSecondObject() {
         }
         CloseWithEsc(D::MapNode);
     }
+    // A mono point on a photo of each object: on the left view of the first
+    // pair, on the right view of the second (the left one does not see it).
+    for (auto [a, b, view] : {std::tuple{"left", "right", ViewId::LeftPhoto},
+                              std::tuple{"third", "fourth", ViewId::RightPhoto}}) {
+        SCOPED_TRACE(a);
+        ShowPhotoPair(PhotoNamed(a), PhotoNamed(b));
+        frame->Action(32816)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+        ClickAt(view, At(view, kMono));
+        CloseWithEsc(D::MapNodeMono);
+        ASSERT_NE(Page(view)->FindMapNodeMono(1), nullptr);
+    }
     ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
 
     // "Линия связывания мерных объектов" from point 1 to point 2 on a photo
@@ -2479,6 +2492,13 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     const std::string opened = snapshots();
     const std::string partial[] = {"", PlanSnapshot(*frame, frame->plans.Plan(1).nodeList),
                                    PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)};
+    for (int i : {1, 2}) {
+        SCOPED_TRACE("plan " + std::to_string(i));
+        EXPECT_EQ(Count(partial[i], "stereo"), 2) << partial[i];
+        EXPECT_EQ(Count(partial[i], "mono"), 1);
+        EXPECT_EQ(Count(partial[i], "standpoint"), 2);
+        EXPECT_EQ(Count(partial[i], "corner"), 4);
+    }
     const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/общий.dxf");
     ExpectSamePoints(DxfPointsOf(frame->plans.General().GatherNodes()), exported, 1e-4);
 
