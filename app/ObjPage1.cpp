@@ -9,6 +9,9 @@
 #include "app/MainFrame.h"
 #include "model/Geometry.h"
 #include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
+#include "model/PlanTurn.h"
+#include "platform/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 #include "shapes/DimLine.h"
 
@@ -170,13 +173,21 @@ void ObjPage1::SetDimFont(float value) {
 }
 
 void ObjPage1::TurnPlan(double degrees) {
-    frame_.plans.Shown().RotatePlan(DegToRad(degrees), PointD{0, 0}, true);
-    rotation_ += degrees;
-    if (rotation_ >= 360)
-        rotation_ -= 360;
-    else if (rotation_ < 0)
-        rotation_ += 360;
-    frame_.projectData.zAngRot = rotation_;
+    // The turn is the document's: every partial plan turns with it (see
+    // PlanManagers::TurnPlans); the general plan is not turned.
+    if (frame_.plans.IsGeneralPlanShown()) {
+        platform::ShowMessage(kGeneralPlanNotTurned);
+        return;
+    }
+    double z = rotation_ + degrees;
+    if (z >= 360)
+        z -= 360;
+    else if (z < 0)
+        z += 360;
+    PlanTurn to = PlanTurn::OfDocument();
+    to.z = z;
+    frame_.plans.TurnPlans(to, true);
+    rotation_ = z;
 }
 
 // ---------------------------------------------------------------- typed values

@@ -16,6 +16,8 @@
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
+#include "model/PlanTurn.h"
+#include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -95,50 +97,59 @@ void RotAxisDlg::ShowAngles() {
     editZ_->setText(Text(angleZ));
 }
 
-void RotAxisDlg::OnDeltaPosRotX(int delta) {
-    if (delta != 0) {
-        const double turn = delta > 0 ? -step : step;
-        angleX += turn;
-        frame_.plans.Shown().RotateAboutXAxis(DegToRad(turn));
-    }
-    ProjectDataInstance().xAngRot = DegToRad(angleX);
+bool RotAxisDlg::RefusedOnGeneralPlan() const {
+    if (!frame_.plans.IsGeneralPlanShown())
+        return false;
+    platform::ShowMessage(kGeneralPlanNotTurned);
+    return true;
+}
+
+void RotAxisDlg::TurnToFields(bool turnDrawings) {
+    const PlanTurn to{DegToRad(angleX), DegToRad(angleY), angleZ};
+    frame_.plans.TurnPlans(to, turnDrawings);
     ShowAngles();
+}
+
+// A click turns by one step: the angle's total changes and the Plans go to
+// the new totals. The tilts are about the measuring object's axes, the turn
+// about Z last, so a turn about Z turns the Plan as it stands and the tilts
+// level it whatever its heading.
+void RotAxisDlg::OnDeltaPosRotX(int delta) {
+    if (RefusedOnGeneralPlan())
+        return;
+    if (delta != 0)
+        angleX += delta > 0 ? -step : step;
+    TurnToFields(false);
 }
 
 void RotAxisDlg::OnDeltaPosRotY(int delta) {
-    if (delta != 0) {
-        const double turn = delta > 0 ? -step : step;
-        angleY += turn;
-        frame_.plans.Shown().RotateAboutYAxis(DegToRad(turn));
-    }
-    ProjectDataInstance().yAngRot = DegToRad(angleY);
-    ShowAngles();
+    if (RefusedOnGeneralPlan())
+        return;
+    if (delta != 0)
+        angleY += delta > 0 ? -step : step;
+    TurnToFields(false);
 }
 
 void RotAxisDlg::OnDeltaPosRotZ(int delta) {
-    if (delta != 0) {
-        const double turn = delta > 0 ? -step : step;
-        angleZ += turn;
-        frame_.plans.Shown().RotatePlan(DegToRad(turn), PointD{0, 0}, true);
-    }
-    ProjectDataInstance().zAngRot = angleZ;
-    ShowAngles();
+    if (RefusedOnGeneralPlan())
+        return;
+    if (delta != 0)
+        angleZ += delta > 0 ? -step : step;
+    TurnToFields(true);
 }
 
 void RotAxisDlg::OnResetPosition() {
-    frame_.plans.Shown().RestoreOriginalPositions();
+    if (RefusedOnGeneralPlan())
+        return;
+    // The nodes back where they were measured; the drawings stay.
+    frame_.plans.TurnPlans(PlanTurn{}, false);
     LoadAngles();
 }
 
 void RotAxisDlg::OnLoadSavedAngles() {
-    // The turn about Z is never lost: every point is rebuilt turned by it, so
-    // turning again would count it twice. The tilts last only until the next
-    // pose pass or reopening, and are what comes back here.
-    const ProjectData& pd = ProjectDataInstance();
-    ManagPlan& plan = frame_.plans.Shown();
-    // No angle, no turn: even a turn by 0 would round every point afresh.
-    if (pd.xAngRot != 0)
-        plan.RotateAboutXAxis(pd.xAngRot);
-    if (pd.yAngRot != 0)
-        plan.RotateAboutYAxis(pd.yAngRot);
+    if (RefusedOnGeneralPlan())
+        return;
+    // Every Plan is built turned by the stored angles, also when a document
+    // is read: turning it by them again would count them twice.
+    LoadAngles();
 }

@@ -5,10 +5,12 @@
 class CMainFrame;
 class QLineEdit;
 
-// "Вращение осей": turns the shown Plan about X, Y and Z in whole degrees,
+// "Вращение осей": turns the Plans about X, Y and Z in whole degrees and
 // keeps the totals in the document settings (X and Y in radians, Z in
-// degrees), puts the Plan nodes back where they were made, and puts back the
-// tilts about X and Y that a new pose pass or a reopened document dropped.
+// degrees). The totals are the document's turn (PlanTurn), with which every
+// Plan is rebuilt from the photos, so each click turns every partial plan to
+// the new totals and a reopened document shows them as they were. The
+// general plan is made of copies of the partial plans and is not turned.
 class RotAxisDlg : public ToolDialog {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ public:
     void OnDeltaPosRotZ(int delta);
     // "Исходное положение".
     void OnResetPosition();
-    // "Загрузить сохр.углы".
+    // "Загрузить сохр.углы": the fields show the stored angles, at which
+    // the Plans always stand; nothing is turned a second time.
     void OnLoadSavedAngles();
     // Called by the mode reset that closes the dialog.
     void OnFinish() {}
@@ -34,6 +37,10 @@ public:
 private:
     void LoadAngles();
     void ShowAngles();
+    // True, after saying so, when the general plan is shown.
+    bool RefusedOnGeneralPlan() const;
+    // The Plans to the angles of the fields.
+    void TurnToFields(bool turnDrawings);
 
     QLineEdit* editX_ = nullptr;  // 10334
     QLineEdit* editY_ = nullptr;  // 10336

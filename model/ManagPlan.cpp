@@ -12,6 +12,7 @@
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
 #include "model/Orientir.h"
+#include "model/PlanTurn.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "model/TsNode.h"
@@ -79,8 +80,24 @@ void KeepAsInitial(MapNode& n) {
     n.initialZ = n.Z;
 }
 
-double PlanRotation() {
-    return DegToRad(Settings().zAngRot);
+// The corners of a measuring object of the series where the Plan shows
+// them: the object as built from the entered sides, stitched and turned. The
+// corners keep their objects; an object of another shape is built afresh.
+void PlaceCorners(Orientir& o, int series) {
+    Orientir measured;
+    measured.BuildFromSides();
+    if (measured.corners.empty())
+        return;
+    if (o.corners.size() != measured.corners.size()) {
+        o.BuildFromSides();
+        o.MakePlanCorners();
+    }
+    for (std::size_t i = 0; i < o.corners.size(); ++i) {
+        const PointD m = measured.corners[i].position;
+        const Point3D p = PlanPointOf(series, Point3D{m.x, m.y, 0});
+        o.corners[i].SetPoint3D(p.x, p.y, p.z);
+        KeepAsInitial(o.corners[i]);
+    }
 }
 
 }  // namespace
@@ -431,23 +448,27 @@ void ManagPlan::RemovePhotoPoints(const ShapeList& pageList) {
 void ManagPlan::UpdateCameraStandpoint(Manag& page) {
     TsNode* ts = StandpointOf(nodeList, &page.nodeList);
     const auto& c = page.cameraPosition;
-    if (!ts) {
+    const bool made = !ts;
+    if (made) {
         ts = dynamic_cast<TsNode*>(CreateShape(static_cast<int>(ShapeType::TsNode)));
         if (!ts)
             return;
         ts->SetLabel(std::to_string(ShellInstance().OrientedIndexOf(&page)));
-        ts->SetPoint3D(c.x, c.y, c.z);
         ts->SetOwner(&nodeList);
         ts->photoList = &page.nodeList;
-        ts->MarkAsPlanNode();
-        ts->RotateAboutPoint(0, 0, 0, PlanRotation());
+    }
+    // In the first object's frame and turned, as the points of its photo are.
+    const Point3D at = PlanPointOf(orientNumber, Point3D{c.x, c.y, c.z});
+    ts->SetPoint3D(at.x, at.y, at.z);
+    ts->MarkAsPlanNode();
+    if (made) {
         KeepAsInitial(*ts);
         nodeList.PushBack(ts);
-        return;
     }
-    ts->SetPoint3D(c.x, c.y, c.z);
-    ts->MarkAsPlanNode();
-    ts->RotateAboutPoint(0, 0, 0, PlanRotation());
+}
+
+bool ManagPlan::HasStandpointOf(const Manag& page) const {
+    return StandpointOf(nodeList, &page.nodeList) != nullptr;
 }
 
 void ManagPlan::RemoveCameraStandpoint(const ShapeList* pageList) {
@@ -580,10 +601,17 @@ void ManagPlan::EnsureOrientir() {
     o->BuildFromSides();
     o->SetOwner(&nodeList);
     o->MakePlanCorners();
-    o->Rotate(PlanRotation(), PointD{0, 0});
-    for (MapNodeOrient& c : o->corners)
-        KeepAsInitial(c);
+    PlaceCorners(*o, orientNumber);
     nodeList.PushBack(o);
+}
+
+void ManagPlan::PlaceOrientir() {
+    Orientir* o = FirstOrientir(nodeList);
+    if (!o)
+        return;
+    PlaceCorners(*o, orientNumber);
+    for (MapNodeOrient& c : o->corners)
+        RefreshShapesOfNode(&c);
 }
 
 // ---------------------------------------------------------------- moving
@@ -645,6 +673,26 @@ void ManagPlan::RotateAboutYAxis(double angle) {
          [&](Orientir& o) { o.RotateAboutY(angle); });
 }
 
+void ManagPlan::TurnNodes(const PlanTurn& from, const PlanTurn& to) {
+    if (from == to)
+        return;
+    auto turn = [&](MapNode& n) {
+        const Point3D p = to.Apply(from.Undo(Point3D{n.X, n.Y, n.Z}));
+        n.SetPoint3D(p.x, p.y, p.z);
+        RefreshShapesOfNode(&n);
+    };
+    // Every measuring object: a plan read from an older document may hold two.
+    for (Shape* s : nodeList) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            for (MapNodeOrient& c : o->corners)
+                turn(c);
+        } else if (auto* n = AsNode(s)) {
+            turn(*n);
+        }
+    }
+    ShellInstance().RedrawView(ViewId::Plan);
+}
+
 void ManagPlan::ApplyStitch(const StitchRecord& r) {
     const Shell& shell = ShellInstance();
     auto seriesOfList = [&](const ShapeList* list) {
@@ -669,7 +717,19 @@ void ManagPlan::ApplyStitch(const StitchRecord& r) {
             KeepAsInitial(*n);
         }
     }
-    if (Orientir* o = FirstOrientir(nodeList)) {
+    // The plan of the later series holds that series' measuring object: it
+    // moves with its points, so the object appears once, where the stitch
+    // puts it. A plan of another series gets a copy in the first frame.
+    if (orientNumber == r.series2) {
+        for (Shape* s : nodeList)
+            if (auto* o = dynamic_cast<Orientir*>(s))
+                for (auto& c : o->corners) {
+                    c.Translate(r.dx, r.dy, r.dz);
+                    c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
+                    KeepAsInitial(c);
+                    RefreshShapesOfNode(&c);
+                }
+    } else if (Orientir* o = FirstOrientir(nodeList)) {
         auto* copy = static_cast<Orientir*>(o->Clone());
         for (auto& c : copy->corners) {
             c.Translate(r.dx, r.dy, r.dz);

@@ -12,6 +12,7 @@
 class MapNode;
 class MapNodeMono;
 class Orientir;
+struct PlanTurn;
 class QPainter;
 class Shape;
 class ViewPort;
@@ -65,6 +66,7 @@ public:
     // The standpoint itself stays for RemoveCameraStandpoint.
     void RemovePhotoPoints(const ShapeList& pageList);
     void UpdateCameraStandpoint(Manag& page);
+    bool HasStandpointOf(const Manag& page) const;
     void RemoveCameraStandpoint(const ShapeList* pageList);
     void RenumberCameraStandpoint(Manag& page);
     void RenumberPlanNodes();
@@ -76,6 +78,11 @@ public:
     void StartPlanShape(int shapeType);
     void ApplyPlanNodeSize();
     void EnsureOrientir();
+    // The plan's measuring object (its first) where the Plan shows its
+    // series' object: built from the entered sides, stitched and turned as
+    // the points are. The corners stay the same objects, so what hangs on
+    // them keeps hanging there.
+    void PlaceOrientir();
     // Takes the shapes hanging on a node out of the drawing list and every
     // undo snapshot; texts tied to it only with `withTexts`, else they stay
     // where they were.
@@ -101,6 +108,9 @@ public:
     void RefreshAllDimensions();
     void RotateAboutXAxis(double angle);
     void RotateAboutYAxis(double angle);
+    // Nodes and measuring objects from where the turn `from` shows them to
+    // where `to` does; what hangs on the nodes follows, drawings stay.
+    void TurnNodes(const PlanTurn& from, const PlanTurn& to);
     void ApplyStitch(const StitchRecord& record);
     void RestoreOriginalPositions();
 

@@ -1,12 +1,19 @@
 #include "model/PlanManagers.h"
 
+#include "model/Geometry.h"
+#include "model/MainFrameState.h"
+#include "model/Shape.h"
 #include "model/Shell.h"
+
+#include <vector>
 
 namespace {
 PlanManagers* g_instance = nullptr;
 }
 
-PlanManagers* PlanManagersInstance() { return g_instance; }
+PlanManagers* PlanManagersInstance() {
+    return g_instance;
+}
 
 PlanManagers::PlanManagers() {
     NewGeneralPlan();
@@ -16,11 +23,13 @@ PlanManagers::PlanManagers() {
 }
 
 PlanManagers::~PlanManagers() {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance == this)
+        g_instance = nullptr;
 }
 
 void PlanManagers::Show(int index) {
-    if (index >= 0 && index < kCount) shown_ = index;
+    if (index >= 0 && index < kCount)
+        shown_ = index;
 }
 
 void PlanManagers::NewGeneralPlan() {
@@ -36,28 +45,34 @@ ManagPlan* PlanManagers::PlanOfPage(const Manag& page) {
 
 void PlanManagers::AddNodePair(const Manag& page, Point3D point, int number, int page1, int page2,
                                MapNode* first, MapNode* second) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->AddNodePair(point, number, page1, page2, first, second);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->AddNodePair(point, number, page1, page2, first, second);
 }
 
 void PlanManagers::AddMonoNode(const Manag& page, Point3D point, int pageNumber,
                                MapNodeMono* photoMono) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->AddMonoNode(point, pageNumber, photoMono);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->AddMonoNode(point, pageNumber, photoMono);
 }
 
 void PlanManagers::MoveNodePair(const Manag& page, MapNode* first, MapNode* second, Point3D point) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->MoveNodePair(first, second, point);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->MoveNodePair(first, second, point);
 }
 
 void PlanManagers::MoveMonoNode(const Manag& page, MapNodeMono* photoMono, Point3D point) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->MoveMonoNode(photoMono, point);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->MoveMonoNode(photoMono, point);
 }
 
 void PlanManagers::DeletePlanNodePair(const Manag& page, MapNode* photoNode) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->DeletePlanNodePair(photoNode);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->DeletePlanNodePair(photoNode);
 }
 
 void PlanManagers::DeletePlanMonoNode(const Manag& page, MapNodeMono* photoMono) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->DeletePlanMonoNode(photoMono);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->DeletePlanMonoNode(photoMono);
 }
 
 bool PlanManagers::IsNodeUsed(const Manag& page, const MapNode* photoNode) {
@@ -66,7 +81,8 @@ bool PlanManagers::IsNodeUsed(const Manag& page, const MapNode* photoNode) {
 }
 
 void PlanManagers::UpdateCameraStandpoint(Manag& page) {
-    if (ManagPlan* plan = PlanOfPage(page)) plan->UpdateCameraStandpoint(page);
+    if (ManagPlan* plan = PlanOfPage(page))
+        plan->UpdateCameraStandpoint(page);
 }
 
 MapNode* PlanManagers::FindPlanNode(const Manag& page, MapNode* photoNode) {
@@ -75,7 +91,8 @@ MapNode* PlanManagers::FindPlanNode(const Manag& page, MapNode* photoNode) {
 }
 
 void PlanManagers::EnsureOrientirs() {
-    for (int i = 1; i < kCount; ++i) plans_[i]->EnsureOrientir();
+    for (int i = 1; i < kCount; ++i)
+        plans_[i]->EnsureOrientir();
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
@@ -86,4 +103,37 @@ void PlanManagers::ResetPlans() {
     for (int i = 1; i < kCount; ++i)
         plans_[i] = std::make_unique<ManagPlan>(i);
     shown_ = 1;
+}
+
+void PlanManagers::TurnPlans(const PlanTurn& to, bool turnDrawings) {
+    const PlanTurn from = PlanTurn::OfDocument();
+    to.Store();
+    if (to == from)
+        return;
+    for (int i = 1; i < kCount; ++i)
+        plans_[i]->TurnNodes(from, to);
+    // As a turn of one plan: the lengths measured again, then the drawings
+    // turned, those tied to nodes having followed them already.
+    Shell& shell = ShellInstance();
+    shell.RecomputeOrientation(false);
+    if (turnDrawings && to.z != from.z) {
+        const double angle = DegToRad(to.z - from.z);
+        for (int i = 1; i < kCount; ++i)
+            for (Shape* s : plans_[i]->drawList)
+                s->Rotate(angle, PointD{0, 0});
+    }
+    RetakeParts();
+    shell.RedrawView(ViewId::Plan);
+}
+
+void PlanManagers::RetakeParts() {
+    std::vector<ManagPlan*> sources;
+    for (const auto& part : general_->Parts())
+        sources.push_back(part->source);
+    // A replayed placement ends the placing mode: the mode of whatever
+    // asked for the retake stays.
+    const int mode = FrameState().iMode;
+    for (ManagPlan* source : sources)
+        general_->RetakePart(*source);
+    FrameState().iMode = mode;
 }

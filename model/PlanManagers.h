@@ -5,6 +5,13 @@
 
 #include "model/ManagPlan.h"
 #include "model/ManagPlanSum.h"
+#include "model/PlanTurn.h"
+
+// Shown when a turn is asked of the general plan: it is made of copies of
+// the partial plans, and a turn of the document's angles turns those.
+inline constexpr const char* kGeneralPlanNotTurned =
+    "Общий план нельзя повернуть: он собран из частных планов. "
+    "Выберите частный план и поверните его.";
 
 // The seven Plans the Plan view shows one at a time: [0] the general plan
 // (series 0) and [1]..[6] the partial plans of series 1..6. The view only
@@ -50,6 +57,18 @@ public:
 
     void EnsureOrientirs();
     void ResetPlans();
+
+    // The Plans turned to `to`, which becomes the document's turn. The turn
+    // is the document's, and every Plan is rebuilt with it, so every partial
+    // plan turns, shown or not: its nodes and measuring objects move from the
+    // document's old turn to the new one; with `turnDrawings`, what is drawn
+    // on it turns about the origin by the change of the Z angle as well (a
+    // turn about Z moves the drawings, a tilt does not). The general plan
+    // takes its placed parts in again, as they now stand.
+    void TurnPlans(const PlanTurn& to, bool turnDrawings);
+    // The general plan's placed parts taken in again from their partial
+    // plans, each with its placement.
+    void RetakeParts();
 
 private:
     void NewGeneralPlan();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/Point3D.h"
+
 class CameraBase;
 class Manag;
 class MapNode;
@@ -100,6 +102,10 @@ public:
 
     // --- what the Plan asks of the photo set ---
     virtual bool AnyOriented() const { return false; }
+    // A point measured in the frame of a series' measuring object, brought
+    // into the first object's frame by the series' stitch; unchanged while
+    // the series has none.
+    virtual Point3D IntoFirstSeriesFrame(int series, Point3D p) const { return p; }
     // The photo views show photo n (the nearer view takes it) / the pair
     // n, m / the photo at 0-based position index.
     virtual void ShowPhotoNumber(int n) {}

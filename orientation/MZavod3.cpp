@@ -384,6 +384,8 @@ bool AddMeasuringObject(Manag& page, const std::vector<cv::Point2f>& corners, fl
     auto yUp = [h](const cv::Point2f& p) { return PointD{double(p.x), h - double(p.y)}; };
     auto* orientir =
         new Orientir(yUp(corners[3]), yUp(corners[2]), yUp(corners[1]), yUp(corners[0]));
+    // The object of the page's series, as one marked by hand is.
+    orientir->orientNumber = page.orientNumber;
     StorePose(n, *orientir, page);
     page.nodeList.Add(orientir);
     return true;

@@ -21,13 +21,15 @@ std::string TypeOf(const XmlDoc& xml, XmlRange el) {
 }
 
 void Skip(std::vector<std::string>* skipped, const std::string& what) {
-    if (skipped) skipped->push_back(what);
+    if (skipped)
+        skipped->push_back(what);
 }
 
 // A stored int that must lie in [lo, hi]; false leaves `out` alone.
 bool ReadIntIn(const XmlDoc& xml, XmlRange el, const char* name, int lo, int hi, int& out) {
     double v;
-    if (!xml.ChildNumber(el, name, v) || !std::isfinite(v) || v < lo || v >= hi + 1.0) return false;
+    if (!xml.ChildNumber(el, name, v) || !std::isfinite(v) || v < lo || v >= hi + 1.0)
+        return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -35,7 +37,8 @@ bool ReadIntIn(const XmlDoc& xml, XmlRange el, const char* name, int lo, int hi,
 // A reader registered by a later folder, given this page as its context.
 Shape* ReadRegistered(Manag& page, const XmlDoc& xml, XmlRange el, const std::string& type) {
     const ShapeRegistry::Reader* reader = ShapeRegistry::PageReader(type);
-    if (!reader) return nullptr;
+    if (!reader)
+        return nullptr;
     return (*reader)(xml, el, XmlReadContext{&page});
 }
 
@@ -52,7 +55,8 @@ std::string Manag::WritePageXml() {
         xmlDoc.AddValueBool(header, "bOrientChange", bOrientChange);
         xmlDoc.AddValueInt(header, "orientNumber", orientNumber);
         xmlDoc.AddValueInt(header, "rotCount", rotCount);
-        for (Shape* s : nodeList) s->SaveXml(xmlDoc);
+        for (Shape* s : nodeList)
+            s->SaveXml(xmlDoc);
         return xmlDoc.Serialize();
     } catch (const Err& e) {
         platform::ShowMessage(e.Message());
@@ -67,24 +71,31 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
         // Objects of type "BmpRect" also match the tag: the header is the one
         // without a type.
         for (const XmlRange& h : headers) {
-            if (!TypeOf(xmlDoc, h).empty()) continue;
+            if (!TypeOf(xmlDoc, h).empty())
+                continue;
             xmlDoc.ChildText(h, "name", name);
             xmlDoc.ChildText(h, "filePath", filePath);
             xmlDoc.ChildText(h, "titleName", titleName);
             double v;
-            if (xmlDoc.ChildNumber(h, "bOrientChange", v)) bOrientChange = v != 0;
+            if (xmlDoc.ChildNumber(h, "bOrientChange", v))
+                bOrientChange = v != 0;
             if (xmlDoc.ChildNumber(h, "orientNumber", v) &&
                 !ReadIntIn(xmlDoc, h, "orientNumber", 1, 6, orientNumber))
                 Skip(skipped, "номер мерного объекта снимка");
-            if (xmlDoc.ChildNumber(h, "rotCount", v) && !ReadIntIn(xmlDoc, h, "rotCount", -3, 3, rotCount))
+            if (xmlDoc.ChildNumber(h, "rotCount", v) &&
+                !ReadIntIn(xmlDoc, h, "rotCount", -3, 3, rotCount))
                 Skip(skipped, "число поворотов снимка");
             break;
         }
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
-            if (TypeOf(xmlDoc, el) != "Orientir") continue;
-            if (Orientir* o = Orientir::LoadXml(xmlDoc, el))
+            if (TypeOf(xmlDoc, el) != "Orientir")
+                continue;
+            if (Orientir* o = Orientir::LoadXml(xmlDoc, el)) {
+                // The page's measuring object is the object of its series,
+                // whatever number an earlier save wrote for a recognised one.
+                o->orientNumber = orientNumber;
                 nodeList.Add(o);
-            else
+            } else
                 Skip(skipped, "мерный объект");
         }
     } catch (const Err& e) {
@@ -95,8 +106,10 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
 void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::string>* skipped) {
     PhotoSet* photos = PhotoSetInstance();
     auto partnerOf = [&](int stored) -> ShapeList* {
-        if (std::find(failed.begin(), failed.end(), stored) != failed.end()) return nullptr;
-        if (!photos) return nullptr;
+        if (std::find(failed.begin(), failed.end(), stored) != failed.end())
+            return nullptr;
+        if (!photos)
+            return nullptr;
         const int k = photos->TranslateSavedNumber(stored);
         Manag* partner = photos->FindByNumber(k);
         return partner ? &partner->nodeList : nullptr;
@@ -133,7 +146,8 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
                 const auto begs = xmlDoc.FindChildren(el, "vecBeg");
                 const auto ends = xmlDoc.FindChildren(el, "vecEnd");
                 auto point = [&](const std::vector<XmlRange>& outer) {
-                    if (outer.empty()) return false;
+                    if (outer.empty())
+                        return false;
                     const auto p = xmlDoc.FindChildren(outer.front(), "PointD");
                     double x, y;
                     return !p.empty() && xmlDoc.ChildNumber(p.front(), "x", x) &&
@@ -161,11 +175,14 @@ void Manag::ReadPageLinesXml(std::vector<std::string>* skipped) {
         const XmlRange root = xmlDoc.RootRange();
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
             const std::string type = TypeOf(xmlDoc, el);
-            if (type != "DimLine" && type != "OrientLine" && type != "SlineHide") continue;
+            if (type != "DimLine" && type != "OrientLine" && type != "SlineHide")
+                continue;
             if (Shape* s = ReadRegistered(*this, xmlDoc, el, type))
                 nodeList.Add(s);
             else
-                Skip(skipped, type == "DimLine" ? "размер" : type == "OrientLine" ? "линия сшивки" : "линия");
+                Skip(skipped, type == "DimLine"      ? "размер"
+                              : type == "OrientLine" ? "линия сшивки"
+                                                     : "линия");
         }
     } catch (const Err& e) {
         platform::ShowMessage(e.Message());

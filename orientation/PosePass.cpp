@@ -93,8 +93,10 @@ void CameraModel::ComputePoses() {
     if (!HasCalibration(*this))
         return;
     PumpMessages(11);
+    // The shown plan's measuring object from the sides entered, where the
+    // Plan shows its series (stitched and turned as its points).
     if (plans)
-        plans->Shown().RebuildOrientir();
+        plans->Shown().PlaceOrientir();
     photos->dAB = photos->dABi;
     photos->dBC = photos->dBCi;
     calibMode = Settings().bCalib;

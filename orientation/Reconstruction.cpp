@@ -5,10 +5,10 @@
 
 #include <opencv2/calib3d.hpp>
 
-#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
 #include "model/Orientir.h"
+#include "model/PlanTurn.h"
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
@@ -144,9 +144,7 @@ void ApplySeriesTransform(Point3D& p, int series) {
 }
 
 void ApplyPlanRotation(Point3D& p) {
-    const double a = Settings().zAngRot;
-    if (a != 0)
-        RotatePoint3About(p.x, p.y, p.z, 0, 0, 0, DegToRad(a));
+    p = PlanTurn::OfDocument().Apply(p);
 }
 
 std::optional<StereoPoint> ReconstructStereoPoint(Manag& a, Manag& b, PointD pixelA,

@@ -42,7 +42,8 @@ Point3D MidPoint3D(const Point3D& a, const Point3D& b);
 // first series by the stitch record that joins it (record series - 1 of the
 // photo set; nothing when there is no such record or series < 2).
 void ApplySeriesTransform(Point3D& p, int series);
-// The Plan's turn about Z by the document setting zAngRot (degrees).
+// The Plan's turn by the document's angles (PlanTurn): the tilts about X and
+// Y, then the turn about Z.
 void ApplyPlanRotation(Point3D& p);
 
 struct StereoPoint {

@@ -6,6 +6,7 @@
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/Reconstruction.h"
 #include "orientation/Stitch.h"
 #include "orientation/StereoTransfer.h"
 
@@ -16,11 +17,13 @@ namespace {
 bool RemovePairOnShownPhotos(Shell& shell, int number) {
     Manag* left = shell.ShownPage(ViewId::LeftPhoto);
     Manag* right = shell.ShownPage(ViewId::RightPhoto);
-    if (!left || !right) return false;
+    if (!left || !right)
+        return false;
     MapNode* a = left->DeleteMapNode(&right->nodeList, number);
     MapNode* b = right->DeleteMapNode(&left->nodeList, number);
     if (a && b)
-        if (PlanManagers* plans = PlanManagersInstance()) plans->DeletePlanNodePair(*left, a);
+        if (PlanManagers* plans = PlanManagersInstance())
+            plans->DeletePlanNodePair(*left, a);
     if (a || b)
         shell.OnStereoPointDeleted(number);
     shell.RedrawAllViews();
@@ -29,9 +32,11 @@ bool RemovePairOnShownPhotos(Shell& shell, int number) {
 
 bool RemoveMonoOnView(Shell& shell, ViewId view, int number) {
     Manag* page = shell.ShownPage(view);
-    if (!page) return false;
+    if (!page)
+        return false;
     if (MapNodeMono* removed = page->DeleteMonoNode(number))
-        if (PlanManagers* plans = PlanManagersInstance()) plans->DeletePlanMonoNode(*page, removed);
+        if (PlanManagers* plans = PlanManagersInstance())
+            plans->DeletePlanMonoNode(*page, removed);
     shell.RedrawView(view);
     return true;
 }
@@ -40,7 +45,8 @@ bool RemoveSituationPoint(Shape& shape, bool fromPlanNodes) {
     Shell& shell = ShellInstance();
     PhotoSet* set = PhotoSetInstance();
     auto* node = dynamic_cast<MapNode*>(&shape);
-    if (!set || !node) return false;
+    if (!set || !node)
+        return false;
     auto* mono = dynamic_cast<MapNodeMono*>(node);
     if (fromPlanNodes) {
         if (mono) {
@@ -51,34 +57,44 @@ bool RemoveSituationPoint(Shape& shape, bool fromPlanNodes) {
         return RemovePairOnShownPhotos(shell, node->number);
     }
     const ViewId active = shell.ActiveView();
-    if (mono) return RemoveMonoOnView(shell, active, mono->number);
+    if (mono)
+        return RemoveMonoOnView(shell, active, mono->number);
     Manag* page = shell.ShownPage(active);
-    if (!page) return false;
+    if (!page)
+        return false;
     set->ShowPair(page->pageNumber, node->partnerPage);
     return RemovePairOnShownPhotos(shell, node->number);
 }
 
 }  // namespace
 
-SceneShell::SceneShell() { EditShapePlan::SetPointRemoval(RemoveSituationPoint); }
+SceneShell::SceneShell() {
+    EditShapePlan::SetPointRemoval(RemoveSituationPoint);
+}
 
 void SceneShell::ShowPhotoNumber(int n) {
-    if (PhotoSet* set = PhotoSetInstance()) set->ShowPhotoNumber(n);
+    if (PhotoSet* set = PhotoSetInstance())
+        set->ShowPhotoNumber(n);
 }
 
 void SceneShell::ShowPair(int n, int m) {
-    if (PhotoSet* set = PhotoSetInstance()) set->ShowPair(n, m);
+    if (PhotoSet* set = PhotoSetInstance())
+        set->ShowPair(n, m);
 }
 
 void SceneShell::SelectPhoto(int index) {
-    if (PhotoSet* set = PhotoSetInstance()) set->SelectPhoto(index);
+    if (PhotoSet* set = PhotoSetInstance())
+        set->SelectPhoto(index);
 }
 
 void SceneShell::PropagateNodeFlags(MapNode& node) {
-    if (PhotoSet* set = PhotoSetInstance()) set->PropagateNodeFlags(node);
+    if (PhotoSet* set = PhotoSetInstance())
+        set->PropagateNodeFlags(node);
 }
 
-void SceneShell::SelectNodeAt(Manag& page, const ViewPort& vp) { page.SelectNodeAt(vp); }
+void SceneShell::SelectNodeAt(Manag& page, const ViewPort& vp) {
+    page.SelectNodeAt(vp);
+}
 
 void SceneShell::UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {
     ::UpdateStereoNodeOnPlan(node, owner);
@@ -90,9 +106,12 @@ void SceneShell::UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {
 
 Manag* SceneShell::ShownPage(ViewId view) const {
     PhotoSet* set = PhotoSetInstance();
-    if (!set) return nullptr;
-    if (view == ViewId::LeftPhoto && set->leftPos != set->pages.end()) return *set->leftPos;
-    if (view == ViewId::RightPhoto && set->rightPos != set->pages.end()) return *set->rightPos;
+    if (!set)
+        return nullptr;
+    if (view == ViewId::LeftPhoto && set->leftPos != set->pages.end())
+        return *set->leftPos;
+    if (view == ViewId::RightPhoto && set->rightPos != set->pages.end())
+        return *set->rightPos;
     return nullptr;
 }
 
@@ -131,13 +150,21 @@ bool SceneShell::AnyOriented() const {
     return set && set->AnyOriented();
 }
 
+Point3D SceneShell::IntoFirstSeriesFrame(int series, Point3D p) const {
+    ApplySeriesTransform(p, series);
+    return p;
+}
+
 MapNode* SceneShell::FindPlanNode(MapNode& node) const {
     PlanManagers* plans = PlanManagersInstance();
-    if (!plans) return nullptr;
-    if (node.bPlan) return &node;
+    if (!plans)
+        return nullptr;
+    if (node.bPlan)
+        return &node;
     // A photo node's Plan node lives on the plan of its photo's series.
     if (Manag* page = FindPageByOwnerList(node.owner))
-        if (ManagPlan* plan = plans->PlanOfPage(*page)) return plan->FindPlanNode(&node);
+        if (ManagPlan* plan = plans->PlanOfPage(*page))
+            return plan->FindPlanNode(&node);
     return plans->Shown().FindPlanNode(&node);
 }
 

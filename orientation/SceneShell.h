@@ -19,6 +19,7 @@ public:
     Manag* FindPageByOwnerList(const ShapeList* list) const override;
     int OrientedIndexOf(const Manag* page) const override;
     bool AnyOriented() const override;
+    Point3D IntoFirstSeriesFrame(int series, Point3D p) const override;
     MapNode* FindPlanNode(MapNode& node) const override;
     void ShowPhotoNumber(int n) override;
     void ShowPair(int n, int m) override;

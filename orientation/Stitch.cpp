@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "model/Settings.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"
 #include "model/Orientir.h"
 #include "model/PlanManagers.h"
+#include "model/PlanTurn.h"
 #include "model/ShapeRegistry.h"
 #include "model/ShapeType.h"
 #include "model/Shell.h"
@@ -133,42 +133,44 @@ bool ComputeStitch() {
         return false;
 
     // A new stitch replaces the series' old one: its Plan goes back to its
-    // own frame first, and the old copy of its measuring object goes.
-    photos->SetStitch(series2, StitchRecord{});
-    photos->UpdatePlanPoints();
-    bool first = true;
-    for (auto it = plan2->nodeList.begin(); it != plan2->nodeList.end();) {
-        auto* o = dynamic_cast<Orientir*>(*it);
-        if (o && !first) {
-            it = plan2->nodeList.Erase(it);
-            delete o;
-            continue;
+    // own frame first.
+    auto placeSeries2 = [&] {
+        photos->UpdatePlanPoints();
+        // Standpoints of photos without a solved pair too.
+        for (Manag* page : photos->pages)
+            if (page->orientNumber == series2 && plan2->HasStandpointOf(*page))
+                plan2->UpdateCameraStandpoint(*page);
+        // One measuring object of the series, where its points are: a copy
+        // left by an older program goes.
+        bool first = true;
+        for (auto it = plan2->nodeList.begin(); it != plan2->nodeList.end();) {
+            auto* o = dynamic_cast<Orientir*>(*it);
+            if (o && !first) {
+                it = plan2->nodeList.Erase(it);
+                delete o;
+                continue;
+            }
+            first = first && !o;
+            ++it;
         }
-        first = first && !o;
-        ++it;
-    }
+        plan2->PlaceOrientir();
+    };
+    photos->SetStitch(series2, StitchRecord{});
+    placeSeries2();
     if (!ends(plan1, line1, a1, b1) || !ends(plan2, line2, a2, b2))
         return false;
 
-    auto at = [](const MapNode* n) { return Point3D{n->X, n->Y, n->Z}; };
-    // The Plan positions carry the Plan's turn about Z, which the
-    // reconstruction adds after the stitch: the stored record is taken
-    // without it, the Plan is moved with it.
-    const double turn = DegToRad(Settings().zAngRot);
-    auto unturned = [&](Point3D p) {
-        RotatePoint3About(p.x, p.y, p.z, 0, 0, 0, -turn);
-        return p;
-    };
-    const StitchRecord onPlan = MakeStitchRecord(at(a1), at(b1), at(a2), at(b2), series1, series2);
+    // The Plan positions carry the Plan's turn, which the reconstruction
+    // adds after the stitch: the record is taken without it.
+    const PlanTurn turn = PlanTurn::OfDocument();
+    auto measured = [&](const MapNode* n) { return turn.Undo(Point3D{n->X, n->Y, n->Z}); };
     const StitchRecord record =
-        turn == 0 ? onPlan
-                  : MakeStitchRecord(unturned(at(a1)), unturned(at(b1)), unturned(at(a2)),
-                                     unturned(at(b2)), series1, series2);
+        MakeStitchRecord(measured(a1), measured(b1), measured(a2), measured(b2), series1, series2);
     photos->SetStitch(series2, record);
-    plan2->ApplyStitch(onPlan);
-    for (Shape* s : plan2->nodeList)
-        if (auto* n = dynamic_cast<MapNode*>(s))
-            plan2->RefreshShapesOfNode(n);
+    placeSeries2();
+    ShellInstance().RecomputeOrientation(false);
+    // The general plan shows the stitched plan, as a reopened document does.
+    plans->RetakeParts();
     ShellInstance().RedrawView(ViewId::Plan);
     return true;
 }

@@ -214,9 +214,9 @@ TEST_F(RotAxisTest, TurnsKeepTheirTotalsAndTheReturnRestoresThePoints) {
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
-// The angles are saved with the document; in a new program the points come
-// back turned about Z and "Загрузить сохр.углы" puts the tilts back: the
-// Plan stands as it was saved.
+// The angles are saved with the document; in a new program the Plan is
+// rebuilt turned by them, so it stands as it was saved, and "Загрузить
+// сохр.углы" does not turn it a second time.
 TEST_F(RotAxisTest, SavedAnglesComeBackAfterReopeningInANewProgram) {
     PressR();
     Spin("10339", 30);
@@ -237,7 +237,8 @@ TEST_F(RotAxisTest, SavedAnglesComeBackAfterReopeningInANewProgram) {
     EXPECT_NEAR(frame->projectData.xAngRot, 6 * kPi / 180, 1e-15) << "saved with every digit";
     EXPECT_NEAR(frame->projectData.yAngRot, -9 * kPi / 180, 1e-15);
     ASSERT_EQ(Points().size(), turned.size());
-    EXPECT_GT(Farthest(turned, Points()), 0.01) << "the tilts are not in the rebuilt points";
+    // The photos' pixels are stored to a millionth of a pixel.
+    EXPECT_LT(Farthest(turned, Points()), 1e-6) << "rebuilt with the tilts and the turn";
 
     PressR();
     ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
@@ -245,8 +246,7 @@ TEST_F(RotAxisTest, SavedAnglesComeBackAfterReopeningInANewProgram) {
     EXPECT_EQ(Shown("10336"), "-9");
     EXPECT_EQ(Shown("10338"), "30");
     Press("10340");
-    // The photos' pixels are stored to a millionth of a pixel.
-    EXPECT_LT(Farthest(turned, Points()), 1e-5);
+    EXPECT_LT(Farthest(turned, Points()), 1e-6) << "not turned twice";
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 

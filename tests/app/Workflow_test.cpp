@@ -66,6 +66,7 @@
 #include "model/ToolMode.h"
 #include "orientation/MZavod3.h"
 #include "orientation/MapNodeOrient.h"
+#include "orientation/OrientLine.h"
 #include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
 #include "orientation/PointMulti2.h"
@@ -165,13 +166,28 @@ protected:
         if (test.find("TwoMeasuringObjects") != std::string::npos)
             shots.push_back(scene::LookAt("fourth", {-6.0, 2.5, 5.5}, {0.2, -0.2, 0.0}, {0, 0, 1},
                                           kWidth, kHeight));
+        // A second marker lies elsewhere, turned: its two photos are taken
+        // in its own frame, where the program measures them.
+        if (test.find("SecondObjectElsewhere") != std::string::npos) {
+            secondElsewhere = true;
+            for (const auto& [name, eye] : {std::pair{"third", cv::Vec3d{3.5, -5.0, 6.0}},
+                                            std::pair{"fourth", cv::Vec3d{10.5, 5.5, 6.0}}})
+                shots.push_back(scene::LookAt(name, cv::Vec3d(InSecondFrame(cv::Point3d(eye))),
+                                              cv::Vec3d(InSecondFrame({4.8, 0.9, 0.0})), {0, 0, 1},
+                                              kWidth, kHeight));
+        }
         // The photos are taken with the true camera, whatever the program knows yet.
         CameraModel truth;
         truth.TakeCalibration(TestCamera());
         for (const scene::TrueCamera& cam : shots) {
             const std::string path = folder + "/" + cam.name + ".jpg";
-            ASSERT_TRUE(cv::imwrite(path, RenderPhoto(truth, cam, {kStereo, kMono}),
-                                    {cv::IMWRITE_JPEG_QUALITY, 95}));
+            std::vector<cv::Point3d> dots{kStereo, kMono};
+            if (secondElsewhere)
+                dots = {kStereo, kMono, kStitchFrom, kStitchTo};
+            for (cv::Point3d& dot : dots)
+                dot = Local(cam, dot);
+            ASSERT_TRUE(
+                cv::imwrite(path, RenderPhoto(truth, cam, dots), {cv::IMWRITE_JPEG_QUALITY, 95}));
             paths.push_back(path);
         }
 
@@ -213,7 +229,20 @@ protected:
         return shots.front();
     }
 
-    QPoint At(ViewId v, const cv::Point3d& p) { return twophotos::At(*frame, v, Shot(v), p); }
+    QPoint At(ViewId v, const cv::Point3d& p) {
+        return twophotos::At(*frame, v, Shot(v), Local(Shot(v), p));
+    }
+    // A point of the scene in the frame of the marker the camera's photo was
+    // measured on: the second marker's for its photos, else the scene's.
+    cv::Point3d Local(const scene::TrueCamera& cam, const cv::Point3d& p) const {
+        return secondElsewhere && (cam.name == "third" || cam.name == "fourth") ? InSecondFrame(p)
+                                                                                : p;
+    }
+    static cv::Point3d InSecondFrame(const cv::Point3d& p) {
+        const double c = std::cos(-kSecondTurn), s = std::sin(-kSecondTurn);
+        const double x = p.x - kSecondX, y = p.y - kSecondY;
+        return {c * x - s * y, s * x + c * y, p.z};
+    }
     // How far on the ground one device pixel of the view reaches at the point.
     double DevicePixelOnGround(ViewId v, const cv::Point3d& p) {
         const double photoPixels = 1.0 / View(v)->Port().GetMatrix().m11;
@@ -252,6 +281,15 @@ protected:
     void CheckThePlan();
     void TextsKeepTheirNodes(int planIndex);
     void PosePhotosOfMeasuringObjectTwo();
+    // Four photos, of the scene's marker (left, right) and of the second
+    // one (third, fourth, measuring object 2), posed by recognition; the two
+    // stitch points marked on each pair as stereo points and a mono point on
+    // a photo of each, the stitch points joined by stitch lines through the
+    // program, both partial plans joined to the general plan by clicks.
+    void StitchAndJoinSecondObject();
+    Manag* PhotoNamed(const std::string& name);
+    // Both photo views step with their buttons to the pages asked for.
+    void ShowPhotoPair(Manag* left, Manag* right);
     // Photos posed and points marked, the partial Plan shown: three corners of
     // the measuring object, the mono point and the stereo point, the nodes a
     // crater is outlined on. Empty after a failure.
@@ -303,6 +341,12 @@ protected:
     double poseTolerance = 0.01;  // metres
     const cv::Point3d kStereo{0.9, -1.2, 0.6};
     const cv::Point3d kMono{-1.5, 0.8, 0.0};
+    // Seen on the photos of both markers: the ends of the stitch lines.
+    const cv::Point3d kStitchFrom{2.2, 0.0, 0.5};
+    const cv::Point3d kStitchTo{2.6, 1.8, 0.0};
+    static constexpr double kSecondX = 6.0, kSecondY = 1.0;  // the second marker's centre
+    static constexpr double kSecondTurn = 35 * 3.14159265358979 / 180;
+    bool secondElsewhere = false;
     int series = 1;  // the measuring object of the photos, and so their plan
     ShapeRegistry::Scope scope;
     platform::MessageRecorder messages;
@@ -2455,4 +2499,529 @@ TEST_F(WorkflowTest, ThreePhotosOneDeletedThePlanStaysInView) {
     expectInView("reopened, laid out anew");
     EXPECT_EQ(messages.Texts(), seen);
     EXPECT_TRUE(seen.empty()) << seen.front();
+}
+
+// ---------------------------------------------------------------- turns and stitches
+
+namespace {
+
+// Every node, standpoint, mono point and measuring-object corner of a plan,
+// one line each (kind, number, the photos by their files, X, Y, Z), sorted:
+// node lists are read back in another order and the photos renumbered.
+std::string PlanSnapshot(CMainFrame& frame, const ShapeList& nodes) {
+    auto file = [&](const ShapeList* list) {
+        const Manag* page = frame.photoSet.FindByOwnerList(list);
+        const std::string path = page ? page->pagePicture->GetFilePath() : "-";
+        return path.substr(path.rfind('/') + 1);
+    };
+    auto at = [](double x, double y, double z) {
+        return " " + Number(x) + " " + Number(y) + " " + Number(z) + "\n";
+    };
+    std::vector<std::string> lines;
+    int objects = 0;
+    for (Shape* s : nodes) {
+        if (auto* o = dynamic_cast<Orientir*>(s)) {
+            ++objects;
+            for (std::size_t i = 0; i < o->corners.size(); ++i) {
+                const MapNodeOrient& c = o->corners[i];
+                lines.push_back("corner " + std::to_string(objects) + "." + std::to_string(i + 1) +
+                                at(c.X, c.Y, c.Z));
+            }
+        } else if (auto* t = dynamic_cast<TsNode*>(s)) {
+            lines.push_back("standpoint " + file(t->photoList) + at(t->X, t->Y, t->Z));
+        } else if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
+            lines.push_back("mono " + std::to_string(m->number) + " " +
+                            file(m->sourceNode ? m->sourceNode->owner : nullptr) +
+                            at(m->X, m->Y, m->Z));
+        } else if (auto* n = dynamic_cast<MapNode*>(s)) {
+            std::vector<std::string> pair{file(n->nodeA ? n->nodeA->owner : nullptr),
+                                          file(n->nodeB ? n->nodeB->owner : nullptr)};
+            std::sort(pair.begin(), pair.end());
+            lines.push_back("stereo " + std::to_string(n->number) + " " + pair[0] + " " + pair[1] +
+                            at(n->X, n->Y, n->Z));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
+
+// How many lines of a snapshot start with the word.
+int Count(const std::string& snapshot, const std::string& kind) {
+    return static_cast<int>(Only(snapshot, kind + " ").size());
+}
+
+// The largest move of any point between two snapshots of the same points.
+double LargestMove(const std::string& from, const std::string& to) {
+    const std::vector<std::string> a = Lines(from), b = Lines(to);
+    EXPECT_EQ(a.size(), b.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        auto xyz = [](const std::string& line) {
+            std::istringstream in(line);
+            std::vector<std::string> words;
+            for (std::string w; in >> w;)
+                words.push_back(w);
+            cv::Point3d p;
+            const std::size_t k = words.size();
+            std::from_chars(words[k - 3].data(), words[k - 3].data() + words[k - 3].size(), p.x);
+            std::from_chars(words[k - 2].data(), words[k - 2].data() + words[k - 2].size(), p.y);
+            std::from_chars(words[k - 1].data(), words[k - 1].data() + words[k - 1].size(), p.z);
+            return p;
+        };
+        worst = std::max(worst, cv::norm(xyz(a[i]) - xyz(b[i])));
+    }
+    return worst;
+}
+
+// What the DXF export writes as points for these nodes: each node at its
+// Plan position and height, corners A, B and C of each measuring object on
+// the ground.
+std::vector<cv::Point3d> DxfPointsOf(const ShapeList& nodes) {
+    std::vector<cv::Point3d> out;
+    for (Shape* s : nodes) {
+        if (auto* n = dynamic_cast<MapNode*>(s))
+            out.emplace_back(n->position.x, n->position.y, n->Z);
+        else if (auto* o = dynamic_cast<Orientir*>(s))
+            for (int i = 0; i < 3; ++i)
+                out.emplace_back(o->corners[i].position.x, o->corners[i].position.y, 0);
+    }
+    return out;
+}
+
+// The shown plan through the export command: the points of the file.
+std::vector<cv::Point3d> ExportShownPlan(CMainFrame& frame, const std::string& path) {
+    platform::SetOpenFileHandler(
+        [path](const platform::OpenFileRequest&) { return std::optional<std::string>(path); });
+    frame.Action(32788)->trigger();
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    return DxfPoints(bytes);
+}
+
+// The same points, in any order, each within the tolerance.
+void ExpectSamePoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got,
+                      double tolerance) {
+    ASSERT_EQ(expected.size(), got.size());
+    for (const cv::Point3d& p : expected) {
+        auto nearest = std::min_element(got.begin(), got.end(), [&](const auto& a, const auto& b) {
+            return cv::norm(a - p) < cv::norm(b - p);
+        });
+        ASSERT_NE(nearest, got.end());
+        EXPECT_LE(cv::norm(*nearest - p), tolerance) << p << " is not in the file";
+        got.erase(nearest);
+    }
+}
+
+// The measuring objects of a node list.
+std::vector<const Orientir*> ObjectsOf(const ShapeList& nodes) {
+    std::vector<const Orientir*> out;
+    for (Shape* s : nodes)
+        if (auto* o = dynamic_cast<const Orientir*>(s))
+            out.push_back(o);
+    return out;
+}
+
+}  // namespace
+
+Manag* WorkflowTest::PhotoNamed(const std::string& name) {
+    for (Manag* page : frame->photoSet.pages)
+        if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
+            return page;
+    ADD_FAILURE() << "no photo " << name;
+    return nullptr;
+}
+
+void WorkflowTest::ShowPhotoPair(Manag* left, Manag* right) {
+    ASSERT_TRUE(left && right && left != right);
+    if (Page(ViewId::RightPhoto) == left)
+        Press(frame->pRightSmallButtDlg->NextButton());
+    for (int i = 0; i < 8 && Page(ViewId::LeftPhoto) != left; ++i)
+        Press(frame->pLeftSmallButtDlg->NextButton());
+    for (int i = 0; i < 8 && Page(ViewId::RightPhoto) != right; ++i)
+        Press(frame->pRightSmallButtDlg->NextButton());
+    ASSERT_EQ(Page(ViewId::LeftPhoto), left);
+    ASSERT_EQ(Page(ViewId::RightPhoto), right);
+}
+
+void WorkflowTest::StitchAndJoinSecondObject() {
+    LoadPhotosAndChooseCamera();
+    ASSERT_FALSE(HasFatalFailure());
+    // The third and fourth photos are those of measuring object 2.
+    ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
+    frame->Action(32775)->trigger();
+    auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+    ASSERT_NE(number, nullptr);
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Up);
+    ASSERT_EQ(PhotoNamed("third")->orientNumber, 2);
+    ASSERT_EQ(PhotoNamed("fourth")->orientNumber, 2);
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    for (Manag* page : frame->photoSet.pages)
+        ASSERT_NE(page->FindOrientir(), nullptr) << page->pagePicture->GetFilePath();
+    CloseWithEsc(D::Orient);
+    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // The stitch points on each pair: stereo points 1 and 2.
+    for (auto [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+        SCOPED_TRACE(a);
+        ShowPhotoPair(PhotoNamed(a), PhotoNamed(b));
+        frame->Action(32774)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+        for (const cv::Point3d& dot : {kStitchFrom, kStitchTo}) {
+            ClickAt(ViewId::LeftPhoto, At(ViewId::LeftPhoto, dot));
+            ClickAt(ViewId::RightPhoto, At(ViewId::RightPhoto, dot));
+        }
+        CloseWithEsc(D::MapNode);
+    }
+    // A mono point on a photo of each object: on the left view of the first
+    // pair, on the right view of the second (the left one does not see it).
+    for (auto [a, b, view] : {std::tuple{"left", "right", ViewId::LeftPhoto},
+                              std::tuple{"third", "fourth", ViewId::RightPhoto}}) {
+        SCOPED_TRACE(a);
+        ShowPhotoPair(PhotoNamed(a), PhotoNamed(b));
+        frame->Action(32816)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+        ClickAt(view, At(view, kMono));
+        CloseWithEsc(D::MapNodeMono);
+        ASSERT_NE(Page(view)->FindMapNodeMono(1), nullptr);
+    }
+    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // "Линия связывания мерных объектов" from point 1 to point 2 on a photo
+    // of each object.
+    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+    frame->Action(32830)->trigger();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        for (int n : {1, 2}) {
+            MapNode* node = Page(v)->FindNode(n);
+            ASSERT_NE(node, nullptr);
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();  // the snap search runs in the paint pass
+            ClickAt(v, at);
+        }
+        ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
+    }
+    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+
+    // Both partial plans join the general plan where they stand: the marker
+    // on point 1, the anchor on the same place, the direction along +x.
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 10, 6), 0);
+    for (auto [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+        SCOPED_TRACE(a);
+        ShowPhotoPair(PhotoNamed(a), PhotoNamed(b));
+        frame->Action(32831)->trigger();
+        ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+        const int series = Page(ViewId::LeftPhoto)->orientNumber;
+        MapNode* point1 =
+            frame->plans.Plan(series).FindPlanNode(Page(ViewId::LeftPhoto)->FindNode(1));
+        ASSERT_NE(point1, nullptr);
+        const PointD p = point1->position;
+        ClickPlan(*frame, p);
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        ClickPlan(*frame, p);
+        ClickPlan(*frame, PointD{p.x + 2, p.y});
+        ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    }
+    ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
+    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+}
+
+// A Plan with stereo and mono points turned through the axis-rotation
+// dialog (X 3, Z 5) is saved and reopened by the program started anew: every
+// node, standpoint, mono point and corner stands where it was shown and
+// exported, the dialog shows the angles it stands at, and "Загрузить
+// сохр.углы" does not turn it a second time.
+TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
+    LoadPhotosAndChooseCamera();
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    MarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    const std::string unturned = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+    ASSERT_EQ(Count(unturned, "stereo"), 1) << unturned;
+    ASSERT_EQ(Count(unturned, "mono"), 1);
+    ASSERT_EQ(Count(unturned, "standpoint"), 2);
+    ASSERT_EQ(Count(unturned, "corner"), 4);
+
+    auto spin = [&](const char* id, int clicks) {
+        auto* arrows = Control<QAbstractSpinBox>(D::RotAxis, id);
+        ASSERT_NE(arrows, nullptr) << id;
+        for (int i = 0; i < clicks; ++i)
+            arrows->stepUp();
+    };
+    auto field = [&](const char* id) {
+        auto* edit = Control<QLineEdit>(D::RotAxis, id);
+        return edit ? edit->text().toStdString() : std::string("?");
+    };
+    auto pressR = [&] {
+        View(ViewId::Plan)->setFocus();
+        QTest::keyClick(View(ViewId::Plan), Qt::Key_R);
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
+    };
+    pressR();
+    spin("10335", 3);
+    spin("10339", 5);
+    EXPECT_EQ(field("10334"), "3");
+    EXPECT_EQ(field("10338"), "5");
+    CloseWithEsc(D::RotAxis);
+    const std::string shown = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+    EXPECT_GT(LargestMove(unturned, shown), 0.1) << "the Plan turned";
+    const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/повёрнут.dxf");
+    ExpectSamePoints(DxfPointsOf(frame->plans.Plan(1).nodeList), exported, 1e-4);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    const std::vector<std::string> seen = SaveAndRestart("повёрнут.mrv");
+    ASSERT_TRUE(seen.empty()) << seen.front();
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    const std::string reopened = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+    ExpectSame(Lines(shown), Lines(reopened), 1e-6);
+    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/открыт.dxf"), 1e-4);
+
+    pressR();
+    EXPECT_EQ(field("10334"), "3");
+    EXPECT_EQ(field("10336"), "0");
+    EXPECT_EQ(field("10338"), "5");
+    Press(Control<QPushButton>(D::RotAxis, "10340"));  // "Загрузить сохр.углы"
+    ExpectSame(Lines(shown), Lines(PlanSnapshot(*frame, frame->plans.Plan(1).nodeList)), 1e-6);
+    EXPECT_EQ(field("10334"), "3");
+    EXPECT_EQ(field("10338"), "5");
+    CloseWithEsc(D::RotAxis);
+    EXPECT_NEAR(frame->projectData.xAngRot, 3 * 3.14159265358979 / 180, 1e-15);
+    EXPECT_EQ(frame->projectData.zAngRot, 5);
+
+    // Saved again as it was read: every stream byte for byte.
+    const std::string document = folder + "/повёрнут.mrv", again = folder + "/ещё раз.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(again); });
+    frame->OnFileSaveAs();
+    const std::map<std::string, std::string> saved = Streams(document), resaved = Streams(again);
+    ASSERT_EQ(saved.size(), resaved.size());
+    for (const auto& [name, stream] : saved) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(resaved.count(name), 1u);
+        EXPECT_TRUE(resaved.at(name) == stream) << "stream differs: " << name;
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// With two measuring objects the general plan is shown after reopening; a
+// turn asked of it is refused with a message and changes nothing, on the
+// screen, in the export or in the document. A turn of a partial plan turns
+// every partial plan with the document's angles and the general plan shows
+// them; saved and reopened anew, all of it stands as it was shown.
+TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopenAsShown) {
+    StitchAndJoinSecondObject();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(SaveAndRestart("два объекта.mrv").empty());
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    auto snapshots = [&] {
+        return GeneralSnapshot(*frame) + PlanSnapshot(*frame, frame->plans.Plan(1).nodeList) +
+               PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+    };
+    const std::string opened = snapshots();
+    const std::string partial[] = {"", PlanSnapshot(*frame, frame->plans.Plan(1).nodeList),
+                                   PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)};
+    for (int i : {1, 2}) {
+        SCOPED_TRACE("plan " + std::to_string(i));
+        EXPECT_EQ(Count(partial[i], "stereo"), 2) << partial[i];
+        EXPECT_EQ(Count(partial[i], "mono"), 1);
+        EXPECT_EQ(Count(partial[i], "standpoint"), 2);
+        EXPECT_EQ(Count(partial[i], "corner"), 4);
+    }
+    const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/общий.dxf");
+    ExpectSamePoints(DxfPointsOf(frame->plans.General().GatherNodes()), exported, 1e-4);
+
+    auto* plan = View(ViewId::Plan);
+    ClickPlan(*frame, PointD{-3.5, 5.5});
+    QTest::keyClick(plan, Qt::Key_R);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
+    auto* z = Control<QAbstractSpinBox>(D::RotAxis, "10339");
+    ASSERT_NE(z, nullptr);
+    for (int i = 0; i < 5; ++i)
+        z->stepUp();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>(5, kGeneralPlanNotTurned));
+    EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "0");
+    EXPECT_EQ(frame->projectData.zAngRot, 0);
+    CloseWithEsc(D::RotAxis);
+    ExpectSame(Lines(opened), Lines(snapshots()), 0);
+    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/общий 2.dxf"), 0);
+    messages.Clear();
+
+    // Partial plan 2 shown (the join command shows the plan of the left
+    // photo; Esc leaves it shown), turned by 5 degrees.
+    ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
+    frame->Action(32831)->trigger();
+    QTest::keyClick(plan, Qt::Key_Escape);
+    ASSERT_EQ(frame->plans.ShownIndex(), 2);
+    QTest::keyClick(plan, Qt::Key_R);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
+    z = Control<QAbstractSpinBox>(D::RotAxis, "10339");
+    for (int i = 0; i < 5; ++i)
+        z->stepUp();
+    EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "5");
+    CloseWithEsc(D::RotAxis);
+    EXPECT_EQ(frame->projectData.zAngRot, 5);
+    const std::string turned = snapshots();
+    for (int i : {1, 2}) {
+        SCOPED_TRACE("plan " + std::to_string(i) + ", shown or not");
+        EXPECT_GT(LargestMove(partial[i], PlanSnapshot(*frame, frame->plans.Plan(i).nodeList)),
+                  0.1);
+    }
+    for (const auto& part : frame->plans.General().Parts())
+        ExpectPlacedAsItsPlan(*part, 1e-9);
+    const std::vector<cv::Point3d> generalShown = DxfPointsOf(frame->plans.General().GatherNodes());
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // "Сохранить как", opened by the program started anew.
+    const std::string document = folder + "/повёрнут частный.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileSaveAs();
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    start.reset();
+    FrameState() = MainFrameState{};
+    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
+    ASSERT_EQ(start->exitCode, 0);
+    frame = start->frame.get();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    EXPECT_EQ(frame->projectData.zAngRot, 5);
+    ExpectSame(Lines(turned), Lines(snapshots()), 1e-6);
+    ExpectSamePoints(generalShown, ExportShownPlan(*frame, folder + "/общий 3.dxf"), 1e-4);
+}
+
+namespace {
+
+// The text of the first element `name` after `from` in an XML text; empty
+// when there is none.
+std::string ValueAfter(const std::string& text, std::size_t from, const std::string& name) {
+    const std::string open = "<" + name + ">";
+    const std::size_t at = text.find(open, from);
+    if (from == std::string::npos || at == std::string::npos)
+        return {};
+    const std::size_t end = text.find("</" + name + ">", at);
+    return end == std::string::npos ? std::string()
+                                    : text.substr(at + open.size(), end - at - open.size());
+}
+
+// The middle of a measuring object's four corners.
+PointD CentreOf(const Orientir& o) {
+    PointD c{0, 0};
+    for (const MapNodeOrient& corner : o.corners) {
+        c.x += corner.position.x / o.corners.size();
+        c.y += corner.position.y / o.corners.size();
+    }
+    return c;
+}
+
+}  // namespace
+
+// The second marker, recognised on the photos of measuring object 2 and
+// stitched to the first by stitch lines, appears once, where the stitch puts
+// it: on partial plan 2 and in the general plan and its export. The stitch
+// lines are drawn and saved in one colour, the measuring object is saved
+// with its page's series. Saved and opened anew, the plans, the general
+// plan's export and the stored document agree with what was shown.
+TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) {
+    StitchAndJoinSecondObject();
+    ASSERT_FALSE(HasFatalFailure());
+    auto objects = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto one = ObjectsOf(frame->plans.Plan(1).nodeList);
+        const auto two = ObjectsOf(frame->plans.Plan(2).nodeList);
+        ASSERT_EQ(one.size(), 1u);
+        ASSERT_EQ(two.size(), 1u) << "one measuring object on plan 2";
+        ASSERT_EQ(two[0]->corners.size(), 4u);
+        const PointD first = CentreOf(*one[0]), second = CentreOf(*two[0]);
+        EXPECT_NEAR(first.x, 0, 1e-9);
+        EXPECT_NEAR(first.y, 0, 1e-9);
+        // Where the second marker lies, as far as the poses tell.
+        EXPECT_NEAR(second.x, kSecondX, 0.05);
+        EXPECT_NEAR(second.y, kSecondY, 0.05);
+        const double heading =
+            DirectionAngle(two[0]->corners[0].position, two[0]->corners[1].position);
+        EXPECT_NEAR(std::remainder(heading - kSecondTurn, 2 * 3.14159265358979), 0, 0.02);
+        EXPECT_EQ(ObjectsOf(frame->plans.General().GatherNodes()).size(), 2u);
+    };
+    objects("stitched");
+
+    // The stitch lines are drawn in the colour they keep: yellow on the photo.
+    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        OrientLine* line = Page(v)->FindOrientLine();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ((std::array{line->rc, line->gc, line->bc}), (std::array{255, 255, 0}));
+        EXPECT_EQ(line->arrowPen.color(), QColor(255, 255, 0));
+    }
+    {
+        QApplication::processEvents();
+        const QImage window = twophotos::SettledGrab(frame).convertToFormat(QImage::Format_RGB32);
+        OrientLine* line = Page(ViewId::LeftPhoto)->FindOrientLine();
+        const PointD middle{(line->points[0].x + line->points[1].x) / 2,
+                            (line->points[0].y + line->points[1].y) / 2};
+        const QPoint at = View(ViewId::LeftPhoto)
+                              ->mapTo(frame, twophotos::Device(*frame, ViewId::LeftPhoto, middle));
+        int yellow = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QColor c = window.pixelColor(at + QPoint(dx, dy));
+                yellow += c.red() > 200 && c.green() > 200 && c.blue() < 90;
+            }
+        EXPECT_GT(yellow, 0) << "the stitch line is yellow in the window";
+    }
+
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    const std::string general = GeneralSnapshot(*frame);
+    const std::string two = PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+    const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/сшиты.dxf");
+    ExpectSamePoints(DxfPointsOf(frame->plans.General().GatherNodes()), exported, 1e-4);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    ASSERT_TRUE(SaveAndRestart("сшиты.mrv").empty());
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    objects("reopened");
+    for (Manag* page : frame->photoSet.pages)
+        if (Orientir* o = page->FindOrientir())
+            EXPECT_EQ(o->orientNumber, page->orientNumber) << page->pagePicture->GetFilePath();
+    ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 1e-6);
+    ExpectSame(Lines(two), Lines(PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)), 1e-6);
+    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/открыт.dxf"), 1e-4);
+
+    // The stored pages: each measuring object with its page's series, each
+    // stitch line with the colour it is drawn in.
+    int series2 = 0, lines = 0;
+    for (const auto& [name, bytes] : Streams(folder + "/сшиты.mrv")) {
+        if (name.rfind("xml", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        const std::string page = ValueAfter(bytes, bytes.find("<BmpRect>"), "orientNumber");
+        const std::size_t object = bytes.find("\"Orientir\"");
+        ASSERT_NE(object, std::string::npos);
+        EXPECT_EQ(ValueAfter(bytes, object, "orientNumber"), page);
+        series2 += page == "2";
+        if (const std::size_t line = bytes.find("\"OrientLine\""); line != std::string::npos) {
+            ++lines;
+            EXPECT_EQ(ValueAfter(bytes, line, "r") + " " + ValueAfter(bytes, line, "g") + " " +
+                          ValueAfter(bytes, line, "b"),
+                      "255 255 0");
+        }
+    }
+    EXPECT_EQ(series2, 2);
+    EXPECT_EQ(lines, 2);
 }

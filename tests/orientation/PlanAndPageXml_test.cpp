@@ -33,7 +33,8 @@ struct Note : Shape {
     }
     static Shape* Load(const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) {
         double series = 1, v = 0, n = 0;
-        if (!xml.ChildNumber(el, "value", v)) return nullptr;
+        if (!xml.ChildNumber(el, "value", v))
+            return nullptr;
         xml.ChildNumber(el, "orientNumber", series);
         xml.ChildNumber(el, "node", n);
         auto* note = new Note;
@@ -71,7 +72,9 @@ void FillPages(Manag& a, Manag& b) {
     a.pageNumber = 1;
     b.pageNumber = 2;
     for (Manag* p : {&a, &b}) {
-        p->nodeList.Add(new Orientir(PointD{10, 10}, PointD{110, 12}, PointD{108, 95}, PointD{9, 90}));
+        auto* o = new Orientir(PointD{10, 10}, PointD{110, 12}, PointD{108, 95}, PointD{9, 90});
+        o->orientNumber = 2;  // the measuring object of the page's series
+        p->nodeList.Add(o);
         p->orientNumber = 2;
         p->rotCount = -1;
     }
@@ -111,15 +114,32 @@ TEST_F(XmlStreamsTest, PagesRoundTripByteForByte) {
     ra->xmlDoc.LoadString(textA);
     rb->xmlDoc.LoadString(textB);
     std::vector<std::string> skipped;
-    for (Manag* p : {ra, rb}) p->ReadPageHeaderXml(&skipped);
-    for (Manag* p : {ra, rb}) p->ReadPageNodesXml({}, &skipped);
-    for (Manag* p : {ra, rb}) p->ReadPageLinesXml(&skipped);
+    for (Manag* p : {ra, rb})
+        p->ReadPageHeaderXml(&skipped);
+    for (Manag* p : {ra, rb})
+        p->ReadPageNodesXml({}, &skipped);
+    for (Manag* p : {ra, rb})
+        p->ReadPageLinesXml(&skipped);
     EXPECT_TRUE(skipped.empty());
     EXPECT_TRUE(messages.Texts().empty());
     EXPECT_EQ(ra->orientNumber, 2);
     EXPECT_EQ(ra->rotCount, -1);
     EXPECT_EQ(ra->WritePageXml(), textA);
     EXPECT_EQ(rb->WritePageXml(), textB);
+
+    // A measuring object stored with another series than its page's (as a
+    // recognised one was) is read as the page's, and saved so.
+    std::string wrong = textA;
+    const std::size_t object = wrong.find("<orientNumber>2</orientNumber>", wrong.find("Orientir"));
+    ASSERT_NE(object, std::string::npos);
+    wrong.replace(object, 30, "<orientNumber>1</orientNumber>");
+    PhotoSet third;
+    Manag* rc = third.pages.front();
+    rc->pageNumber = 1;
+    rc->xmlDoc.LoadString(wrong);
+    rc->ReadPageHeaderXml(&skipped);
+    ASSERT_NE(rc->FindOrientir(), nullptr);
+    EXPECT_EQ(rc->FindOrientir()->orientNumber, 2);
     // The pair is linked again.
     auto* node = ra->FindMapNode(&rb->nodeList, 2);
     ASSERT_NE(node, nullptr);

@@ -17,6 +17,7 @@
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/Orientir.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
 #include "model/ShapeType.h"
@@ -255,14 +256,44 @@ TEST_F(StitchSceneTest, SecondSeriesLandsInTheFirstSeriesFrame) {
     EXPECT_LT(WorstError(2), 1e-4) << "moved at once";
     EXPECT_LT(WorstError(1), 1e-4);
 
+    // Object 2 and the standpoints of its photos moved with its points, and
+    // stay there when a new pose pass rebuilds the points through the record.
+    auto object2AndStandpoints = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Orientir* o = Manag::FirstOrientir(plans.Plan(2).nodeList);
+        ASSERT_TRUE(o && o->corners.size() == 4);
+        const double h = kSide / 2;
+        const cv::Point3d local[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(scene::Distance(Point3D{o->corners[i].X, o->corners[i].Y, o->corners[i].Z},
+                                      scene::ToPoint3D(ToWorld(2, local[i]))),
+                      1e-4)
+                << "corner " << i;
+        int standpoints = 0;
+        for (Shape* s : plans.Plan(2).nodeList)
+            if (auto* t = dynamic_cast<TsNode*>(s)) {
+                const Manag* page = photos->FindByOwnerList(t->photoList);
+                ASSERT_NE(page, nullptr);
+                const cv::Vec3d centre = Camera(page).centre;
+                EXPECT_LT(scene::Distance(Point3D{t->X, t->Y, t->Z},
+                                          Point3D{centre[0], centre[1], centre[2]}),
+                          1e-3)
+                    << page->name;
+                ++standpoints;
+            }
+        EXPECT_EQ(standpoints, 2);
+    };
+    object2AndStandpoints("stitched");
     // A new pose pass rebuilds the points through the stored record.
+    plans.Show(2);
     model.RecomputeOrientation(true);
     EXPECT_LT(WorstError(2), 1e-4) << "rebuilt through the record";
+    object2AndStandpoints("after a pose pass");
 
     // Computing again replaces the record and the moved measuring object.
     ASSERT_TRUE(ComputeStitch());
     EXPECT_EQ(photos->stitches.size(), 1u);
-    EXPECT_EQ(OrientirCount(plans.Plan(2)), 2) << "its own and one copy in the first frame";
+    EXPECT_EQ(OrientirCount(plans.Plan(2)), 1) << "its own, moved into the first frame";
     EXPECT_LT(WorstError(2), 1e-4) << "not moved a second time";
     EXPECT_TRUE(messages.Texts().empty());
 }
