@@ -2969,7 +2969,7 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
     }
     {
         QApplication::processEvents();
-        const QImage window = twophotos::SettledGrab(frame).convertToFormat(QImage::Format_RGB32);
+        const QImage window = windowgrab::SettledShown(frame).convertToFormat(QImage::Format_RGB32);
         OrientLine* line = Page(ViewId::LeftPhoto)->FindOrientLine();
         const PointD middle{(line->points[0].x + line->points[1].x) / 2,
                             (line->points[0].y + line->points[1].y) / 2};
