@@ -17,8 +17,10 @@
 
 namespace {
 
-QPen MakeArrowPen(int r, int g, int b) {
-    return draw::MakePen(r, g, b, 255, 3.0 * Settings().dimWid);
+// Stitch lines are always drawn yellow, whatever colour older files stored
+// for them.
+QPen MakeArrowPen() {
+    return draw::MakePen(255, 255, 0, 255, 3.0 * Settings().dimWid);
 }
 
 PointD At(const DimPoint& d) {
@@ -36,14 +38,14 @@ QPointF Device(const ViewPort& vp, PointD p) {
 
 OrientLine::OrientLine() {
     const ProjectSettings& pd = Settings();
-    // Drawn yellow, and saved with the colour it is drawn in.
+    // Saved with the colour it is drawn in.
     rc = 255;
     gc = 255;
     bc = 0;
     wdt = pd.bLine1Pic ? -1 : pd.bandWidth;
     penWidth = pd.lineWidth;
     dashType = pd.iLineType;
-    arrowPen = MakeArrowPen(rc, gc, bc);
+    arrowPen = MakeArrowPen();
 }
 
 OrientLine::OrientLine(const OrientLine& o)
@@ -67,8 +69,6 @@ Shape* OrientLine::Clone() const {
 
 void OrientLine::SetColor(int r, int g, int b) {
     Shape::SetColor(r, g, b);
-    // The arrow shows the colour the line keeps and saves.
-    arrowPen = MakeArrowPen(rc, gc, bc);
 }
 
 void OrientLine::DrawArrow(QPainter& g, const ViewPort& vp, PointD from, PointD to) const {

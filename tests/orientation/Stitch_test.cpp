@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -481,3 +482,41 @@ TEST(PhotoSetStitchTest, OneRecordPerSeriesAtItsPlace) {
 }
 
 }  // namespace
+
+// A stitch line is drawn yellow. A new one is saved with that colour; one
+// read from an older file keeps the colour the file gave it and is still
+// drawn yellow, as it was where the file was made.
+TEST(StitchLineColourTest, DrawnYellowAndSavedAsMadeOrRead) {
+    auto yellowPixels = [](OrientLine& line) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        ViewPort port;
+        port.Resize(100, 100);
+        port.FitToBounds(RectD(0, -100, 100, 0), 0);
+        QPainter painter(&image);
+        line.Draw(painter, port);
+        painter.end();
+        int yellow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                yellow += image.pixel(x, y) == qRgb(255, 255, 0);
+        return yellow;
+    };
+    for (bool fromOlderFile : {false, true}) {
+        SCOPED_TRACE(fromOlderFile ? "read with 0, 0, 0" : "new");
+        OrientLine line;
+        for (double x : {10.0, 90.0}) {
+            DimPoint p;
+            p.x = x;
+            p.y = 50;
+            line.points.push_back(p);
+        }
+        line.bComplete = true;
+        if (fromOlderFile)
+            line.SetColor(0, 0, 0);  // as the page reader gives a stored colour
+        const std::array<int, 3> stored{line.rc, line.gc, line.bc};
+        EXPECT_EQ(stored, (fromOlderFile ? std::array{0, 0, 0} : std::array{255, 255, 0}));
+        EXPECT_EQ(line.arrowPen.color(), QColor(255, 255, 0));
+        EXPECT_GT(yellowPixels(line), 50);
+    }
+}
