@@ -242,10 +242,10 @@ struct StreamExtent {
     std::uint64_t size = 0;
 };
 
-// The streams of the root storage held in big sectors, by name; a name that
-// occurs twice, or anything the walk cannot trust, is left out, so that libgsf
-// reads it as before.
-std::map<std::string, StreamExtent> BigRootStreams(int fd, const CompoundLayout& layout) {
+// The streams of the root storage as its directory lists them, in the order
+// the walk meets them; empty when the walk finds anything it cannot trust.
+std::vector<std::pair<std::string, StreamExtent>> RootStreams(int fd,
+                                                              const CompoundLayout& layout) {
     std::string dir(layout.directory.size() * layout.sectorSize, '\0');
     for (std::size_t i = 0; i < layout.directory.size(); ++i)
         if (!ReadAt(fd, layout.headerBytes + layout.directory[i] * layout.sectorSize,
@@ -256,8 +256,7 @@ std::map<std::string, StreamExtent> BigRootStreams(int fd, const CompoundLayout&
         return reinterpret_cast<const unsigned char*>(dir.data()) + std::size_t(i) * 128;
     };
     constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
-    std::map<std::string, StreamExtent> found;
-    std::set<std::string> twice;
+    std::vector<std::pair<std::string, StreamExtent>> found;
     std::vector<bool> seen(entries, false);
     // The root's children form a tree through their left and right links.
     std::vector<std::uint32_t> pending{Le32(entry(0) + 0x4C)};
@@ -282,9 +281,22 @@ std::map<std::string, StreamExtent> BigRootStreams(int fd, const CompoundLayout&
         std::uint64_t size = Le32(e + 0x78);
         if (layout.sectorSize == 4096)
             size |= std::uint64_t(Le32(e + 0x7C)) << 32;
-        if (size < layout.miniCutoff)
+        found.emplace_back(name, StreamExtent{Le32(e + 0x74), size});
+    }
+    return found;
+}
+
+// The streams of the root storage held in big sectors, by name; a name that
+// occurs twice is left out, so that libgsf reads it as before.
+std::map<std::string, StreamExtent> BigRootStreams(
+    const std::vector<std::pair<std::string, StreamExtent>>& streams,
+    const CompoundLayout& layout) {
+    std::map<std::string, StreamExtent> found;
+    std::set<std::string> twice;
+    for (const auto& [name, extent] : streams) {
+        if (extent.size < layout.miniCutoff)
             continue;
-        if (!found.emplace(name, StreamExtent{Le32(e + 0x74), size}).second)
+        if (!found.emplace(name, extent).second)
             twice.insert(name);
     }
     for (const std::string& name : twice)
@@ -479,6 +491,8 @@ struct DocStorage::Impl {
     GsfInput* input = nullptr;
     GsfInfile* infile = nullptr;
     std::map<std::string, std::shared_ptr<const std::string>> streams;
+    // Streams of the root in the file's directory that libgsf did not list.
+    std::vector<std::string> unlisted;
 
     ~Impl() { Close(); }
 
@@ -543,6 +557,7 @@ struct DocStorage::Impl {
         stamp = {};
         written.clear();
         streams.clear();
+        unlisted.clear();
         xml.ClearLines();
         path.clear();
         target.clear();
@@ -691,20 +706,35 @@ struct DocStorage::Impl {
         infile = ole;
         path = file;
         stamp = opened;
-        ReadBigStreams(layout);
+        const auto entries = RootStreams(readFd, layout);
+        const std::set<std::string> listed = ListedNames();
+        // A stream the directory holds but libgsf dropped (its size beyond
+        // the file, as in a file cut short) is a damaged stream, not a
+        // missing one.
+        for (const auto& [name, extent] : entries)
+            if (!listed.count(name) &&
+                std::find(unlisted.begin(), unlisted.end(), name) == unlisted.end())
+                unlisted.push_back(name);
+        ReadBigStreams(layout, entries, listed);
+    }
+
+    std::set<std::string> ListedNames() const {
+        std::set<std::string> listed;
+        const int n = infile ? gsf_infile_num_children(infile) : 0;
+        for (int i = 0; i < n; ++i)
+            if (const char* name = gsf_infile_name_by_index(infile, i))
+                listed.insert(name);
+        return listed;
     }
 
     // The photos make up nearly all of a document: their streams are read
     // at once, on several threads, straight from the file. A stream this
     // cannot read is left to libgsf, which reads it when it is asked for.
-    void ReadBigStreams(const CompoundLayout& layout) {
-        std::set<std::string> listed;
-        const int n = gsf_infile_num_children(infile);
-        for (int i = 0; i < n; ++i)
-            if (const char* name = gsf_infile_name_by_index(infile, i))
-                listed.insert(name);
+    void ReadBigStreams(const CompoundLayout& layout,
+                        const std::vector<std::pair<std::string, StreamExtent>>& entries,
+                        const std::set<std::string>& listed) {
         std::vector<std::pair<std::string, StreamExtent>> work;
-        for (const auto& [name, extent] : BigRootStreams(readFd, layout))
+        for (const auto& [name, extent] : BigRootStreams(entries, layout))
             if (listed.count(name))
                 work.emplace_back(name, extent);
         // The largest first, so the threads end together.
@@ -1001,12 +1031,22 @@ std::vector<std::string> DocStorage::StreamNames() const {
     for (int i = 0; i < n; ++i)
         if (const char* name = gsf_infile_name_by_index(d_->infile, i))
             names.emplace_back(name);
+    names.insert(names.end(), d_->unlisted.begin(), d_->unlisted.end());
     return names;
 }
 
 bool DocStorage::HasStream(const std::string& name) const {
     const auto names = StreamNames();
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool DocStorage::Lists(const std::string& name) const {
+    const auto names = StreamNames();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return true;
+    const std::u32string key = UpperKey(name);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return UpperKey(n) == key; });
 }
 
 // ---------------------------------------------------------------- state

@@ -98,9 +98,15 @@ public:
     DocStream CloneStream(const DocStream& stream) const;
 
     // Names of the streams of the open file, or of those written so far.
+    // A stream the file's directory holds but that cannot be opened (its
+    // size beyond the file's end) is listed too: reading it fails.
     std::vector<std::string> StreamNames() const;
     // Exact name, as the stored names are compared by the Windows program.
     bool HasStream(const std::string& name) const;
+    // Whether the open file lists an element the reads would take for this
+    // name (exactly, else ignoring case, as they look names up): one that is
+    // listed but cannot be read is damaged, not missing.
+    bool Lists(const std::string& name) const;
 
     // Closes everything: an uncommitted new file is thrown away, the lock is
     // dropped, the stream table and Xml()'s lines are emptied, the path

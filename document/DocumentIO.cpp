@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -155,6 +156,201 @@ std::string Joined(const std::vector<std::string>& lines) {
     for (const auto& [line, n] : counted)
         out += "\n" + line + (n > 1 ? " (" + std::to_string(n) + ")" : std::string());
     return out;
+}
+
+constexpr const char* kCountUnknown =
+    "число снимков (ManagCount): снимки взяты по потокам документа";
+
+// Pages announced but without a stream, and streams past the count.
+std::vector<std::string> PageCountLosses(int announced, int tried, int lastPresent) {
+    auto pages = [](int from, int to, const std::string& why) {
+        return (from == to ? "снимок " + std::to_string(from)
+                           : "снимки " + std::to_string(from) + ".." + std::to_string(to)) +
+               " (" + why + ")";
+    };
+    std::vector<std::string> lines;
+    if (announced > tried)
+        lines.push_back(pages(tried + 1, announced,
+                              announced - tried == 1 ? "нет потока " + PageStreamName(announced)
+                                                     : "нет потоков " + PageStreamName(tried + 1) +
+                                                           ".." + PageStreamName(announced)));
+    // Streams past the count stay unread, as they always have, but the
+    // user learns that the file holds more photos than it says.
+    if (lastPresent > announced)
+        lines.push_back(pages(announced + 1, lastPresent,
+                              "число снимков в документе " + std::to_string(announced)));
+    return lines;
+}
+
+std::string UnknownStreamLoss(const std::string& name) {
+    return "поток \"" + name + "\" (имя неизвестно, не прочитан)";
+}
+
+std::string TypeOf(const XmlDoc& xml, XmlRange el) {
+    std::string type;
+    xml.AttributeValue(el, "type", type);
+    return type;
+}
+
+// The picture stream a page's header names, as the page reader finds it;
+// empty when it names none.
+std::string PagePictureName(const XmlDoc& xml) {
+    std::string name;
+    for (const XmlRange& h : xml.FindChildren(xml.RootRange(), "BmpRect"))
+        if (TypeOf(xml, h).empty()) {
+            xml.ChildText(h, "name", name);
+            break;
+        }
+    return name;
+}
+
+// The picture streams the objects of a well-formed Plan text name: every
+// element of type "BmpRect" (a fragment, a car's piece) names one.
+std::vector<std::string> PlanPictureNames(const XmlDoc& xml) {
+    std::vector<std::string> names;
+    std::vector<std::size_t> open;
+    const std::vector<XmlToken>& tokens = xml.Tokens();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const XmlToken& t = tokens[i];
+        if (t.tagAt == std::string::npos)
+            continue;  // white space
+        if (t.closeAt == std::string::npos) {
+            open.push_back(i);
+            continue;
+        }
+        if (open.empty())
+            break;
+        const XmlRange el{open.back(), i};
+        open.pop_back();
+        std::string name;
+        if (TypeOf(xml, el) == "BmpRect" && xml.ChildText(el, "name", name) && !name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+// A document's streams as the reader takes them, read whole and their XML
+// parsed into throwaway values before anything of the open document is let
+// go: the photo set and the plans are built in place, so a file that fails
+// while they are built would leave the window empty. The bytes read here are
+// the ones the reader uses; the picture streams stay in the storage's table.
+struct CheckedDocument {
+    // A stream present but unreadable to its end, or XML that is damaged:
+    // one line each. Such a file is refused.
+    std::vector<std::string> damage;
+    // What the reader would name lost when no page, Plan object or note can
+    // come of the file, which it refuses; empty otherwise.
+    std::vector<std::string> lostAll;
+    bool countUnknown = false;
+    int announced = 0;    // pages the settings announce; the streams present when unknown
+    int lastPresent = 0;  // the highest n of the streams "xml" + n
+    int tried = 0;        // pages read: 1..tried
+    // The texts of page streams 1..tried; none for a missing one.
+    std::vector<std::optional<std::string>> pages;
+    std::optional<std::string> plan;   // UTF-8; none when the Plan is not read
+    std::optional<std::string> notes;  // UTF-8; none without a notes stream
+};
+
+// Streams that are missing are the reader's to name as it always has (the
+// notes and the Plan may be absent, a page without its stream or picture is
+// left out); only what is there must be sound.
+CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRange block,
+                              bool havePhotos, bool havePlans) {
+    CheckedDocument c;
+    auto read = [&](const std::string& name, const std::string& what,
+                    bool text) -> std::optional<std::string> {
+        try {
+            return text ? storage.ReadCStringStream(name) : storage.ReadStringStream(name);
+        } catch (const Err& e) {
+            if (storage.Lists(name))
+                c.damage.push_back(what + ": поток не читается (" + e.Message() + ")");
+            return std::nullopt;
+        }
+    };
+    auto sound = [&](const XmlDoc& xml, const std::string& what) {
+        const std::string wrong = xml.Malformation();
+        if (!wrong.empty())
+            c.damage.push_back(what + ": " + wrong);
+        return wrong.empty();
+    };
+    // A picture stream is read whole into the storage's table, where its
+    // reader takes it from; false when the file has none of that name.
+    auto picture = [&](const std::string& name, const std::string& what) {
+        if (!storage.Lists(name))
+            return false;
+        try {
+            storage.OpenStream(name);
+        } catch (const Err& e) {
+            c.damage.push_back(what + " (поток \"" + name + "\"): поток не читается (" +
+                               e.Message() + ")");
+        }
+        return true;
+    };
+
+    sound(settings, "настройки (поток commonData)");
+
+    const std::vector<std::string> names = storage.StreamNames();
+    for (const std::string& name : names)
+        c.lastPresent = std::max(c.lastPresent, PageStreamNumber(name));
+    int count = -1;
+    ProjectData::ReadPageCount(settings, block, count);
+    c.countUnknown = count < 0;
+    c.announced = count < 0 ? c.lastPresent : count;
+    c.tried = std::min(c.announced, c.lastPresent);
+
+    std::set<std::string> known = {kCommonDataStream, kPlanStream, kInfoStream};
+    std::vector<std::string> failed;
+    int pagesRead = 0;
+    for (int i = 1; i <= c.tried; ++i) {
+        const std::string what =
+            "снимок " + std::to_string(i) + " (поток " + PageStreamName(i) + ")";
+        // Without a photo set the reader reads no page.
+        c.pages.push_back(havePhotos ? read(PageStreamName(i), what, false) : std::nullopt);
+        bool page = false;
+        if (c.pages.back()) {
+            XmlDoc xml;
+            xml.LoadCp1251(*c.pages.back());
+            if (sound(xml, what) && !xml.FindChildren(xml.RootRange(), "BmpRect").empty()) {
+                const std::string name = PagePictureName(xml);
+                known.insert(name);
+                page = name.empty() || picture(name, "рисунок снимка " + std::to_string(i));
+            }
+        }
+        if (page)
+            ++pagesRead;
+        else
+            failed.push_back(what);
+    }
+
+    bool planObjects = false;
+    if (havePlans && storage.HasStream(kPlanStream)) {
+        c.plan = read(kPlanStream, "план (поток Plan)", true);
+        // An empty stream holds no Plan; the reader passes over it.
+        if (c.plan && !c.plan->empty()) {
+            XmlDoc xml;
+            xml.LoadString(*c.plan);
+            if (sound(xml, "план (поток Plan)")) {
+                planObjects = !xml.FindChildren(xml.RootRange(), "Object").empty();
+                for (const std::string& name : PlanPictureNames(xml))
+                    picture(name, "рисунок на плане");
+            }
+        }
+    }
+    if (storage.HasStream(kInfoStream))
+        c.notes = read(kInfoStream, "заметки (поток info)", true);
+
+    if (!c.damage.empty() || pagesRead > 0 || planObjects || (c.notes && !c.notes->empty()))
+        return c;
+    // Nothing to read: what the reader would name, in its order.
+    if (c.countUnknown)
+        c.lostAll.push_back(kCountUnknown);
+    c.lostAll.insert(c.lostAll.end(), failed.begin(), failed.end());
+    for (const std::string& line : PageCountLosses(c.announced, c.tried, c.lastPresent))
+        c.lostAll.push_back(line);
+    for (const std::string& name : names)
+        if (!known.count(name) && PageStreamNumber(name) == 0)
+            c.lostAll.push_back(UnknownStreamLoss(name));
+    return c;
 }
 
 }  // namespace
@@ -338,14 +534,49 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         return false;
     }
     std::string commonData;
+    XmlDoc settings;
+    std::vector<XmlRange> blocks;
     try {
         commonData = opened.ReadStringStream(kCommonDataStream);
+        settings.LoadCp1251(commonData);
         // Without its settings block the file holds nothing this reader can
         // trust, not even the number of photos.
-        if (!HasCommonDataBlock(commonData))
+        blocks = settings.FindChildren(settings.RootRange(), "Xml3Data");
+        if (blocks.empty())
             throw Err("No Xml3Data");
     } catch (const Err& e) {
         platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
+        return false;
+    }
+    // Every stream the reader will take is read and checked now, while the
+    // open document can still stay.
+    CheckedDocument checked;
+    try {
+        checked =
+            CheckDocument(opened, settings, blocks.front(), photos != nullptr, plans != nullptr);
+    } catch (const Err& e) {
+        platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        platform::ShowMessage(
+            OpenFailureText(path, "Недостаточно памяти для чтения документа.", {}));
+        return false;
+    }
+    if (!checked.damage.empty()) {
+        platform::ShowMessage(OpenFailureText(
+            path,
+            std::string(kNotADocument) + "\nПовреждены части документа:" + Joined(checked.damage),
+            {}));
+        return false;
+    }
+    // A file that would give nothing would open as an empty document under
+    // its name, and saving that would destroy what is left of it.
+    if (!checked.lostAll.empty()) {
+        platform::ShowMessage(
+            OpenFailureText(path,
+                            std::string(kNotADocument) +
+                                "\nИз файла ничего не удалось прочитать:" + Joined(checked.lostAll),
+                            {}));
         return false;
     }
 
@@ -369,13 +600,11 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         // tried, however many pages it announces. A count that is missing or
         // not a number must not read as "no photos": the page streams
         // present are read instead.
-        int lastPresent = 0;
-        for (const std::string& name : docStorage.StreamNames())
-            lastPresent = std::max(lastPresent, PageStreamNumber(name));
-        if (ManagCount < 0)
-            lost.push_back("число снимков (ManagCount): снимки взяты по потокам документа");
-        const int announced = ManagCount < 0 ? lastPresent : ManagCount;
-        const int tried = std::min(announced, lastPresent);
+        if (checked.countUnknown)
+            lost.push_back(kCountUnknown);
+        const int announced = checked.announced;
+        const int lastPresent = checked.lastPresent;
+        const int tried = checked.tried;
 
         // Streams some part of the reader asked for; the rest are named at
         // the end: a damaged name must not make a part vanish unremarked.
@@ -390,9 +619,11 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             try {
                 if (!photos)
                     throw Err("no photo set");
+                const std::optional<std::string>& text = checked.pages[i - 1];
+                if (!text)
+                    throw Err("Failed OpenWXmlStream");
                 std::string pictureName;
-                Manag* page = photos->LoadPhotoXml(docStorage.ReadStringStream(PageStreamName(i)),
-                                                   i, pictureName, &skipped);
+                Manag* page = photos->LoadPhotoXml(*text, i, pictureName, &skipped);
                 known.insert(pictureName);
                 if (!pictureName.empty()) {
                     const DocStream stream = docStorage.OpenStream(pictureName);
@@ -436,22 +667,8 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 }
             }
         }
-        auto pages = [](int from, int to, const std::string& why) {
-            return (from == to ? "снимок " + std::to_string(from)
-                               : "снимки " + std::to_string(from) + ".." + std::to_string(to)) +
-                   " (" + why + ")";
-        };
-        if (announced > tried)
-            lost.push_back(pages(tried + 1, announced,
-                                 announced - tried == 1
-                                     ? "нет потока " + PageStreamName(announced)
-                                     : "нет потоков " + PageStreamName(tried + 1) + ".." +
-                                           PageStreamName(announced)));
-        // Streams past the count stay unread, as they always have, but the
-        // user learns that the file holds more photos than it says.
-        if (lastPresent > announced)
-            lost.push_back(pages(announced + 1, lastPresent,
-                                 "число снимков в документе " + std::to_string(announced)));
+        for (const std::string& line : PageCountLosses(announced, tried, lastPresent))
+            lost.push_back(line);
         // Pages past the last stream are failed too; their partner numbers
         // find no page anyway, so they need not be listed for the nodes.
         ManagCount = tried - static_cast<int>(failed.size());
@@ -489,22 +706,18 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 if (Manag* page = shell.ShownPage(v))
                     page->SetShowDelta(true);
 
-        // The notes and the Plan are optional; a stream present but unreadable
-        // is named.
+        // The notes and the Plan are optional; what is there was read whole
+        // by the check.
         bool notesRead = false;
-        if (docStorage.HasStream(kInfoStream)) {
-            try {
-                notes = docStorage.ReadCStringStream(kInfoStream);
-                notesRead = !notes.empty();
-            } catch (const Err&) {
-                lost.push_back("заметки (поток info)");
-            }
+        if (checked.notes) {
+            notes = *checked.notes;
+            notesRead = !notes.empty();
         }
         std::size_t planShapesRead = 0;
-        if (plans && docStorage.HasStream(kPlanStream)) {
+        if (plans && checked.plan) {
             const std::size_t before = PlanShapeCount(*plans);
             try {
-                const std::string text = docStorage.ReadCStringStream(kPlanStream);
+                const std::string& text = *checked.plan;
                 plans->Shown().ApplyPlanNodeSize();
                 // Reports the objects it could not take itself.
                 plans->ReadPlanXml(text);
@@ -528,7 +741,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             }
         for (const std::string& name : docStorage.StreamNames())
             if (!known.count(name) && PageStreamNumber(name) == 0)
-                lost.push_back("поток \"" + name + "\" (имя неизвестно, не прочитан)");
+                lost.push_back(UnknownStreamLoss(name));
 
         // The stitch lines are in place with their Plan points: the pair is
         // shown and the later series brought into the earlier one's frame.

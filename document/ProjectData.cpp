@@ -278,10 +278,15 @@ bool ProjectData::ReadCommonData() {
     return ApplyCommonData(docStorage.ReadStringStream(kCommonDataStream));
 }
 
-bool ProjectData::HasCommonDataBlock(std::string_view bytes) {
-    XmlDoc xml;
-    xml.LoadCp1251(bytes);
-    return !xml.FindChildren(xml.RootRange(), "Xml3Data").empty();
+bool ProjectData::ReadPageCount(const XmlDoc& xml, XmlRange block, int& count) {
+    // A count that is not a number ("abc") is as unknown as a missing one:
+    // the reader must not take it for a document without photos.
+    std::string text;
+    if (!xml.ChildText(block, "ManagCount", text))
+        return false;
+    double v = 0;
+    count = platform::ParseDoublePrefix(text, v) ? ToInt(v) : -1;
+    return true;
 }
 
 bool ProjectData::ApplyCommonData(std::string_view bytes) {
@@ -293,13 +298,7 @@ bool ProjectData::ApplyCommonData(std::string_view bytes) {
         return false;
     const Reader in(xml, blocks.front());
 
-    // A count that is not a number ("abc") is as unknown as a missing one:
-    // the reader must not take it for a document without photos.
-    std::string count;
-    if (in.Text("ManagCount", count)) {
-        double v = 0;
-        ManagCount = platform::ParseDoublePrefix(count, v) ? ToInt(v) : -1;
-    }
+    ReadPageCount(xml, blocks.front(), ManagCount);
     if (PhotoSet* photos = PhotoSetInstance()) {
         // Older documents name the sides without the "i"; the newer names win.
         struct Side {

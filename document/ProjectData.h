@@ -50,6 +50,9 @@ public:
     // count that is not a number becomes -1 (unknown). False, with nothing
     // read, when the text has no complete "Xml3Data" block.
     bool ApplyCommonData(std::string_view bytes);
+    // The page count ("ManagCount") of a "commonData" block into `count`:
+    // -1 for one that is not a number. False, leaving `count`, without one.
+    static bool ReadPageCount(const XmlDoc& xml, XmlRange block, int& count);
     // The older camera description "PhotoCamera.xml" of the data folder: its
     // make, model and serial into the fields, its simple model into the
     // camera model. False when the file cannot be read.
@@ -65,19 +68,19 @@ public:
     // first; answering No leaves the file, answers false and sets *declined,
     // so the caller can offer another file.
     bool SaveDocument(const std::string& path, bool* declined = nullptr);
-    // Whether the bytes of a "commonData" stream hold its "Xml3Data" block,
-    // without which a file is no document.
-    static bool HasCommonDataBlock(std::string_view bytes);
-
     // Reads a document into the cleared photo set and plans and rebuilds the
     // orientation and the views. Pages and streams that could not be read are
     // named in one message; false (with a message) when nothing usable could
     // be read.
     //
-    // The file is opened and its settings block checked first; a file
-    // refused then (no compound file, no settings) leaves everything as it
+    // The file is opened and checked first: its settings block, every
+    // stream the reader takes read whole (the page, Plan and settings XML
+    // parsed and found well-formed), and whether anything would come of it.
+    // A file refused then (no compound file, no settings, a stream present
+    // but unreadable or damaged, nothing to read) leaves everything as it
     // was and `discard` is not run. Otherwise `discard` runs (the caller
-    // empties the open document) before the file is read.
+    // empties the open document) before the file is read; streams that are
+    // merely missing are named as losses then.
     bool LoadDocument(const std::string& path, const std::function<void()>& discard = {});
 
     // Once per document: the Plan node size from side A-B as entered.

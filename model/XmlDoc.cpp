@@ -213,6 +213,8 @@ void XmlDoc::Tokenize(std::string_view text) {
         token.tagAt = token.text.rfind('<');
         tokens_.push_back(std::move(token));
     }
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    endsInTag_ = last != std::string_view::npos && text[last] == '>';
     if (!tokens_.empty() && Contains(tokens_.front().text, "version"))
         tokens_.erase(tokens_.begin());
 
@@ -225,6 +227,80 @@ void XmlDoc::Tokenize(std::string_view text) {
         token.depth = depth;
         previousCloses = closes;
     }
+}
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// A tag's name for a message: damaged bytes may make it long.
+std::string Shown(std::string_view name) {
+    constexpr std::size_t kMost = 40;
+    if (name.size() <= kMost)
+        return std::string(name);
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a UTF-8 character
+    return std::string(name.substr(0, cut)) + "...";
+}
+
+}  // namespace
+
+std::string XmlDoc::Malformation() const {
+    std::vector<std::string_view> open;
+    bool ended = false;  // the root element is closed
+    std::size_t lastUsed = tokens_.size();
+    bool tags = false;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        if (!IsBlank(std::string_view(tokens_[i].text).substr(0, tokens_[i].text.size() - 1)))
+            lastUsed = i;
+        tags = tags || tokens_[i].tagAt != std::string::npos;
+    }
+    if (!tags)
+        return "в тексте нет ни одного элемента XML";
+    // A text cut short fails at its last tag, or leaves elements open.
+    auto fault = [&](std::size_t at, std::string what) {
+        return endsInTag_ || at != lastUsed ? what : std::string("текст XML оборван");
+    };
+    for (std::size_t i = 0; i <= lastUsed; ++i) {
+        const XmlToken& t = tokens_[i];
+        const std::string_view text(t.text);
+        // Every token ends in the '>' it was cut at (or that was added to
+        // the rest of the text).
+        const std::string_view body = text.substr(0, text.size() - 1);
+        if (IsBlank(body))
+            continue;
+        if (ended)
+            return fault(i, "данные после конца текста XML");
+        if (t.closeAt != std::string::npos) {
+            // "</name>" or "value</name>": closes the innermost open element.
+            std::string_view name = body.substr(t.closeAt + 2);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                name.remove_suffix(1);
+            if (open.empty())
+                return fault(i, "закрывающий тег </" + Shown(name) + "> без открывающего");
+            if (open.back() != name)
+                return fault(i, "закрывающий тег </" + Shown(name) +
+                                    "> не соответствует открывающему <" + Shown(open.back()) + ">");
+            open.pop_back();
+            ended = open.empty();
+            continue;
+        }
+        if (t.tagAt == std::string::npos || !IsBlank(body.substr(0, t.tagAt)))
+            return fault(i, "текст вне элементов XML");
+        const std::string_view tag = body.substr(t.tagAt + 1);
+        const std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+        // Declarations, comments and empty-element tags are never written;
+        // the reader would count them as elements left open.
+        if (name.empty() || name.front() == '?' || name.front() == '!' || tag.back() == '/')
+            return fault(i, "недопустимый тег <" + Shown(tag) + ">");
+        open.push_back(name);
+    }
+    if (!open.empty())
+        return "текст XML оборван: не закрыт элемент <" + Shown(open.back()) + ">";
+    return {};
 }
 
 XmlRange XmlDoc::RootRange() const {

@@ -87,6 +87,12 @@ public:
     bool AttributeValue(XmlRange range, std::string_view name, std::string& value) const;
 
     const std::vector<XmlToken>& Tokens() const { return tokens_; }
+    // Empty when the text read is one element whose tags nest and match, as
+    // every text the writer makes is; otherwise what is wrong, in Russian
+    // ("текст XML оборван: не закрыт элемент <Object>"). The reader finds
+    // elements by depth: a text cut short or damaged reads as fewer objects
+    // without a word, so the caller tells the damage here.
+    std::string Malformation() const;
 
 private:
     void InsertValue(Position parent, const std::string& name, std::string_view text);
@@ -94,6 +100,7 @@ private:
 
     std::list<std::string> lines_;
     std::vector<XmlToken> tokens_;
+    bool endsInTag_ = false;  // the text read ends with '>' (and white space)
     Position root_{};
     bool hasRoot_ = false;
 };

@@ -2,7 +2,12 @@
 
 #include <QSplitter>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,12 +18,58 @@
 #include "model/TsNode.h"
 #include "tests/app/SceneDocument.h"
 
-// "Открыть" with a file that is no document, while a saved document is open:
-// the refusal is shown and the open document stays as it was, down to its
-// title, its modified flag and the recent-file list.
+// "Открыть" with a file that is no document, or a document with a damaged
+// part, while a saved document is open: the refusal is shown and the open
+// document stays as it was, down to its title, its modified flag and the
+// recent-file list. A document that only lacks parts a document may lack
+// still opens.
 namespace {
 
 namespace fs = std::filesystem;
+using Streams = std::map<std::string, std::string>;
+
+void WriteDocument(const std::string& path, const Streams& streams) {
+    DocStorage storage;
+    storage.CreateStorage(path);
+    for (const auto& [name, bytes] : streams)
+        storage.WriteStringStream(bytes, name);
+    storage.Commit();
+}
+
+// The file's bytes with a field of one stream's directory entry changed:
+// its first sector (0x74) or its size (0x78) made one the file does not
+// have, as a bad block or a copy cut short leaves it. The stream is listed
+// but cannot be read.
+std::string WithEntryChanged(std::string bytes, const std::string& name, std::size_t field) {
+    std::string entryName;
+    for (char c : name + '\0')
+        entryName += {c, '\0'};  // the names are ASCII here
+    int found = 0;
+    // The directory's entries are 128 bytes each, in sectors after the
+    // 512-byte header.
+    for (std::size_t at = 512; at + 128 <= bytes.size(); at += 128) {
+        if (bytes.compare(at, entryName.size(), entryName) != 0 ||
+            static_cast<unsigned char>(bytes[at + 0x40]) != entryName.size() ||
+            bytes[at + 0x42] != 2)
+            continue;
+        const char beyond[4] = {'\x00', '\xFF', '\xFF', '\x00'};
+        bytes.replace(at + field, 4, beyond, 4);
+        ++found;
+    }
+    EXPECT_EQ(found, 1) << name;
+    return bytes;
+}
+
+// Nothing in this process holds a lock on the file: another opener could
+// take it exclusively.
+bool Unlocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
 
 // The Plan's points as the Plan view shows them: kind, number, position.
 std::vector<std::string> PlanPoints(ManagPlan& plan) {
@@ -44,11 +95,16 @@ protected:
         std::vector<std::string> recent, points, names;
         std::size_t photos = 0, shapes = 0;
         QList<int> rows, photoColumns;
+        // The pages the photo views show, the same objects, not rebuilt ones.
+        const Manag* left = nullptr;
+        const Manag* right = nullptr;
+        std::string notes;
         bool operator==(const Shown& o) const {
             return title == o.title && path == o.path && modified == o.modified &&
                    recent == o.recent && points == o.points && names == o.names &&
                    photos == o.photos && shapes == o.shapes && rows == o.rows &&
-                   photoColumns == o.photoColumns;
+                   photoColumns == o.photoColumns && left == o.left && right == o.right &&
+                   notes == o.notes;
         }
     };
     Shown Now() {
@@ -66,17 +122,28 @@ protected:
         const auto splitters = frame->findChildren<QSplitter*>();
         for (QSplitter* sp : splitters)
             (sp->orientation() == Qt::Vertical ? s.rows : s.photoColumns) = sp->sizes();
+        s.left = frame->ShownPage(ViewId::LeftPhoto);
+        s.right = frame->ShownPage(ViewId::RightPhoto);
+        s.notes = frame->projectData.notes;
         return s;
+    }
+    // "Открыть" with the path chosen in the file dialog.
+    void Open(const std::string& path) {
+        testenv::ScriptedFileDialogs dialogs;
+        dialogs.answers = {path};
+        frame->Action(57601)->trigger();
+        ASSERT_EQ(dialogs.opens, 1);
     }
 };
 
 }  // namespace
 
-TEST_F(OpenRefusedTest, AFileThatIsNoDocumentLeavesTheOpenOneAsItWas) {
+TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas) {
     LoadPhotosAndRecognise();
     ASSERT_FALSE(HasFatalFailure());
     MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}});
     frame->projectData.vecInfo = {"Люк", "", "Столб"};
+    frame->projectData.notes = "Осмотр места, ясно";
     const std::string document = Save("site.mrv");
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_EQ(frame->windowTitle(), "site.mrv");
@@ -105,17 +172,96 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentLeavesTheOpenOneAsItWas) {
     const std::string directory = folder + "/folder.mrv";
     fs::create_directories(directory);
 
+    // The saved document with one part damaged, as a bad block, a copy cut
+    // short or a stray edit leaves it.
+    const Streams stored = scenedoc::Streams(document);
+    const std::string picture = Page(ViewId::RightPhoto)->pagePicture->GetStreamName();
+    ASSERT_EQ(stored.count(picture), 1u);
+    auto changed = [&](const std::string& name, const std::function<void(Streams&)>& change) {
+        Streams streams = stored;
+        change(streams);
+        const std::string path = folder + "/" + name;
+        WriteDocument(path, streams);
+        return path;
+    };
+    auto replaced = [](std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    const std::string planCut =
+        changed("plancut.mrv", [](Streams& s) { s["Plan"].resize(s["Plan"].size() - 5); });
+    const std::string pageCut =
+        changed("pagecut.mrv", [](Streams& s) { s["xml2"].resize(s["xml2"].size() / 2); });
+    const std::string pageTag =
+        changed("pagetag.mrv", [&](Streams& s) { replaced(s["xml1"], "</Object>", "</Objekt>"); });
+    const std::string settingsTag = changed("settingstag.mrv", [&](Streams& s) {
+        replaced(s["commonData"], "</Xml3Data>", "</Xml3Data>\n<vecInfo>");
+    });
+    const std::string nothingLeft = changed("nothing.mrv", [](Streams& s) {
+        for (const char* name : {"xml1", "xml2", "Plan", "info"})
+            s.erase(name);
+    });
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(document, bytes));
+    auto unreadable = [&](const std::string& file, const std::string& stream,
+                          std::size_t field = 0x74) {
+        const std::string path = folder + "/" + file;
+        EXPECT_TRUE(platform::WriteFileAtomic(path, WithEntryChanged(bytes, stream, field)));
+        return path;
+    };
+    const std::string notesBad = unreadable("notesbad.mrv", "info");
+    const std::string planBad = unreadable("planbad.mrv", "Plan");
+    const std::string pageBad = unreadable("pagebad.mrv", "xml1");
+    const std::string pictureBad = unreadable("picturebad.mrv", picture);
+    const std::string pictureLong = unreadable("picturelong.mrv", picture, 0x78);
+
     struct Case {
         const char* name;
         std::string path;
-        bool modified;  // the open document has unsaved changes, which the user drops
+        std::string reason;  // in the message after the file's name
+        bool modified;       // the open document has unsaved changes, which the user drops
     } cases[] = {
-        {"a renamed JSON file", json, false},
-        {"an empty file", empty, false},
-        {"a compound file without settings", noSettings, false},
-        {"settings without their block", noBlock, false},
-        {"a folder", directory, false},
-        {"a renamed JSON file, the open document changed", json, true},
+        {"a renamed JSON file", json, "Файл открыт другим приложением или поврежден.", false},
+        {"an empty file", empty, "Файл открыт другим приложением или поврежден.", false},
+        {"a compound file without settings", noSettings,
+         "Файл поврежден или не является документом программы. (Failed OpenWXmlStream)", false},
+        {"settings without their block", noBlock,
+         "Файл поврежден или не является документом программы. (No Xml3Data)", false},
+        {"a folder", directory, "Файл не прочитан: это папка, а не файл.", false},
+        {"the Plan cut short", planCut,
+         "Повреждены части документа:\nплан (поток Plan): текст XML оборван", false},
+        {"a page stream cut short", pageCut,
+         "Повреждены части документа:\nснимок 2 (поток xml2): текст XML оборван", false},
+        {"a page stream with a damaged tag", pageTag,
+         "Повреждены части документа:\nснимок 1 (поток xml1): закрывающий тег </Objekt> не "
+         "соответствует открывающему <Object>",
+         false},
+        {"settings with a tag left open", settingsTag,
+         "Повреждены части документа:\nнастройки (поток commonData): закрывающий тег </name> "
+         "не соответствует открывающему <vecInfo>",
+         false},
+        {"notes that cannot be read", notesBad,
+         "Повреждены части документа:\nзаметки (поток info): поток не читается", false},
+        {"a Plan that cannot be read", planBad,
+         "Повреждены части документа:\nплан (поток Plan): поток не читается", false},
+        {"a page stream that cannot be read", pageBad,
+         "Повреждены части документа:\nснимок 1 (поток xml1): поток не читается", false},
+        {"a photo that cannot be read", pictureBad,
+         "Повреждены части документа:\nрисунок снимка 2 (поток \"" + picture +
+             "\"): поток не читается",
+         false},
+        {"a photo longer than the file", pictureLong,
+         "Повреждены части документа:\nрисунок снимка 2 (поток \"" + picture +
+             "\"): поток не читается",
+         false},
+        {"every part missing", nothingLeft,
+         "Из файла ничего не удалось прочитать:\nснимки 1..2 (нет потоков xml1..xml2)", false},
+        // Last: the open document stays changed.
+        {"a renamed JSON file, the open document changed", json,
+         "Файл открыт другим приложением или поврежден.", true},
+        {"a photo that cannot be read, the open document changed", pictureBad,
+         "Повреждены части документа:\nрисунок снимка 2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,10 +273,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentLeavesTheOpenOneAsItWas) {
             messages.Answer(platform::MsgResult::No);  // "Сохранить изменения в документе?"
         }
         const Shown before = Now();
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {c.path};
-        frame->Action(57601)->trigger();  // "Открыть"
-        ASSERT_EQ(dialogs.opens, 1);
+        Open(c.path);
+        ASSERT_FALSE(HasFatalFailure());
         std::vector<std::string> said = messages.Texts();
         if (c.modified) {
             ASSERT_FALSE(said.empty());
@@ -139,7 +283,11 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentLeavesTheOpenOneAsItWas) {
         }
         ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
         EXPECT_EQ(said[0].rfind("Не удалось открыть документ\n" + c.path + "\n", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.reason), std::string::npos) << said[0];
         messages.Clear();
+        // The refused file is let go, and the open one is held by nobody.
+        EXPECT_TRUE(Unlocked(c.path));
+        EXPECT_TRUE(Unlocked(document));
         const Shown after = Now();
         EXPECT_TRUE(after == before) << "title " << after.title << ", path " << after.path;
         EXPECT_EQ(after.title, "site.mrv");
@@ -169,4 +317,45 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentLeavesTheOpenOneAsItWas) {
     EXPECT_EQ(frame->projectData.vecInfo, shown.names);
     const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
     EXPECT_TRUE(reopened == dxf) << scenedoc::Describe(reopened);
+
+    // Files that only lack what a document may lack open in its place: the
+    // Plan and the notes may be absent without a word; a photo whose picture
+    // is missing is left out and named.
+    const std::string lean = changed("lean.mrv", [](Streams& s) {
+        s.erase("Plan");
+        s.erase("info");
+    });
+    const std::string onePhoto = changed("onephoto.mrv", [&](Streams& s) { s.erase(picture); });
+    struct Allowed {
+        const char* name;
+        std::string path;
+        std::size_t photos;
+        std::string notes;
+        std::vector<std::string> said;
+    } allowed[] = {
+        {"no Plan and no notes", lean, 2, "", {}},
+        {"no picture of the second photo",
+         onePhoto,
+         1,
+         "Осмотр места, ясно",
+         {"Не удалось прочитать из документа:\nснимок 2 (поток xml2)\nснимок 1: ситуационная "
+          "точка (3)"}},
+    };
+    for (const Allowed& a : allowed) {
+        SCOPED_TRACE(a.name);
+        Open(a.path);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(messages.Texts(), a.said);
+        messages.Clear();
+        const Shown now = Now();
+        EXPECT_EQ(now.title, fs::path(a.path).filename().string());
+        EXPECT_EQ(now.path, a.path);
+        EXPECT_FALSE(now.modified);
+        ASSERT_FALSE(now.recent.empty());
+        EXPECT_EQ(now.recent.front(), a.path);
+        EXPECT_EQ(now.photos, a.photos);
+        EXPECT_EQ(now.notes, a.notes);
+        EXPECT_EQ(now.names, shown.names);
+        EXPECT_TRUE(Unlocked(a.path));
+    }
 }

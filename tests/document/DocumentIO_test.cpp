@@ -555,7 +555,12 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
         {"no commonData", [](Streams& s) { s.erase("commonData"); }, false, 0, "Failed"},
         {"no second page", [](Streams& s) { s.erase("xml2"); }, true, 1, "xml2"},
         {"no picture of the first page", [&](Streams& s) { s.erase(pic1); }, true, 1, "xml1"},
-        {"page text not a page", [](Streams& s) { s["xml1"] = "garbage"; }, true, 1, "xml1"},
+        {"page text not a page",
+         [](Streams& s) { s["xml1"] = "<?xml version=\"1.0\"?>\n<name>\n</name>\n"; }, true, 1,
+         "xml1"},
+        // Present but no XML at all: damaged, refused before anything is read.
+        {"page text of garbage", [](Streams& s) { s["xml1"] = "garbage"; }, false, 0,
+         "снимок 1 (поток xml1): в тексте нет ни одного элемента XML"},
         {"no Plan and no notes",
          [](Streams& s) {
              s.erase("Plan");
@@ -1102,7 +1107,11 @@ TEST_F(DocumentIOTest, StitchLinesComeBackAndADamagedOneIsNamed) {
     const Case cases[] = {
         {"an end that is no point of the page",
          replaced("<nodeNumber2>3</nodeNumber2>", "<nodeNumber2>99</nodeNumber2>")},
-        {"no partner photo", replaced("<zavodNumber>", "<zavod>")},
+        {"no partner photo",
+         [&](std::string& text) {
+             replaced("<zavodNumber>", "<zavod>")(text);
+             replaced("</zavodNumber>", "</zavod>")(text);
+         }},
         {"a partner photo that does not exist", replaced("<zavodNumber>", "<zavodNumber>7")},
     };
     for (const Case& c : cases) {

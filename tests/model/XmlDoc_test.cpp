@@ -389,3 +389,61 @@ TEST(XmlDocReader, ValuesAreNeverTakenForTags) {
     EXPECT_EQ(text, "5");
     EXPECT_TRUE(large.FindChildren(large.RootRange(), "x").empty());
 }
+
+// The check the document reader runs on every stream before it reads one:
+// whatever the writer makes passes, in either line end; a text cut short or
+// damaged is told what is wrong.
+TEST(XmlDocReader, DamagedTextsAreToldWhatIsWrong) {
+    XmlDoc out;
+    auto root = out.CreateRoot("name");
+    auto obj = out.AddElement(root, "Object");
+    out.SetAttribute(obj, "type", "MyText");
+    out.AddValueString(obj, "str", "x < y > z & \"q\", Текст");
+    out.AddValueString(obj, "empty", "");
+    out.AddValueFixed(obj, "x", 1.5, 6);
+    const std::string written = out.Serialize();
+    std::string crlf;
+    for (char c : written)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& sound :
+         {written, crlf, written + "\n\n", written.substr(kDecl.size())}) {
+        XmlDoc xml;
+        xml.LoadString(sound);
+        EXPECT_EQ(xml.Malformation(), "") << sound;
+    }
+
+    // Cut anywhere before its last tag ends, the text is short of a part.
+    const std::size_t end = written.rfind('>');
+    for (std::size_t cut = 0; cut < end; ++cut) {
+        XmlDoc xml;
+        xml.LoadString(written.substr(0, cut));
+        const std::string wrong = xml.Malformation();
+        EXPECT_TRUE(wrong.rfind("текст XML оборван", 0) == 0 ||
+                    wrong == "в тексте нет ни одного элемента XML")
+            << cut << ": " << wrong;
+    }
+
+    const std::pair<std::string, std::string> damaged[] = {
+        {"", "в тексте нет ни одного элемента XML"},
+        {"\x01\xff garbage", "в тексте нет ни одного элемента XML"},
+        {kDecl, "в тексте нет ни одного элемента XML"},
+        {"<r>\n<a>\n<x>1</x>\n</b>\n</r>\n",
+         "закрывающий тег </b> не соответствует открывающему <a>"},
+        {"<r>\n</r>\n</q>\n", "данные после конца текста XML"},
+        {"</r>\n", "закрывающий тег </r> без открывающего"},
+        {"<r>\n<a>\n<x>1</x>\n</r>\n", "закрывающий тег </r> не соответствует открывающему <a>"},
+        {"<r>\n<a/>\n</r>\n", "недопустимый тег <a/>"},
+        {"<r>\n<!-- note -->\n</r>\n", "недопустимый тег <!-- note -->"},
+        {"<r>\njunk<a>1</a>\n</r>\n", "текст вне элементов XML"},
+        // An older file's text with a raw '>': the reader would take the
+        // rest for deeper elements.
+        {"<r>\n<t>a > b</t>\n<n>5</n>\n</r>\n", "текст вне элементов XML"},
+        {"<r>\n<Object type=\"Sline\">\n<x>1.5</x>\n",
+         "текст XML оборван: не закрыт элемент <Object>"},
+    };
+    for (const auto& [text, wrong] : damaged) {
+        XmlDoc xml;
+        xml.LoadString(text);
+        EXPECT_EQ(xml.Malformation(), wrong) << text;
+    }
+}
