@@ -88,12 +88,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
         CloseWithEsc(D::BmpPath);
-        frame->Action(32775)->trigger();
-        ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        for (Manag* page : frame->photoSet.pages)
-            ASSERT_NE(page->FindOrientir(), nullptr);
-        CloseWithEsc(D::Orient);
+        ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
         FitPlan();
     }

@@ -190,6 +190,16 @@ protected:
         ASSERT_NE(Page(ViewId::RightPhoto), nullptr);
     }
 
+    // "Объект измерения": the marker recognised on every photo.
+    void RecogniseMarkers() {
+        frame->Action(32775)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        for (Manag* page : frame->photoSet.pages)
+            ASSERT_NE(page->FindOrientir(), nullptr);
+        CloseWithEsc(D::Orient);
+    }
+
     ShapeRegistry::Scope scope;
     platform::MessageRecorder messages;
     std::string folder;

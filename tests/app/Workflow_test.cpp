@@ -174,6 +174,14 @@ protected:
 
     void LoadPhotosAndChooseCamera();
     void MarkPoints();
+    // The photos loaded, their marker recognised, then the points marked.
+    void RecogniseAndMarkPoints() {
+        LoadPhotosAndChooseCamera();
+        frame->Action(32775)->trigger();
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        CloseWithEsc(D::Orient);
+        MarkPoints();
+    }
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
     void TextsKeepTheirNodes(int planIndex);
@@ -194,11 +202,7 @@ protected:
     // the measuring object, the mono point and the stereo point, the nodes a
     // crater is outlined on. Empty after a failure.
     std::vector<MapNode*> CraterNodes() {
-        LoadPhotosAndChooseCamera();
-        frame->Action(32775)->trigger();
-        Press(Control<QPushButton>(CMainFrame::Dialog::Orient, "10428"));
-        CloseWithEsc(CMainFrame::Dialog::Orient);
-        MarkPoints();
+        RecogniseAndMarkPoints();
         if (HasFatalFailure())
             return {};
         frame->plans.Show(series);
@@ -420,11 +424,7 @@ TEST_F(WorkflowTest, ClickedCornersThenStereoAndMonoPoints) {
 // points), the modes after it and the program started anew with the saved
 // document: the photo node reads "1*", its Plan copy "1(" its photo ")".
 TEST_F(WorkflowTest, MonoPointLabelsKeepTheirNumberThroughMovingAndReopening) {
-    LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    MarkPoints();
+    RecogniseAndMarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     auto labels = [this](const char* when) {
         SCOPED_TRACE(when);
@@ -662,12 +662,7 @@ TEST(ReopenInNewProcess, OpenedFromCommandLineAndMenu) {
 
 TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
     LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    for (Manag* page : frame->photoSet.pages)
-        ASSERT_NE(page->FindOrientir(), nullptr);
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
     MarkPoints();
     frame->projectData.vecInfo = {"Опора №1"};
     ASSERT_TRUE(messages.Messages().empty());
@@ -2551,11 +2546,7 @@ void WorkflowTest::StitchAndJoinSecondObject() {
 // exported, the dialog shows the angles it stands at, and "Загрузить
 // сохр.углы" does not turn it a second time.
 TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
-    LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    MarkPoints();
+    RecogniseAndMarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(frame->plans.ShownIndex(), 1);
     const std::string unturned = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
