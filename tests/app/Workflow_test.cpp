@@ -79,6 +79,7 @@
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
+#include "tests/app/ProgramStart.h"
 #include "tests/app/SavedFiles.h"
 #include "tests/app/ScenePhotos.h"
 #include "tests/app/TwoPhotos.h"
@@ -1288,11 +1289,8 @@ TEST_F(WorkflowTest, CtrlSWithTheCraterWizardOpenSavesWhatItShows) {
     const std::vector<std::string> seen = messages.Texts();
     EXPECT_TRUE(seen.empty());
 
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
     plan = View(ViewId::Plan);
     EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
     frame->plans.Show(series);
@@ -1864,11 +1862,8 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
         ASSERT_EQ(resaved.count(name), 1u);
         EXPECT_TRUE(resaved.at(name) == stream) << "stream differs: " << name;
     }
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(again)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(again)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ExpectSame(Lines(reopened), Lines(GeneralSnapshot(*frame)));
 }
@@ -2189,11 +2184,7 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
 
     // The program started afresh: the outer two photos first, the middle one
     // later, loaded while the list shows the other two numbered.
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, {}));
     EXPECT_EQ(load({third, left}, true), (Rows{"- third.jpg", "- left.jpg"}));
     CloseWithEsc(D::BmpPath);
     orient();
@@ -2697,11 +2688,8 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
         [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
     frame->OnFileSaveAs();
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     EXPECT_EQ(frame->projectData.zAngRot, 5);
