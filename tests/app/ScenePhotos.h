@@ -175,14 +175,19 @@ protected:
         EXPECT_FALSE(frame->IsDialogOpen(which));
     }
 
-    // "Загрузка снимков": the camera chosen by its make, model and serial
-    // number, then every photo loaded; the dialog is left open.
-    void LoadPhotosWithCamera(const char* make, const char* model, const char* serial) {
-        frame->Action(32776)->trigger();
-        ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+    // The camera chosen in "Загрузка снимков" by its make, model and serial
+    // number.
+    void ChooseCamera(const char* make, const char* model, const char* serial) {
         Choose(Control<QComboBox>(D::BmpPath, "1072"), QString::fromUtf8(make));
         Choose(Control<QComboBox>(D::BmpPath, "1073"), QString::fromUtf8(model));
         Choose(Control<QComboBox>(D::BmpPath, "1074"), QString::fromUtf8(serial));
+    }
+    // "Загрузка снимков": the camera chosen, then every photo loaded; the
+    // dialog is left open.
+    void LoadPhotosWithCamera(const char* make, const char* model, const char* serial) {
+        frame->Action(32776)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+        ChooseCamera(make, model, serial);
         platform::SetOpenFileNamesHandler(
             [this](const platform::OpenFileRequest&) { return paths; });
         Press(Control<QPushButton>(D::BmpPath, "10416"));

@@ -2149,11 +2149,8 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
     // "Загрузка снимков" from its menu, the files chosen in one selection.
     auto load = [&](const std::vector<std::string>& files, bool chooseCamera) {
         usermenu::Choose(*frame, "Обработка снимков", 32776);
-        if (chooseCamera) {
-            Choose(Control<QComboBox>(D::BmpPath, "1072"), QString::fromUtf8(kMake));
-            Choose(Control<QComboBox>(D::BmpPath, "1073"), QString::fromUtf8(kModel));
-            Choose(Control<QComboBox>(D::BmpPath, "1074"), QString::fromUtf8(kSerial));
-        }
+        if (chooseCamera)
+            ChooseCamera(kMake, kModel, kSerial);
         platform::SetOpenFileNamesHandler(
             [files](const platform::OpenFileRequest&) { return files; });
         Press(Control<QPushButton>(D::BmpPath, "10416"));
