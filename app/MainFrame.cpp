@@ -996,9 +996,19 @@ bool CMainFrame::SightShown(int toolMode) const {
 }
 
 void CMainFrame::DeleteSelected() {
-    photoSet.DeleteSelectedAll();
-    ManagPlan& plan = plans.Shown();
-    if (plan.currentTool->DeleteSelected()) plan.SaveUndoPoint();
+    // Only what is highlighted in the view the pointer is in goes: a photo
+    // no longer shown keeps the hover it had when it was.
+    for (ViewWidget* v : views_) {
+        if (!v->PointerInside())
+            continue;
+        if (v->Id() == ViewId::Plan) {
+            ManagPlan& plan = plans.Shown();
+            if (plan.currentTool->DeleteSelected())
+                plan.SaveUndoPoint();
+        } else if (Manag* page = ShownPage(v->Id())) {
+            photoSet.DeleteSelectedOn(*page);
+        }
+    }
     RedrawAllViews();
 }
 
