@@ -182,8 +182,8 @@ protected:
 
 // A photo point hovered in delete mode, then the pointer moved on, onto the
 // Plan or the other photo: the highlight goes with the pointer, and Delete
-// pressed with the keyboard in the Plan changes nothing, whichever point was
-// hovered on whichever photo.
+// pressed then changes nothing, whichever point was hovered on whichever
+// photo; the document saved and opened anew holds every point and name.
 TEST_F(DeleteUnderPointerTest, APointThePointerLeftIsNoLongerHighlightedAndStays) {
     const ScenePoints before = Points();
     ASSERT_EQ(before.left.size(), 6u) << ::testing::PrintToString(before);
@@ -228,6 +228,16 @@ TEST_F(DeleteUnderPointerTest, APointThePointerLeftIsNoLongerHighlightedAndStays
         EXPECT_EQ(FrameState().iMode, ToolMode::Delete);
     }
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // Saved and opened by the program started anew: the photos, the Plan
+    // and the names as they were.
+    usermenu::Choose(*frame, "Редактирование", 32812);
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    const std::string document = Save("kept.mrv");
+    Start({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const ScenePoints reopened = Points();
+    EXPECT_TRUE(Same(reopened, before)) << ::testing::PrintToString(reopened);
 }
 
 // The keyboard in the Plan, the pointer on a photo point: Delete takes that
@@ -247,8 +257,7 @@ TEST_F(DeleteUnderPointerTest, DeleteTakesThePhotoPointUnderThePointerWithItsPar
     ScenePoints expected = before;
     auto dropStereo = [](std::vector<PointRecord>& points, int number) {
         std::vector<PointRecord> kept;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            PointRecord p = points[i];
+        for (PointRecord p : points) {
             if (p.partner == 0) {
                 kept.push_back(p);
                 continue;
