@@ -325,7 +325,8 @@ TEST_F(TextsInTheWindowTest, PlanAndPhotoLabelsShowWhereTheyAreDrawn) {
     ClickOnPlan(PointD{corner.x + 0.7 * reach, corner.y});
     ClickOnPlan(PointD{corner.x, corner.y + 0.7 * reach});
     ClickOnPlan(PointD{corner.x + 0.45 * reach, corner.y + 0.35 * reach});
-    frame->Action(kAngleCommand)->trigger();
+    QTest::keyClick(PlanView(), Qt::Key_Escape);
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
     ASSERT_EQ(Shapes<Arc1>(Plan().drawList).size(), 1u)
         << ::testing::PrintToString(messages.Texts());
 
