@@ -300,6 +300,16 @@ void CMainFrame::SetDocumentCamera(const CameraName& name) {
 }
 
 void CMainFrame::BuildMenus() {
+    // The menu shows no running tool, so its command starts the tool afresh
+    // rather than switching off one that runs (a dimension placed re-arms
+    // it); the palette's pressed button switches it off.
+    auto restart = [this](int mode, void (CMainFrame::*command)()) {
+        return [this, mode, command] {
+            if (FrameState().iMode == mode)
+                ResetMode(false);
+            (this->*command)();
+        };
+    };
     // Commands whose work is not in this program yet are shown disabled.
     const std::map<int, std::function<void()>> handlers = {
         {57600, [this] { OnFileNew(); }},
@@ -325,16 +335,9 @@ void CMainFrame::BuildMenus() {
         {32831, [this] { OnJoinPartialPlan(); }},
         {59392, [this] { toolBar_->setVisible(!toolBar_->isVisible()); }},
         {32777, [this] { OnDimensions(); }},
-        {32800, [this] { OnDimPlan(); }},
-        {32809, [this] { OnDimAngle(); }},
-        // The menu shows no running tool, so its command starts the tool
-        // afresh rather than switching off one that runs (a label placed
-        // re-arms it); the palette's pressed button switches it off.
-        {32810,
-         [this] {
-             if (FrameState().iMode == ToolMode::DimSpline) ResetMode(false);
-             OnDimSpline();
-         }},
+        {32800, restart(ToolMode::DimPlan, &CMainFrame::OnDimPlan)},
+        {32809, restart(ToolMode::DimAngle, &CMainFrame::OnDimAngle)},
+        {32810, restart(ToolMode::DimSpline, &CMainFrame::OnDimSpline)},
         {32798, [this] { OnSpline(); }},
         {32812, [this] { OnDeleteObject(); }},
         {32813, [this] { OnMoveObject(); }},
@@ -996,9 +999,19 @@ bool CMainFrame::SightShown(int toolMode) const {
 }
 
 void CMainFrame::DeleteSelected() {
-    photoSet.DeleteSelectedAll();
-    ManagPlan& plan = plans.Shown();
-    if (plan.currentTool->DeleteSelected()) plan.SaveUndoPoint();
+    // Only what is highlighted in the view the pointer is in goes: a photo
+    // no longer shown keeps the hover it had when it was.
+    for (ViewWidget* v : views_) {
+        if (!v->PointerInside())
+            continue;
+        if (v->Id() == ViewId::Plan) {
+            ManagPlan& plan = plans.Shown();
+            if (plan.currentTool->DeleteSelected())
+                plan.SaveUndoPoint();
+        } else if (Manag* page = ShownPage(v->Id())) {
+            photoSet.DeleteSelectedOn(*page);
+        }
+    }
     RedrawAllViews();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ViewWidget.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -41,6 +42,7 @@ ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setMouseTracking(true);  // the cursor readouts, hover and previews follow every move
     setMinimumSize(0, 0);
     port_.InitMatrix();
+    port_.pointerInside = false;  // until the pointer comes
     clock = [] {
         static QElapsedTimer timer;
         if (!timer.isValid())
@@ -270,6 +272,40 @@ void ViewWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
 }
 
+void ViewWidget::enterEvent(QEnterEvent* event) {
+    PointerArrived();
+    QWidget::enterEvent(event);
+}
+
+void ViewWidget::leaveEvent(QEvent* event) {
+    PointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void ViewWidget::PointerArrived() {
+    port_.pointerInside = true;
+    // A leave that never came (a grab, a window over the view) leaves no
+    // other view hovering where the pointer was.
+    if (CMainFrame* frame = MainFrameInstance())
+        for (ViewId other : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+            if (ViewWidget* v = frame->View(other); v && v != this && v->PointerInside())
+                v->PointerLeft();
+}
+
+void ViewWidget::PointerLeft() {
+    port_.pointerInside = false;
+    Manag* shown = nullptr;
+    if (id_ == ViewId::Plan) {
+        if (PlanManagers* plans = PlanManagersInstance())
+            shown = &plans->Shown();
+    } else {
+        shown = ShellInstance().ShownPage(id_);
+    }
+    if (shown)
+        shown->ClearHover();
+    update();
+}
+
 void ViewWidget::FitToWindow() {
     if (fitLocked)
         return;
@@ -436,6 +472,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
     const PointD device{event->position().x(), event->position().y()};
+    PointerArrived();
     if (event->button() == Qt::MiddleButton) {
         panning_ = true;
         ignoreFirstClick_ = false;
@@ -585,6 +622,7 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     const PointD device{event->position().x(), event->position().y()};
     lastCursor_ = device;
+    PointerArrived();
     if (panning_)
         port_.DragTo(device);
     port_.SetCursorDevice(device);

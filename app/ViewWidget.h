@@ -44,6 +44,9 @@ public:
     bool FirstFitDone() const { return firstFitDone_; }
     void StopPanning() { panning_ = false; }
     bool IsPanning() const { return panning_; }
+    // Whether the pointer is in the view (over a palette on it counts): only
+    // there is anything hovered, and only there does Delete act.
+    bool PointerInside() const { return port_.pointerInside; }
     bool fitLocked = false;
     // Shown in place of the caption while a stereo point waits for its partner.
     std::string readout;
@@ -103,8 +106,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    // The pointer is in this view, and so in no other.
+    void PointerArrived();
+    // The pointer is elsewhere: nothing of the view stays hovered.
+    void PointerLeft();
     // The clicks of the three joining modes.
     void JoinClick(int mode);
     std::string caption_;

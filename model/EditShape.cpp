@@ -3,8 +3,14 @@
 #include "model/Manag.h"
 #include "model/Shape.h"
 #include "model/Shell.h"
+#include "model/ViewPort.h"
 
 void EditShape::PaintPass(QPainter& g, const ViewPort& vp) {
+    if (!vp.pointerInside) {
+        for (Shape* s : *list)
+            s->bHover = false;
+        return;
+    }
     for (Shape* s : *list) s->HitTest(g, vp);
 }
 

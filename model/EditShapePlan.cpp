@@ -6,6 +6,7 @@
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "model/ToolMode.h"
+#include "model/ViewPort.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ void EditShapePlan::SetPointRemoval(PointRemoval removal) { Removal() = std::mov
 void EditShapePlan::PaintPass(QPainter& g, const ViewPort& vp) {
     const MainFrameState& frame = FrameState();
     if (!frame.bEditIdle) return;
+    // The pointer is elsewhere: what it last hovered here is under it no more.
+    if (!vp.pointerInside) {
+        for (ShapeList* l : {list, nodeList})
+            if (l)
+                for (Shape* s : *l)
+                    s->bHover = false;
+        return;
+    }
     const int mode = frame.iMode;
     if (mode == ToolMode::Delete && nodeList) {
         for (Shape* n : *nodeList) {
@@ -71,22 +80,14 @@ bool EditShapePlan::DeleteSelected() {
             }
         }
     }
-    const ViewId active = ShellInstance().ActiveView();
     for (auto it = list->begin(); it != list->end(); ++it) {
         Shape* s = *it;
         if (Is(s, ShapeKind::Orientir) || !s->bHover) continue;
         if (Is(s, ShapeKind::MapNode) || Is(s, ShapeKind::MapNodeMono)) {
-            const bool mono = Is(s, ShapeKind::MapNodeMono);
-            const bool photoView = active == ViewId::LeftPhoto || active == ViewId::RightPhoto;
-            if (photoView && Removal()) {
-                Removal()(*s, false);
+            // A photo point never goes alone: its partner, its Plan point and
+            // the numbers after it go along, whichever view has the keyboard.
+            if (Removal() && Removal()(*s, false))
                 return true;
-            }
-            if (!mono && active == ViewId::Plan) {
-                list->Erase(it);
-                if (manager) manager->Retire(s);
-                return true;
-            }
             continue;
         }
         list->Erase(it);

@@ -2,8 +2,14 @@
 
 #include "model/Shape.h"
 #include "model/ShapeRegistry.h"
+#include "model/ViewPort.h"
 
 void EditVoronka::PaintPass(QPainter& g, const ViewPort& vp) {
+    if (!vp.pointerInside) {
+        for (Shape* s : *list)
+            s->bHover = false;
+        return;
+    }
     for (Shape* s : *list)
         if (ShapeRegistry::IsKind(*s, ShapeKind::Voronka)) s->HitTest(g, vp);
 }

@@ -208,6 +208,12 @@ void Manag::ResetUndo() {
     undoCurrent = std::prev(undoHistory.end());
 }
 
+void Manag::ClearHover() {
+    for (ShapeList* l : {&nodeList, &drawList})
+        for (Shape* s : *l)
+            s->bHover = false;
+}
+
 void Manag::Retire(Shape* shape) {
     shape->bHover = false;
     retired.PushBack(shape);

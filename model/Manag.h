@@ -51,6 +51,8 @@ public:
     // construction) and makes the idle tool current.
     void EndCurrentTool();
     RectD EstimateBounds(Shape* extra = nullptr);
+    // Nothing of the surface is hovered: the pointer left its view.
+    void ClearHover();
 
     // --- queries over the page's objects ---
     Orientir* FindOrientir();

@@ -8,34 +8,17 @@
 
 namespace {
 
-// The turns as the Plan's own tilts and turn make them: a positive angle
-// takes +Y towards +Z about X, +X towards +Z about Y and +X towards +Y
-// about Z. An angle of 0 leaves the point as it is, to the last bit.
-void AboutX(Point3D& p, double a) {
+// One of the Plan's tilts and turn: the coordinates (u, v) of a point turned
+// by `a` in their plane, a positive angle taking +u towards +v; about X they
+// are (y, z), about Y (x, z), about Z (x, y). An angle of 0 leaves the point
+// as it is, to the last bit.
+void Turn(double& u, double& v, double a) {
     if (a == 0)
         return;
     const double c = std::cos(a), s = std::sin(a);
-    const double y = p.y * c - p.z * s, z = p.y * s + p.z * c;
-    p.y = y;
-    p.z = z;
-}
-
-void AboutY(Point3D& p, double a) {
-    if (a == 0)
-        return;
-    const double c = std::cos(a), s = std::sin(a);
-    const double x = p.x * c - p.z * s, z = p.x * s + p.z * c;
-    p.x = x;
-    p.z = z;
-}
-
-void AboutZ(Point3D& p, double a) {
-    if (a == 0)
-        return;
-    const double c = std::cos(a), s = std::sin(a);
-    const double x = p.x * c - p.y * s, y = p.x * s + p.y * c;
-    p.x = x;
-    p.y = y;
+    const double turnedU = u * c - v * s, turnedV = u * s + v * c;
+    u = turnedU;
+    v = turnedV;
 }
 
 }  // namespace
@@ -53,16 +36,16 @@ void PlanTurn::Store() const {
 }
 
 Point3D PlanTurn::Apply(Point3D p) const {
-    AboutX(p, x);
-    AboutY(p, y);
-    AboutZ(p, z == 0 ? 0 : DegToRad(z));
+    Turn(p.y, p.z, x);
+    Turn(p.x, p.z, y);
+    Turn(p.x, p.y, z == 0 ? 0 : DegToRad(z));
     return p;
 }
 
 Point3D PlanTurn::Undo(Point3D p) const {
-    AboutZ(p, z == 0 ? 0 : -DegToRad(z));
-    AboutY(p, -y);
-    AboutX(p, -x);
+    Turn(p.x, p.y, z == 0 ? 0 : -DegToRad(z));
+    Turn(p.x, p.z, -y);
+    Turn(p.y, p.z, -x);
     return p;
 }
 

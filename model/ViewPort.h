@@ -52,6 +52,9 @@ public:
     PointD cursorWorld;    // the point of a click
     PointD cursorDrawing;  // cursorWorld with y negated
     PointD cursorDevice;
+    // False while the pointer is outside the view: the cursor above is where
+    // it was last, and nothing lies under the pointer there.
+    bool pointerInside = true;
     double viewWidth = 0;
     double viewHeight = 0;
     PointD dragRef;

@@ -473,9 +473,9 @@ void PhotoSet::StartNewShapeAll(int shapeType) {
         if (Oriented(p)) p->StartNewShape(shapeType);
 }
 
-void PhotoSet::DeleteSelectedAll() {
-    for (Manag* p : pages)
-        if (Oriented(p) && p->currentTool->DeleteSelected()) p->SaveUndoPoint();
+void PhotoSet::DeleteSelectedOn(Manag& page) {
+    if (Oriented(&page) && page.currentTool->DeleteSelected())
+        page.SaveUndoPoint();
 }
 
 void PhotoSet::SetNodeSizeAll(float size) {

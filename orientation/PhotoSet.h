@@ -110,7 +110,8 @@ public:
     void EndToolAll();
     void SelectEditToolAll();
     void StartNewShapeAll(int shapeType);
-    void DeleteSelectedAll();
+    // The Delete command on one page (the one under the pointer).
+    void DeleteSelectedOn(Manag& page);
     void SetNodeSizeAll(float size);
     std::vector<int> GetCurrVert() const;
     void SetCurrVert(const std::vector<int>& values);

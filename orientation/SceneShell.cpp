@@ -56,12 +56,14 @@ bool RemoveSituationPoint(Shape& shape, bool fromPlanNodes) {
         set->ShowPair(node->page1, node->page2);
         return RemovePairOnShownPhotos(shell, node->number);
     }
-    const ViewId active = shell.ActiveView();
-    if (mono)
-        return RemoveMonoOnView(shell, active, mono->number);
-    Manag* page = shell.ShownPage(active);
+    // The page that holds the point, wherever the keyboard is.
+    Manag* page = set->FindByOwnerList(node->owner);
     if (!page)
         return false;
+    if (mono) {
+        const ViewId view = set->ShowPhotoNumber(page->pageNumber);
+        return view != ViewId::Other && RemoveMonoOnView(shell, view, mono->number);
+    }
     set->ShowPair(page->pageNumber, node->partnerPage);
     return RemovePairOnShownPhotos(shell, node->number);
 }

@@ -285,7 +285,7 @@ void CalibDlg::OnPrintParameters() {
     const std::string path = ParametersPath();
     std::string error;
     if (!platform::WriteFileAtomic(path, ParametersText(camera_), &error)) {
-        platform::ShowMessage("Не удалось записать файл " + path + "\n" + error);
+        platform::ShowMessage(error);  // names the file and the reason
         return;
     }
     platform::OpenWithDesktop(path);
@@ -297,7 +297,7 @@ bool CalibDlg::WriteResult(const std::string& path, const std::string& text) {
     std::string error;
     if (platform::WriteFileAtomic(path, text, &error))
         return true;
-    platform::ShowMessage("Не удалось записать файл " + path + "\n" + error);
+    platform::ShowMessage(error);  // names the file and the reason
     return false;
 }
 

@@ -37,6 +37,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/model/CraftedPictures.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -45,26 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Words in Latin letters with a small letter among them: an English text
-// that slipped through. Abbreviations (XML, JPEG) are the user's words too.
-std::vector<std::string> EnglishWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool small = false;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            word += c;
-            small = small || (c >= 'a' && c <= 'z');
-            continue;
-        }
-        if (small)
-            words.push_back(word);
-        word.clear();
-        small = false;
-    }
-    return words;
-}
+using testenv::EnglishWords;
 
 std::string Jpeg() {
     return crafted::Encoded(crafted::Noise(320, 240), "JPEG", 90);

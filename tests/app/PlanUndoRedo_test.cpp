@@ -30,6 +30,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "shapes/Sline.h"
+#include "tests/app/ProgramStart.h"
+#include "tests/support/ChooseByKeys.h"
 #include "tests/support/TestEnvironment.h"
 
 // Undo and redo of the Plan over lines and parallels drawn with the mouse
@@ -222,11 +224,7 @@ protected:
     }
 
     void Start(const QStringList& arguments) {
-        start.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram(arguments));
-        ASSERT_EQ(start->exitCode, 0);
-        frame = start->frame.get();
+        ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, arguments));
         frame->activateWindow();
         QApplication::processEvents();
         view = frame->View(ViewId::Plan);
@@ -243,16 +241,10 @@ protected:
         QDialog* dialog = frame->DialogOf(CMainFrame::Dialog::BmpPath);
         ASSERT_NE(dialog, nullptr);
         for (auto [id, text] :
-             {std::pair{"1072", kMake}, std::pair{"1073", kModel}, std::pair{"1074", kSerial}}) {
-            auto* box = dialog->findChild<QComboBox*>(id);
-            ASSERT_NE(box, nullptr) << id;
-            const int target = box->findText(QString::fromUtf8(text));
-            ASSERT_GE(target, 0) << text;
-            box->setFocus();
-            QTest::keyClick(box, Qt::Key_Home);
-            for (int i = 0; i < target; ++i)
-                QTest::keyClick(box, Qt::Key_Down);
-        }
+             {std::pair{"1072", kMake}, std::pair{"1073", kModel}, std::pair{"1074", kSerial}})
+            ASSERT_NO_FATAL_FAILURE(
+                testenv::ChooseByKeys(dialog->findChild<QComboBox*>(id), QString::fromUtf8(text)))
+                << id;
         QTest::mouseClick(dialog->findChild<QPushButton*>("10416"), Qt::LeftButton);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

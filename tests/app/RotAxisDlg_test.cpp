@@ -33,6 +33,7 @@
 #include "orientation/PhotoSet.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "tests/app/ProgramStart.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -51,20 +52,9 @@ protected:
         Start({});
         // The program's own camera model: another one would take its place
         // as the instance the reconstruction uses, and leave none behind.
-        CameraModel& calibrated = *frame->camera;
-        scene::Calibrate(calibrated);
-        CalibrationRecord rec;
-        rec.width = calibrated.width;
-        rec.height = calibrated.height;
-        rec.cx = calibrated.cx;
-        rec.cy = calibrated.cy;
-        rec.fpix = calibrated.fpix;
-        rec.k1 = calibrated.k1;
-        rec.k2 = calibrated.k2;
-        rec.k3 = calibrated.k3;
-        rec.p1 = calibrated.p1;
-        rec.p2 = calibrated.p2;
-        ASSERT_TRUE(start->cameras->AppendCamera("Сцена", "С-1", "7", rec));
+        scene::Calibrate(*frame->camera);
+        ASSERT_TRUE(
+            start->cameras->AppendCamera("Сцена", "С-1", "7", twophotos::RecordOf(*frame->camera)));
         frame->projectData.marka = "Сцена";
         frame->projectData.model = "С-1";
         frame->projectData.nomer = "7";
@@ -96,11 +86,7 @@ protected:
         FrameState() = MainFrameState{};
     }
     void Start(const QStringList& arguments) {
-        start.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram(arguments));
-        ASSERT_EQ(start->exitCode, 0);
-        frame = start->frame.get();
+        ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, arguments));
         frame->resize(1400, 900);
         frame->show();
         QApplication::processEvents();

@@ -38,6 +38,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/model/CraftedPictures.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -55,29 +56,14 @@ struct Case {
     bool mount;          // a full or read-only disk is mounted where the machine allows it
 };
 
-// Words in Latin letters with a small letter among them, outside brackets
-// (where the system's token and the failed step may follow the reason).
+// English words outside brackets (where the system's token and the failed
+// step may follow the reason).
 std::vector<std::string> EnglishWords(std::string text) {
     for (std::size_t open; (open = text.find('(')) != std::string::npos;) {
         const std::size_t close = text.find(')', open);
         text.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
     }
-    std::vector<std::string> words;
-    std::string word;
-    bool small = false;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            word += c;
-            small = small || (c >= 'a' && c <= 'z');
-            continue;
-        }
-        if (small)
-            words.push_back(word);
-        word.clear();
-        small = false;
-    }
-    return words;
+    return testenv::EnglishWords(text);
 }
 
 std::string Bytes(const std::string& path) {
@@ -129,13 +115,7 @@ bool SaveFragment(CMainFrame& frame, const std::string& picture, const char* len
 }
 
 CalibrationRecord Calibration() {
-    CalibrationRecord r;
-    r.width = 6000;
-    r.height = 4000;
-    r.cx = 3000;
-    r.cy = 2000;
-    r.fpix = 4600;
-    return r;
+    return {.width = 6000, .height = 4000, .cx = 3000, .cy = 2000, .fpix = 4600};
 }
 
 // One case, from its own start-up on.

@@ -26,7 +26,6 @@
 #include "model/MapNodeMono.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
-#include "orientation/CalibrationRecord.h"
 #include "model/TsNode.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -36,6 +35,7 @@
 #include "shapes/Sline.h"
 #include "shapes/Spline.h"
 #include "shapes/ui/SplineDlg.h"
+#include "tests/app/ProgramStart.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedTextDialog.h"
@@ -72,33 +72,18 @@ protected:
         FrameState() = MainFrameState{};
     }
     void Start(const QStringList& arguments) {
-        start.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram(arguments));
-        ASSERT_EQ(start->exitCode, 0);
-        frame = start->frame.get();
+        ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, arguments));
         frame->activateWindow();
         QApplication::setActiveWindow(frame);
         QApplication::processEvents();
     }
 
-    // The camera of the staged photos, in the database under the name the
-    // document keeps, so the program started anew finds it.
+    // The camera of the staged photos (the program's own model, calibrated
+    // by the staging), in the database under the name the document keeps, so
+    // the program started anew finds it.
     void NameTheCamera() {
-        CameraModel calibrated;
-        scene::Calibrate(calibrated);
-        CalibrationRecord camera;
-        camera.width = calibrated.width;
-        camera.height = calibrated.height;
-        camera.cx = calibrated.cx;
-        camera.cy = calibrated.cy;
-        camera.fpix = calibrated.fpix;
-        camera.k1 = calibrated.k1;
-        camera.k2 = calibrated.k2;
-        camera.k3 = calibrated.k3;
-        camera.p1 = calibrated.p1;
-        camera.p2 = calibrated.p2;
-        ASSERT_TRUE(start->cameras->AppendCamera("Тестовая", "ТК-2", "002", camera));
+        ASSERT_TRUE(start->cameras->AppendCamera("Тестовая", "ТК-2", "002",
+                                                 twophotos::RecordOf(*frame->camera)));
         frame->SetDocumentCamera({"Тестовая", "ТК-2", "002"});
     }
 
@@ -340,7 +325,8 @@ TEST_F(TextsInTheWindowTest, PlanAndPhotoLabelsShowWhereTheyAreDrawn) {
     ClickOnPlan(PointD{corner.x + 0.7 * reach, corner.y});
     ClickOnPlan(PointD{corner.x, corner.y + 0.7 * reach});
     ClickOnPlan(PointD{corner.x + 0.45 * reach, corner.y + 0.35 * reach});
-    frame->Action(kAngleCommand)->trigger();
+    QTest::keyClick(PlanView(), Qt::Key_Escape);
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
     ASSERT_EQ(Shapes<Arc1>(Plan().drawList).size(), 1u)
         << ::testing::PrintToString(messages.Texts());
 

@@ -20,6 +20,8 @@
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
+#include "orientation/CalibrationRecord.h"
+#include "orientation/CameraModel.h"
 #include "orientation/LineView.h"
 #include "orientation/Orientir.h"
 #include "platform/MessageBox.h"
@@ -60,6 +62,22 @@ inline void StageCameras(CMainFrame& frame, std::vector<scene::TrueCamera>& used
     QApplication::processEvents();
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
         frame.FitToWindow(v);
+}
+
+// A camera model's calibration as the camera database holds it: the staged
+// photos' camera, under a name the document keeps, is found again by the
+// program started anew.
+inline CalibrationRecord RecordOf(const CameraModel& m) {
+    return {.width = m.width,
+            .height = m.height,
+            .cx = m.cx,
+            .cy = m.cy,
+            .fpix = m.fpix,
+            .k1 = m.k1,
+            .k2 = m.k2,
+            .k3 = m.k3,
+            .p1 = m.p1,
+            .p2 = m.p2};
 }
 
 // Two landscape photos of the scene taken from two sides.

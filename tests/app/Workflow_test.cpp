@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/aruco.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -80,6 +79,9 @@
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
+#include "tests/app/ProgramStart.h"
+#include "tests/app/SavedFiles.h"
+#include "tests/app/ScenePhotos.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
@@ -92,72 +94,24 @@
 // point, see them on the Plan, save and reopen.
 namespace {
 
-constexpr int kWidth = 2000, kHeight = 1500;
-constexpr double kSide = 1.7;  // the marker's side: the document's default side A-B
+using savedfiles::DxfContent;
+using savedfiles::ReadDxf;
+using savedfiles::Streams;
+using scenephotos::kHeight;
+using scenephotos::kSide;
+using scenephotos::kWidth;
+using scenephotos::TestCamera;
 const char* const kMake = "Тестовая";
 const char* const kModel = "ТК-1";
 const char* const kSerial = "001";
+constexpr int kGroundSeed = 11;  // the texture of the ground in every photo
 
-CalibrationRecord TestCamera() {
-    CalibrationRecord r;
-    r.width = kWidth;
-    r.height = kHeight;
-    r.fpix = 1650;
-    r.cx = 1003.2;
-    r.cy = 744.9;
-    return r;  // no distortion: the ground maps to the photo by a homography
-}
-
-// The ground of the scene seen by the camera: a textured square of 8 x 8 m
-// with the ArUco marker (side kSide) on a white sheet at the origin, the
-// marker's top edge towards +y; the points of the scene drawn as dots.
-cv::Mat RenderPhoto(CameraModel& model, const scene::TrueCamera& cam,
-                    const std::vector<cv::Point3d>& dots) {
-    constexpr double kHalf = 4.0, kStep = 0.005;  // metres; metres per texture pixel
-    const int n = static_cast<int>(std::lround(2 * kHalf / kStep));
-    cv::RNG rng(11);
-    cv::Mat coarse(n / 40, n / 40, CV_8U);
-    rng.fill(coarse, cv::RNG::UNIFORM, 60, 190);
-    cv::Mat ground;
-    cv::resize(coarse, ground, cv::Size(n, n), 0, 0, cv::INTER_CUBIC);
-    const int m = static_cast<int>(std::lround(kSide / kStep));
-    const int margin = m / 4;
-    const int origin = n / 2 - m / 2;  // pixel edge at x = -kSide / 2
-    ground(cv::Rect(origin - margin, origin - margin, m + 2 * margin, m + 2 * margin))
-        .setTo(cv::Scalar(235));
-    cv::Mat bits;
-    cv::aruco::drawMarker(cv::aruco::getPredefinedDictionary(cv::aruco::DICT_4X4_50), 0, m, bits,
-                          1);
-    bits.copyTo(ground(cv::Rect(origin, origin, m, m)));
-
-    // Texture pixel edges -0.5 and n - 0.5 lie at -kHalf and kHalf; rows run
-    // towards -y.
-    const std::vector<cv::Point3d> corners{
-        {-kHalf, kHalf, 0}, {kHalf, kHalf, 0}, {kHalf, -kHalf, 0}, {-kHalf, -kHalf, 0}};
-    const std::vector<cv::Point2d> image = scene::ProjectToImage(model, cam, corners);
-    const std::vector<cv::Point2f> from{
-        {-0.5f, -0.5f}, {n - 0.5f, -0.5f}, {n - 0.5f, n - 0.5f}, {-0.5f, n - 0.5f}};
-    const std::vector<cv::Point2f> to(image.begin(), image.end());
-    cv::Mat photo;
-    cv::warpPerspective(ground, photo, cv::getPerspectiveTransform(from, to),
-                        cv::Size(cam.width, cam.height), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar(128));
-    cv::Mat colour;
-    cv::cvtColor(photo, colour, cv::COLOR_GRAY2BGR);
-    for (const cv::Point2d& p : scene::ProjectToImage(model, cam, dots))
-        cv::circle(colour, p, 4, cv::Scalar(0, 0, 255), cv::FILLED);
-    return colour;
-}
-
-class WorkflowTest : public ::testing::Test {
+class WorkflowTest : public ScenePhotosTest {
 protected:
     void SetUp() override {
         folder = testenv::NewTempDir("workflow");
 
-        shots = {
-            scene::LookAt("left", {-3.5, -6.0, 5.0}, {0.2, 0.1, 0.0}, {0, 0, 1}, kWidth, kHeight),
-            scene::LookAt("right", {4.5, -5.0, 5.5}, {-0.1, 0.2, 0.0}, {0, 0, 1}, kWidth, kHeight),
-        };
+        shots = scenephotos::LeftAndRight();
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         if (test.find("ThreePhotos") != std::string::npos ||
             test.find("TwoMeasuringObjects") != std::string::npos)
@@ -176,20 +130,15 @@ protected:
                                               cv::Vec3d(InSecondFrame({4.8, 0.9, 0.0})), {0, 0, 1},
                                               kWidth, kHeight));
         }
-        // The photos are taken with the true camera, whatever the program knows yet.
-        CameraModel truth;
-        truth.TakeCalibration(TestCamera());
-        for (const scene::TrueCamera& cam : shots) {
-            const std::string path = folder + "/" + cam.name + ".jpg";
+        // The points of the scene drawn as dots.
+        ASSERT_NO_FATAL_FAILURE(TakePhotos(kGroundSeed, [this](const scene::TrueCamera& cam) {
             std::vector<cv::Point3d> dots{kStereo, kMono};
             if (secondElsewhere)
                 dots = {kStereo, kMono, kStitchFrom, kStitchTo};
             for (cv::Point3d& dot : dots)
                 dot = Local(cam, dot);
-            ASSERT_TRUE(
-                cv::imwrite(path, RenderPhoto(truth, cam, dots), {cv::IMWRITE_JPEG_QUALITY, 95}));
-            paths.push_back(path);
-        }
+            return dots;
+        }));
 
         // The program as it starts, with the seeded camera database and the
         // camera of these photos added to it. The text tests see the text
@@ -197,36 +146,8 @@ protected:
         if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
                 .find("Text") != std::string::npos)
             SetTextDialogHandler({});
-        start.emplace(StartProgram({}));
-        ASSERT_EQ(start->exitCode, 0);
+        ASSERT_NO_FATAL_FAILURE(Start({}));
         ASSERT_TRUE(start->cameras->AppendCamera(kMake, kModel, kSerial, TestCamera()));
-        frame = start->frame.get();
-        frame->activateWindow();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        testenv::AnswerDialogsQuietly();
-        start.reset();
-        FrameState() = MainFrameState{};
-    }
-
-    QDialog* Dialog(CMainFrame::Dialog which) { return frame->DialogOf(which); }
-    template <class T>
-    T* Control(CMainFrame::Dialog which, const char* id) {
-        QDialog* d = Dialog(which);
-        return d ? d->template findChild<T*>(QString::fromLatin1(id)) : nullptr;
-    }
-    ViewWidget* View(ViewId v) { return frame->View(v); }
-    Manag* Page(ViewId v) { return frame->ShownPage(v); }
-    // The camera that took the photo shown in the view, found by its file:
-    // the program orders the photos by their direction.
-    const scene::TrueCamera& Shot(ViewId v) {
-        const std::string file = Page(v)->pagePicture->GetFilePath();
-        for (const scene::TrueCamera& cam : shots)
-            if (file.find("/" + cam.name + ".jpg") != std::string::npos)
-                return cam;
-        ADD_FAILURE() << "no shot for " << file;
-        return shots.front();
     }
 
     QPoint At(ViewId v, const cv::Point3d& p) {
@@ -251,32 +172,17 @@ protected:
     }
     void ClickAt(ViewId v, QPoint at) { twophotos::Click(*frame, v, at); }
     void Click(ViewId v, const cv::Point3d& p) { ClickAt(v, At(v, p)); }
-    void Press(QWidget* button) {
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    // Chooses the item of a combo box by keyboard, as a user would.
-    void Choose(QComboBox* box, const QString& text) {
-        ASSERT_NE(box, nullptr);
-        const int target = box->findText(text);
-        ASSERT_GE(target, 0) << text.toStdString();
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Home);
-        for (int i = 0; i < target; ++i)
-            QTest::keyClick(box, Qt::Key_Down);
-        ASSERT_EQ(box->currentText(), text);
-    }
-    void CloseWithEsc(CMainFrame::Dialog which) {
-        QDialog* d = Dialog(which);
-        ASSERT_NE(d, nullptr);
-        QTest::keyClick(d, Qt::Key_Escape);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(frame->IsDialogOpen(which));
-    }
 
     void LoadPhotosAndChooseCamera();
     void MarkPoints();
+    // The photos loaded, their marker recognised, then the points marked.
+    void RecogniseAndMarkPoints() {
+        LoadPhotosAndChooseCamera();
+        frame->Action(32775)->trigger();
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        CloseWithEsc(D::Orient);
+        MarkPoints();
+    }
     void MarkPointsAndCheckThePlan();
     void CheckThePlan();
     void TextsKeepTheirNodes(int planIndex);
@@ -290,15 +196,14 @@ protected:
     Manag* PhotoNamed(const std::string& name);
     // Both photo views step with their buttons to the pages asked for.
     void ShowPhotoPair(Manag* left, Manag* right);
+    // With the stitch line tool on: a line from point 1 to point 2 on each
+    // shown photo, each end clicked where the view snaps it onto its point.
+    void ClickStitchLines();
     // Photos posed and points marked, the partial Plan shown: three corners of
     // the measuring object, the mono point and the stereo point, the nodes a
     // crater is outlined on. Empty after a failure.
     std::vector<MapNode*> CraterNodes() {
-        LoadPhotosAndChooseCamera();
-        frame->Action(32775)->trigger();
-        Press(Control<QPushButton>(CMainFrame::Dialog::Orient, "10428"));
-        CloseWithEsc(CMainFrame::Dialog::Orient);
-        MarkPoints();
+        RecogniseAndMarkPoints();
         if (HasFatalFailure())
             return {};
         frame->plans.Show(series);
@@ -348,13 +253,6 @@ protected:
     static constexpr double kSecondTurn = 35 * 3.14159265358979 / 180;
     bool secondElsewhere = false;
     int series = 1;  // the measuring object of the photos, and so their plan
-    ShapeRegistry::Scope scope;
-    platform::MessageRecorder messages;
-    std::string folder;
-    std::optional<StartUp> start;
-    CMainFrame* frame = nullptr;
-    std::vector<scene::TrueCamera> shots;
-    std::vector<std::string> paths;
 };
 
 }  // namespace
@@ -393,15 +291,7 @@ cv::Point3d Closest(const Ray& a, const Ray& b) {
 }  // namespace
 
 void WorkflowTest::LoadPhotosAndChooseCamera() {
-    frame->Action(32776)->trigger();
-    ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
-    Choose(Control<QComboBox>(D::BmpPath, "1072"), QString::fromUtf8(kMake));
-    Choose(Control<QComboBox>(D::BmpPath, "1073"), QString::fromUtf8(kModel));
-    Choose(Control<QComboBox>(D::BmpPath, "1074"), QString::fromUtf8(kSerial));
-    platform::SetOpenFileNamesHandler([this](const platform::OpenFileRequest&) { return paths; });
-    Press(Control<QPushButton>(D::BmpPath, "10416"));
-    ASSERT_NE(Page(ViewId::LeftPhoto), nullptr);
-    ASSERT_NE(Page(ViewId::RightPhoto), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadPhotosWithCamera(kMake, kModel, kSerial));
     EXPECT_TRUE(Page(ViewId::LeftPhoto)->pagePicture->HasPicture());
     EXPECT_TRUE(Page(ViewId::RightPhoto)->pagePicture->HasPicture());
     EXPECT_EQ(frame->photoSet.pages.size(), paths.size());
@@ -535,11 +425,7 @@ TEST_F(WorkflowTest, ClickedCornersThenStereoAndMonoPoints) {
 // points), the modes after it and the program started anew with the saved
 // document: the photo node reads "1*", its Plan copy "1(" its photo ")".
 TEST_F(WorkflowTest, MonoPointLabelsKeepTheirNumberThroughMovingAndReopening) {
-    LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    MarkPoints();
+    RecogniseAndMarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     auto labels = [this](const char* when) {
         SCOPED_TRACE(when);
@@ -692,17 +578,6 @@ void ExpectSame(const std::vector<std::string>& expected, const std::vector<std:
     }
 }
 
-// Every stream of a compound file by name.
-std::map<std::string, std::string> Streams(const std::string& path) {
-    std::map<std::string, std::string> streams;
-    DocStorage storage;
-    storage.OpenStorage(path);
-    for (const std::string& name : storage.StreamNames())
-        streams[name] = storage.OpenStream(name).Bytes();
-    storage.Release();
-    return streams;
-}
-
 constexpr const char* kChildDocument = "MRV_REOPEN_DOCUMENT";
 constexpr const char* kChildDataHome = "MRV_REOPEN_DATA_HOME";
 constexpr const char* kChildResave = "MRV_REOPEN_RESAVE";
@@ -788,12 +663,7 @@ TEST(ReopenInNewProcess, OpenedFromCommandLineAndMenu) {
 
 TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
     LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    for (Manag* page : frame->photoSet.pages)
-        ASSERT_NE(page->FindOrientir(), nullptr);
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
     MarkPoints();
     frame->projectData.vecInfo = {"Опора №1"};
     ASSERT_TRUE(messages.Messages().empty());
@@ -1110,42 +980,6 @@ TEST_F(WorkflowTest, TextOnPlanThreeKeepsItsNodesThroughReopening) {
 
 namespace {
 
-// The texts and the count of each entity of a DXF file.
-struct DxfContent {
-    std::multiset<std::string> texts;
-    std::map<std::string, int> entities;
-};
-
-DxfContent ReadDxf(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(path, bytes));
-    std::vector<std::string> lines;
-    std::istringstream in(platform::Cp1251ToUtf8(bytes));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    DxfContent out;
-    bool entities = false, text = false;
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        const std::string code = lines[i].substr(lines[i].find_first_not_of(' '));
-        const std::string& value = lines[i + 1];
-        if (code == "2" && value == "ENTITIES")
-            entities = true;
-        if (!entities)
-            continue;
-        if (code == "0") {
-            text = value == "TEXT";
-            if (value != "ENDSEC" && value != "EOF")
-                ++out.entities[value];
-        } else if (code == "1" && text) {
-            out.texts.insert(value);
-        }
-    }
-    return out;
-}
-
 template <class T>
 std::vector<T*> ShapesOf(const ShapeList& list) {
     std::vector<T*> out;
@@ -1455,11 +1289,8 @@ TEST_F(WorkflowTest, CtrlSWithTheCraterWizardOpenSavesWhatItShows) {
     const std::vector<std::string> seen = messages.Texts();
     EXPECT_TRUE(seen.empty());
 
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
     plan = View(ViewId::Plan);
     EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
     frame->plans.Show(series);
@@ -1879,27 +1710,9 @@ private:
 TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
     LoadPhotosAndChooseCamera();
     ASSERT_FALSE(HasFatalFailure());
-    auto byName = [&](const std::string& name) -> Manag* {
-        for (Manag* page : frame->photoSet.pages)
-            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
-                return page;
-        return nullptr;
-    };
-    // Both views step with their buttons to the pages asked for.
-    auto showPair = [&](Manag* left, Manag* right) {
-        ASSERT_TRUE(left && right && left != right);
-        if (Page(ViewId::RightPhoto) == left)
-            Press(frame->pRightSmallButtDlg->NextButton());
-        for (int i = 0; i < 8 && Page(ViewId::LeftPhoto) != left; ++i)
-            Press(frame->pLeftSmallButtDlg->NextButton());
-        for (int i = 0; i < 8 && Page(ViewId::RightPhoto) != right; ++i)
-            Press(frame->pRightSmallButtDlg->NextButton());
-        ASSERT_EQ(Page(ViewId::LeftPhoto), left);
-        ASSERT_EQ(Page(ViewId::RightPhoto), right);
-    };
 
     // The third and fourth photos are those of measuring object 2.
-    showPair(byName("third"), byName("fourth"));
+    ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
     frame->Action(32775)->trigger();
     ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
     auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
@@ -1908,9 +1721,9 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
     number->setFocus();
     QTest::keyClick(number, Qt::Key_Up);
     EXPECT_EQ(number->value(), 2);
-    EXPECT_EQ(byName("third")->orientNumber, 2);
-    EXPECT_EQ(byName("fourth")->orientNumber, 2);
-    EXPECT_EQ(byName("left")->orientNumber, 1);
+    EXPECT_EQ(PhotoNamed("third")->orientNumber, 2);
+    EXPECT_EQ(PhotoNamed("fourth")->orientNumber, 2);
+    EXPECT_EQ(PhotoNamed("left")->orientNumber, 1);
     EXPECT_EQ(frame->projectData.iMultiOrient, 2);
     Press(Control<QPushButton>(D::Orient, "10428"));
     for (Manag* page : frame->photoSet.pages)
@@ -1922,7 +1735,7 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
     const cv::Point3d dots[] = {kStereo, kMono};
     for (auto [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
         SCOPED_TRACE(a);
-        showPair(byName(a), byName(b));
+        ShowPhotoPair(PhotoNamed(a), PhotoNamed(b));
         frame->Action(32774)->trigger();
         ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
         for (const cv::Point3d& dot : dots) {
@@ -1940,20 +1753,10 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
     ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
 
     // Stitch lines from point 1 to point 2 on a photo of each object.
-    showPair(byName("left"), byName("third"));
+    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
     frame->Action(32830)->trigger();
     EXPECT_EQ(FrameState().iMode, ToolMode::OrientLine);
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-        for (int n : {1, 2}) {
-            MapNode* node = Page(v)->FindNode(n);
-            ASSERT_NE(node, nullptr);
-            const QPoint at = twophotos::Device(*frame, v, node->position);
-            QTest::mouseMove(View(v), at);
-            View(v)->repaint();  // the snap search runs in the paint pass
-            ClickAt(v, at);
-        }
-        ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(ClickStitchLines());
     ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
     EXPECT_EQ(frame->photoSet.stitches[0].series2, 2);
     EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().front();
@@ -1968,8 +1771,8 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
     } joins[] = {{"left", {2, 1}, {5, 1.5}}, {"third", {-2, 2}, {-2, 5}}};
     for (const auto& join : joins) {
         SCOPED_TRACE(join.photo);
-        showPair(byName(join.photo),
-                 byName(std::string(join.photo) == "left" ? "right" : "fourth"));
+        ShowPhotoPair(PhotoNamed(join.photo),
+                      PhotoNamed(std::string(join.photo) == "left" ? "right" : "fourth"));
         frame->Action(32831)->trigger();
         EXPECT_EQ(FrameState().iMode, ToolMode::PointMulti2);
         const int series = Page(ViewId::LeftPhoto)->orientNumber;
@@ -2059,11 +1862,8 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
         ASSERT_EQ(resaved.count(name), 1u);
         EXPECT_TRUE(resaved.at(name) == stream) << "stream differs: " << name;
     }
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(again)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(again)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ExpectSame(Lines(reopened), Lines(GeneralSnapshot(*frame)));
 }
@@ -2349,11 +2149,8 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
     // "Загрузка снимков" from its menu, the files chosen in one selection.
     auto load = [&](const std::vector<std::string>& files, bool chooseCamera) {
         usermenu::Choose(*frame, "Обработка снимков", 32776);
-        if (chooseCamera) {
-            Choose(Control<QComboBox>(D::BmpPath, "1072"), QString::fromUtf8(kMake));
-            Choose(Control<QComboBox>(D::BmpPath, "1073"), QString::fromUtf8(kModel));
-            Choose(Control<QComboBox>(D::BmpPath, "1074"), QString::fromUtf8(kSerial));
-        }
+        if (chooseCamera)
+            ChooseCamera(kMake, kModel, kSerial);
         platform::SetOpenFileNamesHandler(
             [files](const platform::OpenFileRequest&) { return files; });
         Press(Control<QPushButton>(D::BmpPath, "10416"));
@@ -2384,11 +2181,7 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
 
     // The program started afresh: the outer two photos first, the middle one
     // later, loaded while the list shows the other two numbered.
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, {}));
     EXPECT_EQ(load({third, left}, true), (Rows{"- third.jpg", "- left.jpg"}));
     CloseWithEsc(D::BmpPath);
     orient();
@@ -2646,6 +2439,20 @@ void WorkflowTest::ShowPhotoPair(Manag* left, Manag* right) {
     ASSERT_EQ(Page(ViewId::RightPhoto), right);
 }
 
+void WorkflowTest::ClickStitchLines() {
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        for (int n : {1, 2}) {
+            MapNode* node = Page(v)->FindNode(n);
+            ASSERT_NE(node, nullptr);
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();  // the snap search runs in the paint pass
+            ClickAt(v, at);
+        }
+        ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
+    }
+}
+
 void WorkflowTest::StitchAndJoinSecondObject() {
     LoadPhotosAndChooseCamera();
     ASSERT_FALSE(HasFatalFailure());
@@ -2694,17 +2501,7 @@ void WorkflowTest::StitchAndJoinSecondObject() {
     // of each object.
     ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
     frame->Action(32830)->trigger();
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-        for (int n : {1, 2}) {
-            MapNode* node = Page(v)->FindNode(n);
-            ASSERT_NE(node, nullptr);
-            const QPoint at = twophotos::Device(*frame, v, node->position);
-            QTest::mouseMove(View(v), at);
-            View(v)->repaint();  // the snap search runs in the paint pass
-            ClickAt(v, at);
-        }
-        ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(ClickStitchLines());
     ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
     ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
 
@@ -2737,11 +2534,7 @@ void WorkflowTest::StitchAndJoinSecondObject() {
 // exported, the dialog shows the angles it stands at, and "Загрузить
 // сохр.углы" does not turn it a second time.
 TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
-    LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    MarkPoints();
+    RecogniseAndMarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(frame->plans.ShownIndex(), 1);
     const std::string unturned = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
@@ -2892,11 +2685,8 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
         [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
     frame->OnFileSaveAs();
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    start.reset();
-    FrameState() = MainFrameState{};
-    start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     EXPECT_EQ(frame->projectData.zAngRot, 5);

@@ -60,6 +60,22 @@ int InkedPixels(const QImage& a) {
     return n;
 }
 
+// A line of some 6000 bytes, Cyrillic and Latin.
+std::string LongLine() {
+    std::string line;
+    while (line.size() < 6000)
+        line += "Перекрёсток ул. Ленина, Street 7; ";
+    return line;
+}
+
+// 400 short numbered lines.
+std::string ManyLines() {
+    std::string lines;
+    for (int i = 0; i < 400; ++i)
+        lines += "Строка " + std::to_string(i) + " Line\n";
+    return lines;
+}
+
 }  // namespace
 
 // Long lines and texts of many lines are laid out only where the device
@@ -67,12 +83,8 @@ int InkedPixels(const QImage& a) {
 // the start of a line, beside it, in the middle of a long one, in either
 // encoding.
 TEST(DrawTextCut, WhatTheDeviceShowsIsUnchanged) {
-    std::string line;
-    while (line.size() < 6000)
-        line += "Перекрёсток ул. Ленина, Street 7; ";
-    std::string lines;
-    for (int i = 0; i < 400; ++i)
-        lines += "Строка " + std::to_string(i) + " Line\n";
+    const std::string line = LongLine();
+    const std::string lines = ManyLines();
     struct View {
         const char* what;
         const std::string* text;
@@ -114,12 +126,8 @@ TEST(DrawTextCut, WhatTheDeviceShowsIsUnchanged) {
 // played onto a page three times its size. Each shows what the whole text
 // draws on that device.
 TEST(DrawTextCut, EveryKindOfDeviceShowsWhatTheWholeTextDraws) {
-    std::string line;
-    while (line.size() < 6000)
-        line += "Перекрёсток ул. Ленина, Street 7; ";
-    std::string lines;
-    for (int i = 0; i < 400; ++i)
-        lines += "Строка " + std::to_string(i) + " Line\n";
+    const std::string line = LongLine();
+    const std::string lines = ManyLines();
     using Paint = std::function<void(QPainter&)>;
     using Device = std::function<QImage(const Paint&)>;
     auto start = [](QPainter& g) {

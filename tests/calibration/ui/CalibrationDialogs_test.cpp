@@ -10,8 +10,11 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "calibration/GridSearch.h"
 #include "calibration/ui/CalibDlg.h"
@@ -19,6 +22,7 @@
 #include "calibration/ui/NewFocusDlg.h"
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
+#include "app/ZelmarApp.h"
 #include "model/ManagPlan.h"
 #include "model/NumberFormat.h"
 #include "platform/FileIO.h"
@@ -557,4 +561,80 @@ TEST_F(CalibrationDialogsTest, Button2WritesTheFixedSampleDatabase) {
     ASSERT_TRUE(platform::ReadFileBytes(SampleCameraBasePath(), bytes));
     EXPECT_EQ(bytes, SampleCameraBaseText(FixedSampleRecords(), "Nikon", "P500"));
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// "Печать" and "Button2" of the tuning dialog, opened by Ctrl+K in the
+// program as it starts, when their file cannot be written: one message
+// names the file once, with the reason, and nothing is opened. Once the
+// fault is gone the same button writes the file.
+TEST(CalibrationFilesThroughStartUp, AFileThatCannotBeWrittenIsNamedOnceWithItsReason) {
+    // A data folder of its own; the desktop opener recorded.
+    struct Held {
+        std::string dataHome;
+        platform::OpenHandler desktop;
+        ~Held() {
+            platform::SetOpenWithDesktopHandler(desktop);
+            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        }
+    } held;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    held.dataHome = previous ? previous : "";
+    setenv("XDG_DATA_HOME", testenv::NewTempDir("calib-files").c_str(), 1);
+    std::vector<std::string> opened;
+    held.desktop = platform::SetOpenWithDesktopHandler([&opened](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    {
+        std::optional<StartUp> start(StartProgram({}));
+        ASSERT_EQ(start->exitCode, 0);
+        CMainFrame* frame = start->frame.get();
+        QApplication::setActiveWindow(frame);
+        frame->View(ViewId::Plan)->setFocus();
+        QTest::keyClick(frame->View(ViewId::Plan), Qt::Key_K, Qt::ControlModifier);
+        auto* dlg = qobject_cast<CalibDlg*>(frame->DialogOf(D::Calib));
+        ASSERT_NE(dlg, nullptr) << "Ctrl+K opens the tuning dialog";
+
+        namespace fs = std::filesystem;
+        const struct Case {
+            const char* button;
+            std::string path;
+            bool opens;
+            bool folderInPlace;  // else a full disk
+            std::string reason;
+        } cases[] = {
+            {"1076", CalibDlg::ParametersPath(), true, true, "это папка, а не файл"},
+            {"1076", CalibDlg::ParametersPath(), true, false, "диск заполнен (ENOSPC)"},
+            {"10386", SampleCameraBasePath(), false, true, "это папка, а не файл"},
+            {"10386", SampleCameraBasePath(), false, false, "диск заполнен (ENOSPC)"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.button) + ": " + c.reason);
+            auto* button = dlg->findChild<QPushButton*>(QString::fromLatin1(c.button));
+            ASSERT_NE(button, nullptr);
+            std::error_code ec;
+            fs::remove_all(c.path, ec);
+            if (c.folderInPlace)
+                ASSERT_TRUE(fs::create_directories(c.path));
+            else
+                platform::SimulateSaveFailure(platform::SaveStep::Write, ENOSPC);
+            messages.Clear();
+            opened.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            platform::SimulateSaveFailure(platform::SaveStep::Write, 0);
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Не удалось записать файл " +
+                                                                 c.path + ": " + c.reason + "."});
+            EXPECT_TRUE(opened.empty());
+
+            fs::remove_all(c.path, ec);
+            messages.Clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_TRUE(fs::is_regular_file(c.path));
+            EXPECT_EQ(opened,
+                      c.opens ? std::vector<std::string>{c.path} : std::vector<std::string>{});
+        }
+    }
 }

@@ -27,6 +27,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/support/ChooseByKeys.h"
 
 namespace {
 
@@ -201,13 +202,7 @@ protected:
     }
     // Chooses a list entry by keyboard, as a user would.
     void Choose(QComboBox* box, const QString& text) {
-        const int target = box->findText(text);
-        ASSERT_GE(target, 0) << text.toStdString();
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Home);
-        for (int i = 0; i < target; ++i)
-            QTest::keyClick(box, Qt::Key_Down);
-        ASSERT_EQ(box->currentText(), text);
+        ASSERT_NO_FATAL_FAILURE(testenv::ChooseByKeys(box, text));
         QApplication::processEvents();
     }
 

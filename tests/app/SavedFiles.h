@@ -1,0 +1,88 @@
+#pragma once
+
+// What the program wrote, read back as the tests compare it: the texts and
+// entities of an exported DXF file, the streams of a saved document.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/DocStorage.h"
+#include "platform/Cp1251.h"
+#include "platform/FileIO.h"
+
+namespace savedfiles {
+
+// The texts and the count of each entity of a DXF file.
+struct DxfContent {
+    std::multiset<std::string> texts;
+    std::map<std::string, int> entities;
+    bool operator==(const DxfContent& o) const {
+        return texts == o.texts && entities == o.entities;
+    }
+};
+
+inline DxfContent ReadDxf(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    std::vector<std::string> lines;
+    std::istringstream in(platform::Cp1251ToUtf8(bytes));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    DxfContent out;
+    bool entities = false, text = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::size_t start = lines[i].find_first_not_of(' ');
+        const std::string code = start == std::string::npos ? "" : lines[i].substr(start);
+        const std::string& value = lines[i + 1];
+        if (code == "2" && value == "ENTITIES")
+            entities = true;
+        if (!entities)
+            continue;
+        if (code == "0") {
+            text = value == "TEXT";
+            if (value != "ENDSEC" && value != "EOF")
+                ++out.entities[value];
+        } else if (code == "1" && text) {
+            out.texts.insert(value);
+        }
+    }
+    return out;
+}
+
+inline std::string Describe(const DxfContent& dxf) {
+    std::string out;
+    for (const auto& [name, n] : dxf.entities)
+        out += name + " " + std::to_string(n) + "; ";
+    for (const std::string& t : dxf.texts)
+        out += "\"" + t + "\" ";
+    return out;
+}
+
+// Every stream of a compound file by name.
+inline std::map<std::string, std::string> Streams(const std::string& path) {
+    std::map<std::string, std::string> streams;
+    DocStorage storage;
+    storage.OpenStorage(path);
+    for (const std::string& name : storage.StreamNames())
+        streams[name] = storage.OpenStream(name).Bytes();
+    storage.Release();
+    return streams;
+}
+
+// How often `what` occurs in `text`.
+inline int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace savedfiles
