@@ -158,6 +158,19 @@ std::string Joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+// Each damage once, with its reason: on the line that names its part when
+// there is one, else on its own line.
+void NameDamage(std::vector<std::string>& lines,
+                const std::vector<std::pair<std::string, std::string>>& damage) {
+    for (const auto& [what, why] : damage) {
+        const auto it = std::find(lines.begin(), lines.end(), what);
+        if (it != lines.end())
+            *it = what + ": " + why;
+        else
+            lines.push_back(what + ": " + why);
+    }
+}
+
 constexpr const char* kCountUnknown =
     "число снимков (ManagCount): снимки взяты по потокам документа";
 
@@ -236,8 +249,10 @@ std::vector<std::string> PlanPictureNames(const XmlDoc& xml) {
 // the ones the reader uses; the picture streams stay in the storage's table.
 struct CheckedDocument {
     // A stream present but unreadable to its end, or XML that is damaged:
-    // one line each. Such a file is refused.
-    std::vector<std::string> damage;
+    // the line the reader names that part by, and the damage. The reader
+    // goes on without what it cannot take, as it does for a missing part,
+    // and names each damage once.
+    std::vector<std::pair<std::string, std::string>> damage;
     // What the reader would name lost when no page, Plan object or note can
     // come of the file, which it refuses; empty otherwise.
     std::vector<std::string> lostAll;
@@ -263,28 +278,30 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
             return text ? storage.ReadCStringStream(name) : storage.ReadStringStream(name);
         } catch (const Err& e) {
             if (storage.Lists(name))
-                c.damage.push_back(what + ": поток не читается (" + e.Message() + ")");
+                c.damage.emplace_back(what, "поток не читается (" + e.Message() + ")");
             return std::nullopt;
         }
     };
     auto sound = [&](const XmlDoc& xml, const std::string& what) {
         const std::string wrong = xml.Malformation();
         if (!wrong.empty())
-            c.damage.push_back(what + ": " + wrong);
+            c.damage.emplace_back(what, wrong);
         return wrong.empty();
     };
     // A picture stream is read whole into the storage's table, where its
-    // reader takes it from; false when the file has none of that name.
+    // reader takes it from; false when the file has none of that name or it
+    // cannot be read.
     auto picture = [&](const std::string& name, const std::string& what) {
         if (!storage.Lists(name))
             return false;
         try {
             storage.OpenStream(name);
+            return true;
         } catch (const Err& e) {
-            c.damage.push_back(what + " (поток \"" + name + "\"): поток не читается (" +
-                               e.Message() + ")");
+            c.damage.emplace_back(what, "рисунок (поток \"" + name + "\") не читается (" +
+                                            e.Message() + ")");
+            return false;
         }
-        return true;
     };
 
     sound(settings, "настройки (поток commonData)");
@@ -313,7 +330,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
             if (sound(xml, what) && !xml.FindChildren(xml.RootRange(), "BmpRect").empty()) {
                 const std::string name = PagePictureName(xml);
                 known.insert(name);
-                page = name.empty() || picture(name, "рисунок снимка " + std::to_string(i));
+                page = name.empty() || picture(name, what);
             }
         }
         if (page)
@@ -339,7 +356,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     if (storage.HasStream(kInfoStream))
         c.notes = read(kInfoStream, "заметки (поток info)", true);
 
-    if (!c.damage.empty() || pagesRead > 0 || planObjects || (c.notes && !c.notes->empty()))
+    if (pagesRead > 0 || planObjects || (c.notes && !c.notes->empty()))
         return c;
     // Nothing to read: what the reader would name, in its order.
     if (c.countUnknown)
@@ -350,6 +367,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     for (const std::string& name : names)
         if (!known.count(name) && PageStreamNumber(name) == 0)
             c.lostAll.push_back(UnknownStreamLoss(name));
+    NameDamage(c.lostAll, c.damage);
     return c;
 }
 
@@ -562,13 +580,6 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             OpenFailureText(path, "Недостаточно памяти для чтения документа.", {}));
         return false;
     }
-    if (!checked.damage.empty()) {
-        platform::ShowMessage(OpenFailureText(
-            path,
-            std::string(kNotADocument) + "\nПовреждены части документа:" + Joined(checked.damage),
-            {}));
-        return false;
-    }
     // A file that would give nothing would open as an empty document under
     // its name, and saving that would destroy what is left of it.
     if (!checked.lostAll.empty()) {
@@ -742,6 +753,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         for (const std::string& name : docStorage.StreamNames())
             if (!known.count(name) && PageStreamNumber(name) == 0)
                 lost.push_back(UnknownStreamLoss(name));
+        NameDamage(lost, checked.damage);
 
         // The stitch lines are in place with their Plan points: the pair is
         // shown and the later series brought into the earlier one's frame.

@@ -75,12 +75,12 @@ public:
     //
     // The file is opened and checked first: its settings block, every
     // stream the reader takes read whole (the page, Plan and settings XML
-    // parsed and found well-formed), and whether anything would come of it.
-    // A file refused then (no compound file, no settings, a stream present
-    // but unreadable or damaged, nothing to read) leaves everything as it
-    // was and `discard` is not run. Otherwise `discard` runs (the caller
-    // empties the open document) before the file is read; streams that are
-    // merely missing are named as losses then.
+    // parsed and checked for damage), and whether anything would come of it.
+    // A file refused then (no compound file, no settings, nothing readable)
+    // leaves everything as it was and `discard` is not run. Otherwise
+    // `discard` runs (the caller empties the open document) before the file
+    // is read; parts missing, unreadable or damaged are named as losses then,
+    // a damaged one with its damage.
     bool LoadDocument(const std::string& path, const std::function<void()>& discard = {});
 
     // Once per document: the Plan node size from side A-B as entered.

@@ -202,6 +202,12 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         for (const char* name : {"xml1", "xml2", "Plan", "info"})
             s.erase(name);
     });
+    const std::string allDamaged = changed("alldamaged.mrv", [](Streams& s) {
+        s["xml1"].resize(s["xml1"].size() / 2);
+        s["xml2"] = "garbage";
+        s["Plan"].resize(s["Plan"].size() - 5);
+        s.erase("info");
+    });
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(document, bytes));
     auto unreadable = [&](const std::string& file, const std::string& stream,
@@ -229,39 +235,17 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"settings without their block", noBlock,
          "Файл поврежден или не является документом программы. (No Xml3Data)", false},
         {"a folder", directory, "Файл не прочитан: это папка, а не файл.", false},
-        {"the Plan cut short", planCut,
-         "Повреждены части документа:\nплан (поток Plan): текст XML оборван", false},
-        {"a page stream cut short", pageCut,
-         "Повреждены части документа:\nснимок 2 (поток xml2): текст XML оборван", false},
-        {"a page stream with a damaged tag", pageTag,
-         "Повреждены части документа:\nснимок 1 (поток xml1): закрывающий тег </Objekt> не "
-         "соответствует открывающему <Object>",
-         false},
-        {"settings with a tag left open", settingsTag,
-         "Повреждены части документа:\nнастройки (поток commonData): закрывающий тег </name> "
-         "не соответствует открывающему <vecInfo>",
-         false},
-        {"notes that cannot be read", notesBad,
-         "Повреждены части документа:\nзаметки (поток info): поток не читается", false},
-        {"a Plan that cannot be read", planBad,
-         "Повреждены части документа:\nплан (поток Plan): поток не читается", false},
-        {"a page stream that cannot be read", pageBad,
-         "Повреждены части документа:\nснимок 1 (поток xml1): поток не читается", false},
-        {"a photo that cannot be read", pictureBad,
-         "Повреждены части документа:\nрисунок снимка 2 (поток \"" + picture +
-             "\"): поток не читается",
-         false},
-        {"a photo longer than the file", pictureLong,
-         "Повреждены части документа:\nрисунок снимка 2 (поток \"" + picture +
-             "\"): поток не читается",
-         false},
         {"every part missing", nothingLeft,
          "Из файла ничего не удалось прочитать:\nснимки 1..2 (нет потоков xml1..xml2)", false},
+        {"every part damaged", allDamaged,
+         "Из файла ничего не удалось прочитать:\nснимок 1 (поток xml1): текст XML оборван: не "
+         "закрыт элемент <bShow>\nснимок 2 (поток xml2): в тексте нет ни одного элемента XML\n",
+         false},
         // Last: the open document stays changed.
         {"a renamed JSON file, the open document changed", json,
          "Файл открыт другим приложением или поврежден.", true},
-        {"a photo that cannot be read, the open document changed", pictureBad,
-         "Повреждены части документа:\nрисунок снимка 2", true},
+        {"every part damaged, the open document changed", allDamaged,
+         "Из файла ничего не удалось прочитать:", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,9 +302,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
     EXPECT_TRUE(reopened == dxf) << scenedoc::Describe(reopened);
 
-    // Files that only lack what a document may lack open in its place: the
-    // Plan and the notes may be absent without a word; a photo whose picture
-    // is missing is left out and named.
+    // Files that lack or have damaged only some parts open in its place with
+    // what is left: the Plan and the notes may be absent without a word; a
+    // part missing, unreadable or damaged is named, a damaged one with why.
     const std::string lean = changed("lean.mrv", [](Streams& s) {
         s.erase("Plan");
         s.erase("info");
@@ -331,21 +315,42 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         std::string path;
         std::size_t photos;
         std::string notes;
-        std::vector<std::string> said;
+        std::string said;  // the whole message; empty: none
     } allowed[] = {
-        {"no Plan and no notes", lean, 2, "", {}},
-        {"no picture of the second photo",
-         onePhoto,
-         1,
-         "Осмотр места, ясно",
-         {"Не удалось прочитать из документа:\nснимок 2 (поток xml2)\nснимок 1: ситуационная "
-          "точка (3)"}},
+        {"no Plan and no notes", lean, 2, "", ""},
+        {"no picture of the second photo", onePhoto, 1, "Осмотр места, ясно",
+         "Не удалось прочитать из документа:\nснимок 2 (поток xml2)\nснимок 1: ситуационная "
+         "точка (3)"},
+        {"the Plan cut short", planCut, 2, "Осмотр места, ясно", "план (поток Plan): текст XML оборван"},
+        {"a page stream cut short", pageCut, 2, "Осмотр места, ясно",
+         "снимок 2 (поток xml2): текст XML оборван"},
+        {"a page stream with a damaged tag", pageTag, 2, "Осмотр места, ясно",
+         "снимок 1 (поток xml1): закрывающий тег </Objekt> не соответствует открывающему <Object>"},
+        {"settings with a tag left open", settingsTag, 2, "Осмотр места, ясно",
+         "настройки (поток commonData): закрывающий тег </name> не соответствует открывающему "
+         "<vecInfo>"},
+        {"notes that cannot be read", notesBad, 2, "", "заметки (поток info): поток не читается"},
+        {"a Plan that cannot be read", planBad, 2, "Осмотр места, ясно",
+         "план (поток Plan): поток не читается"},
+        {"a page stream that cannot be read", pageBad, 1, "Осмотр места, ясно",
+         "снимок 1 (поток xml1): поток не читается"},
+        {"a photo that cannot be read", pictureBad, 1, "Осмотр места, ясно",
+         "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
+        {"a photo longer than the file", pictureLong, 1, "Осмотр места, ясно",
+         "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
     };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
         Open(a.path);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(messages.Texts(), a.said);
+        const std::vector<std::string> said = messages.Texts();
+        if (a.said.empty()) {
+            EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+        } else {
+            ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+            EXPECT_EQ(said[0].rfind("Не удалось прочитать из документа:\n", 0), 0u) << said[0];
+            EXPECT_NE(said[0].find(a.said), std::string::npos) << said[0];
+        }
         messages.Clear();
         const Shown now = Now();
         EXPECT_EQ(now.title, fs::path(a.path).filename().string());

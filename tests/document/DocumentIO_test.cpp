@@ -558,8 +558,8 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
         {"page text not a page",
          [](Streams& s) { s["xml1"] = "<?xml version=\"1.0\"?>\n<name>\n</name>\n"; }, true, 1,
          "xml1"},
-        // Present but no XML at all: damaged, refused before anything is read.
-        {"page text of garbage", [](Streams& s) { s["xml1"] = "garbage"; }, false, 0,
+        // Present but no XML at all: left out like a missing page, with why.
+        {"page text of garbage", [](Streams& s) { s["xml1"] = "garbage"; }, true, 1,
          "снимок 1 (поток xml1): в тексте нет ни одного элемента XML"},
         {"no Plan and no notes",
          [](Streams& s) {
@@ -941,14 +941,24 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
                               page->CountMonoNodes() != sound[k].monos;
             const std::string name = "снимок " + std::to_string(k + 1);
             const bool inRange = named("снимки 1..") || (k == 1 && named("снимки 2.."));
-            EXPECT_EQ(lost, named(name) || inRange) << name << "\n" << said;
+            // A damaged part the reader still took whole is named with its
+            // damage, though nothing of it is lost.
+            const bool damaged =
+                named(name + " (поток xml" + std::to_string(k + 1) + "): ");
+            if (lost)
+                EXPECT_TRUE(named(name) || inRange) << name << "\n" << said;
+            else
+                EXPECT_TRUE(!(named(name) || inRange) || damaged) << name << "\n" << said;
             complete = complete && !lost;
         }
         const bool planLost = plans.Plan(1).drawList.size() != planObjects;
         const bool notesLost = data.notes.empty() != notes.empty();
         if (!unknownStream) {
-            EXPECT_EQ(planLost, named("план") || named("План")) << said;
-            EXPECT_EQ(notesLost, named("заметки")) << said;
+            const bool planNamed = named("план") || named("План");
+            EXPECT_TRUE(planLost ? planNamed : !planNamed || named("план (поток Plan): ")) << said;
+            EXPECT_TRUE(notesLost ? named("заметки")
+                                  : !named("заметки") || named("заметки (поток info): "))
+                << said;
         }
         complete = complete && !planLost && !notesLost;
         if (!complete)
