@@ -28,7 +28,7 @@
 // tool, so its command starts the tool afresh instead of switching it off.
 namespace {
 
-enum class Way { Menu, Palette };
+using usermenu::Way;
 
 class DimensionCommandsThroughStartUp : public PlanStage {
 protected:
@@ -154,19 +154,9 @@ TEST_F(DimensionCommandsThroughStartUp, TheMenuCommandsAndThePaletteButtonsReach
          {{6, 2}, {5, 8}},
          {5.5, 5}},
     };
-    const struct Case {
-        std::optional<Way> before;
-        Way way;
-        const char* what;
-    } cases[] = {
-        {std::nullopt, Way::Menu, "menu"},
-        {std::nullopt, Way::Palette, "palette"},
-        {Way::Menu, Way::Menu, "menu after a dimension placed through the menu"},
-        {Way::Palette, Way::Menu, "menu after a dimension placed through the palette"},
-        {Way::Menu, Way::Palette, "palette after a dimension placed through the menu"},
-    };
+    const std::vector<usermenu::Route> cases = usermenu::Routes("a dimension");
     for (const Tool& tool : tools) {
-        for (const Case& c : cases) {
+        for (const usermenu::Route& c : cases) {
             SCOPED_TRACE(std::string(tool.name) + ", " + c.what);
             StartThroughProgram({});
             tool.stage(*this);

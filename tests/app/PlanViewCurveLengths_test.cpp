@@ -218,7 +218,7 @@ int MarkedAround(CMainFrame& frame, ViewWidget& view, QPoint device) {
 // clicked, then a place clicked, gives a label with its leader, stored as an
 // undo step. The palette's pressed button still switches the tool off.
 TEST_F(CurveLengthsThroughStartUp, TheMenuCommandAndThePaletteButtonBothReachTheTool) {
-    enum class Way { Menu, Palette };
+    using usermenu::Way;
     auto start = [&](Way way) {
         if (way == Way::Menu) {
             usermenu::Choose(*frame, "Рисование", kCurveLengthCommand);
@@ -228,18 +228,8 @@ TEST_F(CurveLengthsThroughStartUp, TheMenuCommandAndThePaletteButtonBothReachThe
             QTest::mouseClick(frame->pButtDlg5->Button(10293), Qt::LeftButton);
         }
     };
-    const struct Case {
-        std::optional<Way> before;
-        Way way;
-        const char* what;
-    } cases[] = {
-        {std::nullopt, Way::Menu, "menu"},
-        {std::nullopt, Way::Palette, "palette"},
-        {Way::Menu, Way::Menu, "menu after a label placed through the menu"},
-        {Way::Palette, Way::Menu, "menu after a label placed through the palette"},
-        {Way::Menu, Way::Palette, "palette after a label placed through the menu"},
-    };
-    for (const Case& c : cases) {
+    const std::vector<usermenu::Route> cases = usermenu::Routes("a label");
+    for (const usermenu::Route& c : cases) {
         SCOPED_TRACE(c.what);
         StartThroughProgram({});
         Spline* curve = DrawCurve({{2, 2}, {3, 4}, {6, 2}}, true);

@@ -11,6 +11,10 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/MainFrame.h"
 
 namespace usermenu {
@@ -32,6 +36,27 @@ inline void Choose(CMainFrame& frame, const char* title, int command) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     EXPECT_FALSE(menu->isVisible());
+}
+
+// How a tool is started: its menu command or its palette button.
+enum class Way { Menu, Palette };
+
+// The orders a tool is reached in: each way alone, and each after the tool
+// already ran and placed `placed` through one way, which must restart it.
+struct Route {
+    std::optional<Way> before;
+    Way way;
+    std::string what;
+};
+
+inline std::vector<Route> Routes(const std::string& placed) {
+    return {
+        {std::nullopt, Way::Menu, "menu"},
+        {std::nullopt, Way::Palette, "palette"},
+        {Way::Menu, Way::Menu, "menu after " + placed + " placed through the menu"},
+        {Way::Palette, Way::Menu, "menu after " + placed + " placed through the palette"},
+        {Way::Menu, Way::Palette, "palette after " + placed + " placed through the menu"},
+    };
 }
 
 }  // namespace usermenu
