@@ -491,10 +491,14 @@ struct DocStorage::Impl {
     GsfInput* input = nullptr;
     GsfInfile* infile = nullptr;
     std::map<std::string, std::shared_ptr<const std::string>> streams;
-    // Streams of the root in the file's directory that libgsf did not list.
-    std::vector<std::string> unlisted;
+    // The root's streams of the open file: as libgsf lists them, then those
+    // of the file's directory that libgsf did not list. Taken once at open.
+    std::vector<std::string> names;
 
     ~Impl() { Close(); }
+
+    // The streams of the open file, or of those written so far.
+    const std::vector<std::string>& Names() const { return infile ? names : written; }
 
     bool SinkFailed() {
         return (outFile && (std::fflush(outFile) != 0 || std::ferror(outFile))) ||
@@ -557,7 +561,7 @@ struct DocStorage::Impl {
         stamp = {};
         written.clear();
         streams.clear();
-        unlisted.clear();
+        names.clear();
         xml.ClearLines();
         path.clear();
         target.clear();
@@ -706,25 +710,19 @@ struct DocStorage::Impl {
         infile = ole;
         path = file;
         stamp = opened;
+        const int n = gsf_infile_num_children(infile);
+        for (int i = 0; i < n; ++i)
+            if (const char* name = gsf_infile_name_by_index(infile, i))
+                names.emplace_back(name);
+        const std::set<std::string> listed(names.begin(), names.end());
         const auto entries = RootStreams(readFd, layout);
-        const std::set<std::string> listed = ListedNames();
         // A stream the directory holds but libgsf dropped (its size beyond
         // the file, as in a file cut short) is a damaged stream, not a
         // missing one.
         for (const auto& [name, extent] : entries)
-            if (!listed.count(name) &&
-                std::find(unlisted.begin(), unlisted.end(), name) == unlisted.end())
-                unlisted.push_back(name);
+            if (!listed.count(name) && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
         ReadBigStreams(layout, entries, listed);
-    }
-
-    std::set<std::string> ListedNames() const {
-        std::set<std::string> listed;
-        const int n = infile ? gsf_infile_num_children(infile) : 0;
-        for (int i = 0; i < n; ++i)
-            if (const char* name = gsf_infile_name_by_index(infile, i))
-                listed.insert(name);
-        return listed;
     }
 
     // The photos make up nearly all of a document: their streams are read
@@ -1022,26 +1020,20 @@ DocStream DocStorage::CloneStream(const DocStream& stream) const {
 }
 
 std::vector<std::string> DocStorage::StreamNames() const {
-    if (!d_)
-        return {};
-    if (!d_->infile)
-        return d_->written;
-    std::vector<std::string> names;
-    const int n = gsf_infile_num_children(d_->infile);
-    for (int i = 0; i < n; ++i)
-        if (const char* name = gsf_infile_name_by_index(d_->infile, i))
-            names.emplace_back(name);
-    names.insert(names.end(), d_->unlisted.begin(), d_->unlisted.end());
-    return names;
+    return d_ ? d_->Names() : std::vector<std::string>{};
 }
 
 bool DocStorage::HasStream(const std::string& name) const {
-    const auto names = StreamNames();
+    if (!d_)
+        return false;
+    const auto& names = d_->Names();
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool DocStorage::Lists(const std::string& name) const {
-    const auto names = StreamNames();
+    if (!d_)
+        return false;
+    const auto& names = d_->Names();
     if (std::find(names.begin(), names.end(), name) != names.end())
         return true;
     const std::u32string key = UpperKey(name);

@@ -259,8 +259,8 @@ struct CheckedDocument {
     bool countUnknown = false;
     int announced = 0;    // pages the settings announce; the streams present when unknown
     int lastPresent = 0;  // the highest n of the streams "xml" + n
-    int tried = 0;        // pages read: 1..tried
-    // The texts of page streams 1..tried; none for a missing one.
+    // The texts of the page streams tried, from the first on: as many as
+    // the settings announce and the streams allow; none for a missing one.
     std::vector<std::optional<std::string>> pages;
     std::optional<std::string> plan;   // UTF-8; none when the Plan is not read
     std::optional<std::string> notes;  // UTF-8; none without a notes stream
@@ -292,14 +292,13 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     // reader takes it from; false when the file has none of that name or it
     // cannot be read.
     auto picture = [&](const std::string& name, const std::string& what) {
-        if (!storage.Lists(name))
-            return false;
         try {
             storage.OpenStream(name);
             return true;
         } catch (const Err& e) {
-            c.damage.emplace_back(what, "рисунок (поток \"" + name + "\") не читается (" +
-                                            e.Message() + ")");
+            if (storage.Lists(name))
+                c.damage.emplace_back(
+                    what, "рисунок (поток \"" + name + "\") не читается (" + e.Message() + ")");
             return false;
         }
     };
@@ -313,12 +312,12 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     ProjectData::ReadPageCount(settings, block, count);
     c.countUnknown = count < 0;
     c.announced = count < 0 ? c.lastPresent : count;
-    c.tried = std::min(c.announced, c.lastPresent);
+    const int tried = std::min(c.announced, c.lastPresent);
 
     std::set<std::string> known = {kCommonDataStream, kPlanStream, kInfoStream};
     std::vector<std::string> failed;
     int pagesRead = 0;
-    for (int i = 1; i <= c.tried; ++i) {
+    for (int i = 1; i <= tried; ++i) {
         const std::string what =
             "снимок " + std::to_string(i) + " (поток " + PageStreamName(i) + ")";
         // Without a photo set the reader reads no page.
@@ -362,7 +361,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     if (c.countUnknown)
         c.lostAll.push_back(kCountUnknown);
     c.lostAll.insert(c.lostAll.end(), failed.begin(), failed.end());
-    for (const std::string& line : PageCountLosses(c.announced, c.tried, c.lastPresent))
+    for (const std::string& line : PageCountLosses(c.announced, tried, c.lastPresent))
         c.lostAll.push_back(line);
     for (const std::string& name : names)
         if (!known.count(name) && PageStreamNumber(name) == 0)
@@ -551,12 +550,10 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 OpenFailureText(path, "Файл не прочитан: " + e.Message() + ".", ""));
         return false;
     }
-    std::string commonData;
     XmlDoc settings;
     std::vector<XmlRange> blocks;
     try {
-        commonData = opened.ReadStringStream(kCommonDataStream);
-        settings.LoadCp1251(commonData);
+        settings.LoadCp1251(opened.ReadStringStream(kCommonDataStream));
         // Without its settings block the file holds nothing this reader can
         // trust, not even the number of photos.
         blocks = settings.FindChildren(settings.RootRange(), "Xml3Data");
@@ -604,8 +601,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     // What could not be read, told to the user in one message at the end.
     std::vector<std::string> lost;
     try {
-        if (!ApplyCommonData(commonData))
-            throw Err("No Xml3Data");
+        ApplyCommonData(settings, blocks.front());
 
         // The count comes from the file: only the page streams present are
         // tried, however many pages it announces. A count that is missing or
@@ -615,7 +611,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             lost.push_back(kCountUnknown);
         const int announced = checked.announced;
         const int lastPresent = checked.lastPresent;
-        const int tried = checked.tried;
+        const int tried = static_cast<int>(checked.pages.size());
 
         // Streams some part of the reader asked for; the rest are named at
         // the end: a damaged name must not make a part vanish unremarked.

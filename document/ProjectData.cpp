@@ -292,13 +292,17 @@ bool ProjectData::ReadPageCount(const XmlDoc& xml, XmlRange block, int& count) {
 bool ProjectData::ApplyCommonData(std::string_view bytes) {
     XmlDoc xml;
     xml.LoadCp1251(bytes);
-    const XmlRange root = xml.RootRange();
-    const std::vector<XmlRange> blocks = xml.FindChildren(root, "Xml3Data");
+    const std::vector<XmlRange> blocks = xml.FindChildren(xml.RootRange(), "Xml3Data");
     if (blocks.empty())
         return false;
-    const Reader in(xml, blocks.front());
+    ApplyCommonData(xml, blocks.front());
+    return true;
+}
 
-    ReadPageCount(xml, blocks.front(), ManagCount);
+void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
+    const Reader in(xml, block);
+
+    ReadPageCount(xml, block, ManagCount);
     if (PhotoSet* photos = PhotoSetInstance()) {
         // Older documents name the sides without the "i"; the newer names win.
         struct Side {
@@ -379,19 +383,19 @@ bool ProjectData::ApplyCommonData(std::string_view bytes) {
         }
     }
 
-    for (const XmlRange& r : xml.FindChildren(blocks.front(), "vecInfo")) {
+    for (const XmlRange& r : xml.FindChildren(block, "vecInfo")) {
         std::string text;
         if (xml.ChildText(r, "str", text))
             vecInfo.push_back(text);
     }
-    for (const XmlRange& r : xml.FindChildren(blocks.front(), "currVert")) {
+    for (const XmlRange& r : xml.FindChildren(block, "currVert")) {
         double v;
         if (xml.ChildNumber(r, "value", v))
             currVert.push_back(ToInt(v));
     }
 
     for (int k = 1; k <= kMaxPlacings; ++k) {
-        const auto found = xml.FindChildren(blocks.front(), "multiMo" + std::to_string(k));
+        const auto found = xml.FindChildren(block, "multiMo" + std::to_string(k));
         if (found.empty())
             continue;
         const Reader mo(xml, found.front());
@@ -409,7 +413,6 @@ bool ProjectData::ApplyCommonData(std::string_view bytes) {
             rec.planNumber = plan;
         multiObjects.push_back(rec);
     }
-    return true;
 }
 
 bool ProjectData::ReadPhotoCameraFile() {

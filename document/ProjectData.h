@@ -50,6 +50,8 @@ public:
     // count that is not a number becomes -1 (unknown). False, with nothing
     // read, when the text has no complete "Xml3Data" block.
     bool ApplyCommonData(std::string_view bytes);
+    // The same from the text already parsed, its "Xml3Data" block given.
+    void ApplyCommonData(const XmlDoc& xml, XmlRange block);
     // The page count ("ManagCount") of a "commonData" block into `count`:
     // -1 for one that is not a number. False, leaving `count`, without one.
     static bool ReadPageCount(const XmlDoc& xml, XmlRange block, int& count);
