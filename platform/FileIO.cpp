@@ -108,17 +108,15 @@ std::string NotRegularReason(unsigned int mode) {
 }
 
 std::string SaveFailureReason(const std::string& path, int error, std::string_view detail) {
-    const std::string more = detail.empty() ? std::string() : ", " + std::string(detail);
-    const std::string token = " (" + SystemErrorToken(error) + more + ")";
     if (error == EACCES || error == EPERM)
-        return "нет прав на запись" + token;
+        return ReasonWithToken("нет прав на запись", error, detail);
     // The file itself need not exist: what is missing is its folder.
     if (error == ENOENT)
-        return "папка не найдена" + token;
+        return ReasonWithToken("папка не найдена", error, detail);
     if (error == ENOTDIR) {
         const std::string file = FileInPlaceOfFolder(path);
         if (!file.empty())
-            return FileInPlaceOfFolderText(file) + token;
+            return ReasonWithToken(FileInPlaceOfFolderText(file), error, detail);
     }
     return SystemErrorText(error, detail);
 }

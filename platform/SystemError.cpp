@@ -71,22 +71,27 @@ std::string EnglishText(int e) {
     return c ? strerror_l(e, c) : std::string();
 }
 
+// "reason (what, detail)".
+std::string WithParenthesis(std::string_view reason, std::string_view what,
+                            std::string_view detail) {
+    std::string text(reason);
+    text.append(" (").append(what);
+    if (!detail.empty())
+        text.append(", ").append(detail);
+    return text + ")";
+}
+
 }  // namespace
 
-std::string SystemErrorToken(int e) {
-    const char* name = strerrorname_np(e);
-    return name ? name : std::to_string(e);
-}
-
-std::string SystemErrorText(int e) {
-    return SystemErrorText(e, {});
-}
-
 std::string SystemErrorText(int e, std::string_view detail) {
-    const std::string more = detail.empty() ? std::string() : ", " + std::string(detail);
     if (const char* reason = RussianReason(e))
-        return std::string(reason) + " (" + SystemErrorToken(e) + more + ")";
-    return "системная ошибка " + std::to_string(e) + " (" + EnglishText(e) + more + ")";
+        return ReasonWithToken(reason, e, detail);
+    return WithParenthesis("системная ошибка " + std::to_string(e), EnglishText(e), detail);
+}
+
+std::string ReasonWithToken(std::string_view reason, int e, std::string_view detail) {
+    const char* name = strerrorname_np(e);
+    return WithParenthesis(reason, name ? name : std::to_string(e), detail);
 }
 
 std::string RussianErrorText(const std::string& text) {

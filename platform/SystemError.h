@@ -8,14 +8,13 @@
 // example "слишком длинное имя файла (ENAMETOOLONG)".
 namespace platform {
 
-std::string SystemErrorText(int errorNumber);
+// With a detail it follows the token, such as the step that failed:
+// "диск заполнен (ENOSPC, Failed WriteStream)".
+std::string SystemErrorText(int errorNumber, std::string_view detail = {});
 
-// The same with a detail for whoever looks into the fault after the token,
-// such as the step that failed: "диск заполнен (ENOSPC, Failed WriteStream)".
-std::string SystemErrorText(int errorNumber, std::string_view detail);
-
-// The system's name of the error number ("ENOSPC"), or the number itself.
-std::string SystemErrorToken(int errorNumber);
+// A reason the caller words itself, with the token and detail after it as
+// above: "нет прав на запись (EACCES, Failed Commit)".
+std::string ReasonWithToken(std::string_view reason, int errorNumber, std::string_view detail = {});
 
 // The same for a text the system or Qt already made from an error number,
 // in English ("File name too long") or in the locale's language; any other
