@@ -80,6 +80,20 @@ std::string Refusal(std::string_view field, std::string_view text, Need need) {
            NeedText(need) + ").";
 }
 
+// Whether a number read is one the field can have; a size is taken
+// truncated toward zero, a whole number of pixels, at least one.
+bool Fits(double v, Need need) {
+    switch (need) {
+        case Need::Size:
+            return std::trunc(v) >= 1 && std::trunc(v) < 2147483648.0;
+        case Need::Positive:
+            return v > 0;
+        case Need::Any:
+            break;
+    }
+    return true;
+}
+
 // A number of the file for a field: taken when it fits, else the refusal.
 // With `decimals` it is rounded as the dialog shows it.
 bool SetNumber(std::string_view field, std::string_view text, Need need, double& out,
@@ -88,17 +102,12 @@ bool SetNumber(std::string_view field, std::string_view text, Need need, double&
     bool ok = ReadNumber(text, v);
     if (ok && decimals >= 0)
         ok = ReadNumber(platform::FormatFixedPoint(v, decimals, false), v);
-    if (!ok || (need == Need::Positive && !(v > 0))) {
+    if (!ok || !Fits(v, need)) {
         refused = Refusal(field, text, need);
         return false;
     }
     out = v;
     return true;
-}
-
-// A width or height: a whole number of pixels, at least one.
-bool FitsSize(double v) {
-    return v >= 1 && v < 2147483648.0;
 }
 
 // A text without the one blank that follows the colon of its line.
@@ -134,7 +143,7 @@ void ReadResolution(std::string_view text, CalibMrvValues& values, std::string& 
             ++begin;
         long long v = 0;
         auto [ptr, ec] = std::from_chars(begin, end, v);
-        if (ec != std::errc() || !FitsSize(static_cast<double>(v))) {
+        if (ec != std::errc() || !Fits(static_cast<double>(v), Need::Size)) {
             refused = Refusal(field, word(pos), Need::Size);
             return false;
         }
@@ -376,10 +385,8 @@ bool ParseZephyrXml(std::string_view bytes, CalibMrvValues& values, std::string&
         double v = 0;
         if (!attribute(name, value))
             continue;
-        if (!ReadNumber(value, v) || !FitsSize(std::trunc(v))) {
-            error = Refusal(field, value, Need::Size);
+        if (!SetNumber(field, value, Need::Size, v, error))
             return false;
-        }
         *out = static_cast<int>(v);  // truncated toward zero
     }
     const std::tuple<const char*, const char*, double*, Need, int> numbers[] = {
