@@ -172,16 +172,19 @@ TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        std::function<void(const std::string& dir)> fault;
+        std::function<void(const std::string& dir, testenv::SmallDisk& disk)> fault;
         const char* error;
     };
     const Case cases[] = {
-        {"full disk", [](const std::string&) { SimulateSaveFailure(SaveStep::Write, ENOSPC); },
+        {"full disk", [](const std::string&, testenv::SmallDisk& disk) { disk.Fill(); },
          "диск заполнен (ENOSPC)."},
-        {"read-only disk", [](const std::string&) { SimulateSaveFailure(SaveStep::Create, EROFS); },
+        {"read-only disk",
+         [](const std::string&, testenv::SmallDisk& disk) { disk.MakeReadOnly(); },
          "файловая система только для чтения (EROFS)."},
         {"no write permission",
-         [](const std::string& dir) { ASSERT_EQ(chmod(dir.c_str(), 0555), 0); },
+         [](const std::string& dir, testenv::SmallDisk&) {
+             ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+         },
          "нет прав на запись (EACCES)."},
     };
     for (const Case& c : cases) {
@@ -189,15 +192,16 @@ TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
         const std::string dir = testenv::NewTempDir("failed-save");
         const std::string path = dir + "/f.xml";
         ASSERT_TRUE(WriteFileAtomic(path, "old"));
-        c.fault(dir);
         std::string error;
         {
+            // Never mounted: its faults are simulated, and gone with it
+            // however the block is left.
+            testenv::SmallDisk disk(dir, false);
+            c.fault(dir, disk);
             testenv::FileModesHold modes;
             ASSERT_TRUE(modes.Binds());
             EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
         }
-        SimulateSaveFailure(SaveStep::Create, 0);
-        SimulateSaveFailure(SaveStep::Write, 0);
         chmod(dir.c_str(), 0755);
         EXPECT_EQ(error, "Не удалось записать файл " + path + ": " + c.error);
         std::string bytes;
