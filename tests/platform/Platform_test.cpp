@@ -302,7 +302,7 @@ TEST(FileIO, AtomicWriteGoesThroughLinksToTheirTarget) {
 }
 
 // Reading names the reason: the bound of the kind, a file without read
-// permission (not testable as root, who reads everything).
+// permission (met as a user meets it, also when the tests run as root).
 TEST(FileIO, ReadRefusalsNameTheFileAndTheReason) {
     const std::string dir = testenv::NewTempDir("refusals");
     const std::string path = dir + "/report.txt";
@@ -312,7 +312,8 @@ TEST(FileIO, ReadRefusalsNameTheFileAndTheReason) {
     EXPECT_EQ(error, "Не удалось прочитать файл «" + path + "»: файл больше 1 МБ.");
     EXPECT_TRUE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes + 1, &error));
     EXPECT_EQ(bytes.size(), (1u << 20) + 1);
-    if (geteuid() == 0)
+    testenv::FileModesHold modes;
+    if (!modes.Binds())
         return;
     chmod(path.c_str(), 0200);
     EXPECT_FALSE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes + 1, &error));
