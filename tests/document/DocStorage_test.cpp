@@ -609,48 +609,52 @@ TEST_F(DocStorageTest, FailedSavesSayTheSystemsReason) {
     const std::string old = ReadAll(path);
     struct Case {
         const char* name;
-        std::function<std::string()> prepare;  // the path the save goes to
-        const char* error;                     // of the first step that fails
+        // The path the save goes to.
+        std::function<std::string(testenv::SmallDisk& disk)> prepare;
+        const char* error;  // of the first step that fails
     };
     const Case cases[] = {
         {"full disk",
-         [&] {
-             platform::SimulateSaveFailure(platform::SaveStep::Write, ENOSPC);
+         [&](testenv::SmallDisk& disk) {
+             disk.Fill();
              return path;
          },
          "диск заполнен (ENOSPC, Failed StgCreateStorageEx)"},
         {"read-only disk",
-         [&] {
-             platform::SimulateSaveFailure(platform::SaveStep::Create, EROFS);
+         [&](testenv::SmallDisk& disk) {
+             disk.MakeReadOnly();
              return path;
          },
          "файловая система только для чтения (EROFS, Failed StgCreateStorageEx)"},
         {"no write permission",
-         [&] {
+         [&](testenv::SmallDisk&) {
              EXPECT_EQ(::chmod(dir.c_str(), 0555), 0);
              return path;
          },
          "нет прав на запись (EACCES, Failed StgCreateStorageEx)"},
         {"links in a loop",
-         [&] {
+         [&](testenv::SmallDisk&) {
              fs::create_symlink("b.mrv", dir + "/a.mrv");
              fs::create_symlink("a.mrv", dir + "/b.mrv");
              return dir + "/a.mrv";
          },
          "символические ссылки образуют петлю (ELOOP, Failed StgCreateStorageEx)"},
         {"a folder in the file's place",
-         [&] {
+         [&](testenv::SmallDisk&) {
              fs::create_directory(dir + "/folder.mrv");
              return dir + "/folder.mrv";
          },
          "это папка, а не файл (Failed StgCreateStorageEx)"},
-        {"a file in a folder's place", [&] { return path + "/inner.mrv"; }, "на месте папки «"},
+        {"a file in a folder's place", [&](testenv::SmallDisk&) { return path + "/inner.mrv"; },
+         "на месте папки «"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string target = c.prepare();
         std::vector<std::string> errors;
         {
+            // Never mounted: its faults are simulated, and gone with it.
+            testenv::SmallDisk disk(dir, false);
+            const std::string target = c.prepare(disk);
             testenv::FileModesHold modes;
             DocStorage s;
             for (const auto& step : std::vector<std::function<void()>>{
@@ -662,8 +666,6 @@ TEST_F(DocStorageTest, FailedSavesSayTheSystemsReason) {
                     errors.push_back(e);
             }
         }
-        platform::SimulateSaveFailure(platform::SaveStep::Create, 0);
-        platform::SimulateSaveFailure(platform::SaveStep::Write, 0);
         ::chmod(dir.c_str(), 0755);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.front().rfind(c.error, 0), 0u) << errors.front();

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +48,7 @@
 #include "tests/fragments/CarTemplates.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/orientation/SyntheticScene.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -468,15 +468,11 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
 }
 
 // A folder the user may not write to: the document in it stays as it was.
-// Root ignores permission bits, so then the save runs with the file-system
-// identity of an unprivileged user (this thread only).
+// Root ignores permission bits, so the save runs without that override
+// (this thread only).
 TEST_F(DocumentIOTest, AReadOnlyFolderLeavesTheDocumentAsItWas) {
     BuildDocument();
-    char tmpl[] = "/tmp/mrv-readonly-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string top = tmpl;
-    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
-    const std::string folder = top + "/site";
+    const std::string folder = dir + "/site";
     fs::create_directories(folder);
     const std::string path = folder + "/doc.mrv";
     ASSERT_TRUE(data.SaveDocument(path));
@@ -485,12 +481,11 @@ TEST_F(DocumentIOTest, AReadOnlyFolderLeavesTheDocumentAsItWas) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
 
     messages.Clear();
-    const bool asRoot = geteuid() == 0;
-    if (asRoot)
-        setfsuid(65534);
-    const bool ok = data.SaveDocument(path);
-    if (asRoot)
-        setfsuid(0);
+    bool ok = true;
+    {
+        testenv::FileModesHold modes;
+        ok = data.SaveDocument(path);
+    }
     chmod(folder.c_str(), 0755);
 
     EXPECT_FALSE(ok);
@@ -500,7 +495,6 @@ TEST_F(DocumentIOTest, AReadOnlyFolderLeavesTheDocumentAsItWas) {
     EXPECT_NE(messages.Texts().front().find("Прежний файл не изменен"), std::string::npos);
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.mrv"});
-    fs::remove_all(top);
 }
 
 TEST_F(DocumentIOTest, DamagedFilesGiveAMessageAndNeverCrash) {
@@ -943,8 +937,7 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
             const bool inRange = named("снимки 1..") || (k == 1 && named("снимки 2.."));
             // A damaged part the reader still took whole is named with its
             // damage, though nothing of it is lost.
-            const bool damaged =
-                named(name + " (поток xml" + std::to_string(k + 1) + "): ");
+            const bool damaged = named(name + " (поток xml" + std::to_string(k + 1) + "): ");
             if (lost)
                 EXPECT_TRUE(named(name) || inRange) << name << "\n" << said;
             else

@@ -15,15 +15,9 @@ constexpr double kPi = 3.14159265358979;
 // about Z, each as the Plan's single-axis operations make it; Undo goes back.
 TEST(PlanTurn, TiltsThenTurnAsThePlanOperationsMakeThem) {
     const Point3D points[] = {{1, 2, 3}, {-4.5, 0.25, 0}, {0, 0, 7}, {3.3, -2.2, 1.1}};
-    const struct {
-        PlanTurn turn;
-    } cases[] = {{{0.1, 0, 0}},
-                 {{0, -0.3, 0}},
-                 {{0, 0, 30}},
-                 {{3 * kPi / 180, 0, 5}},
-                 {{0.2, -0.15, 271.5}}};
-    for (const auto& c : cases) {
-        const PlanTurn& t = c.turn;
+    const PlanTurn turns[] = {
+        {0.1, 0, 0}, {0, -0.3, 0}, {0, 0, 30}, {3 * kPi / 180, 0, 5}, {0.2, -0.15, 271.5}};
+    for (const PlanTurn& t : turns) {
         SCOPED_TRACE(std::to_string(t.x) + " " + std::to_string(t.y) + " " + std::to_string(t.z));
         for (const Point3D& p : points) {
             MapNode n;

@@ -172,16 +172,19 @@ TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        std::function<void(const std::string& dir)> fault;
+        std::function<void(const std::string& dir, testenv::SmallDisk& disk)> fault;
         const char* error;
     };
     const Case cases[] = {
-        {"full disk", [](const std::string&) { SimulateSaveFailure(SaveStep::Write, ENOSPC); },
+        {"full disk", [](const std::string&, testenv::SmallDisk& disk) { disk.Fill(); },
          "диск заполнен (ENOSPC)."},
-        {"read-only disk", [](const std::string&) { SimulateSaveFailure(SaveStep::Create, EROFS); },
+        {"read-only disk",
+         [](const std::string&, testenv::SmallDisk& disk) { disk.MakeReadOnly(); },
          "файловая система только для чтения (EROFS)."},
         {"no write permission",
-         [](const std::string& dir) { ASSERT_EQ(chmod(dir.c_str(), 0555), 0); },
+         [](const std::string& dir, testenv::SmallDisk&) {
+             ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+         },
          "нет прав на запись (EACCES)."},
     };
     for (const Case& c : cases) {
@@ -189,15 +192,16 @@ TEST(FileIO, FailedWriteKeepsTheOldFileAndSaysWhy) {
         const std::string dir = testenv::NewTempDir("failed-save");
         const std::string path = dir + "/f.xml";
         ASSERT_TRUE(WriteFileAtomic(path, "old"));
-        c.fault(dir);
         std::string error;
         {
+            // Never mounted: its faults are simulated, and gone with it
+            // however the block is left.
+            testenv::SmallDisk disk(dir, false);
+            c.fault(dir, disk);
             testenv::FileModesHold modes;
             ASSERT_TRUE(modes.Binds());
             EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
         }
-        SimulateSaveFailure(SaveStep::Create, 0);
-        SimulateSaveFailure(SaveStep::Write, 0);
         chmod(dir.c_str(), 0755);
         EXPECT_EQ(error, "Не удалось записать файл " + path + ": " + c.error);
         std::string bytes;
@@ -298,7 +302,7 @@ TEST(FileIO, AtomicWriteGoesThroughLinksToTheirTarget) {
 }
 
 // Reading names the reason: the bound of the kind, a file without read
-// permission (not testable as root, who reads everything).
+// permission (met as a user meets it, also when the tests run as root).
 TEST(FileIO, ReadRefusalsNameTheFileAndTheReason) {
     const std::string dir = testenv::NewTempDir("refusals");
     const std::string path = dir + "/report.txt";
@@ -308,7 +312,8 @@ TEST(FileIO, ReadRefusalsNameTheFileAndTheReason) {
     EXPECT_EQ(error, "Не удалось прочитать файл «" + path + "»: файл больше 1 МБ.");
     EXPECT_TRUE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes + 1, &error));
     EXPECT_EQ(bytes.size(), (1u << 20) + 1);
-    if (geteuid() == 0)
+    testenv::FileModesHold modes;
+    if (!modes.Binds())
         return;
     chmod(path.c_str(), 0200);
     EXPECT_FALSE(ReadFileBytes(path, bytes, kMaxNotesTemplateBytes + 1, &error));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/MainFrame.h"
 #include "app/ZelmarApp.h"
@@ -25,6 +26,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "tests/app/ProgramStart.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -42,7 +44,7 @@ protected:
         const char* previous = std::getenv("XDG_DATA_HOME");
         previousDataHome = previous ? previous : "";
         setenv("XDG_DATA_HOME", testenv::NewTempDir("calibmrv-data").c_str(), 1);
-        start = std::make_unique<StartUp>(StartProgram({}));
+        start.emplace(StartProgram({}));
         ASSERT_EQ(start->exitCode, 0);
         ASSERT_NE(start->frame, nullptr);
         frame = start->frame.get();
@@ -123,7 +125,7 @@ protected:
     ShapeRegistry::Scope scope;
     platform::MessageRecorder messages;
     std::string previousDataHome;
-    std::unique_ptr<StartUp> start;
+    std::optional<StartUp> start;
     CMainFrame* frame = nullptr;
     std::string original;
 };
@@ -438,11 +440,7 @@ TEST_F(CalibMrvDlgTest, AnImpossibleCalibrationIsRefusedWholeAndTheTypedValuesSt
     messages.Clear();
     Click("10429");
     EXPECT_TRUE(messages.Texts().empty());
-    start.reset();
-    FrameState() = MainFrameState{};
-    start = std::make_unique<StartUp>(StartProgram({}));
-    ASSERT_EQ(start->exitCode, 0);
-    frame = start->frame.get();
+    ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, {}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
     CalibrationRecord r;
     bool hasMain = true;

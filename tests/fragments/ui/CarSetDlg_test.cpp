@@ -85,7 +85,8 @@ protected:
         return cars.empty() ? nullptr : dynamic_cast<CarFrag*>(cars.back());
     }
 
-    // Pixels of a grabbed widget that are not the white background.
+    // Pixels of a widget, as its shown window has it, that are not the white
+    // background.
     static int Coloured(QWidget* w) {
         const QImage shot = windowgrab::Shown(w);
         int n = 0;

@@ -69,8 +69,7 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers) {
     QApplication::sendEvent(w, &event);
 }
 
-// The fragment dialogs on the program as it starts, with the Plan shown.
-// How many pixels of the widget, as grabbed, are not white.
+// How many pixels of the widget, as its shown window has it, are not white.
 int ColouredPixels(QWidget* widget) {
     const QImage shown = windowgrab::Shown(widget);
     int n = 0;
@@ -80,6 +79,7 @@ int ColouredPixels(QWidget* widget) {
     return n;
 }
 
+// The fragment dialogs on the program as it starts, with the Plan shown.
 class FragmentDialogsTest : public PlanStage {
 protected:
     void SetUp() override {
@@ -547,14 +547,7 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
         return EncodedPicture::DecodeCount() == decodes &&
                (!preview->Settled() || preview->ShapePaints() == paints);
     };
-    auto shown = [&] {
-        const QImage shot = windowgrab::Shown(preview);
-        int n = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                n += shot.pixelColor(x, y) != QColor(Qt::white);
-        return n > shot.width() * shot.height() / 4;
-    };
+    auto shown = [&] { return ColouredPixels(preview) > preview->width() * preview->height() / 4; };
 
     // One fragment settles by itself and stays live.
     dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
