@@ -245,6 +245,7 @@ TEST_F(DeleteUnderPointerTest, APointThePointerLeftIsNoLongerHighlightedAndStays
 // as they were shown.
 TEST_F(DeleteUnderPointerTest, DeleteTakesThePhotoPointUnderThePointerWithItsPartnerAndPlanPoint) {
     const ScenePoints before = Points();
+    ASSERT_EQ(before.plan.size(), 6u) << ::testing::PrintToString(before);
     usermenu::Choose(*frame, "Редактирование", 32812);
     ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
 
