@@ -103,6 +103,18 @@ std::string Write(const std::string& path, std::string_view bytes) {
     return path;
 }
 
+// A file put where a folder of the camera database's path should be: its
+// own folder (`up` 0) or the one `up` levels above it.
+auto FileInsteadOfFolder(int up) {
+    return [up](const std::string& source, const std::string&) {
+        fs::path folder = fs::u8path(source).parent_path();
+        for (int i = 0; i < up; ++i)
+            folder = folder.parent_path();
+        fs::remove_all(folder);
+        return Write(folder.string(), "x\n");
+    };
+}
+
 // The user's camera database, as the program installs it, with `edit` done.
 std::string PlantDatabase(const std::string& source,
                           const std::function<void(std::string&)>& edit) {
@@ -191,22 +203,14 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
         // A file where the user's folders should be: reinstalling would not
         // mend that, the message says which file stands in the way.
         {"a file where the folder of the camera database should be",
-         [&](const std::string& source, const std::string&) {
-             const std::string folder = fs::u8path(source).parent_path().string();
-             fs::remove_all(fs::u8path(folder));
-             return Write(folder, "x\n");
-         },
+         FileInsteadOfFolder(0),
          {},
          false,
          {"База данных по фотокамерам не прочитана", "на месте папки", "находится файл"},
          reinstall,
          {}},
         {"a file where the user's data folder should be",
-         [&](const std::string& source, const std::string&) {
-             const std::string folder = fs::u8path(source).parent_path().parent_path().string();
-             fs::remove_all(fs::u8path(folder));
-             return Write(folder, "x\n");
-         },
+         FileInsteadOfFolder(1),
          {},
          false,
          {"База данных по фотокамерам не прочитана", "на месте папки", "находится файл"},

@@ -20,6 +20,7 @@
 #include "platform/Desktop.h"
 #include "platform/Numbers.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/WindowGrab.h"
 
 // Craters outlined on stereo points of a measured scene, through the crater
 // wizard and the Plan view of the program as it starts; the document saved
@@ -243,11 +244,12 @@ TEST_F(CraterOnSceneTest, DeleteObjectTakesACraterOffThePlan) {
     const QPointF onRim =
         draw::CardinalCurve(rimNodes, Voronka::kRimTension, true).pointAtPercent(0.125);
     const PointD at{onRim.x(), -onRim.y()};
-    // The crater's colour round the spot, in the main window as shown.
+    // The crater's colour round the spot, in the Plan view as the main
+    // window shows it.
     auto craterPixels = [&] {
         View(ViewId::Plan)->repaint();
-        const QImage shown = frame->grab().toImage();
-        const QPoint centre = View(ViewId::Plan)->mapTo(frame, PlanPixel(at));
+        const QImage shown = windowgrab::Shown(View(ViewId::Plan));
+        const QPoint centre = PlanPixel(at);
         int n = 0;
         for (int dy = -8; dy <= 8; ++dy)
             for (int dx = -8; dx <= 8; ++dx)

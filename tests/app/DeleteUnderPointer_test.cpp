@@ -141,13 +141,11 @@ protected:
         return s;
     }
 
-    // The pixels of the main window, as shown, in a box around a view's
-    // pixel.
+    // The pixels of a view, as the main window shows it, in a box around a
+    // pixel of the view.
     QImage Around(ViewId v, QPoint at) {
-        ViewWidget* view = View(v);
-        view->repaint();
-        const QImage shot = windowgrab::Window(view);
-        return shot.copy(QRect(view->mapTo(frame, at) - QPoint(12, 12), QSize(25, 25)));
+        View(v)->repaint();
+        return windowgrab::Shown(View(v)).copy(QRect(at - QPoint(12, 12), QSize(25, 25)));
     }
     static int Differing(const QImage& a, const QImage& b) {
         int n = 0;
@@ -247,6 +245,7 @@ TEST_F(DeleteUnderPointerTest, APointThePointerLeftIsNoLongerHighlightedAndStays
 // as they were shown.
 TEST_F(DeleteUnderPointerTest, DeleteTakesThePhotoPointUnderThePointerWithItsPartnerAndPlanPoint) {
     const ScenePoints before = Points();
+    ASSERT_EQ(before.plan.size(), 6u) << ::testing::PrintToString(before);
     usermenu::Choose(*frame, "Редактирование", 32812);
     ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
 

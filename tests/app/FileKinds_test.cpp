@@ -43,6 +43,7 @@
 #include "platform/MessageBox.h"
 #include "tests/fragments/CarTemplates.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -357,8 +358,7 @@ TEST_F(FileKindsTest, SavesThroughALinkReplaceItsTargetAndKeepTheLink) {
     ASSERT_NE(notes, nullptr);
     notes->Editor()->clear();
     notes->Editor()->setFocus();
-    for (QChar ch : QString::fromUtf8("Записано через ссылку"))
-        QTest::sendKeyEvent(QTest::Click, notes->Editor(), Qt::Key_A, ch, Qt::NoModifier);
+    testenv::ScriptedTextDialog::Type(notes->Editor(), QString::fromUtf8("Записано через ссылку"));
     FrameState().bModified = true;
     frame->OnFileSave();
     EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::Text));

@@ -99,13 +99,7 @@ protected:
         const Manag* left = nullptr;
         const Manag* right = nullptr;
         std::string notes;
-        bool operator==(const Shown& o) const {
-            return title == o.title && path == o.path && modified == o.modified &&
-                   recent == o.recent && points == o.points && names == o.names &&
-                   photos == o.photos && shapes == o.shapes && rows == o.rows &&
-                   photoColumns == o.photoColumns && left == o.left && right == o.right &&
-                   notes == o.notes;
-        }
+        bool operator==(const Shown&) const = default;
     };
     Shown Now() {
         Shown s;
@@ -143,7 +137,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     ASSERT_FALSE(HasFatalFailure());
     MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}});
     frame->projectData.vecInfo = {"Люк", "", "Столб"};
-    frame->projectData.notes = "Осмотр места, ясно";
+    const std::string notes = "Осмотр места, ясно";
+    frame->projectData.notes = notes;
     const std::string document = Save("site.mrv");
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_EQ(frame->windowTitle(), "site.mrv");
@@ -156,19 +151,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     const std::string empty = folder + "/empty.mrv";
     ASSERT_TRUE(platform::WriteFileAtomic(empty, ""));
     const std::string noSettings = folder + "/nosettings.mrv";
-    {
-        DocStorage other;
-        other.CreateStorage(noSettings);
-        other.WriteCStringStream("<name></name>", "Plan");
-        other.Commit();
-    }
+    WriteDocument(noSettings, {{"Plan", "<name></name>"}});
     const std::string noBlock = folder + "/noblock.mrv";
-    {
-        DocStorage other;
-        other.CreateStorage(noBlock);
-        other.WriteStringStream("<?xml version=\"1.0\"?>\n<name>\n</name>\n", "commonData");
-        other.Commit();
-    }
+    WriteDocument(noBlock, {{"commonData", "<?xml version=\"1.0\"?>\n<name>\n</name>\n"}});
     const std::string directory = folder + "/folder.mrv";
     fs::create_directories(directory);
 
@@ -315,28 +300,26 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         std::string path;
         std::size_t photos;
         std::string notes;
-        std::string said;  // the whole message; empty: none
+        std::string said;  // what the message names; empty: no message
     } allowed[] = {
         {"no Plan and no notes", lean, 2, "", ""},
-        {"no picture of the second photo", onePhoto, 1, "Осмотр места, ясно",
+        {"no picture of the second photo", onePhoto, 1, notes,
          "Не удалось прочитать из документа:\nснимок 2 (поток xml2)\nснимок 1: ситуационная "
          "точка (3)"},
-        {"the Plan cut short", planCut, 2, "Осмотр места, ясно", "план (поток Plan): текст XML оборван"},
-        {"a page stream cut short", pageCut, 2, "Осмотр места, ясно",
-         "снимок 2 (поток xml2): текст XML оборван"},
-        {"a page stream with a damaged tag", pageTag, 2, "Осмотр места, ясно",
+        {"the Plan cut short", planCut, 2, notes, "план (поток Plan): текст XML оборван"},
+        {"a page stream cut short", pageCut, 2, notes, "снимок 2 (поток xml2): текст XML оборван"},
+        {"a page stream with a damaged tag", pageTag, 2, notes,
          "снимок 1 (поток xml1): закрывающий тег </Objekt> не соответствует открывающему <Object>"},
-        {"settings with a tag left open", settingsTag, 2, "Осмотр места, ясно",
+        {"settings with a tag left open", settingsTag, 2, notes,
          "настройки (поток commonData): закрывающий тег </name> не соответствует открывающему "
          "<vecInfo>"},
         {"notes that cannot be read", notesBad, 2, "", "заметки (поток info): поток не читается"},
-        {"a Plan that cannot be read", planBad, 2, "Осмотр места, ясно",
-         "план (поток Plan): поток не читается"},
-        {"a page stream that cannot be read", pageBad, 1, "Осмотр места, ясно",
+        {"a Plan that cannot be read", planBad, 2, notes, "план (поток Plan): поток не читается"},
+        {"a page stream that cannot be read", pageBad, 1, notes,
          "снимок 1 (поток xml1): поток не читается"},
-        {"a photo that cannot be read", pictureBad, 1, "Осмотр места, ясно",
+        {"a photo that cannot be read", pictureBad, 1, notes,
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
-        {"a photo longer than the file", pictureLong, 1, "Осмотр места, ясно",
+        {"a photo longer than the file", pictureLong, 1, notes,
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
     };
     for (const Allowed& a : allowed) {

@@ -20,7 +20,6 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
-#include "model/EncodedPicture.h"
 #include "model/PictureCache.h"
 #include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
@@ -367,9 +366,7 @@ TEST_F(PhotoViewsTest, SingleKeyCommands) {
 // Moving the mouse over a photo repaints it from the scaled image already made.
 TEST_F(PhotoViewsTest, MouseMovesRepaintWithoutDecodingAgain) {
     ViewWidget* v = frame->View(ViewId::LeftPhoto);
-    QImage canvas = windowgrab::Shown(v);  // the first paint may start a decode
-    EncodedPicture::WaitForBackgroundDecodes();
-    windowgrab::SettledShown(v);
+    QImage canvas = windowgrab::SettledShown(v);  // the first paint may start a decode
     PictureCache& cache = PictureCache::Instance();
     const auto misses = cache.Misses();
     for (int i = 0; i < 20; ++i) {

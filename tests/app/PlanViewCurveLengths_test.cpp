@@ -20,6 +20,7 @@
 #include "shapes/ui/SplineDlg.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/UserMenu.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -194,18 +195,16 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
 
 namespace {
 
-// Pixels of the main window, as shown, that are not white within four pixels
-// of a Plan point, inside the Plan view.
-int MarkedAround(CMainFrame& frame, ViewWidget& view, QPoint device) {
+// Pixels of the Plan view, as the main window shows it, that are not white
+// within four pixels of a device pixel of the view.
+int MarkedAround(ViewWidget& view, QPoint device) {
     view.repaint();
-    const QImage shot = frame.grab().toImage();
-    const QRect inside(view.mapTo(&frame, QPoint(0, 0)), view.size());
-    const QPoint centre = view.mapTo(&frame, device);
+    const QImage shot = windowgrab::Shown(&view);
     int n = 0;
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx) {
-            const QPoint p = centre + QPoint(dx, dy);
-            n += inside.contains(p) && QColor(shot.pixel(p)) != QColor(Qt::white);
+            const QPoint p = device + QPoint(dx, dy);
+            n += shot.rect().contains(p) && QColor(shot.pixel(p)) != QColor(Qt::white);
         }
     return n;
 }
@@ -248,7 +247,7 @@ TEST_F(CurveLengthsThroughStartUp, TheMenuCommandAndThePaletteButtonBothReachThe
         // The leader's middle: nothing is drawn there before.
         const QPoint middle = At(5.5, 5);
         MoveTo(9, 9);
-        ASSERT_EQ(MarkedAround(*frame, *view, middle), 0);
+        ASSERT_EQ(MarkedAround(*view, middle), 0);
         Click(6, 2);
         Click(5, 8);
         MoveTo(9, 9);
@@ -256,7 +255,7 @@ TEST_F(CurveLengthsThroughStartUp, TheMenuCommandAndThePaletteButtonBothReachThe
         ASSERT_EQ(placed.size(), labels + 1);
         EXPECT_EQ(placed.back()->labelText, "L=" + FormatFixed(curve->Length(), 1));
         EXPECT_EQ(Plan().UndoCount(), undo + 1);
-        EXPECT_GT(MarkedAround(*frame, *view, middle), 0) << "the leader is drawn";
+        EXPECT_GT(MarkedAround(*view, middle), 0) << "the leader is drawn";
         EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(FrameState().iMode, ToolMode::DimSpline) << "armed for the next curve";
     }

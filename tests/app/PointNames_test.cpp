@@ -121,9 +121,7 @@ TEST_F(PointNamesTest, NamesGoWithThePhotoThatTookTheirPoints) {
         [gone](const platform::OpenFileRequest&) { return std::vector<std::string>{gone}; });
     Press(Control<QPushButton>(D::BmpPath, "10416"));
     CloseWithEsc(D::BmpPath);
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     FitPlan();
     MarkStereo({kPoints[3], kPoints[4]});

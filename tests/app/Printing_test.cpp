@@ -24,7 +24,6 @@
 #include "exports/ViewPrint.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/CarFrag.h"
-#include "model/EncodedPicture.h"
 #include "model/MapNode.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/PlanStage.h"
@@ -279,11 +278,7 @@ protected:
     QImage Shown(ViewId v) {
         QApplication::setActiveWindow(frame.get());
         QApplication::processEvents();
-        ViewWidget* w = frame->View(v);
-        windowgrab::Shown(w);
-        EncodedPicture::WaitForBackgroundDecodes();
-        QApplication::processEvents();
-        return windowgrab::Shown(w);
+        return windowgrab::SettledShown(frame->View(v));
     }
     // Opens "Печать" by Ctrl+P on the main window.
     void OpenDialog() {

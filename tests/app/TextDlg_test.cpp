@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/QtPrintDialog.h"
+#include "tests/app/ProgramStart.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
@@ -36,9 +37,15 @@ std::string TemplatePath() {
     return platform::UserDataFolder() + "source/report.txt";
 }
 
-void WriteTemplate(const std::string& utf8) {
+// The user's notes template, these very bytes.
+void WriteTemplateBytes(const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(TemplatePath()).parent_path());
-    ASSERT_TRUE(platform::WriteFileAtomic(TemplatePath(), platform::Utf8ToCp1251(utf8)));
+    ASSERT_TRUE(platform::WriteFileAtomic(TemplatePath(), bytes));
+}
+
+// The template as the Windows version kept it: in Windows-1251.
+void WriteTemplate(const std::string& utf8) {
+    WriteTemplateBytes(platform::Utf8ToCp1251(utf8));
 }
 
 // The pages of a PDF file: its page objects, not the page tree.
@@ -216,13 +223,12 @@ TEST(NotesTemplateAtStartUp, ATemplateInEitherEncodingShowsItsLettersAndOneThatI
     ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::create_directories(std::filesystem::path(TemplatePath()).parent_path());
-        ASSERT_TRUE(platform::WriteFileAtomic(TemplatePath(), c.bytes));
+        ASSERT_NO_FATAL_FAILURE(WriteTemplateBytes(c.bytes));
         ShapeRegistry::Scope scope;
         platform::MessageRecorder messages;
-        std::optional<StartUp> start(StartProgram({}));
-        ASSERT_EQ(start->exitCode, 0);
-        CMainFrame* frame = start->frame.get();
+        std::optional<StartUp> start;
+        CMainFrame* frame = nullptr;
+        ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, {}));
         // A photo, so that there is a document to save.
         frame->Action(32776)->trigger();
         platform::SetOpenFileNamesHandler(
@@ -258,13 +264,11 @@ TEST(NotesTemplateAtStartUp, ATemplateInEitherEncodingShowsItsLettersAndOneThatI
             frame->OnFileSave();
         }
         ASSERT_TRUE(std::filesystem::exists(document));
-        start.reset();
-        FrameState() = MainFrameState{};
         messages.Clear();
-        start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-        ASSERT_EQ(start->exitCode, 0);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
-        EXPECT_EQ(start->frame->projectData.notes, c.notes);
+        EXPECT_EQ(frame->projectData.notes, c.notes);
         start.reset();
         FrameState() = MainFrameState{};
     }
