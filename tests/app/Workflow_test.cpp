@@ -52,7 +52,6 @@
 #include "crater/ui/VoronkaPage1.h"
 #include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
-#include "document/DocStorage.h"
 #include "exports/PixelExport.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -174,6 +173,23 @@ protected:
     }
     void ClickAt(ViewId v, QPoint at) { twophotos::Click(*frame, v, at); }
     void Click(ViewId v, const cv::Point3d& p) { ClickAt(v, At(v, p)); }
+    // In the open "Загрузка снимков": the photo's row clicked, then the
+    // button that deletes it.
+    void DeleteListedPhoto(const std::string& file);
+    // R on the Plan view opens the axis-turn dialog.
+    void OpenAxisTurn() {
+        View(ViewId::Plan)->setFocus();
+        QTest::keyClick(View(ViewId::Plan), Qt::Key_R);
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
+    }
+    // An angle of the axis-turn dialog stepped up by its arrows.
+    void StepAngleUp(const char* id, int clicks) {
+        auto* arrows = Control<QAbstractSpinBox>(D::RotAxis, id);
+        ASSERT_NE(arrows, nullptr) << id;
+        for (int i = 0; i < clicks; ++i)
+            arrows->stepUp();
+    }
 
     void LoadPhotosAndChooseCamera();
     void MarkPoints();
@@ -273,6 +289,10 @@ cv::Point3d OnGround(const Ray& r) {
     return cv::Point3d(r.origin + t * r.direction);
 }
 
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
 // The middle of the shortest segment between two rays.
 cv::Point3d Closest(const Ray& a, const Ray& b) {
     const cv::Vec3d w = a.origin - b.origin;
@@ -285,6 +305,19 @@ cv::Point3d Closest(const Ray& a, const Ray& b) {
 }
 
 }  // namespace
+
+void WorkflowTest::DeleteListedPhoto(const std::string& file) {
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (FileName(list->item(r, 1)->text().toStdString()) == file)
+            row = r;
+    ASSERT_GE(row, 0) << file;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 1)).center());
+    Press(Control<QPushButton>(D::BmpPath, "10233"));
+}
 
 void WorkflowTest::LoadPhotosAndChooseCamera() {
     ASSERT_NO_FATAL_FAILURE(LoadPhotosWithCamera(kMake, kModel, kSerial));
@@ -1082,16 +1115,7 @@ TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOff
     }
 
     frame->Action(32776)->trigger();
-    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
-    ASSERT_NE(list, nullptr);
-    int row = -1;
-    for (int r = 0; r < list->rowCount(); ++r)
-        if (list->item(r, 1)->text().toStdString() == gonePath)
-            row = r;
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row, 1)).center());
-    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto(FileName(gonePath)));
     CloseWithEsc(D::BmpPath);
     ASSERT_EQ(frame->photoSet.pages.size(), 2u);
     ASSERT_FALSE(frame->photoSet.HasPhotoPath(gonePath));
@@ -2070,10 +2094,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::string FileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 // The rows of the open "Загрузка снимков" as "number file" ("-" for a photo
 // without a number), after checking them against the rest of the window:
 // the rows follow the photo order, and each photo has the number there that
@@ -2233,16 +2253,7 @@ TEST_F(WorkflowTest, ThreePhotosOneDeletedThePlanStaysInView) {
     ASSERT_NE(photosButton, nullptr);
     QTest::mouseClick(photosButton, Qt::LeftButton);
     ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
-    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
-    ASSERT_NE(list, nullptr);
-    int row = -1;
-    for (int r = 0; r < list->rowCount(); ++r)
-        if (FileName(list->item(r, 1)->text().toStdString()) == "third.jpg")
-            row = r;
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row, 1)).center());
-    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto("third.jpg"));
     ASSERT_EQ(frame->photoSet.pages.size(), 2u);
     expectInView("a photo deleted");
     CloseWithEsc(D::BmpPath);
@@ -2484,25 +2495,13 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
     ASSERT_EQ(Count(unturned, "standpoint"), 2);
     ASSERT_EQ(Count(unturned, "corner"), 4);
 
-    auto spin = [&](const char* id, int clicks) {
-        auto* arrows = Control<QAbstractSpinBox>(D::RotAxis, id);
-        ASSERT_NE(arrows, nullptr) << id;
-        for (int i = 0; i < clicks; ++i)
-            arrows->stepUp();
-    };
     auto field = [&](const char* id) {
         auto* edit = Control<QLineEdit>(D::RotAxis, id);
         return edit ? edit->text().toStdString() : std::string("?");
     };
-    auto pressR = [&] {
-        View(ViewId::Plan)->setFocus();
-        QTest::keyClick(View(ViewId::Plan), Qt::Key_R);
-        QApplication::processEvents();
-        ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
-    };
-    pressR();
-    spin("10335", 3);
-    spin("10339", 5);
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngleUp("10335", 3);
+    StepAngleUp("10339", 5);
     EXPECT_EQ(field("10334"), "3");
     EXPECT_EQ(field("10338"), "5");
     CloseWithEsc(D::RotAxis);
@@ -2521,7 +2520,7 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
     ExpectSame(Lines(shown), Lines(reopened), 1e-6);
     ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/открыт.dxf"), 1e-4);
 
-    pressR();
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
     EXPECT_EQ(field("10334"), "3");
     EXPECT_EQ(field("10336"), "0");
     EXPECT_EQ(field("10338"), "5");
@@ -2573,13 +2572,8 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
 
     auto* plan = View(ViewId::Plan);
     ClickPlan(*frame, PointD{-3.5, 5.5});
-    QTest::keyClick(plan, Qt::Key_R);
-    QApplication::processEvents();
-    ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
-    auto* z = Control<QAbstractSpinBox>(D::RotAxis, "10339");
-    ASSERT_NE(z, nullptr);
-    for (int i = 0; i < 5; ++i)
-        z->stepUp();
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngleUp("10339", 5);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>(5, kGeneralPlanNotTurned));
     EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "0");
     EXPECT_EQ(frame->projectData.zAngRot, 0);
@@ -2594,12 +2588,8 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     frame->Action(32831)->trigger();
     QTest::keyClick(plan, Qt::Key_Escape);
     ASSERT_EQ(frame->plans.ShownIndex(), 2);
-    QTest::keyClick(plan, Qt::Key_R);
-    QApplication::processEvents();
-    ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
-    z = Control<QAbstractSpinBox>(D::RotAxis, "10339");
-    for (int i = 0; i < 5; ++i)
-        z->stepUp();
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngleUp("10339", 5);
     EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "5");
     CloseWithEsc(D::RotAxis);
     EXPECT_EQ(frame->projectData.zAngRot, 5);
@@ -2710,8 +2700,9 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     objects("reopened");
     for (Manag* page : frame->photoSet.pages) {
-        if (Orientir* o = page->FindOrientir())
+        if (Orientir* o = page->FindOrientir()) {
             EXPECT_EQ(o->orientNumber, page->orientNumber) << page->pagePicture->GetFilePath();
+        }
     }
     ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 1e-6);
     ExpectSame(Lines(two), Lines(PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)), 1e-6);
