@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -22,7 +23,6 @@
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
-#include "document/DocStorage.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
 #include "platform/Cp1251.h"
@@ -31,6 +31,7 @@
 #include "platform/Numbers.h"
 #include "shapes/Sline.h"
 #include "tests/app/ProgramStart.h"
+#include "tests/app/SavedFiles.h"
 #include "tests/support/ChooseByKeys.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -43,9 +44,11 @@ namespace {
 
 constexpr int kLoadPhotos = 32776, kLine = 32797, kExportDxf = 32788;
 constexpr int kWidth = 400, kHeight = 300;
+// A camera of its own: the camera database outlives a test, and the main-road
+// tests keep another camera under "ТК-1".
 const char* const kMake = "Тестовая";
-const char* const kModel = "ТК-1";
-const char* const kSerial = "001";
+const char* const kModel = "ТК-3";
+const char* const kSerial = "003";
 const char* const kNothingToUndo = "Нет действия для отмены.";
 const char* const kNothingToRedo = "Нет действия для возврата.";
 
@@ -85,22 +88,6 @@ Lines Sorted(Lines p) {
     return p;
 }
 
-// The text of the first element `name` inside `text`, from `from` on.
-std::string ElementText(const std::string& text, const std::string& name, std::size_t from,
-                        std::size_t* end = nullptr) {
-    const std::string open = "<" + name + ">", close = "</" + name + ">";
-    const std::size_t at = text.find(open, from);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t begin = at + open.size();
-    const std::size_t stop = text.find(close, begin);
-    if (stop == std::string::npos)
-        return {};
-    if (end)
-        *end = stop + close.size();
-    return text.substr(begin, stop - begin);
-}
-
 // The lines of the "Plan" stream: every Sline object's two ends, read from
 // the text itself.
 Lines LinesOfPlanStream(const std::string& cp1251) {
@@ -115,10 +102,11 @@ Lines LinesOfPlanStream(const std::string& cp1251) {
             EXPECT_TRUE(platform::ParseDoublePrefix(s, v)) << s;
             return v;
         };
-        const std::string beg = ElementText(object, "vecBeg", 0);
-        const std::string fin = ElementText(object, "vecEnd", 0);
-        lines.push_back({{number(ElementText(beg, "x", 0)), number(ElementText(beg, "y", 0))},
-                         {number(ElementText(fin, "x", 0)), number(ElementText(fin, "y", 0))}});
+        using savedfiles::ElementText;
+        const std::string beg = ElementText(object, "vecBeg");
+        const std::string fin = ElementText(object, "vecEnd");
+        lines.push_back({{number(ElementText(beg, "x")), number(ElementText(beg, "y"))},
+                         {number(ElementText(fin, "x")), number(ElementText(fin, "y"))}});
         at = end;
     }
     return lines;
@@ -471,11 +459,9 @@ TEST_P(PlanUndoRedoTest, EveryStepComesBackExactlyAndTheSavedPlanIsTheShownOne) 
     EXPECT_EQ(messages.Texts(), expectedMessages) << "saving says nothing";
 
     // What the file holds, read from the stream's own text.
-    DocStorage storage;
-    storage.OpenStorage(document);
-    const Lines stored = LinesOfPlanStream(storage.OpenStream("Plan").Bytes());
-    storage.Release();
-    EXPECT_EQ(stored, StoredPlan(shown));
+    const std::map<std::string, std::string> streams = savedfiles::Streams(document);
+    ASSERT_EQ(streams.count("Plan"), 1u);
+    EXPECT_EQ(LinesOfPlanStream(streams.at("Plan")), StoredPlan(shown));
 
     // The program started anew with the document.
     messages.Clear();

@@ -77,6 +77,30 @@ inline std::map<std::string, std::string> Streams(const std::string& path) {
     return streams;
 }
 
+// Two saved documents' streams agree, byte for byte.
+inline void ExpectSameStreams(const std::map<std::string, std::string>& expected,
+                              const std::map<std::string, std::string>& got) {
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(got.count(name), 1u);
+        EXPECT_TRUE(got.at(name) == bytes) << "stream differs: " << name;
+    }
+}
+
+// The text of the first element `name` at or after `from` in the XML text
+// of a stream; empty when there is none.
+inline std::string ElementText(const std::string& text, const std::string& name,
+                               std::size_t from = 0) {
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    const std::size_t at = text.find(open, from);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t begin = at + open.size();
+    const std::size_t stop = text.find(close, begin);
+    return stop == std::string::npos ? std::string() : text.substr(begin, stop - begin);
+}
+
 // How often `what` occurs in `text`.
 inline int Occurrences(const std::string& text, const std::string& what) {
     int n = 0;

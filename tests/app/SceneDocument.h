@@ -34,10 +34,6 @@
 
 namespace scenedoc {
 
-using scenephotos::kHeight;
-using scenephotos::kSide;
-using scenephotos::kWidth;
-using scenephotos::RenderPhoto;
 using scenephotos::TestCamera;
 inline const char* const kMake = "Сцена";
 inline const char* const kModel = "СК-2";
@@ -112,11 +108,7 @@ protected:
     }
 
     // The device pixel of a Plan point (y up).
-    QPoint PlanPixel(PointD at) {
-        PointD d{at.x, -at.y};
-        View(ViewId::Plan)->Port().WorldToDevice(d);
-        return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
-    }
+    QPoint PlanPixel(PointD at) { return twophotos::Device(*frame, ViewId::Plan, at); }
     // The mouse moved onto a Plan point; hover and snapping run in the paint.
     void HoverPlan(PointD at) {
         ViewWidget* view = View(ViewId::Plan);

@@ -102,11 +102,7 @@ protected:
         PlanView()->Port().DeviceToWorld(p);
         return p;
     }
-    QPoint Device(PointD world) {
-        PointD p{world.x, -world.y};
-        PlanView()->Port().WorldToDevice(p);
-        return QPoint(int(std::lround(p.x)), int(std::lround(-p.y)));
-    }
+    QPoint Device(PointD world) { return twophotos::Device(*frame, ViewId::Plan, world); }
     void MoveOnPlan(QPoint at) {
         QTest::mouseMove(PlanView(), at);
         PlanView()->repaint();  // previews follow the cursor in the paint pass

@@ -52,7 +52,6 @@
 #include "crater/ui/VoronkaPage1.h"
 #include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
-#include "document/DocStorage.h"
 #include "exports/PixelExport.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -95,6 +94,8 @@
 namespace {
 
 using savedfiles::DxfContent;
+using savedfiles::ElementText;
+using savedfiles::ExpectSameStreams;
 using savedfiles::ReadDxf;
 using savedfiles::Streams;
 using scenephotos::kHeight;
@@ -172,15 +173,30 @@ protected:
     }
     void ClickAt(ViewId v, QPoint at) { twophotos::Click(*frame, v, at); }
     void Click(ViewId v, const cv::Point3d& p) { ClickAt(v, At(v, p)); }
+    // In the open "Загрузка снимков": the photo's row clicked, then the
+    // button that deletes it.
+    void DeleteListedPhoto(const std::string& file);
+    // R on the Plan view opens the axis-turn dialog.
+    void OpenAxisTurn() {
+        View(ViewId::Plan)->setFocus();
+        QTest::keyClick(View(ViewId::Plan), Qt::Key_R);
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
+    }
+    // An angle of the axis-turn dialog stepped up by its arrows.
+    void StepAngleUp(const char* id, int clicks) {
+        auto* arrows = Control<QAbstractSpinBox>(D::RotAxis, id);
+        ASSERT_NE(arrows, nullptr) << id;
+        for (int i = 0; i < clicks; ++i)
+            arrows->stepUp();
+    }
 
     void LoadPhotosAndChooseCamera();
     void MarkPoints();
     // The photos loaded, their marker recognised, then the points marked.
     void RecogniseAndMarkPoints() {
         LoadPhotosAndChooseCamera();
-        frame->Action(32775)->trigger();
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        CloseWithEsc(D::Orient);
+        ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
         MarkPoints();
     }
     void MarkPointsAndCheckThePlan();
@@ -233,11 +249,7 @@ protected:
         frame->OnFileSave();
         EXPECT_TRUE(std::filesystem::exists(document));
         const std::vector<std::string> seen = messages.Texts();
-        start.reset();
-        FrameState() = MainFrameState{};
-        start.emplace(StartProgram({"mrv", QString::fromStdString(document)}));
-        EXPECT_EQ(start->exitCode, 0);
-        frame = start->frame.get();
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)});
         return seen;
     }
 
@@ -277,6 +289,10 @@ cv::Point3d OnGround(const Ray& r) {
     return cv::Point3d(r.origin + t * r.direction);
 }
 
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
 // The middle of the shortest segment between two rays.
 cv::Point3d Closest(const Ray& a, const Ray& b) {
     const cv::Vec3d w = a.origin - b.origin;
@@ -289,6 +305,19 @@ cv::Point3d Closest(const Ray& a, const Ray& b) {
 }
 
 }  // namespace
+
+void WorkflowTest::DeleteListedPhoto(const std::string& file) {
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (FileName(list->item(r, 1)->text().toStdString()) == file)
+            row = r;
+    ASSERT_GE(row, 0) << file;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 1)).center());
+    Press(Control<QPushButton>(D::BmpPath, "10233"));
+}
 
 void WorkflowTest::LoadPhotosAndChooseCamera() {
     ASSERT_NO_FATAL_FAILURE(LoadPhotosWithCamera(kMake, kModel, kSerial));
@@ -697,7 +726,7 @@ TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
         }
         ExpectSame(Lines(before), Lines(child.snapshots.at("command line")));
         ExpectSame(Lines(before), Lines(child.snapshots.at("open")));
-        EXPECT_TRUE(Streams(resave) == saved);
+        ExpectSameStreams(saved, Streams(resave));
     }
     {
         SCOPED_TRACE("a colleague's machine without the camera");
@@ -714,13 +743,7 @@ TEST_F(WorkflowTest, ThreePhotosReopenInANewProcessWithEverythingKept) {
             ExpectSame(Only(before, "name"), Only(child.snapshots.at(section), "name"));
         }
         EXPECT_TRUE(child.messages.count("saved") == 0 || child.messages.at("saved").empty());
-        const std::map<std::string, std::string> again = Streams(resave);
-        EXPECT_EQ(again.size(), saved.size());
-        for (const auto& [name, bytes] : saved) {
-            SCOPED_TRACE(name);
-            ASSERT_EQ(again.count(name), 1u);
-            EXPECT_TRUE(again.at(name) == bytes) << "stream differs: " << name;
-        }
+        ExpectSameStreams(saved, Streams(resave));
     }
 }
 
@@ -730,9 +753,7 @@ namespace {
 
 // The device pixel of a Plan point (y up); clicks are whole pixels.
 QPoint PlanPixel(CMainFrame& frame, PointD at) {
-    PointD d{at.x, -at.y};
-    frame.View(ViewId::Plan)->Port().WorldToDevice(d);
-    return QPoint(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(-d.y)));
+    return twophotos::Device(frame, ViewId::Plan, at);
 }
 
 // A real click on the Plan view at a Plan point, after the move that lets
@@ -746,6 +767,22 @@ void ClickPlan(CMainFrame& frame, PointD at) {
     view->repaint();
     QTest::mouseClick(view, Qt::LeftButton, {}, device);
     view->repaint();
+}
+
+// How many pixels of the colour the Plan view, as the shown main window
+// has it, shows within seven pixels of a Plan point.
+int PlanPixelsAround(CMainFrame& frame, PointD at, QRgb colour) {
+    ViewWidget* plan = frame.View(ViewId::Plan);
+    plan->repaint();
+    const QImage shown = windowgrab::Shown(plan);
+    const QPoint centre = PlanPixel(frame, at);
+    int n = 0;
+    for (int dy = -7; dy <= 7; ++dy)
+        for (int dx = -7; dx <= 7; ++dx) {
+            const QPoint p = centre + QPoint(dx, dy);
+            n += shown.valid(p) && shown.pixel(p) == colour;
+        }
+    return n;
 }
 
 MyText* OnlyText(ManagPlan& plan) {
@@ -774,9 +811,7 @@ void WorkflowTest::TextsKeepTheirNodes(int planIndex) {
             page->orientNumber = series;
         frame->projectData.iMultiOrient = 2;
     }
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
     MarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     frame->plans.Show(series);
@@ -897,9 +932,7 @@ TEST_F(WorkflowTest, ThreePhotosStayFittedThroughSteppingLayoutsAndReopening) {
         EXPECT_TRUE(fit.whole && fit.largest) << int(v);
         loaded[v] = fit.zoom;
     }
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
     MarkPoints();
     ASSERT_FALSE(HasFatalFailure());
     auto expectAsLoaded = [&](const char* when) {
@@ -998,11 +1031,7 @@ std::vector<T*> ShapesOf(const ShapeList& list) {
 // document reopened by the program started anew agree.
 TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOffThePlan) {
     LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    for (Manag* page : frame->photoSet.pages)
-        ASSERT_NE(page->FindOrientir(), nullptr);
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
     MarkPoints();  // stereo point 1 on both shown photos, mono point 1 on the left one
     ASSERT_FALSE(HasFatalFailure());
     Manag* gone = Page(ViewId::LeftPhoto);
@@ -1078,16 +1107,7 @@ TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOff
     ASSERT_TRUE(messages.Texts().empty());
 
     // The cyan crosses of the mono points as the Plan view shows them.
-    auto cyanAround = [&](PointD at) {
-        planView->repaint();
-        const QImage shown = windowgrab::Shown(planView);
-        const QPoint centre = PlanPixel(*frame, at);
-        int n = 0;
-        for (int dy = -7; dy <= 7; ++dy)
-            for (int dx = -7; dx <= 7; ++dx)
-                n += shown.pixel(centre + QPoint(dx, dy)) == MapNodeMono::kCyan;
-        return n;
-    };
+    auto cyanAround = [&](PointD at) { return PlanPixelsAround(*frame, at, MapNodeMono::kCyan); };
     std::vector<PointD> goneAt;
     for (MapNodeMono* m : goneMonos) {
         goneAt.push_back(m->position);
@@ -1095,16 +1115,7 @@ TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOff
     }
 
     frame->Action(32776)->trigger();
-    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
-    ASSERT_NE(list, nullptr);
-    int row = -1;
-    for (int r = 0; r < list->rowCount(); ++r)
-        if (list->item(r, 1)->text().toStdString() == gonePath)
-            row = r;
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row, 1)).center());
-    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto(FileName(gonePath)));
     CloseWithEsc(D::BmpPath);
     ASSERT_EQ(frame->photoSet.pages.size(), 2u);
     ASSERT_FALSE(frame->photoSet.HasPhotoPath(gonePath));
@@ -1460,9 +1471,7 @@ void WorkflowTest::PosePhotosOfMeasuringObjectTwo() {
     for (Manag* page : frame->photoSet.pages)
         page->orientNumber = series;
     frame->projectData.iMultiOrient = 2;
-    frame->Action(32775)->trigger();
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
 }
 
 // Plan 1 holds a line, plan 2 the points of the photos of measuring object 2;
@@ -1680,6 +1689,31 @@ std::vector<cv::Point3d> DxfPoints(const std::string& bytes) {
     return out;
 }
 
+// What the DXF export writes as points for these nodes: each node at its
+// Plan position and height, corners A, B and C of each measuring object on
+// the ground.
+std::vector<cv::Point3d> DxfPointsOf(const ShapeList& nodes) {
+    std::vector<cv::Point3d> out;
+    for (Shape* s : nodes) {
+        if (auto* n = dynamic_cast<MapNode*>(s))
+            out.emplace_back(n->position.x, n->position.y, n->Z);
+        else if (auto* o = dynamic_cast<Orientir*>(s))
+            for (int i = 0; i < 3; ++i)
+                out.emplace_back(o->corners[i].position.x, o->corners[i].position.y, 0);
+    }
+    return out;
+}
+
+// The shown plan through the export command: the points of the file.
+std::vector<cv::Point3d> ExportShownPlan(CMainFrame& frame, const std::string& path) {
+    platform::SetOpenFileHandler(
+        [path](const platform::OpenFileRequest&) { return std::optional<std::string>(path); });
+    frame.Action(32788)->trigger();
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    return DxfPoints(bytes);
+}
+
 // Records which plan the Plan view showed at each of its paints.
 class PaintedPlans : public QObject {
 public:
@@ -1798,21 +1832,8 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
 
     // The DXF of the general plan: a point for every node of both parts and
     // for corners A, B, C of both measuring objects.
-    const std::string dxf = folder + "/общий план.dxf";
-    platform::SetOpenFileHandler(
-        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(dxf); });
-    frame->Action(32788)->trigger();
-    std::string bytes;
-    ASSERT_TRUE(platform::ReadFileBytes(dxf, bytes));
-    const std::vector<cv::Point3d> written = DxfPoints(bytes);
-    std::vector<cv::Point3d> shown;
-    for (Shape* s : general.GatherNodes()) {
-        if (auto* n = dynamic_cast<MapNode*>(s))
-            shown.emplace_back(n->position.x, n->position.y, n->Z);
-        else if (auto* o = dynamic_cast<Orientir*>(s))
-            for (int i = 0; i < 3; ++i)
-                shown.emplace_back(o->corners[i].position.x, o->corners[i].position.y, 0);
-    }
+    const std::vector<cv::Point3d> written = ExportShownPlan(*frame, folder + "/общий план.dxf");
+    const std::vector<cv::Point3d> shown = DxfPointsOf(general.GatherNodes());
     EXPECT_EQ(written.size(), shown.size());
     EXPECT_GE(shown.size(), 2u * (2 + 2 + 3)) << "points, standpoints and corners of both parts";
     for (const cv::Point3d& p : shown) {
@@ -1855,13 +1876,7 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
     platform::SetOpenFileHandler(
         [&](const platform::OpenFileRequest&) { return std::optional<std::string>(again); });
     frame->OnFileSaveAs();
-    const std::map<std::string, std::string> resaved = Streams(again);
-    EXPECT_EQ(resaved.size(), saved.size());
-    for (const auto& [name, stream] : saved) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(resaved.count(name), 1u);
-        EXPECT_TRUE(resaved.at(name) == stream) << "stream differs: " << name;
-    }
+    ExpectSameStreams(saved, Streams(again));
     ASSERT_NO_FATAL_FAILURE(
         programstart::Anew(start, frame, {"mrv", QString::fromStdString(again)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
@@ -1875,11 +1890,7 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
 // them all, and the reopened views show the node sizes and discrepancies.
 TEST_F(WorkflowTest, SettingsSheetChangesSurviveSavingAndReopening) {
     LoadPhotosAndChooseCamera();
-    frame->Action(32775)->trigger();
-    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
-    Press(Control<QPushButton>(D::Orient, "10428"));
-    CloseWithEsc(D::Orient);
-    ASSERT_NE(Page(ViewId::LeftPhoto)->FindOrientir(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
 
     frame->Action(32786)->trigger();
     ASSERT_TRUE(frame->IsDialogOpen(D::Prop));
@@ -2083,10 +2094,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::string FileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 // The rows of the open "Загрузка снимков" as "number file" ("-" for a photo
 // without a number), after checking them against the rest of the window:
 // the rows follow the photo order, and each photo has the number there that
@@ -2209,27 +2216,6 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
 
 // ---------------------------------------------------------------- the Plan in view
 
-namespace {
-
-// How many pixels of the colour the main window, as shown, has within seven
-// pixels of a Plan point, inside the Plan view.
-int PlanPixelsAround(CMainFrame& frame, PointD at, QRgb colour) {
-    ViewWidget* plan = frame.View(ViewId::Plan);
-    plan->repaint();
-    const QImage shot = frame.grab().toImage();
-    const QRect inside(plan->mapTo(&frame, QPoint(0, 0)), plan->size());
-    const QPoint centre = plan->mapTo(&frame, PlanPixel(frame, at));
-    int n = 0;
-    for (int dy = -7; dy <= 7; ++dy)
-        for (int dx = -7; dx <= 7; ++dx) {
-            const QPoint p = centre + QPoint(dx, dy);
-            n += inside.contains(p) && shot.pixel(p) == colour;
-        }
-    return n;
-}
-
-}  // namespace
-
 // The Plan stays in view when "Загрузка снимков" lays the window out anew
 // and a photo is deleted there: the mono point is drawn where it lies, and
 // the cursor over it reads its Plan coordinates. So it does in the program
@@ -2267,16 +2253,7 @@ TEST_F(WorkflowTest, ThreePhotosOneDeletedThePlanStaysInView) {
     ASSERT_NE(photosButton, nullptr);
     QTest::mouseClick(photosButton, Qt::LeftButton);
     ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
-    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
-    ASSERT_NE(list, nullptr);
-    int row = -1;
-    for (int r = 0; r < list->rowCount(); ++r)
-        if (FileName(list->item(r, 1)->text().toStdString()) == "third.jpg")
-            row = r;
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row, 1)).center());
-    Press(Control<QPushButton>(D::BmpPath, "10233"));
+    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto("third.jpg"));
     ASSERT_EQ(frame->photoSet.pages.size(), 2u);
     expectInView("a photo deleted");
     CloseWithEsc(D::BmpPath);
@@ -2367,31 +2344,6 @@ double LargestMove(const std::string& from, const std::string& to) {
         worst = std::max(worst, cv::norm(xyz(a[i]) - xyz(b[i])));
     }
     return worst;
-}
-
-// What the DXF export writes as points for these nodes: each node at its
-// Plan position and height, corners A, B and C of each measuring object on
-// the ground.
-std::vector<cv::Point3d> DxfPointsOf(const ShapeList& nodes) {
-    std::vector<cv::Point3d> out;
-    for (Shape* s : nodes) {
-        if (auto* n = dynamic_cast<MapNode*>(s))
-            out.emplace_back(n->position.x, n->position.y, n->Z);
-        else if (auto* o = dynamic_cast<Orientir*>(s))
-            for (int i = 0; i < 3; ++i)
-                out.emplace_back(o->corners[i].position.x, o->corners[i].position.y, 0);
-    }
-    return out;
-}
-
-// The shown plan through the export command: the points of the file.
-std::vector<cv::Point3d> ExportShownPlan(CMainFrame& frame, const std::string& path) {
-    platform::SetOpenFileHandler(
-        [path](const platform::OpenFileRequest&) { return std::optional<std::string>(path); });
-    frame.Action(32788)->trigger();
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
-    return DxfPoints(bytes);
 }
 
 // The same points, in any order, each within the tolerance.
@@ -2543,25 +2495,13 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
     ASSERT_EQ(Count(unturned, "standpoint"), 2);
     ASSERT_EQ(Count(unturned, "corner"), 4);
 
-    auto spin = [&](const char* id, int clicks) {
-        auto* arrows = Control<QAbstractSpinBox>(D::RotAxis, id);
-        ASSERT_NE(arrows, nullptr) << id;
-        for (int i = 0; i < clicks; ++i)
-            arrows->stepUp();
-    };
     auto field = [&](const char* id) {
         auto* edit = Control<QLineEdit>(D::RotAxis, id);
         return edit ? edit->text().toStdString() : std::string("?");
     };
-    auto pressR = [&] {
-        View(ViewId::Plan)->setFocus();
-        QTest::keyClick(View(ViewId::Plan), Qt::Key_R);
-        QApplication::processEvents();
-        ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
-    };
-    pressR();
-    spin("10335", 3);
-    spin("10339", 5);
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngleUp("10335", 3);
+    StepAngleUp("10339", 5);
     EXPECT_EQ(field("10334"), "3");
     EXPECT_EQ(field("10338"), "5");
     CloseWithEsc(D::RotAxis);
@@ -2580,7 +2520,7 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
     ExpectSame(Lines(shown), Lines(reopened), 1e-6);
     ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/открыт.dxf"), 1e-4);
 
-    pressR();
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
     EXPECT_EQ(field("10334"), "3");
     EXPECT_EQ(field("10336"), "0");
     EXPECT_EQ(field("10338"), "5");
@@ -2597,13 +2537,7 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
     platform::SetOpenFileHandler(
         [&](const platform::OpenFileRequest&) { return std::optional<std::string>(again); });
     frame->OnFileSaveAs();
-    const std::map<std::string, std::string> saved = Streams(document), resaved = Streams(again);
-    ASSERT_EQ(saved.size(), resaved.size());
-    for (const auto& [name, stream] : saved) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(resaved.count(name), 1u);
-        EXPECT_TRUE(resaved.at(name) == stream) << "stream differs: " << name;
-    }
+    ExpectSameStreams(Streams(document), Streams(again));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
@@ -2638,13 +2572,8 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
 
     auto* plan = View(ViewId::Plan);
     ClickPlan(*frame, PointD{-3.5, 5.5});
-    QTest::keyClick(plan, Qt::Key_R);
-    QApplication::processEvents();
-    ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
-    auto* z = Control<QAbstractSpinBox>(D::RotAxis, "10339");
-    ASSERT_NE(z, nullptr);
-    for (int i = 0; i < 5; ++i)
-        z->stepUp();
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngleUp("10339", 5);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>(5, kGeneralPlanNotTurned));
     EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "0");
     EXPECT_EQ(frame->projectData.zAngRot, 0);
@@ -2659,12 +2588,8 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     frame->Action(32831)->trigger();
     QTest::keyClick(plan, Qt::Key_Escape);
     ASSERT_EQ(frame->plans.ShownIndex(), 2);
-    QTest::keyClick(plan, Qt::Key_R);
-    QApplication::processEvents();
-    ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
-    z = Control<QAbstractSpinBox>(D::RotAxis, "10339");
-    for (int i = 0; i < 5; ++i)
-        z->stepUp();
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngleUp("10339", 5);
     EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "5");
     CloseWithEsc(D::RotAxis);
     EXPECT_EQ(frame->projectData.zAngRot, 5);
@@ -2695,18 +2620,6 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
 }
 
 namespace {
-
-// The text of the first element `name` after `from` in an XML text; empty
-// when there is none.
-std::string ValueAfter(const std::string& text, std::size_t from, const std::string& name) {
-    const std::string open = "<" + name + ">";
-    const std::size_t at = text.find(open, from);
-    if (from == std::string::npos || at == std::string::npos)
-        return {};
-    const std::size_t end = text.find("</" + name + ">", at);
-    return end == std::string::npos ? std::string()
-                                    : text.substr(at + open.size(), end - at - open.size());
-}
 
 // The middle of a measuring object's four corners.
 PointD CentreOf(const Orientir& o) {
@@ -2759,16 +2672,16 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
     }
     {
         QApplication::processEvents();
-        const QImage window = windowgrab::SettledShown(frame).convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            windowgrab::SettledShown(View(ViewId::LeftPhoto)).convertToFormat(QImage::Format_RGB32);
         OrientLine* line = Page(ViewId::LeftPhoto)->FindOrientLine();
         const PointD middle{(line->points[0].x + line->points[1].x) / 2,
                             (line->points[0].y + line->points[1].y) / 2};
-        const QPoint at = View(ViewId::LeftPhoto)
-                              ->mapTo(frame, twophotos::Device(*frame, ViewId::LeftPhoto, middle));
+        const QPoint at = twophotos::Device(*frame, ViewId::LeftPhoto, middle);
         int yellow = 0;
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx) {
-                const QColor c = window.pixelColor(at + QPoint(dx, dy));
+                const QColor c = shown.pixelColor(at + QPoint(dx, dy));
                 yellow += c.red() > 200 && c.green() > 200 && c.blue() < 90;
             }
         EXPECT_GT(yellow, 0) << "the stitch line is yellow in the window";
@@ -2786,9 +2699,11 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     objects("reopened");
-    for (Manag* page : frame->photoSet.pages)
-        if (Orientir* o = page->FindOrientir())
+    for (Manag* page : frame->photoSet.pages) {
+        if (Orientir* o = page->FindOrientir()) {
             EXPECT_EQ(o->orientNumber, page->orientNumber) << page->pagePicture->GetFilePath();
+        }
+    }
     ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 1e-6);
     ExpectSame(Lines(two), Lines(PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)), 1e-6);
     ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/открыт.dxf"), 1e-4);
@@ -2800,15 +2715,15 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
         if (name.rfind("xml", 0) != 0)
             continue;
         SCOPED_TRACE(name);
-        const std::string page = ValueAfter(bytes, bytes.find("<BmpRect>"), "orientNumber");
+        const std::string page = ElementText(bytes, "orientNumber", bytes.find("<BmpRect>"));
         const std::size_t object = bytes.find("\"Orientir\"");
         ASSERT_NE(object, std::string::npos);
-        EXPECT_EQ(ValueAfter(bytes, object, "orientNumber"), page);
+        EXPECT_EQ(ElementText(bytes, "orientNumber", object), page);
         series2 += page == "2";
         if (const std::size_t line = bytes.find("\"OrientLine\""); line != std::string::npos) {
             ++lines;
-            EXPECT_EQ(ValueAfter(bytes, line, "r") + " " + ValueAfter(bytes, line, "g") + " " +
-                          ValueAfter(bytes, line, "b"),
+            EXPECT_EQ(ElementText(bytes, "r", line) + " " + ElementText(bytes, "g", line) + " " +
+                          ElementText(bytes, "b", line),
                       "255 255 0");
         }
     }
