@@ -104,38 +104,29 @@ bool RotAxisDlg::RefusedOnGeneralPlan() const {
     return true;
 }
 
-void RotAxisDlg::TurnToFields(bool turnDrawings) {
-    const PlanTurn to{DegToRad(angleX), DegToRad(angleY), angleZ};
-    frame_.plans.TurnPlans(to, turnDrawings);
-    ShowAngles();
-}
-
 // A click turns by one step: the angle's total changes and the Plans go to
 // the new totals. The tilts are about the measuring object's axes, the turn
 // about Z last, so a turn about Z turns the Plan as it stands and the tilts
 // level it whatever its heading.
-void RotAxisDlg::OnDeltaPosRotX(int delta) {
+void RotAxisDlg::StepAngle(double& angle, int delta, bool turnDrawings) {
     if (RefusedOnGeneralPlan())
         return;
     if (delta != 0)
-        angleX += delta > 0 ? -step : step;
-    TurnToFields(false);
+        angle += delta > 0 ? -step : step;
+    frame_.plans.TurnPlans(PlanTurn{DegToRad(angleX), DegToRad(angleY), angleZ}, turnDrawings);
+    ShowAngles();
+}
+
+void RotAxisDlg::OnDeltaPosRotX(int delta) {
+    StepAngle(angleX, delta, false);
 }
 
 void RotAxisDlg::OnDeltaPosRotY(int delta) {
-    if (RefusedOnGeneralPlan())
-        return;
-    if (delta != 0)
-        angleY += delta > 0 ? -step : step;
-    TurnToFields(false);
+    StepAngle(angleY, delta, false);
 }
 
 void RotAxisDlg::OnDeltaPosRotZ(int delta) {
-    if (RefusedOnGeneralPlan())
-        return;
-    if (delta != 0)
-        angleZ += delta > 0 ? -step : step;
-    TurnToFields(true);
+    StepAngle(angleZ, delta, true);
 }
 
 void RotAxisDlg::OnResetPosition() {

@@ -39,8 +39,10 @@ private:
     void ShowAngles();
     // True, after saying so, when the general plan is shown.
     bool RefusedOnGeneralPlan() const;
-    // The Plans to the angles of the fields.
-    void TurnToFields(bool turnDrawings);
+    // One click of a spin on `angle` (angleX, angleY or angleZ), then the
+    // Plans to the angles of the fields; only a turn about Z moves the
+    // drawings.
+    void StepAngle(double& angle, int delta, bool turnDrawings);
 
     QLineEdit* editX_ = nullptr;  // 10334
     QLineEdit* editY_ = nullptr;  // 10336

@@ -253,7 +253,7 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
     // A photo view shows its photo fitted to the new size, not a corner of
     // it at full size; the Plan stays in view whatever moves the splitters
     // or sizes the window.
-    if (id_ != ViewId::Plan || firstFitDone_)
+    if (id_ != ViewId::Plan || firstFit_ == FirstFit::Done)
         FitToWindow();
     QWidget::resizeEvent(event);
     // The palettes follow the Plan view and the photo row above it.
@@ -415,9 +415,8 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     // Photos lie on a grey-blue ground; the Plan is drawn on white paper.
     g.fillRect(rect(), id_ == ViewId::Plan ? QColor(Qt::white) : QColor(146, 155, 201));
     g.setRenderHint(QPainter::Antialiasing);
-    if (id_ == ViewId::Plan && firstFitArmed_ && !firstFitDone_) {
-        firstFitArmed_ = false;
-        firstFitDone_ = true;
+    if (id_ == ViewId::Plan && firstFit_ == FirstFit::Armed) {
+        firstFit_ = FirstFit::Done;
         FitToWindow();
     }
     if (id_ == ViewId::Plan) {

@@ -40,8 +40,10 @@ public:
     // The Plan view fits the Plan on its next paint, once the start-up has
     // laid out the window; from then on a size change fits it again, as
     // the new size loses the old transform.
-    void ArmFirstFit() { firstFitArmed_ = true; }
-    bool FirstFitDone() const { return firstFitDone_; }
+    void ArmFirstFit() {
+        if (firstFit_ == FirstFit::Off)
+            firstFit_ = FirstFit::Armed;
+    }
     void StopPanning() { panning_ = false; }
     bool IsPanning() const { return panning_; }
     // Whether the pointer is in the view (over a palette on it counts): only
@@ -137,6 +139,8 @@ private:
     qint64 focusStamp_ = 0;
     bool stampPending_ = true;
     bool placementEnabled_ = true;
-    bool firstFitArmed_ = false;
-    bool firstFitDone_ = false;
+    // The Plan view's fit: none until armed, then one on the next paint,
+    // then one on every size change.
+    enum class FirstFit { Off, Armed, Done };
+    FirstFit firstFit_ = FirstFit::Off;
 };

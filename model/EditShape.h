@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "model/Draw.h"
 
 // Moves and edits every shape of its list: hover tests on paint, edit clicks
@@ -11,4 +13,10 @@ public:
     void PaintPass(QPainter& g, const ViewPort& vp) override;
     void OnButtonDown(const ViewPort& vp) override;
     void Leave() override;
+
+protected:
+    // While the pointer is outside the view, nothing of the lists stays
+    // hovered: what it last hovered is under it no more. True then, and the
+    // pass has nothing to test.
+    static bool UnhoverOutside(const ViewPort& vp, std::initializer_list<ShapeList*> lists);
 };

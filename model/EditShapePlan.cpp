@@ -6,7 +6,6 @@
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "model/ToolMode.h"
-#include "model/ViewPort.h"
 
 namespace {
 
@@ -15,38 +14,41 @@ EditShapePlan::PointRemoval& Removal() {
     return removal;
 }
 
-bool Is(const Shape* s, ShapeKind k) { return ShapeRegistry::IsKind(*s, k); }
+bool Is(const Shape* s, ShapeKind k) {
+    return ShapeRegistry::IsKind(*s, k);
+}
 
 bool IsSituationPoint(const Shape* s) {
-    return (Is(s, ShapeKind::MapNode) || Is(s, ShapeKind::MapNodeMono)) && !Is(s, ShapeKind::TsNode);
+    return (Is(s, ShapeKind::MapNode) || Is(s, ShapeKind::MapNodeMono)) &&
+           !Is(s, ShapeKind::TsNode);
 }
 
 }  // namespace
 
-void EditShapePlan::SetPointRemoval(PointRemoval removal) { Removal() = std::move(removal); }
+void EditShapePlan::SetPointRemoval(PointRemoval removal) {
+    Removal() = std::move(removal);
+}
 
 void EditShapePlan::PaintPass(QPainter& g, const ViewPort& vp) {
     const MainFrameState& frame = FrameState();
-    if (!frame.bEditIdle) return;
-    // The pointer is elsewhere: what it last hovered here is under it no more.
-    if (!vp.pointerInside) {
-        for (ShapeList* l : {list, nodeList})
-            if (l)
-                for (Shape* s : *l)
-                    s->bHover = false;
+    if (!frame.bEditIdle)
         return;
-    }
+    if (UnhoverOutside(vp, {list, nodeList}))
+        return;
     const int mode = frame.iMode;
     if (mode == ToolMode::Delete && nodeList) {
         for (Shape* n : *nodeList) {
-            if (Is(n, ShapeKind::Orientir) || Is(n, ShapeKind::TsNode)) continue;
-            if (n->HitTest(g, vp)) return;
+            if (Is(n, ShapeKind::Orientir) || Is(n, ShapeKind::TsNode))
+                continue;
+            if (n->HitTest(g, vp))
+                return;
         }
     }
     Shape* chosen = nullptr;
     auto firstHit = [&](auto&& eligible) {
         for (Shape* s : *list)
-            if (eligible(s) && s->HitTest(g, vp)) return s;
+            if (eligible(s) && s->HitTest(g, vp))
+                return s;
         return static_cast<Shape*>(nullptr);
     };
     chosen = firstHit([](Shape* s) {
@@ -54,13 +56,15 @@ void EditShapePlan::PaintPass(QPainter& g, const ViewPort& vp) {
                !Is(s, ShapeKind::Voronka) && !Is(s, ShapeKind::BmpRect) && !Is(s, ShapeKind::Arc1);
     });
     if (!chosen && mode == ToolMode::Delete)
-        chosen = firstHit([](Shape* s) { return Is(s, ShapeKind::Voronka) || Is(s, ShapeKind::Arc1); });
+        chosen =
+            firstHit([](Shape* s) { return Is(s, ShapeKind::Voronka) || Is(s, ShapeKind::Arc1); });
     if (!chosen && mode == ToolMode::Move)
         chosen = firstHit([](Shape* s) { return Is(s, ShapeKind::Arc1); });
     if (!chosen && (mode == ToolMode::Move || mode == ToolMode::Delete))
         chosen = firstHit([](Shape* s) { return Is(s, ShapeKind::BmpRect); });
     if (chosen)
-        for (Shape* s : *list) s->bHover = (s == chosen);
+        for (Shape* s : *list)
+            s->bHover = (s == chosen);
 }
 
 void EditShapePlan::OnButtonDown(const ViewPort& vp) {
@@ -82,7 +86,8 @@ bool EditShapePlan::DeleteSelected() {
     }
     for (auto it = list->begin(); it != list->end(); ++it) {
         Shape* s = *it;
-        if (Is(s, ShapeKind::Orientir) || !s->bHover) continue;
+        if (Is(s, ShapeKind::Orientir) || !s->bHover)
+            continue;
         if (Is(s, ShapeKind::MapNode) || Is(s, ShapeKind::MapNodeMono)) {
             // A photo point never goes alone: its partner, its Plan point and
             // the numbers after it go along, whichever view has the keyboard.
@@ -91,7 +96,8 @@ bool EditShapePlan::DeleteSelected() {
             continue;
         }
         list->Erase(it);
-        if (manager) manager->Retire(s);
+        if (manager)
+            manager->Retire(s);
         return true;
     }
     return false;

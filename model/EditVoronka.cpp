@@ -2,19 +2,17 @@
 
 #include "model/Shape.h"
 #include "model/ShapeRegistry.h"
-#include "model/ViewPort.h"
 
 void EditVoronka::PaintPass(QPainter& g, const ViewPort& vp) {
-    if (!vp.pointerInside) {
-        for (Shape* s : *list)
-            s->bHover = false;
+    if (UnhoverOutside(vp, {list}))
         return;
-    }
     for (Shape* s : *list)
-        if (ShapeRegistry::IsKind(*s, ShapeKind::Voronka)) s->HitTest(g, vp);
+        if (ShapeRegistry::IsKind(*s, ShapeKind::Voronka))
+            s->HitTest(g, vp);
 }
 
 void EditVoronka::OnButtonDown(const ViewPort& vp) {
     for (Shape* s : *list)
-        if (ShapeRegistry::IsKind(*s, ShapeKind::Voronka)) s->OnEditClick(vp);
+        if (ShapeRegistry::IsKind(*s, ShapeKind::Voronka))
+            s->OnEditClick(vp);
 }

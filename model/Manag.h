@@ -105,8 +105,6 @@ public:
     // again and moved (after a pose pass) or added (after reading).
     void RecomputePlanPoints();
     void BuildPlanPoints();
-    // The measuring object, if any, is built again from the sides.
-    Orientir* RebuildOrientir();
     // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
     std::string WriteCoordinateList() const;
 

@@ -693,61 +693,6 @@ void ManagPlan::TurnNodes(const PlanTurn& from, const PlanTurn& to) {
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
-void ManagPlan::ApplyStitch(const StitchRecord& r) {
-    const Shell& shell = ShellInstance();
-    auto seriesOfList = [&](const ShapeList* list) {
-        Manag* page = shell.FindPageByOwnerList(list);
-        return page ? page->orientNumber : -1;
-    };
-    for (Shape* s : nodeList) {
-        if (auto* t = dynamic_cast<TsNode*>(s)) {
-            if (seriesOfList(t->photoList) != r.series2)
-                continue;
-            t->Translate(r.dx, r.dy, r.dz);
-            t->RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
-            KeepAsInitial(*t);
-        } else if (auto* n = AsNode(s); n && !dynamic_cast<MapNodeMono*>(n) && n->nodeA) {
-            if (seriesOfList(n->nodeA->owner) != r.series2)
-                continue;
-            double x = n->X + r.dx, y = n->Y + r.dy, z = n->Z + r.dz;
-            RotatePoint3About(x, y, z, r.x, r.y, r.z, r.dAngle);
-            n->SetPoint3D(x, y, z);
-            // Stitched into the first object's frame: a return from turns
-            // keeps it there.
-            KeepAsInitial(*n);
-        }
-    }
-    // The plan of the later series holds that series' measuring object: it
-    // moves with its points, so the object appears once, where the stitch
-    // puts it. A plan of another series gets a copy in the first frame.
-    if (orientNumber == r.series2) {
-        for (Shape* s : nodeList)
-            if (auto* o = dynamic_cast<Orientir*>(s))
-                for (auto& c : o->corners) {
-                    c.Translate(r.dx, r.dy, r.dz);
-                    c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
-                    KeepAsInitial(c);
-                    RefreshShapesOfNode(&c);
-                }
-    } else if (Orientir* o = FirstOrientir(nodeList)) {
-        auto* copy = static_cast<Orientir*>(o->Clone());
-        for (auto& c : copy->corners) {
-            c.Translate(r.dx, r.dy, r.dz);
-            c.RotateAboutPoint(r.x, r.y, r.z, r.dAngle);
-            KeepAsInitial(c);
-        }
-        if (copy->corners.size() == 4)
-            copy->MakePlanCorners();
-        copy->listPos.reset();
-        nodeList.Add(copy);
-        return;
-    }
-    for (Shape* s : nodeList)
-        if (auto* n = AsNode(s))
-            RefreshShapesOfNode(n);
-    ShellInstance().RedrawView(ViewId::Plan);
-}
-
 void ManagPlan::RestoreOriginalPositions() {
     // Everything a turn moves: the nodes (stereo and mono points, camera
     // standpoints) and the measuring object's corners.

@@ -7,7 +7,6 @@
 
 #include "model/Manag.h"
 #include "model/Point3D.h"
-#include "model/StitchRecord.h"
 
 class MapNode;
 class MapNodeMono;
@@ -111,7 +110,6 @@ public:
     // Nodes and measuring objects from where the turn `from` shows them to
     // where `to` does; what hangs on the nodes follows, drawings stay.
     void TurnNodes(const PlanTurn& from, const PlanTurn& to);
-    void ApplyStitch(const StitchRecord& record);
     void RestoreOriginalPositions();
 
     PointD origin;  // in a copy: where the source's anchor marker was

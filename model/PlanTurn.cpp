@@ -38,12 +38,12 @@ void PlanTurn::Store() const {
 Point3D PlanTurn::Apply(Point3D p) const {
     Turn(p.y, p.z, x);
     Turn(p.x, p.z, y);
-    Turn(p.x, p.y, z == 0 ? 0 : DegToRad(z));
+    Turn(p.x, p.y, DegToRad(z));
     return p;
 }
 
 Point3D PlanTurn::Undo(Point3D p) const {
-    Turn(p.x, p.y, z == 0 ? 0 : -DegToRad(z));
+    Turn(p.x, p.y, -DegToRad(z));
     Turn(p.x, p.z, -y);
     Turn(p.y, p.z, -x);
     return p;

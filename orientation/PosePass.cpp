@@ -221,20 +221,6 @@ void Manag::BuildPlanPoints() {
     }
 }
 
-Orientir* Manag::RebuildOrientir() {
-    for (Shape* s : nodeList) {
-        if (auto* o = dynamic_cast<Orientir*>(s)) {
-            // Corners of a Plan's measuring object stay Plan nodes.
-            const bool planCorners = !o->corners.empty() && o->corners.front().bPlan;
-            o->BuildFromSides();
-            if (planCorners)
-                o->MakePlanCorners();
-            return o;
-        }
-    }
-    return nullptr;
-}
-
 void ManagPlan::RefreshAllDimensions() {
     for (Shape* s : drawList)
         ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *s, *this);

@@ -132,29 +132,30 @@ bool ComputeStitch() {
     if (!ends(plan1, line1, a1, b1) || !ends(plan2, line2, a2, b2))
         return false;
 
-    // A new stitch replaces the series' old one: its Plan goes back to its
-    // own frame first.
+    // One measuring object of the series: a copy left by an older program
+    // goes.
+    bool first = true;
+    for (auto it = plan2->nodeList.begin(); it != plan2->nodeList.end();) {
+        auto* o = dynamic_cast<Orientir*>(*it);
+        if (o && !first) {
+            it = plan2->nodeList.Erase(it);
+            delete o;
+            continue;
+        }
+        first = first && !o;
+        ++it;
+    }
+    // The series' points, standpoints (of photos without a solved pair
+    // too) and measuring object where its stitch puts them.
     auto placeSeries2 = [&] {
         photos->UpdatePlanPoints();
-        // Standpoints of photos without a solved pair too.
         for (Manag* page : photos->pages)
             if (page->orientNumber == series2 && plan2->HasStandpointOf(*page))
                 plan2->UpdateCameraStandpoint(*page);
-        // One measuring object of the series, where its points are: a copy
-        // left by an older program goes.
-        bool first = true;
-        for (auto it = plan2->nodeList.begin(); it != plan2->nodeList.end();) {
-            auto* o = dynamic_cast<Orientir*>(*it);
-            if (o && !first) {
-                it = plan2->nodeList.Erase(it);
-                delete o;
-                continue;
-            }
-            first = first && !o;
-            ++it;
-        }
         plan2->PlaceOrientir();
     };
+    // A new stitch replaces the series' old one: its Plan goes back to its
+    // own frame first.
     photos->SetStitch(series2, StitchRecord{});
     placeSeries2();
     if (!ends(plan1, line1, a1, b1) || !ends(plan2, line2, a2, b2))
