@@ -254,11 +254,8 @@ void CMainFrame::OnOpenFragmentFolder() {
 }
 
 QPrinter& CMainFrame::Printer() {
-    if (!printer_) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        // Plans and photos are wider than tall: landscape is the default.
-        printer_->setPageOrientation(QPageLayout::Landscape);
-    }
+    if (!printer_)
+        printer_ = platform::NewPrinterSetup();
     return *printer_;
 }
 

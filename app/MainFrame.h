@@ -227,6 +227,7 @@ public:
     void OnAppAbout();
     void OnFilePrintSetup();
     // The program's printer settings, landscape until the user changes them.
+    // Nothing is printed on it: each print is a job of its own made from it.
     QPrinter& Printer();
     // The print dialog (a second choice closes it); nothing without a photo.
     void OnFilePrint();

@@ -1,6 +1,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "exports/ViewPrint.h"
 #include "model/Manag.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/PrintJob.h"
 
 void CMainFrame::RunPrinting() {
     const ProjectData& pd = projectData;
@@ -37,10 +39,17 @@ void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
         return;
 
     // One job with a page per view, so a printer that writes a file keeps them all.
-    QPrinter& printer = Printer();
+    platform::PrintJob job(Printer());
+    QPrinter& printer = job.Printer();
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        platform::ShowMessage("Не удалось начать печать.");
+    if (!job.Begin(painter)) {
+        // Told why, and led to where a printer or a PDF file is chosen.
+        const std::string text = job.Failure() +
+                                 "\nВыберите принтер или печать в файл (PDF) в окне «Настройка "
+                                 "печати», затем повторите печать. Открыть это окно?";
+        if (platform::ShowMessage(text, platform::MsgButtons::YesNo, platform::MsgIcon::Warning) ==
+            platform::MsgResult::Yes)
+            OnFilePrintSetup();
         return;
     }
     const viewprint::Page page = viewprint::PageOf(printer);

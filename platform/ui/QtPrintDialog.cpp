@@ -13,6 +13,11 @@ PrinterHandler& Handler() {
     return handler;
 }
 
+bool& PrintersHidden() {
+    static bool hidden = false;
+    return hidden;
+}
+
 }  // namespace
 
 bool AskPrinter(QPrinter& printer, QWidget* parent) {
@@ -24,6 +29,20 @@ bool AskPrinter(QPrinter& printer, QWidget* parent) {
 
 PrinterHandler SetPrinterHandler(PrinterHandler handler) {
     return std::exchange(Handler(), std::move(handler));
+}
+
+std::unique_ptr<QPrinter> NewPrinterSetup() {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // What Qt makes of a machine without a printer.
+    if (PrintersHidden())
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    // Plans and photos are wider than tall.
+    printer->setPageOrientation(QPageLayout::Landscape);
+    return printer;
+}
+
+bool SetSystemPrintersHidden(bool hidden) {
+    return std::exchange(PrintersHidden(), hidden);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 class QPrinter;
 class QWidget;
@@ -19,5 +20,15 @@ bool AskPrinter(QPrinter& printer, QWidget* parent);
 // the program installs none, and then the print dialog asks. Returns the
 // handler it replaces.
 PrinterHandler SetPrinterHandler(PrinterHandler handler);
+
+// The program's printer set-up before the user changes it: the system's
+// default printer (with none, a PDF file still to be chosen), landscape.
+// Nothing is printed on it; each print is a job of its own (PrintJob).
+std::unique_ptr<QPrinter> NewPrinterSetup();
+
+// A test seam on purpose: with the system's printers hidden a new set-up
+// starts as on a machine without a printer, so tests hold alike with and
+// without one and never print on paper. Returns the previous value.
+bool SetSystemPrintersHidden(bool hidden);
 
 }  // namespace platform

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <array>
 #include <climits>
@@ -15,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ButtDlg.h"
@@ -28,8 +34,12 @@
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/fragments/CarTemplates.h"
+#include "tests/support/PdfFiles.h"
+#include "tests/support/QtMessages.h"
+#include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -176,6 +186,27 @@ class PrintingTest : public PlanStage {
 protected:
     void SetUp() override {
         PlanStage::SetUp();
+        // As on a machine without a printer, whether this one has any.
+        printersHidden = platform::SetSystemPrintersHidden(true);
+        pdf = testenv::NewTempDir("print") + "/views.pdf";
+        setupAnswer = pdf;
+        previous = platform::SetPrinterHandler([this](QPrinter& printer, QWidget*) {
+            ++printerQuestions;
+            if (!setupAnswer)
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(*setupAnswer));
+            return true;
+        });
+        StartAndStage();
+    }
+    void TearDown() override {
+        platform::SetPrinterHandler(previous);
+        platform::SetSystemPrintersHidden(printersHidden);
+        PlanStage::TearDown();
+    }
+    // The program started afresh, with the photos and the frame of lines.
+    void StartAndStage() {
         StartThroughProgram({"mrv"});
         twophotos::Stage(*frame, used);
         view->Port().FitToBounds(RectD(-35, -20, 35, 20), 0);
@@ -183,20 +214,9 @@ protected:
         for (int i = 0; i < 4; ++i)
             DrawLine(corners[i], corners[(i + 1) % 4]);
         frame->OnDefaultLayout();
-        pdf = testenv::NewTempDir("print") + "/views.pdf";
-        previous = platform::SetPrinterHandler([this](QPrinter& printer, QWidget*) {
-            ++printerQuestions;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(pdf));
-            return true;
-        });
         frame->activateWindow();
         QApplication::setActiveWindow(frame.get());
         QApplication::processEvents();
-    }
-    void TearDown() override {
-        platform::SetPrinterHandler(previous);
-        PlanStage::TearDown();
     }
 
     QDialog* PrintDialog() { return frame->DialogOf(CMainFrame::Dialog::MyPrint); }
@@ -214,6 +234,17 @@ protected:
     // Ctrl+P, the boxes ticked as given, the printer set up to write the
     // PDF file, then OK.
     void Print(bool left, bool right, bool plan, bool colour) {
+        ASSERT_NO_FATAL_FAILURE(Choose(left, right, plan, colour));
+        Press("printSetup");
+        Press("ok");
+    }
+    // Ctrl+P, the boxes ticked as given, then OK on the printer as it is set up.
+    void PrintAsSetUp(bool left, bool right, bool plan, bool colour) {
+        ASSERT_NO_FATAL_FAILURE(Choose(left, right, plan, colour));
+        Press("ok");
+    }
+    // "Печать" opened by Ctrl+P, its boxes ticked as given.
+    void Choose(bool left, bool right, bool plan, bool colour) {
         OpenDialog();
         ASSERT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
         const std::pair<const char*, bool> boxes[] = {{"printLeft", left},
@@ -230,8 +261,6 @@ protected:
             }
             ASSERT_EQ(box->isChecked(), on) << name;
         }
-        Press("printSetup");
-        Press("ok");
     }
     // The Plan's page as the printing run paints it, onto an image of the
     // printer's printable area at 200 dpi.
@@ -294,7 +323,9 @@ protected:
     std::vector<scene::TrueCamera> used;
     std::string pdf;
     int printerQuestions = 0;
+    std::optional<std::string> setupAnswer;  // the PDF file the set-up chooses; none: cancelled
     platform::PrinterHandler previous;
+    bool printersHidden = false;
 };
 
 TEST_F(PrintingTest, PlanPrintsAloneOnOnePageInPrintStyleAndTheViewKeepsItsZoom) {
@@ -654,3 +685,231 @@ TEST_F(PrintingTest, CraterPrintsAtItsScreenWidthAndPrintingChangesNothingShown)
 }
 
 }  // namespace
+
+namespace {
+
+// What the program says when Ctrl+P, OK finds no printer and no PDF file.
+const std::string kNoPrinter =
+    "Не удалось начать печать: в системе нет принтера.\nВыберите принтер или печать в файл "
+    "(PDF) в окне «Настройка печати», затем повторите печать. Открыть это окно?";
+
+// The program as a new user meets it on a machine without a printer, with
+// texts on the Plan: a text placed with the text command and a point's
+// number.
+class PrintingWithoutPrinterTest : public PrintingTest {
+protected:
+    void SetUp() override {
+        PrintingTest::SetUp();
+        PlaceTexts();
+    }
+    // A fresh program with the stage and the texts, nothing printed and
+    // nothing set up yet.
+    void StartAnew() {
+        StartAndStage();
+        PlaceTexts();
+    }
+    void PlaceTexts() {
+        Plan().AddNodePair({5, 4, 0}, 101, 1, 2, &photoNodes[0], &photoNodes[1]);
+        testenv::ScriptedTextDialog dialog;
+        dialog.steps = {testenv::ScriptedTextDialog::Fill("Колодец", "8", 4, false)};
+        frame->Action(32799)->trigger();
+        Click(-10, 5);
+        frame->RedrawAllViews();
+        QApplication::processEvents();
+    }
+    // "Настройка печати" from the "Файл" menu.
+    void SetUpFromMenu() { usermenu::Choose(*frame, "Файл", 57606); }
+    // The Plan's page holds its texts.
+    void ExpectPlanTexts(const std::string& file, int page) {
+        const std::string text = testenv::PdfPageText(file, page);
+        EXPECT_NE(text.find("Колодец"), std::string::npos) << text;
+        EXPECT_NE(text.find("101"), std::string::npos) << text;
+    }
+};
+
+}  // namespace
+
+// Ctrl+P, OK says why nothing prints and leads to "Настройка печати"; once
+// a PDF file is chosen there, whichever way, Ctrl+P, OK writes every chosen
+// page into it, the Plan with its texts. A set-up chosen before the first
+// print is used at once. Nothing shown changes on the way.
+TEST_F(PrintingWithoutPrinterTest, CtrlPSaysWhyAndPrintsOnceAPdfFileIsChosen) {
+    enum class Way { Menu, MessageYes, PrintDialogButton };
+    struct Route {
+        const char* what;
+        bool failFirst;
+        Way setUp;
+    };
+    const Route routes[] = {
+        {"Ctrl+P, OK fails; Файл > Настройка печати; Ctrl+P, OK", true, Way::Menu},
+        {"Ctrl+P, OK fails; Yes to the message opens the set-up; Ctrl+P, OK", true,
+         Way::MessageYes},
+        {"Ctrl+P, OK fails; Ctrl+P, Настройка печати, OK", true, Way::PrintDialogButton},
+        {"Файл > Настройка печати; Ctrl+P, OK", false, Way::Menu},
+        {"Ctrl+P, Настройка печати, OK", false, Way::PrintDialogButton},
+    };
+    bool first = true;
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        if (!std::exchange(first, false))
+            StartAnew();
+        testenv::QtMessages qt;
+        FrameState().bModified = false;
+        const ViewsState before = Views();
+        std::filesystem::remove(pdf);
+        messages.Clear();
+        printerQuestions = 0;
+
+        if (route.failFirst) {
+            messages.Answer(route.setUp == Way::MessageYes ? platform::MsgResult::Yes
+                                                           : platform::MsgResult::No);
+            PrintAsSetUp(true, true, true, false);
+            ASSERT_EQ(messages.Messages().size(), 1u);
+            EXPECT_EQ(messages.Messages()[0].text, kNoPrinter);
+            EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
+            EXPECT_EQ(printerQuestions, route.setUp == Way::MessageYes ? 1 : 0);
+            EXPECT_FALSE(std::filesystem::exists(pdf)) << "the set-up only chooses";
+            ExpectViews(before);
+            EXPECT_FALSE(FrameState().bModified);
+            messages.Clear();
+        }
+        if (route.setUp == Way::Menu)
+            SetUpFromMenu();
+        if (route.setUp == Way::PrintDialogButton)
+            Print(true, true, true, false);
+        else
+            PrintAsSetUp(true, true, true, false);
+
+        EXPECT_EQ(printerQuestions, 1);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(testenv::PdfPages(pdf), 3);
+        ExpectPlanTexts(pdf, 3);
+        ExpectViews(before);
+        EXPECT_FALSE(FrameState().bModified);
+        EXPECT_TRUE(qt.Containing("while printer is active").empty());
+    }
+}
+
+// Every print starts afresh on the set-up as it stands, whatever came
+// before it: failed prints, set-ups chosen, cancelled or changed, prints
+// repeated. Each sequence runs in a fresh program.
+TEST_F(PrintingWithoutPrinterTest, EveryPrintStartsAfreshWhateverCameBefore) {
+    const std::string dir = testenv::NewTempDir("print-sequence");
+    const std::string a = dir + "/план.pdf", b = dir + "/другой.pdf", bad = dir + "/нет/план.pdf";
+    struct Step {
+        enum Kind { SetUp, Cancel, Print } kind;
+        std::string file;
+    };
+    const auto setUp = [](const std::string& file) { return Step{Step::SetUp, file}; };
+    const Step print{Step::Print, {}}, cancel{Step::Cancel, {}};
+    const std::pair<const char*, std::vector<Step>> sequences[] = {
+        {"fail, set up, print, print again", {print, setUp(a), print, print}},
+        {"set up, print, change the file, print", {setUp(a), print, setUp(b), print, print}},
+        {"an unwritable file, then a good one", {setUp(bad), print, print, setUp(a), print}},
+        {"fail twice, a cancelled set-up, fail, set up, print",
+         {print, print, cancel, print, setUp(b), print}},
+        {"print, an unwritable file, the first file again",
+         {setUp(a), print, setUp(bad), print, setUp(a), print}},
+        {"a cancelled set-up keeps the file chosen", {setUp(a), print, cancel, print}},
+    };
+    bool first = true;
+    for (const auto& [what, steps] : sequences) {
+        SCOPED_TRACE(what);
+        if (!std::exchange(first, false))
+            StartAnew();
+        testenv::QtMessages qt;
+        FrameState().bModified = false;
+        const ViewsState before = Views();
+        std::string chosen;  // the file the set-up holds: none at first
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const Step& step = steps[i];
+            messages.Clear();
+            if (step.kind != Step::Print) {
+                setupAnswer = step.kind == Step::SetUp ? std::optional(step.file) : std::nullopt;
+                SetUpFromMenu();
+                if (step.kind == Step::SetUp)
+                    chosen = step.file;
+                EXPECT_TRUE(messages.Texts().empty());
+            } else {
+                std::filesystem::remove(a);
+                std::filesystem::remove(b);
+                messages.Answer(platform::MsgResult::No);
+                PrintAsSetUp(false, false, true, false);
+                if (chosen.empty()) {
+                    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNoPrinter});
+                } else if (chosen == bad) {
+                    ASSERT_EQ(messages.Texts().size(), 1u);
+                    EXPECT_EQ(messages.Texts()[0].substr(0, messages.Texts()[0].find('\n')),
+                              "Не удалось начать печать в файл «" + bad +
+                                  "»: папка не найдена (ENOENT).");
+                } else {
+                    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+                    EXPECT_EQ(testenv::PdfPages(chosen), 1);
+                    ExpectPlanTexts(chosen, 1);
+                }
+                for (const std::string& other : {a, b})
+                    if (other != chosen)
+                        EXPECT_FALSE(std::filesystem::exists(other)) << other;
+            }
+            ExpectViews(before);
+            EXPECT_FALSE(FrameState().bModified);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir + "/нет"));
+        EXPECT_TRUE(qt.Containing("while printer is active").empty())
+            << qt.Containing("while printer is active").size() << " times";
+    }
+}
+
+// The set-up through the print dialog itself after a failed print, as the
+// user meets it: "Печать в файл (PDF)" chosen among the printers, a file
+// name typed, "Печать" pressed; then Ctrl+P, OK writes the file.
+TEST_F(PrintingWithoutPrinterTest, ThePrintDialogsPdfFileIsPrintedInto) {
+    platform::SetPrinterHandler(nullptr);
+    const std::string file = testenv::NewTempDir("print-dialog") + "/план.pdf";
+    int shown = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++shown;
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        auto* name = dialog->findChild<QLineEdit*>("filename");
+        QPushButton* print = nullptr;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8("&Печать"))
+                print = button;
+        if (!printers || !name || !print) {
+            ADD_FAILURE() << "the print dialog has changed";
+            dialog->reject();
+            return;
+        }
+        printers->setCurrentIndex(printers->findText(QString::fromUtf8("Печать в файл (PDF)")));
+        name->setFocus();
+        name->selectAll();
+        testenv::ScriptedTextDialog::Type(name, QString::fromStdString(file));
+        QTest::mouseClick(print, Qt::LeftButton);
+    });
+    answer.start(10);
+    testenv::QtMessages qt;
+    FrameState().bModified = false;
+    const ViewsState before = Views();
+
+    messages.Answer(platform::MsgResult::Yes);
+    PrintAsSetUp(false, false, true, false);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNoPrinter});
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    messages.Clear();
+    PrintAsSetUp(false, false, true, false);
+    answer.stop();
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(testenv::PdfPages(file), 1);
+    ExpectPlanTexts(file, 1);
+    ExpectViews(before);
+    EXPECT_FALSE(FrameState().bModified);
+    EXPECT_TRUE(qt.Containing("while printer is active").empty());
+}
