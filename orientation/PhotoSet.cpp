@@ -267,6 +267,7 @@ void PhotoSet::DeletePhoto(int index) {
     }
     RemoveNodeReferences(*page);
     if (ManagPlan* plan = PlanOf(*page)) plan->RemoveCameraStandpoint(&page->nodeList);
+    stitchHistory.Forget(*page);
     page->Reset();
     if (pages.size() > 2) {
         pages.erase(pos);
@@ -285,6 +286,7 @@ void PhotoSet::Clear() {
     rightPos = std::next(pages.begin());
     // The records describe the cleared document only.
     stitches.clear();
+    stitchHistory.Clear();
 }
 
 // ---------------------------------------------------------------- numbering
@@ -474,8 +476,15 @@ void PhotoSet::StartNewShapeAll(int shapeType) {
 }
 
 void PhotoSet::DeleteSelectedOn(Manag& page) {
-    if (Oriented(&page) && page.currentTool->DeleteSelected())
-        page.SaveUndoPoint();
+    if (!Oriented(&page))
+        return;
+    const StitchHistory::PageLines lines = StitchHistory::LinesOf(page);
+    if (!page.currentTool->DeleteSelected())
+        return;
+    page.SaveUndoPoint();
+    // A stitch line that went takes its stitch with it.
+    if (stitchHistory.NoteDeleted(page, lines))
+        Restitch();
 }
 
 void PhotoSet::SetNodeSizeAll(float size) {

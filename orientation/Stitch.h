@@ -32,6 +32,12 @@ void OnStitchLineSet(const ShapeList* lineOwner);
 // with a complete line, or an end with no point on its Plan.
 bool ComputeStitch();
 
+// After stitch lines were put back or taken out: the stitch the lines give
+// now, as reading the document gives it. Every stitched series goes back to
+// its own frame, then the two highest series that carry a line are
+// stitched again; without such a pair the series stay in their own frames.
+void Restitch();
+
 // Registers the stitch line with the shape factory, the class tests, the copy
 // by class and the page reader.
 void RegisterStitchShapes();

@@ -28,6 +28,7 @@
 #include "orientation/OrientLine.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/SceneShell.h"
+#include "orientation/StitchHistory.h"
 #include "platform/MessageBox.h"
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/TestEnvironment.h"
@@ -457,6 +458,134 @@ TEST_F(StitchSceneTest, DeletingAnEndPointTakesTheLine) {
     EXPECT_NE(page->FindOrientLine(), nullptr) << "not an end";
     page->DeleteMapNode(&Page("one-west")->nodeList, 1);
     EXPECT_EQ(page->FindOrientLine(), nullptr);
+}
+
+// A stitch line drawn, then taken back and brought back, and one deleted,
+// then put back: each step stitches the series again from the lines left,
+// so series 2 leaves the first frame with its line and returns with it.
+// A step that can no longer be taken, its point deleted since, is dropped.
+TEST_F(StitchSceneTest, StitchLineStepsRestitchTheSeries) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    StitchHistory& history = photos->stitchHistory;
+    auto draw = [&](const char* photo) {
+        Manag* page = Page(photo);
+        history.LineDrawn(*page, *PutLine(page, 1, 2));
+        ComputeStitch();
+    };
+    auto lines = [&] { return photos->PhotosWithStitchLine().size(); };
+    auto stitched = [&] { return WorstError(2) < 1e-4; };
+    draw("one-south");
+    draw("two-south");
+    ASSERT_TRUE(stitched());
+    const std::vector<StitchRecord> record = photos->stitches;
+
+    ASSERT_TRUE(history.UndoCommand());
+    EXPECT_EQ(lines(), 1u);
+    EXPECT_TRUE(photos->stitches.empty());
+    EXPECT_GT(WorstError(2), 1.0) << "back in its own frame";
+    EXPECT_LT(WorstError(1), 1e-4);
+    ASSERT_TRUE(history.RedoCommand());
+    EXPECT_EQ(lines(), 2u);
+    EXPECT_TRUE(stitched());
+    ASSERT_EQ(photos->stitches.size(), 1u);
+    EXPECT_NEAR(photos->stitches[0].dAngle, record[0].dAngle, 1e-12);
+    EXPECT_EQ(OrientirCount(plans.Plan(2)), 1);
+
+    // Deleted as the delete tool deletes it, then put back.
+    Manag* two = Page("two-south");
+    const StitchHistory::PageLines before = StitchHistory::LinesOf(*two);
+    ASSERT_EQ(before.size(), 1u);
+    auto it = two->nodeList.begin();
+    std::advance(it, before[0].second);
+    two->nodeList.Erase(it);
+    two->Retire(const_cast<OrientLine*>(before[0].first));
+    ASSERT_TRUE(history.NoteDeleted(*two, before));
+    Restitch();
+    EXPECT_GT(WorstError(2), 1.0);
+    ASSERT_TRUE(history.UndoCommand());
+    EXPECT_TRUE(stitched());
+    const StitchHistory::PageLines back = StitchHistory::LinesOf(*two);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].second, before[0].second) << "at its place in the list";
+    EXPECT_EQ(back[0].first->nodeA, before[0].first->nodeA);
+    EXPECT_EQ(back[0].first->nodeB, before[0].first->nodeB);
+
+    // Point 2 of one-south deleted: its line goes with it, and no step can
+    // bring that line back or take it away again.
+    Page("one-south")->DeleteMapNode(&Page("one-west")->nodeList, 2);
+    ASSERT_EQ(Page("one-south")->FindOrientLine(), nullptr);
+    EXPECT_TRUE(history.RedoCommand()) << "deleting the line on two-south again";
+    EXPECT_EQ(two->FindOrientLine(), nullptr);
+    EXPECT_TRUE(history.UndoCommand());
+    EXPECT_NE(two->FindOrientLine(), nullptr);
+    EXPECT_TRUE(history.UndoCommand()) << "taking back two-south's line";
+    EXPECT_FALSE(history.UndoCommand()) << "one-south's line is gone with its point";
+    EXPECT_EQ(history.UndoCount(), 0u);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Ctrl+Z and Ctrl+Y step whichever history holds the action to go: the
+// latest done for undo, the earliest undone for redo, across the stitch
+// lines (S) and the shown plan's actions (P).
+TEST_F(StitchSceneTest, StitchStepsAndPlanActionsUndoInTheOrderTheyWereDone) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    StitchHistory& history = photos->stitchHistory;
+    ManagPlan& plan = plans.Shown();
+    struct Case {
+        const char* steps;    // S a stitch line, P a plan action, u Ctrl+Z, r Ctrl+Y
+        const char* stepped;  // for each u and r: the history that stepped
+    };
+    const Case cases[] = {
+        {"SPuurr", "PSSP"}, {"PSuurr", "SPPS"}, {"SPSuuurrr", "SPSSPS"},
+        {"SuPr", "SS"},     {"PuSur", "PSS"},   {"SSPuuu", "PSS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        history.Clear();
+        for (Manag* p : photos->pages)
+            for (const auto& [line, at] : StitchHistory::LinesOf(*p)) {
+                p->nodeList.Erase(*line->listPos);
+                p->Retire(const_cast<OrientLine*>(line));
+            }
+        plan.ResetUndo();
+        const char* photosInTurn[] = {"one-south", "two-south", "one-west"};
+        int drawn = 0;
+        std::string stepped;
+        for (const char* step = c.steps; *step; ++step) {
+            const std::size_t stitchAt = history.UndoCount();
+            const std::size_t planAt =
+                static_cast<std::size_t>(std::distance(plan.undoHistory.begin(), plan.undoCurrent));
+            switch (*step) {
+                case 'S': {
+                    Manag* page = Page(photosInTurn[drawn++]);
+                    history.LineDrawn(*page, *PutLine(page, 1, 2));
+                    break;
+                }
+                case 'P':
+                    plan.SaveUndoPoint();
+                    break;
+                case 'u':
+                    if (!history.UndoCommand())
+                        plan.UndoCommand();
+                    break;
+                case 'r':
+                    if (!history.RedoCommand())
+                        plan.RedoCommand();
+                    break;
+            }
+            if (*step == 'u' || *step == 'r') {
+                const std::size_t planNow = static_cast<std::size_t>(
+                    std::distance(plan.undoHistory.begin(), plan.undoCurrent));
+                stepped += history.UndoCount() != stitchAt ? "S" : planNow != planAt ? "P" : "-";
+            }
+        }
+        EXPECT_EQ(stepped, c.stepped);
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 // The reconstruction finds the record of series s at s - 2; a record for a
