@@ -238,6 +238,7 @@ void PhotoSet::DeletePhoto(int index) {
     if (pos == pages.end()) return;
     Manag* page = *pos;
     Shell& shell = ShellInstance();
+    const std::size_t lines = StitchLineCount();
     if (pages.size() == 2) {
         if (pos == leftPos) {
             std::swap(pages.front(), pages.back());
@@ -273,6 +274,7 @@ void PhotoSet::DeletePhoto(int index) {
         pages.erase(pos);
         delete page;
     }
+    RestitchIfLinesWent(lines);
     shell.OnStereoPointsDropped();
     shell.RedrawView(ViewId::Plan);
     // Two photos left: nothing to step through any more.
@@ -281,12 +283,13 @@ void PhotoSet::DeletePhoto(int index) {
 }
 
 void PhotoSet::Clear() {
+    // The records describe the cleared document only: the photos go
+    // without stitching anything again.
+    stitches.clear();
+    stitchHistory.Clear();
     for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) DeletePhoto(i);
     leftPos = pages.begin();
     rightPos = std::next(pages.begin());
-    // The records describe the cleared document only.
-    stitches.clear();
-    stitchHistory.Clear();
 }
 
 // ---------------------------------------------------------------- numbering

@@ -208,6 +208,20 @@ void Restitch() {
     ShellInstance().RedrawAllViews();
 }
 
+std::size_t StitchLineCount() {
+    std::size_t n = 0;
+    if (const PhotoSet* photos = PhotoSetInstance())
+        for (const Manag* page : photos->pages)
+            n += StitchHistory::LinesOf(*page).size();
+    return n;
+}
+
+void RestitchIfLinesWent(std::size_t linesBefore) {
+    const PhotoSet* photos = PhotoSetInstance();
+    if (photos && !photos->stitches.empty() && StitchLineCount() < linesBefore)
+        Restitch();
+}
+
 void RegisterStitchShapes() {
     ShapeRegistry::RegisterCreator(ShapeType::OrientLine, [] { return new OrientLine; });
     ShapeRegistry::RegisterKind<OrientLine>(ShapeKind::OrientLine);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "model/OrientLine.h"
 #include "model/Point3D.h"
 #include "model/StitchRecord.h"
@@ -37,6 +39,12 @@ bool ComputeStitch();
 // its own frame, then the two highest series that carry a line are
 // stitched again; without such a pair the series stay in their own frames.
 void Restitch();
+
+// Stitch lines also go with a point they end at and with their photo. The
+// number of stitch lines of all photos before such a deletion; afterwards,
+// when fewer are left while a stitch is in effect, Restitch.
+std::size_t StitchLineCount();
+void RestitchIfLinesWent(std::size_t linesBefore);
 
 // Registers the stitch line with the shape factory, the class tests, the copy
 // by class and the page reader.

@@ -170,7 +170,9 @@ void StitchHistory::LineDrawn(Manag& page, const OrientLine& line) {
 bool StitchHistory::NoteDeleted(Manag& page, const PageLines& before) {
     bool any = false;
     for (const auto& [line, at] : before) {
-        if (InList(page.nodeList, line))
+        // One that went with a point it ends at cannot come back.
+        if (InList(page.nodeList, line) || !InList(page.nodeList, line->nodeA) ||
+            !InList(page.nodeList, line->nodeB))
             continue;
         Record(Step{&page, false, std::make_unique<OrientLine>(*line), at, {}});
         any = true;

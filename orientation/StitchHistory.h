@@ -31,8 +31,8 @@ public:
     // A line just completed on the page (it is in the page's list).
     void LineDrawn(Manag& page, const OrientLine& line);
     // After a command that may have deleted objects of the page: the lines
-    // of `before` (taken with LinesOf) that left the list are recorded as
-    // deleted. True when one was.
+    // of `before` (taken with LinesOf) that left the list while the points
+    // they end at stayed are recorded as deleted. True when one was.
     bool NoteDeleted(Manag& page, const PageLines& before);
 
     // Ctrl+Z and Ctrl+Y: a step of this history, when it is the one to go;

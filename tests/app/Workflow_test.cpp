@@ -2838,6 +2838,9 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         Redo,
         DeleteLeft,
         DeleteThird,
+        DeletePoint,
+        DeletePointInList,
+        DeletePhoto,
         PlanLine
     };
     struct Step {
@@ -2854,6 +2857,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
     const struct Sequence {
         const char* what;
         std::vector<Step> steps;
+        bool pointsKept = true;
     } sequences[] = {
         {"undone and redone",
          {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
@@ -2890,6 +2894,21 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
           {Act::Redo, Series2::Wrong, {L12, T21}, 1},
           {Act::DeleteThird, Series2::Own, {L12}, 1},
           {Act::Undo, Series2::Wrong, {L12, T21}, 1}}},
+        {"the point a line ends at deleted, and the line with it",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeletePoint, Series2::Own, {L12}},
+          {Act::Undo, Series2::Own, {}},
+          {Act::Redo, Series2::Own, {L12}}},
+         false},
+        {"the point a line ends at deleted in the point list",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeletePointInList, Series2::Own, {L12}}},
+         false},
+        {"the photo of a line deleted",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeletePhoto, Series2::Own, {L12}},
+          {Act::Undo, Series2::Own, {}}},
+         false},
     };
 
     ViewWidget* planView = nullptr;
@@ -2963,6 +2982,22 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
     auto heading = [](const Orientir& o) {
         return DirectionAngle(o.corners[0].position, o.corners[1].position);
     };
+    // "Удалить объект", the pointer on point 2 of the third photo, Delete:
+    // the point goes from both its photos and the Plan.
+    auto deletePoint = [&] {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+        usermenu::Choose(*frame, "Редактирование", 32812);
+        MapNode* node = Page(ViewId::RightPhoto)->FindNode(2);
+        ASSERT_NE(node, nullptr);
+        const QPoint at = twophotos::Device(*frame, ViewId::RightPhoto, node->position);
+        QTest::mouseMove(View(ViewId::RightPhoto), at + QPoint(1, 0));
+        QTest::mouseMove(View(ViewId::RightPhoto), at);
+        View(ViewId::RightPhoto)->repaint();
+        ASSERT_TRUE(node->bHover);
+        keys(Qt::Key_Delete, {}, ViewId::RightPhoto);
+        ASSERT_EQ(PhotoNamed("third")->FindNode(2), nullptr);
+    };
+    bool pointsKept = true;
     auto check = [&](const Step& step) {
         std::string lines;
         for (const char* l : step.lines)
@@ -2977,7 +3012,10 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
             std::remainder(heading(*objects[0]) - kSecondTurn, 2 * 3.14159265358979);
         switch (step.then) {
             case Series2::Own:
-                ExpectSame(Lines(own), Lines(two), 1e-6);
+                // Back where its own marker puts it.
+                ExpectSame(Only(own, "corner "), Only(two, "corner "), 1e-6);
+                if (pointsKept)
+                    ExpectSame(Lines(own), Lines(two), 1e-6);
                 EXPECT_EQ(StitchRecords(*frame), "");
                 break;
             case Series2::Wrong:
@@ -3019,6 +3057,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         planView = View(ViewId::Plan);
         planView->Port().FitToBounds(RectD(-4, -4, 10, 6), 0);
         messages.Clear();
+        pointsKept = sequence.pointsKept;
         int index = 0;
         for (const Step& step : sequence.steps) {
             SCOPED_TRACE("step " + std::to_string(++index));
@@ -3047,6 +3086,30 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
                     break;
                 case Act::DeleteThird:
                     ASSERT_NO_FATAL_FAILURE(deleteLine(ViewId::RightPhoto));
+                    break;
+                case Act::DeletePoint:
+                    ASSERT_NO_FATAL_FAILURE(deletePoint());
+                    break;
+                case Act::DeletePointInList: {
+                    // "Установка Стерео СТ" on the photos of point 2, its row
+                    // chosen and "Удалить точку".
+                    ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
+                    frame->Action(32774)->trigger();
+                    auto* list = Control<QTableWidget>(D::MapNode, "1042");
+                    ASSERT_NE(list, nullptr);
+                    ASSERT_GE(list->rowCount(), 2);
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(1, 0)).center());
+                    Press(Control<QPushButton>(D::MapNode, "1010"));
+                    CloseWithEsc(D::MapNode);
+                    ASSERT_EQ(PhotoNamed("third")->FindNode(2), nullptr);
+                    break;
+                }
+                case Act::DeletePhoto:
+                    frame->Action(32776)->trigger();
+                    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto("third.jpg"));
+                    CloseWithEsc(D::BmpPath);
+                    ASSERT_EQ(frame->photoSet.pages.size(), 3u);
                     break;
                 case Act::PlanLine:
                     usermenu::Choose(*frame, "Рисование", 32797);
@@ -3083,14 +3146,23 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 1e-6);
         const std::string again = folder + "/" + name + " открыт.dxf";
         ExpectSamePoints(exported, ExportShownPlan(*frame, again), 1e-4);
-        EXPECT_EQ(ReadDxf(again), dxf) << savedfiles::Describe(dxf) << "\n"
-                                       << savedfiles::Describe(ReadDxf(again));
+        // The labels name the photos by number, which a document read
+        // after a photo was deleted numbers afresh.
+        const bool photoDeleted =
+            std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                        [](const Step& s) { return s.act == Act::DeletePhoto; });
+        const DxfContent reread = ReadDxf(again);
+        EXPECT_EQ(reread.entities, dxf.entities);
+        if (!photoDeleted)
+            EXPECT_EQ(reread.texts, dxf.texts) << savedfiles::Describe(dxf) << "\n"
+                                               << savedfiles::Describe(reread);
         // The stored pages hold the lines shown, and apart from them (and
         // the Plan line) the document is the one the sequence started from.
         const auto streams = Streams(document);
         EXPECT_EQ(StitchLinesStored(streams), shownLines);
         const bool planLine = planLines() > 0;
-        ExpectSameStreams(WithoutStitchLines(baseStreams, !planLine),
-                          WithoutStitchLines(streams, !planLine));
+        if (sequence.pointsKept)
+            ExpectSameStreams(WithoutStitchLines(baseStreams, !planLine),
+                              WithoutStitchLines(streams, !planLine));
     }
 }
