@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -2834,6 +2835,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         DrawWrong,
         DrawLeft21,
         DrawThird12,
+        HalfDrawn,
         Undo,
         Redo,
         DeleteLeft,
@@ -2879,6 +2881,11 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
           {Act::DrawLeft21, Series2::Right, {L21, T21}},
           {Act::Undo, Series2::Own, {T21}},
           {Act::Redo, Series2::Right, {L21, T21}}}},
+        {"a line half drawn abandoned by Ctrl+Z, which takes the last line back",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::HalfDrawn, Series2::Wrong, {L12, T21}},
+          {Act::Undo, Series2::Own, {L12}},
+          {Act::Redo, Series2::Wrong, {L12, T21}}}},
         {"undone, then drawn right: nothing to redo",
          {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
           {Act::Undo, Series2::Own, {L12}},
@@ -2918,10 +2925,10 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         usermenu::Choose(*frame, "Вид", 32830);
         ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
     };
-    // A line from point `from` to point `to` of the photo in the view, each
-    // end clicked where the view snaps it onto its point.
-    auto drawLine = [&](ViewId v, int from, int to) {
-        for (int n : {from, to}) {
+    // The points of the photo in the view clicked in turn, each where the
+    // view snaps onto it: a line from the first to the second.
+    auto clickPoints = [&](ViewId v, std::vector<int> numbers) {
+        for (int n : numbers) {
             MapNode* node = Page(v)->FindNode(n);
             ASSERT_NE(node, nullptr);
             const QPoint at = twophotos::Device(*frame, v, node->position);
@@ -2998,6 +3005,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         ASSERT_EQ(PhotoNamed("third")->FindNode(2), nullptr);
     };
     bool pointsKept = true;
+    bool halfDrawn = false;
     auto check = [&](const Step& step) {
         std::string lines;
         for (const char* l : step.lines)
@@ -3064,19 +3072,29 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
             switch (step.act) {
                 case Act::DrawWrong:
                     ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(drawLine(ViewId::LeftPhoto, 1, 2));
-                    ASSERT_NO_FATAL_FAILURE(drawLine(ViewId::RightPhoto, 2, 1));
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::LeftPhoto, {1, 2}));
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {2, 1}));
                     break;
                 case Act::DrawLeft21:
                     ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(drawLine(ViewId::LeftPhoto, 2, 1));
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::LeftPhoto, {2, 1}));
                     break;
                 case Act::DrawThird12:
                     ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(drawLine(ViewId::RightPhoto, 1, 2));
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {1, 2}));
+                    break;
+                case Act::HalfDrawn:
+                    ASSERT_NO_FATAL_FAILURE(stitchTool());
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {1}));
+                    halfDrawn = true;
                     break;
                 case Act::Undo:
                     keys(Qt::Key_Z, Qt::ControlModifier, ViewId::LeftPhoto);
+                    if (std::exchange(halfDrawn, false)) {
+                        EXPECT_EQ(FrameState().iMode, ToolMode::None) << "the mode ended";
+                        for (Manag* page : frame->photoSet.pages)
+                            EXPECT_EQ(page->currentTool, &page->idleTool);
+                    }
                     break;
                 case Act::Redo:
                     keys(Qt::Key_Y, Qt::ControlModifier, ViewId::LeftPhoto);

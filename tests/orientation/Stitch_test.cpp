@@ -649,3 +649,46 @@ TEST(StitchLineColourTest, DrawnYellowAndSavedAsMadeOrRead) {
         EXPECT_GT(yellowPixels(line), 50);
     }
 }
+
+// A stitch line on a photo is picked where it is drawn: on it and a couple of
+// screen pixels beside it, whatever the photo's zoom, not farther; never
+// while lines are hidden.
+TEST(StitchLineHitTest, PickedWithinAFewScreenPixelsAtAnyZoom) {
+    OrientLine line;
+    for (double x : {1000.0, 3000.0}) {
+        DimPoint p;
+        p.x = x;
+        p.y = 1500;
+        line.points.push_back(p);
+    }
+    line.bComplete = true;
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (double photoWidth : {4000.0, 1600.0, 400.0}) {
+        SCOPED_TRACE("a view showing " + std::to_string(photoWidth) + " photo pixels across");
+        ViewPort port;
+        port.Resize(800, 600);
+        const double x0 = 2000 - photoWidth / 2;
+        port.FitToBounds(
+            RectD(x0, -1500 - photoWidth * 0.375, x0 + photoWidth, -1500 + photoWidth * 0.375), 0);
+        PointD middle{2000, -1500};
+        port.WorldToDevice(middle);
+        const struct {
+            double beside;  // device pixels above the line's middle
+            bool shown;
+            bool picked;
+        } cases[] = {{0, true, true},
+                     {2, true, true},
+                     {-3, true, true},
+                     {7, true, false},
+                     {0, false, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.beside) + (c.shown ? "" : ", lines hidden"));
+            Settings().bShowLine = c.shown;
+            port.SetCursorDevice({middle.x, -middle.y - c.beside});
+            QPainter painter(&image);
+            EXPECT_EQ(line.HitTest(painter, port), c.picked);
+            EXPECT_EQ(line.bHover, c.picked);
+        }
+    }
+    Settings().bShowLine = true;
+}
