@@ -612,6 +612,23 @@ TEST(PhotoSetStitchTest, OneRecordPerSeriesAtItsPlace) {
 
 }  // namespace
 
+namespace {
+
+// A complete stitch line on a photo from (x0, y) to (x1, y), photo pixels.
+OrientLine LineAlong(double x0, double x1, double y) {
+    OrientLine line;
+    for (double x : {x0, x1}) {
+        DimPoint p;
+        p.x = x;
+        p.y = y;
+        line.points.push_back(p);
+    }
+    line.bComplete = true;
+    return line;
+}
+
+}  // namespace
+
 // A stitch line is drawn yellow. A new one is saved with that colour; one
 // read from an older file keeps the colour the file gave it and is still
 // drawn yellow, as it was where the file was made.
@@ -633,14 +650,7 @@ TEST(StitchLineColourTest, DrawnYellowAndSavedAsMadeOrRead) {
     };
     for (bool fromOlderFile : {false, true}) {
         SCOPED_TRACE(fromOlderFile ? "read with 0, 0, 0" : "new");
-        OrientLine line;
-        for (double x : {10.0, 90.0}) {
-            DimPoint p;
-            p.x = x;
-            p.y = 50;
-            line.points.push_back(p);
-        }
-        line.bComplete = true;
+        OrientLine line = LineAlong(10, 90, 50);
         if (fromOlderFile)
             line.SetColor(0, 0, 0);  // as the page reader gives a stored colour
         const std::array<int, 3> stored{line.rc, line.gc, line.bc};
@@ -654,14 +664,7 @@ TEST(StitchLineColourTest, DrawnYellowAndSavedAsMadeOrRead) {
 // screen pixels beside it, whatever the photo's zoom, not farther; never
 // while lines are hidden.
 TEST(StitchLineHitTest, PickedWithinAFewScreenPixelsAtAnyZoom) {
-    OrientLine line;
-    for (double x : {1000.0, 3000.0}) {
-        DimPoint p;
-        p.x = x;
-        p.y = 1500;
-        line.points.push_back(p);
-    }
-    line.bComplete = true;
+    OrientLine line = LineAlong(1000, 3000, 1500);
     QImage image(800, 600, QImage::Format_RGB32);
     for (double photoWidth : {4000.0, 1600.0, 400.0}) {
         SCOPED_TRACE("a view showing " + std::to_string(photoWidth) + " photo pixels across");
