@@ -822,13 +822,17 @@ void CMainFrame::OnDeleteObject() {
 
 void CMainFrame::OnUndo() {
     FrameState().bModified = true;
-    plans.Shown().UndoCommand();
+    // A stitch line drawn or deleted after the shown plan's last action
+    // goes back first.
+    if (!photoSet.stitchHistory.UndoCommand())
+        plans.Shown().UndoCommand();
     RedrawView(ViewId::Plan);
 }
 
 void CMainFrame::OnRedo() {
     FrameState().bModified = true;
-    plans.Shown().RedoCommand();
+    if (!photoSet.stitchHistory.RedoCommand())
+        plans.Shown().RedoCommand();
     RedrawView(ViewId::Plan);
 }
 

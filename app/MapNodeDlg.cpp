@@ -17,6 +17,7 @@
 #include "model/NodeRef.h"
 #include "model/NumberFormat.h"
 #include "model/ToolMode.h"
+#include "orientation/Stitch.h"
 
 namespace {
 
@@ -233,6 +234,7 @@ void MapNodeDlg::OnDeletePoint() {
     Manag* l = LeftPage();
     Manag* r = RightPage();
     if (k >= 1 && l && r) {
+        const std::size_t lines = StitchLineCount();
         MapNode* leftNode = state.iSelPage1 >= 1 ? l->DeleteMapNode(&r->nodeList, k) : nullptr;
         MapNode* rightNode = state.iSelPage2 >= 1 ? r->DeleteMapNode(&l->nodeList, k) : nullptr;
         // The pair's Plan node lives on the plan of the photos' series,
@@ -242,6 +244,8 @@ void MapNodeDlg::OnDeletePoint() {
         // The point's name goes with it, so the renumbered points keep theirs.
         if ((leftNode || rightNode) && k <= static_cast<int>(names.size()))
             names.erase(names.begin() + (k - 1));
+        // A stitch line ending at the point went with it.
+        RestitchIfLinesWent(lines);
     }
     FillPointList();
     selectedRow = -1;

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/Settings.h"
@@ -12,6 +12,7 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/Shell.h"
+#include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
 
@@ -93,21 +94,25 @@ void OrientLine::Draw(QPainter& g, const ViewPort& vp) {
 
 bool OrientLine::HitTest(QPainter& g, const ViewPort& vp) {
     if (!Settings().bShowLine || iState != 0 || points.size() < 2) {
-        bHover = false;
+        bHover = bOutlineHover = false;
         return false;
     }
-    QPainterPath segment(QPointF(points[0].x, points[0].y));
-    segment.lineTo(points[1].x, points[1].y);
-    QPainterPathStroker stroker(
-        BaseDraw::LinePen(draw::OpaqueArgb(rc, gc, bc), penWidth, dashType));
-    bOutlineHover =
-        stroker.createStroke(segment).contains(QPointF(vp.cursorWorld.x, vp.cursorWorld.y));
+    // Picked by the arrow as it is drawn, in device pixels, with the few
+    // pixels of slack every stroke has: the line is drawn on a photo, whose
+    // pixels are no measure for a pen of the Plan's width.
+    const QPointF a = Device(vp, At(points[0])), b = Device(vp, At(points[1]));
+    QPainterPath segment(a);
+    segment.lineTo(b);
+    bOutlineHover = pick::NearStroke(segment, arrowPen.widthF(), {}, QTransform(),
+                                     QPointF(vp.cursorDevice.x, vp.cursorDevice.y));
     if (bOutlineHover) {
+        // Wider than the arrow drawn over it, so that it shows on both sides.
+        const double drawn = std::max(arrowPen.widthF(), 1.0);
         g.save();
-        g.setTransform(vp.Transform());
+        g.resetTransform();
         {
-            const draw::ScopedPen use(g, draw::MakePen(255, 0, 0, 255, 2 * penWidth));
-            g.drawLine(QPointF(points[0].x, -points[0].y), QPointF(points[1].x, -points[1].y));
+            const draw::ScopedPen use(g, draw::MakePen(255, 0, 0, 255, std::max(2 * drawn, 3.0)));
+            g.drawLine(a, b);
         }
         g.restore();
     }

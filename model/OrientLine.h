@@ -56,8 +56,9 @@ public:
 
     std::array<PointD, 4> bandCorners{};  // never computed here
     bool bOutlineHover = false;
-    double wdt = -1;      // band width; -1: a thin line
-    double penWidth = 0;  // hit test and highlight pens
+    double wdt = -1;  // band width; -1: a thin line
+    // The line settings it was made with; the arrow is drawn and picked by arrowPen.
+    double penWidth = 0;
     int dashType = 0;
     std::unique_ptr<OrientLine> backup;  // restored by CancelEdit
     QPen arrowPen;

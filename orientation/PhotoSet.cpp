@@ -238,6 +238,7 @@ void PhotoSet::DeletePhoto(int index) {
     if (pos == pages.end()) return;
     Manag* page = *pos;
     Shell& shell = ShellInstance();
+    const std::size_t lines = StitchLineCount();
     if (pages.size() == 2) {
         if (pos == leftPos) {
             std::swap(pages.front(), pages.back());
@@ -267,11 +268,13 @@ void PhotoSet::DeletePhoto(int index) {
     }
     RemoveNodeReferences(*page);
     if (ManagPlan* plan = PlanOf(*page)) plan->RemoveCameraStandpoint(&page->nodeList);
+    stitchHistory.Forget(*page);
     page->Reset();
     if (pages.size() > 2) {
         pages.erase(pos);
         delete page;
     }
+    RestitchIfLinesWent(lines);
     shell.OnStereoPointsDropped();
     shell.RedrawView(ViewId::Plan);
     // Two photos left: nothing to step through any more.
@@ -280,11 +283,13 @@ void PhotoSet::DeletePhoto(int index) {
 }
 
 void PhotoSet::Clear() {
+    // The records describe the cleared document only: the photos go
+    // without stitching anything again.
+    stitches.clear();
+    stitchHistory.Clear();
     for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) DeletePhoto(i);
     leftPos = pages.begin();
     rightPos = std::next(pages.begin());
-    // The records describe the cleared document only.
-    stitches.clear();
 }
 
 // ---------------------------------------------------------------- numbering
@@ -474,8 +479,15 @@ void PhotoSet::StartNewShapeAll(int shapeType) {
 }
 
 void PhotoSet::DeleteSelectedOn(Manag& page) {
-    if (Oriented(&page) && page.currentTool->DeleteSelected())
-        page.SaveUndoPoint();
+    if (!Oriented(&page))
+        return;
+    const StitchHistory::PageLines lines = StitchHistory::LinesOf(page);
+    if (!page.currentTool->DeleteSelected())
+        return;
+    page.SaveUndoPoint();
+    // A stitch line that went takes its stitch with it.
+    if (stitchHistory.NoteDeleted(page, lines))
+        Restitch();
 }
 
 void PhotoSet::SetNodeSizeAll(float size) {

@@ -8,6 +8,7 @@
 
 #include "model/Shell.h"
 #include "model/StitchRecord.h"
+#include "orientation/StitchHistory.h"
 
 class Manag;
 class MapNode;
@@ -128,6 +129,8 @@ public:
     Pages::iterator leftPos;
     Pages::iterator rightPos;
     std::vector<StitchRecord> stitches;
+    // The stitch lines drawn and deleted, for undo and redo.
+    StitchHistory stitchHistory;
     double dAB = 1.7, dBC = 1.7, dCA = 1.7;     // sides of the last pose pass, metres
     double dABi = 1.7, dBCi = 1.7, dCAi = 1.7;  // sides as entered
     Pages orderBefore;

@@ -19,6 +19,7 @@ bool RemovePairOnShownPhotos(Shell& shell, int number) {
     Manag* right = shell.ShownPage(ViewId::RightPhoto);
     if (!left || !right)
         return false;
+    const std::size_t lines = StitchLineCount();
     MapNode* a = left->DeleteMapNode(&right->nodeList, number);
     MapNode* b = right->DeleteMapNode(&left->nodeList, number);
     if (a && b)
@@ -26,6 +27,7 @@ bool RemovePairOnShownPhotos(Shell& shell, int number) {
             plans->DeletePlanNodePair(*left, a);
     if (a || b)
         shell.OnStereoPointDeleted(number);
+    RestitchIfLinesWent(lines);
     shell.RedrawAllViews();
     return true;
 }

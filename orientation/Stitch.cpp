@@ -13,6 +13,7 @@
 #include "model/ShapeType.h"
 #include "model/Shell.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/StitchHistory.h"
 
 OrientLine* LoadOrientLineXml(const XmlDoc& xml, XmlRange el, Manag* page) {
     double n1 = 0, n2 = 0, zavod = 0;
@@ -87,6 +88,21 @@ Point3D ApplyStitchRecord(const StitchRecord& r, Point3D p) {
     return p;
 }
 
+namespace {
+
+// The series' points, standpoints (of photos without a solved pair too) and
+// measuring object where its record, or the lack of one, puts them.
+void PlaceSeries(PhotoSet& photos, PlanManagers& plans, int series) {
+    photos.UpdatePlanPoints();
+    ManagPlan& plan = plans.Plan(series);
+    for (Manag* page : photos.pages)
+        if (page->orientNumber == series && plan.HasStandpointOf(*page))
+            plan.UpdateCameraStandpoint(*page);
+    plan.PlaceOrientir();
+}
+
+}  // namespace
+
 void OnStitchLineSet(const ShapeList* lineOwner) {
     Shell& shell = ShellInstance();
     // The page that holds the line, whichever view has the focus: its tool
@@ -94,8 +110,14 @@ void OnStitchLineSet(const ShapeList* lineOwner) {
     Manag* holder = lineOwner ? shell.FindPageByOwnerList(lineOwner) : nullptr;
     if (!holder)
         holder = shell.ShownPage(shell.ActiveView());
-    if (holder)
+    if (holder) {
         holder->EndCurrentTool();
+        // The line is in the page's list now: the last one there.
+        PhotoSet* photos = PhotoSetInstance();
+        const StitchHistory::PageLines lines = StitchHistory::LinesOf(*holder);
+        if (photos && !lines.empty())
+            photos->stitchHistory.LineDrawn(*holder, *lines.back().first);
+    }
     Manag* left = shell.ShownPage(ViewId::LeftPhoto);
     Manag* right = shell.ShownPage(ViewId::RightPhoto);
     if (left && right && left->FindOrientLine() && right->FindOrientLine())
@@ -145,15 +167,7 @@ bool ComputeStitch() {
         first = first && !o;
         ++it;
     }
-    // The series' points, standpoints (of photos without a solved pair
-    // too) and measuring object where its stitch puts them.
-    auto placeSeries2 = [&] {
-        photos->UpdatePlanPoints();
-        for (Manag* page : photos->pages)
-            if (page->orientNumber == series2 && plan2->HasStandpointOf(*page))
-                plan2->UpdateCameraStandpoint(*page);
-        plan2->PlaceOrientir();
-    };
+    auto placeSeries2 = [&] { PlaceSeries(*photos, *plans, series2); };
     // A new stitch replaces the series' old one: its Plan goes back to its
     // own frame first.
     photos->SetStitch(series2, StitchRecord{});
@@ -174,6 +188,38 @@ bool ComputeStitch() {
     plans->RetakeParts();
     ShellInstance().RedrawView(ViewId::Plan);
     return true;
+}
+
+void Restitch() {
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    if (!photos || !plans)
+        return;
+    // Every stitched series back in its own frame, as a document read has
+    // them before its lines are stitched.
+    const std::size_t stitched = photos->stitches.size();
+    photos->stitches.clear();
+    for (std::size_t i = 0; i < stitched && i + 2 < PlanManagers::kCount; ++i)
+        PlaceSeries(*photos, *plans, static_cast<int>(i) + 2);
+    if (!ComputeStitch() && stitched > 0) {
+        ShellInstance().RecomputeOrientation(false);
+        plans->RetakeParts();
+    }
+    ShellInstance().RedrawAllViews();
+}
+
+std::size_t StitchLineCount() {
+    std::size_t n = 0;
+    if (const PhotoSet* photos = PhotoSetInstance())
+        for (const Manag* page : photos->pages)
+            n += StitchHistory::LinesOf(*page).size();
+    return n;
+}
+
+void RestitchIfLinesWent(std::size_t linesBefore) {
+    const PhotoSet* photos = PhotoSetInstance();
+    if (photos && !photos->stitches.empty() && StitchLineCount() < linesBefore)
+        Restitch();
 }
 
 void RegisterStitchShapes() {

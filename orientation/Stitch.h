@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "model/OrientLine.h"
 #include "model/Point3D.h"
 #include "model/StitchRecord.h"
@@ -31,6 +33,18 @@ void OnStitchLineSet(const ShapeList* lineOwner);
 // series' Plan. False when there is nothing to stitch: fewer than two series
 // with a complete line, or an end with no point on its Plan.
 bool ComputeStitch();
+
+// After stitch lines were put back or taken out: the stitch the lines give
+// now, as reading the document gives it. Every stitched series goes back to
+// its own frame, then the two highest series that carry a line are
+// stitched again; without such a pair the series stay in their own frames.
+void Restitch();
+
+// Stitch lines also go with a point they end at and with their photo. The
+// number of stitch lines of all photos before such a deletion; afterwards,
+// when fewer are left while a stitch is in effect, Restitch.
+std::size_t StitchLineCount();
+void RestitchIfLinesWent(std::size_t linesBefore);
 
 // Registers the stitch line with the shape factory, the class tests, the copy
 // by class and the page reader.

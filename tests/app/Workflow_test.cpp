@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -208,7 +209,8 @@ protected:
     // stitch points marked on each pair as stereo points and a mono point on
     // a photo of each, the stitch points joined by stitch lines through the
     // program, both partial plans joined to the general plan by clicks.
-    void StitchAndJoinSecondObject();
+    // Without `stitch` no stitch line is drawn.
+    void StitchAndJoinSecondObject(bool stitch = true);
     Manag* PhotoNamed(const std::string& name);
     // Both photo views step with their buttons to the pages asked for.
     void ShowPhotoPair(Manag* left, Manag* right);
@@ -2405,7 +2407,7 @@ void WorkflowTest::ClickStitchLines() {
     }
 }
 
-void WorkflowTest::StitchAndJoinSecondObject() {
+void WorkflowTest::StitchAndJoinSecondObject(bool stitch) {
     LoadPhotosAndChooseCamera();
     ASSERT_FALSE(HasFatalFailure());
     // The third and fourth photos are those of measuring object 2.
@@ -2451,11 +2453,13 @@ void WorkflowTest::StitchAndJoinSecondObject() {
 
     // "Линия связывания мерных объектов" from point 1 to point 2 on a photo
     // of each object.
-    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
-    frame->Action(32830)->trigger();
-    ASSERT_NO_FATAL_FAILURE(ClickStitchLines());
-    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
-    ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+    if (stitch) {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+        frame->Action(32830)->trigger();
+        ASSERT_NO_FATAL_FAILURE(ClickStitchLines());
+        ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+        ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().front();
+    }
 
     // Both partial plans join the general plan where they stand: the marker
     // on point 1, the anchor on the same place, the direction along +x.
@@ -2729,4 +2733,454 @@ TEST_F(WorkflowTest, StitchedSecondObjectElsewhereAppearsOnceAndIsSavedAsDrawn) 
     }
     EXPECT_EQ(series2, 2);
     EXPECT_EQ(lines, 2);
+}
+
+// ---------------------------------------------------------------- stitch lines corrected
+
+namespace {
+
+// The stitch lines of the photos, one line each, sorted: the photo's file,
+// its series and the points the line runs from and to.
+std::string StitchLinesShown(CMainFrame& frame) {
+    std::vector<std::string> lines;
+    for (Manag* page : frame.photoSet.pages)
+        for (Shape* s : page->nodeList)
+            if (auto* line = dynamic_cast<OrientLine*>(s))
+                lines.push_back(FileName(page->pagePicture->GetFilePath()) + " " +
+                                std::to_string(page->orientNumber) + " " +
+                                std::to_string(line->nodeA->number) + ">" +
+                                std::to_string(line->nodeB->number) + "\n");
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
+
+// The same, as the photo streams of a saved document hold them.
+std::string StitchLinesStored(const std::map<std::string, std::string>& streams) {
+    std::vector<std::string> lines;
+    for (const auto& [name, bytes] : streams) {
+        if (name.rfind("xml", 0) != 0)
+            continue;
+        const std::string file = FileName(ElementText(bytes, "filePath"));
+        for (std::size_t at = bytes.find("\"OrientLine\""); at != std::string::npos;
+             at = bytes.find("\"OrientLine\"", at + 1))
+            lines.push_back(file + " " + ElementText(bytes, "orientNumber", at) + " " +
+                            ElementText(bytes, "nodeNumber1", at) + ">" +
+                            ElementText(bytes, "nodeNumber2", at) + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
+
+// The streams of a saved document with the stitch lines left out of the
+// photo streams and, unless asked, the Plan stream left out.
+std::map<std::string, std::string> WithoutStitchLines(std::map<std::string, std::string> streams,
+                                                      bool keepPlan) {
+    if (!keepPlan)
+        streams.erase("Plan");
+    for (auto& [name, bytes] : streams) {
+        if (name.rfind("xml", 0) != 0)
+            continue;
+        for (std::size_t at;
+             (at = bytes.find("<Object type=\"OrientLine\">")) != std::string::npos;) {
+            const std::size_t end = bytes.find("</Object>", at);
+            bytes.erase(at, end == std::string::npos ? std::string::npos : end + 10 - at);
+        }
+    }
+    return streams;
+}
+
+// The stitch records, one line each.
+std::string StitchRecords(CMainFrame& frame) {
+    std::string out;
+    for (const StitchRecord& r : frame.photoSet.stitches)
+        out += "record " + std::to_string(r.series1) + " " + std::to_string(r.series2) + " " +
+               Number(r.x) + " " + Number(r.y) + " " + Number(r.z) + " " + Number(r.dx) + " " +
+               Number(r.dy) + " " + Number(r.dz) + " " + Number(r.angle) + " " + Number(r.dAngle) +
+               "\n";
+    return out;
+}
+
+}  // namespace
+
+// Stitch lines drawn the wrong way round (point 1 to 2 on a photo of the
+// first marker, 2 to 1 on one of the second) turn the second series half
+// round. Through the program alone, a table of what a user then does: Ctrl+Z
+// takes a line back and Ctrl+Y brings it back, the series placed again as
+// before; "Удалить объект" highlights the line under the pointer and Delete
+// takes it, the series back where it was before that stitch, and Ctrl+Z
+// puts it back; a line drawn right then places the series where its marker
+// lies; a Plan line drawn between is undone in its turn. After every step
+// the partial plans, the general plan and the records agree with the lines;
+// each sequence is saved and opened anew, and the plans, the export of the
+// general plan and the stored pages agree with what was shown.
+TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedrawn) {
+    StitchAndJoinSecondObject(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string base = folder + "/без линий.mrv";
+    ASSERT_TRUE(SaveAndRestart("без линий.mrv").empty());
+    ASSERT_TRUE(start && start->exitCode == 0);
+    const auto baseStreams = Streams(base);
+    const std::string own = PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+    // Plan 2 as each pair of lines stitches it, when first seen.
+    std::map<std::string, std::string> stitchedBy;
+
+    enum class Series2 { Own, Wrong, Right };
+    enum class Act {
+        DrawWrong,
+        DrawLeft21,
+        DrawThird12,
+        HalfDrawn,
+        Undo,
+        Redo,
+        DeleteLeft,
+        DeleteThird,
+        DeletePoint,
+        DeletePointInList,
+        DeletePhoto,
+        PlanLine
+    };
+    struct Step {
+        Act act;
+        Series2 then;
+        std::vector<const char*> lines;  // the stitch lines afterwards
+        int planLines = 0;               // straight lines on the general plan
+        const char* message = nullptr;
+    };
+    const char* const L12 = "left.jpg 1 1>2\n";
+    const char* const L21 = "left.jpg 1 2>1\n";
+    const char* const T12 = "third.jpg 2 1>2\n";
+    const char* const T21 = "third.jpg 2 2>1\n";
+    const struct Sequence {
+        const char* what;
+        std::vector<Step> steps;
+        bool pointsKept = true;
+    } sequences[] = {
+        {"undone and redone",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::Undo, Series2::Own, {L12}},
+          {Act::Undo, Series2::Own, {}},
+          {Act::Undo, Series2::Own, {}, 0, "Нет действия для отмены."},
+          {Act::Redo, Series2::Own, {L12}},
+          {Act::Redo, Series2::Wrong, {L12, T21}},
+          {Act::Redo, Series2::Wrong, {L12, T21}, 0, "Нет действия для возврата."}}},
+        {"the wrong line deleted, put back, deleted again and drawn right",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeleteThird, Series2::Own, {L12}},
+          {Act::Undo, Series2::Wrong, {L12, T21}},
+          {Act::Redo, Series2::Own, {L12}},
+          {Act::DrawThird12, Series2::Right, {L12, T12}}}},
+        {"the other line deleted and drawn the other way",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeleteLeft, Series2::Own, {T21}},
+          {Act::DrawLeft21, Series2::Right, {L21, T21}},
+          {Act::Undo, Series2::Own, {T21}},
+          {Act::Redo, Series2::Right, {L21, T21}}}},
+        {"a line half drawn abandoned by Ctrl+Z, which takes the last line back",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::HalfDrawn, Series2::Wrong, {L12, T21}},
+          {Act::Undo, Series2::Own, {L12}},
+          {Act::Redo, Series2::Wrong, {L12, T21}}}},
+        {"undone, then drawn right: nothing to redo",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::Undo, Series2::Own, {L12}},
+          {Act::DrawThird12, Series2::Right, {L12, T12}},
+          {Act::Redo, Series2::Right, {L12, T12}, 0, "Нет действия для возврата."},
+          {Act::Undo, Series2::Own, {L12}}}},
+        {"a Plan line between",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::PlanLine, Series2::Wrong, {L12, T21}, 1},
+          {Act::Undo, Series2::Wrong, {L12, T21}, 0},
+          {Act::Undo, Series2::Own, {L12}, 0},
+          {Act::Redo, Series2::Wrong, {L12, T21}, 0},
+          {Act::Redo, Series2::Wrong, {L12, T21}, 1},
+          {Act::DeleteThird, Series2::Own, {L12}, 1},
+          {Act::Undo, Series2::Wrong, {L12, T21}, 1}}},
+        {"the point a line ends at deleted, and the line with it",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeletePoint, Series2::Own, {L12}},
+          {Act::Undo, Series2::Own, {}},
+          {Act::Redo, Series2::Own, {L12}}},
+         false},
+        {"the point a line ends at deleted in the point list",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeletePointInList, Series2::Own, {L12}}},
+         false},
+        {"the photo of a line deleted",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::DeletePhoto, Series2::Own, {L12}},
+          {Act::Undo, Series2::Own, {}}},
+         false},
+    };
+
+    ViewWidget* planView = nullptr;
+    // The stitch tool from the menu, with the photos of the two markers shown.
+    auto stitchTool = [&] {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+        usermenu::Choose(*frame, "Вид", 32830);
+        ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
+    };
+    // The points of the photo in the view clicked in turn, each where the
+    // view snaps onto it: a line from the first to the second.
+    auto clickPoints = [&](ViewId v, std::vector<int> numbers) {
+        for (int n : numbers) {
+            MapNode* node = Page(v)->FindNode(n);
+            ASSERT_NE(node, nullptr);
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();  // the snap search runs in the paint pass
+            ClickAt(v, at);
+        }
+    };
+    auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
+        QApplication::setActiveWindow(frame);
+        View(in)->setFocus();
+        QTest::keyClick(View(in), key, modifiers);
+        QApplication::processEvents();
+    };
+    // Red of the highlight within three pixels of the line's middle, as the
+    // main window shows the view.
+    auto redAround = [&](ViewId v, QPoint middle) {
+        View(v)->repaint();
+        const QImage shown = windowgrab::Shown(View(v)).convertToFormat(QImage::Format_RGB32);
+        int red = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QColor c = shown.pixelColor(middle + QPoint(dx, dy));
+                red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    };
+    // "Удалить объект", the pointer two pixels beside the middle of the
+    // view's stitch line, which lights up red, and Delete.
+    auto deleteLine = [&](ViewId v) {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+        usermenu::Choose(*frame, "Редактирование", 32812);
+        ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
+        OrientLine* line = Page(v)->FindOrientLine();
+        ASSERT_NE(line, nullptr);
+        const QPoint a = twophotos::Device(*frame, v, {line->points[0].x, line->points[0].y});
+        const QPoint b = twophotos::Device(*frame, v, {line->points[1].x, line->points[1].y});
+        const QPoint middle = (a + b) / 2;
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        ASSERT_GT(length, 20) << "the line is long enough on the screen to aim at";
+        const QPoint beside =
+            middle + QPoint(static_cast<int>(std::lround(-2 * (b.y() - a.y()) / length)),
+                            static_cast<int>(std::lround(2 * (b.x() - a.x()) / length)));
+        QTest::mouseMove(View(v), QPoint(5, 5));
+        const int before = redAround(v, middle);
+        QTest::mouseMove(View(v), beside + QPoint(1, 0));
+        QTest::mouseMove(View(v), beside);
+        EXPECT_GE(redAround(v, middle) - before, 8) << "the hovered line is highlighted";
+        EXPECT_TRUE(line->bHover);
+        keys(Qt::Key_Delete, {}, v);
+    };
+    auto planLines = [&] {
+        int n = 0;
+        for (Shape* s : frame->plans.General().drawList)
+            n += dynamic_cast<Sline*>(s) != nullptr;
+        return n;
+    };
+    auto heading = [](const Orientir& o) {
+        return DirectionAngle(o.corners[0].position, o.corners[1].position);
+    };
+    // "Удалить объект", the pointer on point 2 of the third photo, Delete:
+    // the point goes from both its photos and the Plan.
+    auto deletePoint = [&] {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+        usermenu::Choose(*frame, "Редактирование", 32812);
+        MapNode* node = Page(ViewId::RightPhoto)->FindNode(2);
+        ASSERT_NE(node, nullptr);
+        const QPoint at = twophotos::Device(*frame, ViewId::RightPhoto, node->position);
+        QTest::mouseMove(View(ViewId::RightPhoto), at + QPoint(1, 0));
+        QTest::mouseMove(View(ViewId::RightPhoto), at);
+        View(ViewId::RightPhoto)->repaint();
+        ASSERT_TRUE(node->bHover);
+        keys(Qt::Key_Delete, {}, ViewId::RightPhoto);
+        ASSERT_EQ(PhotoNamed("third")->FindNode(2), nullptr);
+    };
+    bool pointsKept = true;
+    bool halfDrawn = false;
+    auto check = [&](const Step& step) {
+        std::string lines;
+        for (const char* l : step.lines)
+            lines += l;
+        EXPECT_EQ(StitchLinesShown(*frame), lines);
+        EXPECT_EQ(planLines(), step.planLines);
+        const std::string two = PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+        const auto objects = ObjectsOf(frame->plans.Plan(2).nodeList);
+        ASSERT_EQ(objects.size(), 1u);
+        const PointD centre = CentreOf(*objects[0]);
+        const double turn =
+            std::remainder(heading(*objects[0]) - kSecondTurn, 2 * 3.14159265358979);
+        switch (step.then) {
+            case Series2::Own:
+                // Back where its own marker puts it.
+                ExpectSame(Only(own, "corner "), Only(two, "corner "), 1e-6);
+                if (pointsKept)
+                    ExpectSame(Lines(own), Lines(two), 1e-6);
+                EXPECT_EQ(StitchRecords(*frame), "");
+                break;
+            case Series2::Wrong:
+                EXPECT_GT(std::abs(turn), 2.5) << "turned about half round";
+                EXPECT_GT(std::hypot(centre.x - kSecondX, centre.y - kSecondY), 1.0);
+                break;
+            case Series2::Right:
+                EXPECT_NEAR(turn, 0, 0.02);
+                EXPECT_NEAR(centre.x, kSecondX, 0.05);
+                EXPECT_NEAR(centre.y, kSecondY, 0.05);
+                break;
+        }
+        if (step.then != Series2::Own) {
+            // Placed again as before by the same lines.
+            const std::string& before = stitchedBy.emplace(lines, two).first->second;
+            ExpectSame(Lines(before), Lines(two), 1e-6);
+            ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+            EXPECT_EQ(frame->photoSet.stitches[0].series2, 2);
+        }
+        // The general plan shows the partial plans as they now stand.
+        ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
+        for (const auto& part : frame->plans.General().Parts())
+            ExpectPlacedAsItsPlan(*part, 1e-9);
+        const std::vector<std::string> expected =
+            step.message ? std::vector<std::string>{step.message} : std::vector<std::string>{};
+        EXPECT_EQ(messages.Texts(), expected);
+        messages.Clear();
+    };
+
+    int k = 0;
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(base)}));
+        frame->activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        ExpectSame(Lines(own), Lines(PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)), 1e-9);
+        planView = View(ViewId::Plan);
+        planView->Port().FitToBounds(RectD(-4, -4, 10, 6), 0);
+        messages.Clear();
+        pointsKept = sequence.pointsKept;
+        int index = 0;
+        for (const Step& step : sequence.steps) {
+            SCOPED_TRACE("step " + std::to_string(++index));
+            switch (step.act) {
+                case Act::DrawWrong:
+                    ASSERT_NO_FATAL_FAILURE(stitchTool());
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::LeftPhoto, {1, 2}));
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {2, 1}));
+                    break;
+                case Act::DrawLeft21:
+                    ASSERT_NO_FATAL_FAILURE(stitchTool());
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::LeftPhoto, {2, 1}));
+                    break;
+                case Act::DrawThird12:
+                    ASSERT_NO_FATAL_FAILURE(stitchTool());
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {1, 2}));
+                    break;
+                case Act::HalfDrawn:
+                    ASSERT_NO_FATAL_FAILURE(stitchTool());
+                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {1}));
+                    halfDrawn = true;
+                    break;
+                case Act::Undo:
+                    keys(Qt::Key_Z, Qt::ControlModifier, ViewId::LeftPhoto);
+                    if (std::exchange(halfDrawn, false)) {
+                        EXPECT_EQ(FrameState().iMode, ToolMode::None) << "the mode ended";
+                        for (Manag* page : frame->photoSet.pages)
+                            EXPECT_EQ(page->currentTool, &page->idleTool);
+                    }
+                    break;
+                case Act::Redo:
+                    keys(Qt::Key_Y, Qt::ControlModifier, ViewId::LeftPhoto);
+                    break;
+                case Act::DeleteLeft:
+                    ASSERT_NO_FATAL_FAILURE(deleteLine(ViewId::LeftPhoto));
+                    break;
+                case Act::DeleteThird:
+                    ASSERT_NO_FATAL_FAILURE(deleteLine(ViewId::RightPhoto));
+                    break;
+                case Act::DeletePoint:
+                    ASSERT_NO_FATAL_FAILURE(deletePoint());
+                    break;
+                case Act::DeletePointInList: {
+                    // "Установка Стерео СТ" on the photos of point 2, its row
+                    // chosen and "Удалить точку".
+                    ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
+                    frame->Action(32774)->trigger();
+                    auto* list = Control<QTableWidget>(D::MapNode, "1042");
+                    ASSERT_NE(list, nullptr);
+                    ASSERT_GE(list->rowCount(), 2);
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(1, 0)).center());
+                    Press(Control<QPushButton>(D::MapNode, "1010"));
+                    CloseWithEsc(D::MapNode);
+                    ASSERT_EQ(PhotoNamed("third")->FindNode(2), nullptr);
+                    break;
+                }
+                case Act::DeletePhoto:
+                    frame->Action(32776)->trigger();
+                    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto("third.jpg"));
+                    CloseWithEsc(D::BmpPath);
+                    ASSERT_EQ(frame->photoSet.pages.size(), 3u);
+                    break;
+                case Act::PlanLine:
+                    usermenu::Choose(*frame, "Рисование", 32797);
+                    ClickPlan(*frame, {-3.5, -3.5});
+                    ClickPlan(*frame, {-2.0, -3.0});
+                    QTest::keyClick(planView, Qt::Key_Escape);
+                    break;
+            }
+            ASSERT_NO_FATAL_FAILURE(check(step));
+        }
+
+        // Saved and opened by the program started anew.
+        const std::string name = "последовательность " + std::to_string(++k);
+        const std::string shownLines = StitchLinesShown(*frame), records = StitchRecords(*frame);
+        const std::string one = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+        const std::string two = PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+        const std::string general = GeneralSnapshot(*frame);
+        const std::vector<cv::Point3d> exported =
+            ExportShownPlan(*frame, folder + "/" + name + ".dxf");
+        const DxfContent dxf = ReadDxf(folder + "/" + name + ".dxf");
+        const std::string document = folder + "/" + name + ".mrv";
+        platform::SetOpenFileHandler(
+            [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+        frame->OnFileSaveAs();
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        EXPECT_EQ(StitchLinesShown(*frame), shownLines);
+        ExpectSame(Lines(records), Lines(StitchRecords(*frame)), 1e-9);
+        ExpectSame(Lines(one), Lines(PlanSnapshot(*frame, frame->plans.Plan(1).nodeList)), 1e-6);
+        ExpectSame(Lines(two), Lines(PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)), 1e-6);
+        ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 1e-6);
+        const std::string again = folder + "/" + name + " открыт.dxf";
+        ExpectSamePoints(exported, ExportShownPlan(*frame, again), 1e-4);
+        // The labels name the photos by number, which a document read
+        // after a photo was deleted numbers afresh.
+        const bool photoDeleted =
+            std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                        [](const Step& s) { return s.act == Act::DeletePhoto; });
+        const DxfContent reread = ReadDxf(again);
+        EXPECT_EQ(reread.entities, dxf.entities);
+        if (!photoDeleted)
+            EXPECT_EQ(reread.texts, dxf.texts) << savedfiles::Describe(dxf) << "\n"
+                                               << savedfiles::Describe(reread);
+        // The stored pages hold the lines shown, and apart from them (and
+        // the Plan line) the document is the one the sequence started from.
+        const auto streams = Streams(document);
+        EXPECT_EQ(StitchLinesStored(streams), shownLines);
+        const bool planLine = planLines() > 0;
+        if (sequence.pointsKept)
+            ExpectSameStreams(WithoutStitchLines(baseStreams, !planLine),
+                              WithoutStitchLines(streams, !planLine));
+    }
 }

@@ -28,6 +28,7 @@
 #include "orientation/OrientLine.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/SceneShell.h"
+#include "orientation/StitchHistory.h"
 #include "platform/MessageBox.h"
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/TestEnvironment.h"
@@ -459,6 +460,134 @@ TEST_F(StitchSceneTest, DeletingAnEndPointTakesTheLine) {
     EXPECT_EQ(page->FindOrientLine(), nullptr);
 }
 
+// A stitch line drawn, then taken back and brought back, and one deleted,
+// then put back: each step stitches the series again from the lines left,
+// so series 2 leaves the first frame with its line and returns with it.
+// A step that can no longer be taken, its point deleted since, is dropped.
+TEST_F(StitchSceneTest, StitchLineStepsRestitchTheSeries) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    StitchHistory& history = photos->stitchHistory;
+    auto draw = [&](const char* photo) {
+        Manag* page = Page(photo);
+        history.LineDrawn(*page, *PutLine(page, 1, 2));
+        ComputeStitch();
+    };
+    auto lines = [&] { return photos->PhotosWithStitchLine().size(); };
+    auto stitched = [&] { return WorstError(2) < 1e-4; };
+    draw("one-south");
+    draw("two-south");
+    ASSERT_TRUE(stitched());
+    const std::vector<StitchRecord> record = photos->stitches;
+
+    ASSERT_TRUE(history.UndoCommand());
+    EXPECT_EQ(lines(), 1u);
+    EXPECT_TRUE(photos->stitches.empty());
+    EXPECT_GT(WorstError(2), 1.0) << "back in its own frame";
+    EXPECT_LT(WorstError(1), 1e-4);
+    ASSERT_TRUE(history.RedoCommand());
+    EXPECT_EQ(lines(), 2u);
+    EXPECT_TRUE(stitched());
+    ASSERT_EQ(photos->stitches.size(), 1u);
+    EXPECT_NEAR(photos->stitches[0].dAngle, record[0].dAngle, 1e-12);
+    EXPECT_EQ(OrientirCount(plans.Plan(2)), 1);
+
+    // Deleted as the delete tool deletes it, then put back.
+    Manag* two = Page("two-south");
+    const StitchHistory::PageLines before = StitchHistory::LinesOf(*two);
+    ASSERT_EQ(before.size(), 1u);
+    auto it = two->nodeList.begin();
+    std::advance(it, before[0].second);
+    two->nodeList.Erase(it);
+    two->Retire(const_cast<OrientLine*>(before[0].first));
+    ASSERT_TRUE(history.NoteDeleted(*two, before));
+    Restitch();
+    EXPECT_GT(WorstError(2), 1.0);
+    ASSERT_TRUE(history.UndoCommand());
+    EXPECT_TRUE(stitched());
+    const StitchHistory::PageLines back = StitchHistory::LinesOf(*two);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].second, before[0].second) << "at its place in the list";
+    EXPECT_EQ(back[0].first->nodeA, before[0].first->nodeA);
+    EXPECT_EQ(back[0].first->nodeB, before[0].first->nodeB);
+
+    // Point 2 of one-south deleted: its line goes with it, and no step can
+    // bring that line back or take it away again.
+    Page("one-south")->DeleteMapNode(&Page("one-west")->nodeList, 2);
+    ASSERT_EQ(Page("one-south")->FindOrientLine(), nullptr);
+    EXPECT_TRUE(history.RedoCommand()) << "deleting the line on two-south again";
+    EXPECT_EQ(two->FindOrientLine(), nullptr);
+    EXPECT_TRUE(history.UndoCommand());
+    EXPECT_NE(two->FindOrientLine(), nullptr);
+    EXPECT_TRUE(history.UndoCommand()) << "taking back two-south's line";
+    EXPECT_FALSE(history.UndoCommand()) << "one-south's line is gone with its point";
+    EXPECT_EQ(history.UndoCount(), 0u);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Ctrl+Z and Ctrl+Y step whichever history holds the action to go: the
+// latest done for undo, the earliest undone for redo, across the stitch
+// lines (S) and the shown plan's actions (P).
+TEST_F(StitchSceneTest, StitchStepsAndPlanActionsUndoInTheOrderTheyWereDone) {
+    MarkScene();
+    if (HasFatalFailure())
+        return;
+    StitchHistory& history = photos->stitchHistory;
+    ManagPlan& plan = plans.Shown();
+    struct Case {
+        const char* steps;    // S a stitch line, P a plan action, u Ctrl+Z, r Ctrl+Y
+        const char* stepped;  // for each u and r: the history that stepped
+    };
+    const Case cases[] = {
+        {"SPuurr", "PSSP"}, {"PSuurr", "SPPS"}, {"SPSuuurrr", "SPSSPS"},
+        {"SuPr", "SS"},     {"PuSur", "PSS"},   {"SSPuuu", "PSS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        history.Clear();
+        for (Manag* p : photos->pages)
+            for (const auto& [line, at] : StitchHistory::LinesOf(*p)) {
+                p->nodeList.Erase(*line->listPos);
+                p->Retire(const_cast<OrientLine*>(line));
+            }
+        plan.ResetUndo();
+        const char* photosInTurn[] = {"one-south", "two-south", "one-west"};
+        int drawn = 0;
+        std::string stepped;
+        for (const char* step = c.steps; *step; ++step) {
+            const std::size_t stitchAt = history.UndoCount();
+            const std::size_t planAt =
+                static_cast<std::size_t>(std::distance(plan.undoHistory.begin(), plan.undoCurrent));
+            switch (*step) {
+                case 'S': {
+                    Manag* page = Page(photosInTurn[drawn++]);
+                    history.LineDrawn(*page, *PutLine(page, 1, 2));
+                    break;
+                }
+                case 'P':
+                    plan.SaveUndoPoint();
+                    break;
+                case 'u':
+                    if (!history.UndoCommand())
+                        plan.UndoCommand();
+                    break;
+                case 'r':
+                    if (!history.RedoCommand())
+                        plan.RedoCommand();
+                    break;
+            }
+            if (*step == 'u' || *step == 'r') {
+                const std::size_t planNow = static_cast<std::size_t>(
+                    std::distance(plan.undoHistory.begin(), plan.undoCurrent));
+                stepped += history.UndoCount() != stitchAt ? "S" : planNow != planAt ? "P" : "-";
+            }
+        }
+        EXPECT_EQ(stepped, c.stepped);
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
 // The reconstruction finds the record of series s at s - 2; a record for a
 // later series leaves identity records before it.
 TEST(PhotoSetStitchTest, OneRecordPerSeriesAtItsPlace) {
@@ -479,6 +608,23 @@ TEST(PhotoSetStitchTest, OneRecordPerSeriesAtItsPlace) {
     EXPECT_EQ(set.stitches[1].dx, 2) << "replaced, not appended";
     set.SetStitch(1, three);
     EXPECT_EQ(set.stitches.size(), 2u) << "series 1 has no record";
+}
+
+}  // namespace
+
+namespace {
+
+// A complete stitch line on a photo from (x0, y) to (x1, y), photo pixels.
+OrientLine LineAlong(double x0, double x1, double y) {
+    OrientLine line;
+    for (double x : {x0, x1}) {
+        DimPoint p;
+        p.x = x;
+        p.y = y;
+        line.points.push_back(p);
+    }
+    line.bComplete = true;
+    return line;
 }
 
 }  // namespace
@@ -504,14 +650,7 @@ TEST(StitchLineColourTest, DrawnYellowAndSavedAsMadeOrRead) {
     };
     for (bool fromOlderFile : {false, true}) {
         SCOPED_TRACE(fromOlderFile ? "read with 0, 0, 0" : "new");
-        OrientLine line;
-        for (double x : {10.0, 90.0}) {
-            DimPoint p;
-            p.x = x;
-            p.y = 50;
-            line.points.push_back(p);
-        }
-        line.bComplete = true;
+        OrientLine line = LineAlong(10, 90, 50);
         if (fromOlderFile)
             line.SetColor(0, 0, 0);  // as the page reader gives a stored colour
         const std::array<int, 3> stored{line.rc, line.gc, line.bc};
@@ -519,4 +658,40 @@ TEST(StitchLineColourTest, DrawnYellowAndSavedAsMadeOrRead) {
         EXPECT_EQ(line.arrowPen.color(), QColor(255, 255, 0));
         EXPECT_GT(yellowPixels(line), 50);
     }
+}
+
+// A stitch line on a photo is picked where it is drawn: on it and a couple of
+// screen pixels beside it, whatever the photo's zoom, not farther; never
+// while lines are hidden.
+TEST(StitchLineHitTest, PickedWithinAFewScreenPixelsAtAnyZoom) {
+    OrientLine line = LineAlong(1000, 3000, 1500);
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (double photoWidth : {4000.0, 1600.0, 400.0}) {
+        SCOPED_TRACE("a view showing " + std::to_string(photoWidth) + " photo pixels across");
+        ViewPort port;
+        port.Resize(800, 600);
+        const double x0 = 2000 - photoWidth / 2;
+        port.FitToBounds(
+            RectD(x0, -1500 - photoWidth * 0.375, x0 + photoWidth, -1500 + photoWidth * 0.375), 0);
+        PointD middle{2000, -1500};
+        port.WorldToDevice(middle);
+        const struct {
+            double beside;  // device pixels above the line's middle
+            bool shown;
+            bool picked;
+        } cases[] = {{0, true, true},
+                     {2, true, true},
+                     {-3, true, true},
+                     {7, true, false},
+                     {0, false, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.beside) + (c.shown ? "" : ", lines hidden"));
+            Settings().bShowLine = c.shown;
+            port.SetCursorDevice({middle.x, -middle.y - c.beside});
+            QPainter painter(&image);
+            EXPECT_EQ(line.HitTest(painter, port), c.picked);
+            EXPECT_EQ(line.bHover, c.picked);
+        }
+    }
+    Settings().bShowLine = true;
 }
