@@ -75,6 +75,23 @@ protected:
         f->SetOwner(&Plan().nodeList);
         return f;
     }
+    // A sedan 4 m long waiting to be placed on the shown plan, hanging by
+    // its front left corner.
+    CarFrag* StartPlacingCar() {
+        RegisterCarShapes();
+        auto* car = new CarFrag;
+        EXPECT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
+        EXPECT_TRUE(car->SetDimensions(4000, 1800, 2500, 800));
+        car->orientNumber = Plan().orientNumber;
+        car->bPlan = true;
+        FrameState().iMode = ToolMode::BmpRectFrag;
+        Plan().placedShape = car;
+        Plan().newShapeTool.shape = car;
+        Plan().currentTool = &Plan().newShapeTool;
+        Plan().bCreating = true;
+        car->SetOwner(&Plan().nodeList);
+        return car;
+    }
     // One mouse move (the paint pass previews and snaps) then a click.
     void MoveAndClick(double x, double y) {
         CursorAt(x, y);
@@ -173,6 +190,71 @@ TEST_F(FragmentTest, PlacingPutsTheAnchorOnTheClickAndTurnsTowardsTheSecond) {
                         std::string(c.what) + ", corner " + std::to_string(i));
         EXPECT_EQ(f->points[0].x, c.p0.x) << c.what;
         EXPECT_EQ(f->nodeA, nullptr) << c.what;
+    }
+}
+
+// A click on the spot of the anchor point gives no direction, and a picture
+// or car hung by two equal points could only be stored somewhere else than
+// shown: the click is not taken, whether it places the shape or turns it in
+// a move, on a free spot or on the node the anchor hangs on. The next click
+// elsewhere gives the direction.
+TEST_F(FragmentTest, AClickOnTheAnchorsSpotIsNotTakenTheNextOneElsewhereIs) {
+    PlanNode(1, 2, 2);
+    struct Case {
+        const char* what;
+        bool car;
+        PointD spot;  // the anchor click, then the same spot again
+    };
+    const Case cases[] = {{"fragment on a free spot", false, {1, 1}},
+                          {"fragment on a node", false, {2, 2}},
+                          {"car on a free spot", true, {1, 1}},
+                          {"car on a node", true, {2, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape* s = c.car ? static_cast<Shape*>(StartPlacingCar()) : StartPlacing({0, 0});
+        auto outline = [&] {  // C0 and C1
+            if (auto* car = dynamic_cast<CarFrag*>(s))
+                return std::array<PointD, 2>{car->Corners()[0], car->Corners()[1]};
+            const auto* f = static_cast<BmpRectFrag*>(s);
+            return std::array<PointD, 2>{f->corners[0], f->corners[1]};
+        };
+        // A double click: two clicks, no move between.
+        MoveAndClick(c.spot.x, c.spot.y);
+        Plan().currentTool->OnButtonDown(vp);
+        EXPECT_FALSE(s->IsComplete());
+        EXPECT_EQ(s->points.size(), 1u);
+        EXPECT_TRUE(Plan().bCreating);
+        MoveAndClick(c.spot.x, c.spot.y + 3);
+        ASSERT_TRUE(s->IsComplete());
+        Plan().EndCurrentTool();
+        ExpectPoint(outline()[0], c.spot, "anchored on the spot");
+        ExpectPoint(outline()[1], {c.spot.x, c.spot.y + 4}, "turned up the Plan");
+
+        // Moved: the new anchor, the same spot again, then the direction.
+        FrameState().iMode = ToolMode::Move;
+        Plan().currentTool = &Plan().editPlanTool;
+        auto hoverAndClick = [&](double x, double y) {
+            CursorAt(x, y);
+            Plan().currentTool->PaintPass(g, vp);
+            for (Shape* shape : Plan().drawList)
+                shape->Draw(g, vp);
+            Plan().currentTool->OnButtonDown(vp);
+        };
+        hoverAndClick(c.spot.x - 0.5, c.spot.y + 1);  // on the shape: the move starts
+        ASSERT_EQ(s->iState, 1);
+        hoverAndClick(5, 5);
+        ASSERT_EQ(s->iState, 2);
+        hoverAndClick(5, 5);
+        EXPECT_EQ(s->iState, 2) << "still turning";
+        EXPECT_FALSE(FrameState().bEditIdle);
+        hoverAndClick(9, 5);
+        EXPECT_EQ(s->iState, 0);
+        EXPECT_TRUE(FrameState().bEditIdle);
+        const std::array<PointD, 2> moved = outline();
+        EXPECT_NEAR(moved[1].y - moved[0].y, 0, 1e-9) << "turned along +x";
+        EXPECT_NEAR(moved[1].x - moved[0].x, 4, 1e-9);
+        Plan().drawList.DeleteAll();
+        Plan().currentTool = &Plan().idleTool;
     }
 }
 
@@ -428,20 +510,10 @@ TEST_F(FragmentTest, BytesThatAreNoSoundPictureAreRefusedInRussian) {
 // A car placed on two nodes follows them and goes with a deleted one; it
 // never keeps a node that is gone.
 TEST_F(FragmentTest, ACarOnNodesFollowsThemAndGoesWithADeletedNode) {
-    RegisterCarShapes();
     PlanNode(1, 0, 0);
     PlanNode(2, 0, 5);
-    auto* car = new CarFrag;
-    ASSERT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
-    ASSERT_TRUE(car->SetDimensions(4000, 1800, 2500, 800));
-    car->orientNumber = Plan().orientNumber;
-    car->bPlan = true;
-    FrameState().iMode = ToolMode::BmpRectFrag;
-    Plan().placedShape = car;
-    Plan().newShapeTool.shape = car;
-    Plan().currentTool = &Plan().newShapeTool;
-    Plan().bCreating = true;
-    car->SetOwner(&Plan().nodeList);
+    CarFrag* car = StartPlacingCar();
+    ASSERT_FALSE(HasFailure());
     MoveAndClick(0, 0);
     MoveAndClick(0, 5);
     ASSERT_TRUE(car->IsComplete());
