@@ -65,15 +65,20 @@ protected:
         f->fsc = fsc;
         f->points.clear();
         f->bComplete = false;
-        f->orientNumber = Plan().orientNumber;
-        f->bPlan = true;
+        WaitOnPlan(f);
+        return f;
+    }
+    // The shape hangs on the cursor of the shown plan, as the Plan view
+    // starts placing it.
+    void WaitOnPlan(Shape* s) {
+        s->orientNumber = Plan().orientNumber;
+        s->bPlan = true;
         FrameState().iMode = ToolMode::BmpRectFrag;
-        Plan().placedShape = f;
-        Plan().newShapeTool.shape = f;
+        Plan().placedShape = s;
+        Plan().newShapeTool.shape = s;
         Plan().currentTool = &Plan().newShapeTool;
         Plan().bCreating = true;
-        f->SetOwner(&Plan().nodeList);
-        return f;
+        s->SetOwner(&Plan().nodeList);
     }
     // A sedan 4 m long waiting to be placed on the shown plan, hanging by
     // its front left corner.
@@ -82,20 +87,22 @@ protected:
         auto* car = new CarFrag;
         EXPECT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
         EXPECT_TRUE(car->SetDimensions(4000, 1800, 2500, 800));
-        car->orientNumber = Plan().orientNumber;
-        car->bPlan = true;
-        FrameState().iMode = ToolMode::BmpRectFrag;
-        Plan().placedShape = car;
-        Plan().newShapeTool.shape = car;
-        Plan().currentTool = &Plan().newShapeTool;
-        Plan().bCreating = true;
-        car->SetOwner(&Plan().nodeList);
+        WaitOnPlan(car);
         return car;
     }
     // One mouse move (the paint pass previews and snaps) then a click.
     void MoveAndClick(double x, double y) {
         CursorAt(x, y);
         Plan().currentTool->PaintPass(g, vp);
+        Plan().currentTool->OnButtonDown(vp);
+    }
+    // With the Move tool: one mouse move (the paint pass hovers and the
+    // shapes follow) then a click.
+    void HoverAndClick(double x, double y) {
+        CursorAt(x, y);
+        Plan().currentTool->PaintPass(g, vp);
+        for (Shape* s : Plan().drawList)
+            s->Draw(g, vp);
         Plan().currentTool->OnButtonDown(vp);
     }
     MapNode* PlanNode(int number, double x, double y) {
@@ -233,21 +240,14 @@ TEST_F(FragmentTest, AClickOnTheAnchorsSpotIsNotTakenTheNextOneElsewhereIs) {
         // Moved: the new anchor, the same spot again, then the direction.
         FrameState().iMode = ToolMode::Move;
         Plan().currentTool = &Plan().editPlanTool;
-        auto hoverAndClick = [&](double x, double y) {
-            CursorAt(x, y);
-            Plan().currentTool->PaintPass(g, vp);
-            for (Shape* shape : Plan().drawList)
-                shape->Draw(g, vp);
-            Plan().currentTool->OnButtonDown(vp);
-        };
-        hoverAndClick(c.spot.x - 0.5, c.spot.y + 1);  // on the shape: the move starts
+        HoverAndClick(c.spot.x - 0.5, c.spot.y + 1);  // on the shape: the move starts
         ASSERT_EQ(s->iState, 1);
-        hoverAndClick(5, 5);
+        HoverAndClick(5, 5);
         ASSERT_EQ(s->iState, 2);
-        hoverAndClick(5, 5);
+        HoverAndClick(5, 5);
         EXPECT_EQ(s->iState, 2) << "still turning";
         EXPECT_FALSE(FrameState().bEditIdle);
-        hoverAndClick(9, 5);
+        HoverAndClick(9, 5);
         EXPECT_EQ(s->iState, 0);
         EXPECT_TRUE(FrameState().bEditIdle);
         const std::array<PointD, 2> moved = outline();
@@ -384,19 +384,12 @@ TEST_F(FragmentTest, MovingSetsANewAnchorAndDirectionAndCancelRestoresEverything
 
     FrameState().iMode = ToolMode::Move;
     Plan().currentTool = &Plan().editPlanTool;
-    auto hoverAndClick = [&](double x, double y) {
-        CursorAt(x, y);
-        Plan().currentTool->PaintPass(g, vp);
-        for (Shape* s : Plan().drawList)
-            s->Draw(g, vp);
-        Plan().currentTool->OnButtonDown(vp);
-    };
-    hoverAndClick(1, 1);  // inside the picture: the move starts
+    HoverAndClick(1, 1);  // inside the picture: the move starts
     ASSERT_EQ(f->iState, 1);
     EXPECT_FALSE(FrameState().bEditIdle);
     // Dragged by (5, 5) from a point (1, 1) inside the picture: the new
     // anchor on node 2 is that point of the picture.
-    hoverAndClick(6, 6);
+    HoverAndClick(6, 6);
     ASSERT_EQ(f->iState, 2);
     EXPECT_EQ(f->nodeA, Plan().FindNodeByNumber(2, 1, 2));
     EXPECT_NEAR(f->anchorOffset.x, 1, kEps);
@@ -422,9 +415,9 @@ TEST_F(FragmentTest, MovingSetsANewAnchorAndDirectionAndCancelRestoresEverything
     // Done again to the end: turned towards (6, 10) about node 2, the
     // picture's point (1, 1) on the node.
     FrameState().bEditIdle = true;
-    hoverAndClick(1, 1);
-    hoverAndClick(6, 6);
-    hoverAndClick(6, 10);
+    HoverAndClick(1, 1);
+    HoverAndClick(6, 6);
+    HoverAndClick(6, 10);
     EXPECT_EQ(f->iState, 0);
     EXPECT_TRUE(FrameState().bEditIdle);
     ExpectPoint(f->corners[0], {7, 5}, "C0");

@@ -372,9 +372,9 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
 }
 
 // The tree lists what can be opened: regular files (through links too) and
-// folders, a link leading back up empty. Whatever else lies there is left out, and an
-// entry that changed after the listing is named with its reason when chosen,
-// never opened (a pipe would block).
+// folders, a link leading back up empty. Whatever else lies there is left
+// out, and an entry that changed after the listing is named with its reason
+// when chosen, never opened (a pipe would block).
 TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot) {
     namespace fs = std::filesystem;
     const std::string lib = fragments::UserLibraryFolder();
