@@ -14,6 +14,7 @@
 #include "fragments/ui/CarSetDlg.h"
 #include "model/MainFrameState.h"
 #include "model/ToolMode.h"
+#include "platform/Numbers.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
@@ -139,8 +140,13 @@ TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlaces
     for (int i = 0; i < 2; ++i) {
         const std::size_t point = plan.find(i == 0 ? "<vecBeg>" : "<vecEnd>", at);
         ASSERT_NE(point, std::string::npos);
-        EXPECT_NEAR(std::stod(savedfiles::ElementText(plan, "x", point)), clicked[i].x, 1e-4);
-        EXPECT_NEAR(std::stod(savedfiles::ElementText(plan, "y", point)), clicked[i].y, 1e-4);
+        PointD stored{std::nan(""), std::nan("")};
+        EXPECT_TRUE(
+            platform::ParseDoublePrefix(savedfiles::ElementText(plan, "x", point), stored.x));
+        EXPECT_TRUE(
+            platform::ParseDoublePrefix(savedfiles::ElementText(plan, "y", point), stored.y));
+        EXPECT_NEAR(stored.x, clicked[i].x, 1e-4);
+        EXPECT_NEAR(stored.y, clicked[i].y, 1e-4);
     }
 
     Start({"mrv", QString::fromStdString(document)});
