@@ -328,6 +328,8 @@ void BmpRectFrag::OnClick(const ViewPort& vp) {
         }
         return;
     }
+    if (NoDirection(points[0], r))
+        return;
     points.push_back(r);
     nodeB = SnappedNode();
     bComplete = true;
@@ -361,6 +363,8 @@ void BmpRectFrag::OnEditClick(const ViewPort& vp) {
         return;
     }
     if (iState == 2) {
+        if (!points.empty() && NoDirection(points[0], r))
+            return;
         nodeB = SnappedNode();
         while (points.size() < 2)
             points.push_back(r);

@@ -348,6 +348,8 @@ void CarFrag::OnClick(const ViewPort& vp) {
         nodeA = SnappedNode();
         return;
     }
+    if (NoDirection(points[0], r))
+        return;
     points.push_back(r);
     nodeB = SnappedNode();
     bComplete = true;
@@ -378,6 +380,8 @@ void CarFrag::OnEditClick(const ViewPort& vp) {
         return;
     }
     if (iState == 2) {
+        if (!points.empty() && NoDirection(points[0], r))
+            return;
         while (points.size() < 2)
             points.push_back(r);
         points[1] = r;

@@ -55,6 +55,14 @@ inline PointD Direction(PointD a, PointD b) {
     return {std::cos(t), std::sin(t)};
 }
 
+// A direction point on the anchor point gives no direction, and a picture
+// or car hung by such a pair could not be stored as shown: the click is not
+// taken, and the placing waits for one elsewhere. A double click is two
+// clicks on one spot.
+inline bool NoDirection(const DimPoint& anchor, const DimPoint& click) {
+    return anchor.x == click.x && anchor.y == click.y;
+}
+
 // Distance of p from the line through a and b; the distance to a when they
 // are one point.
 inline double DistanceToLine(PointD p, PointD a, PointD b) {

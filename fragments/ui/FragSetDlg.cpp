@@ -145,7 +145,7 @@ FragSetDlg::~FragSetDlg() {
 
 void FragSetDlg::FillTree() {
     tree->clear();
-    visitedFolders_.clear();
+    openFolders_.clear();
     const std::string installed = fragments::InstalledLibraryFolder();
     const std::string user = fragments::UserLibraryFolder();
     for (const std::string& library : fragments::LibraryFolders()) {
@@ -162,22 +162,18 @@ void FragSetDlg::FillTree() {
     }
 }
 
-bool FragSetDlg::FirstVisit(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        return false;
-    return visitedFolders_
-        .insert({static_cast<unsigned long long>(st.st_dev),
-                 static_cast<unsigned long long>(st.st_ino)})
-        .second;
-}
-
 void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
                             const std::string& relative) {
     namespace fs = std::filesystem;
-    // A folder reached again through a link is not listed twice: a link to
-    // a folder above would list without end.
-    if (!FirstVisit(library + relative))
+    // Every folder shows its content, also one reached through a link, and
+    // however many links lead to it; only a link back to a folder being
+    // listed above it shows nothing, or the listing would not end.
+    struct stat st {};
+    if (::stat((library + relative).c_str(), &st) != 0)
+        return;
+    const std::pair<unsigned long long, unsigned long long> folderId{
+        static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    if (!openFolders_.insert(folderId).second)
         return;
     std::error_code ec;
     fs::directory_iterator it(fs::u8path(library + relative), ec), end;
@@ -202,7 +198,7 @@ void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
         item->setData(0, kRelativeRole, Text(rel));
         item->setData(0, kFolderRole, folder);
         // A folder looks like one whatever its name says, and so does a link
-        // to one, even when its contents are listed elsewhere.
+        // to one, even one that leads back up and lists nothing.
         std::error_code linkError;
         const bool link = it->is_symlink(linkError);
         item->setIcon(0, style()->standardIcon(
@@ -211,6 +207,7 @@ void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
         if (folder)
             FillFolder(item, library, rel);
     }
+    openFolders_.erase(folderId);
 }
 
 std::string FragSetDlg::ItemPath(const QTreeWidgetItem* item) {

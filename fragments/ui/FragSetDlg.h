@@ -61,13 +61,12 @@ private:
     void FillTree();
     void FillFolder(QTreeWidgetItem* parent, const std::string& library,
                     const std::string& relative);
-    // True the first time the folder (device and inode) is listed.
-    bool FirstVisit(const std::string& folder);
     void OnItemChosen(QTreeWidgetItem* item);
     void ReadChecks();
 
     FragShowDlg* preview_ = nullptr;
-    std::set<std::pair<unsigned long long, unsigned long long>> visitedFolders_;
+    // The folders (device and inode) being listed, from the library down.
+    std::set<std::pair<unsigned long long, unsigned long long>> openFolders_;
 };
 
 // The library dialog while it is open, else null.

@@ -65,20 +65,44 @@ protected:
         f->fsc = fsc;
         f->points.clear();
         f->bComplete = false;
-        f->orientNumber = Plan().orientNumber;
-        f->bPlan = true;
+        WaitOnPlan(f);
+        return f;
+    }
+    // The shape hangs on the cursor of the shown plan, as the Plan view
+    // starts placing it.
+    void WaitOnPlan(Shape* s) {
+        s->orientNumber = Plan().orientNumber;
+        s->bPlan = true;
         FrameState().iMode = ToolMode::BmpRectFrag;
-        Plan().placedShape = f;
-        Plan().newShapeTool.shape = f;
+        Plan().placedShape = s;
+        Plan().newShapeTool.shape = s;
         Plan().currentTool = &Plan().newShapeTool;
         Plan().bCreating = true;
-        f->SetOwner(&Plan().nodeList);
-        return f;
+        s->SetOwner(&Plan().nodeList);
+    }
+    // A sedan 4 m long waiting to be placed on the shown plan, hanging by
+    // its front left corner.
+    CarFrag* StartPlacingCar() {
+        RegisterCarShapes();
+        auto* car = new CarFrag;
+        EXPECT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
+        EXPECT_TRUE(car->SetDimensions(4000, 1800, 2500, 800));
+        WaitOnPlan(car);
+        return car;
     }
     // One mouse move (the paint pass previews and snaps) then a click.
     void MoveAndClick(double x, double y) {
         CursorAt(x, y);
         Plan().currentTool->PaintPass(g, vp);
+        Plan().currentTool->OnButtonDown(vp);
+    }
+    // With the Move tool: one mouse move (the paint pass hovers and the
+    // shapes follow) then a click.
+    void HoverAndClick(double x, double y) {
+        CursorAt(x, y);
+        Plan().currentTool->PaintPass(g, vp);
+        for (Shape* s : Plan().drawList)
+            s->Draw(g, vp);
         Plan().currentTool->OnButtonDown(vp);
     }
     MapNode* PlanNode(int number, double x, double y) {
@@ -173,6 +197,64 @@ TEST_F(FragmentTest, PlacingPutsTheAnchorOnTheClickAndTurnsTowardsTheSecond) {
                         std::string(c.what) + ", corner " + std::to_string(i));
         EXPECT_EQ(f->points[0].x, c.p0.x) << c.what;
         EXPECT_EQ(f->nodeA, nullptr) << c.what;
+    }
+}
+
+// A click on the spot of the anchor point gives no direction, and a picture
+// or car hung by two equal points could only be stored somewhere else than
+// shown: the click is not taken, whether it places the shape or turns it in
+// a move, on a free spot or on the node the anchor hangs on. The next click
+// elsewhere gives the direction.
+TEST_F(FragmentTest, AClickOnTheAnchorsSpotIsNotTakenTheNextOneElsewhereIs) {
+    PlanNode(1, 2, 2);
+    struct Case {
+        const char* what;
+        bool car;
+        PointD spot;  // the anchor click, then the same spot again
+    };
+    const Case cases[] = {{"fragment on a free spot", false, {1, 1}},
+                          {"fragment on a node", false, {2, 2}},
+                          {"car on a free spot", true, {1, 1}},
+                          {"car on a node", true, {2, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape* s = c.car ? static_cast<Shape*>(StartPlacingCar()) : StartPlacing({0, 0});
+        auto outline = [&] {  // C0 and C1
+            if (auto* car = dynamic_cast<CarFrag*>(s))
+                return std::array<PointD, 2>{car->Corners()[0], car->Corners()[1]};
+            const auto* f = static_cast<BmpRectFrag*>(s);
+            return std::array<PointD, 2>{f->corners[0], f->corners[1]};
+        };
+        // A double click: two clicks, no move between.
+        MoveAndClick(c.spot.x, c.spot.y);
+        Plan().currentTool->OnButtonDown(vp);
+        EXPECT_FALSE(s->IsComplete());
+        EXPECT_EQ(s->points.size(), 1u);
+        EXPECT_TRUE(Plan().bCreating);
+        MoveAndClick(c.spot.x, c.spot.y + 3);
+        ASSERT_TRUE(s->IsComplete());
+        Plan().EndCurrentTool();
+        ExpectPoint(outline()[0], c.spot, "anchored on the spot");
+        ExpectPoint(outline()[1], {c.spot.x, c.spot.y + 4}, "turned up the Plan");
+
+        // Moved: the new anchor, the same spot again, then the direction.
+        FrameState().iMode = ToolMode::Move;
+        Plan().currentTool = &Plan().editPlanTool;
+        HoverAndClick(c.spot.x - 0.5, c.spot.y + 1);  // on the shape: the move starts
+        ASSERT_EQ(s->iState, 1);
+        HoverAndClick(5, 5);
+        ASSERT_EQ(s->iState, 2);
+        HoverAndClick(5, 5);
+        EXPECT_EQ(s->iState, 2) << "still turning";
+        EXPECT_FALSE(FrameState().bEditIdle);
+        HoverAndClick(9, 5);
+        EXPECT_EQ(s->iState, 0);
+        EXPECT_TRUE(FrameState().bEditIdle);
+        const std::array<PointD, 2> moved = outline();
+        EXPECT_NEAR(moved[1].y - moved[0].y, 0, 1e-9) << "turned along +x";
+        EXPECT_NEAR(moved[1].x - moved[0].x, 4, 1e-9);
+        Plan().drawList.DeleteAll();
+        Plan().currentTool = &Plan().idleTool;
     }
 }
 
@@ -302,19 +384,12 @@ TEST_F(FragmentTest, MovingSetsANewAnchorAndDirectionAndCancelRestoresEverything
 
     FrameState().iMode = ToolMode::Move;
     Plan().currentTool = &Plan().editPlanTool;
-    auto hoverAndClick = [&](double x, double y) {
-        CursorAt(x, y);
-        Plan().currentTool->PaintPass(g, vp);
-        for (Shape* s : Plan().drawList)
-            s->Draw(g, vp);
-        Plan().currentTool->OnButtonDown(vp);
-    };
-    hoverAndClick(1, 1);  // inside the picture: the move starts
+    HoverAndClick(1, 1);  // inside the picture: the move starts
     ASSERT_EQ(f->iState, 1);
     EXPECT_FALSE(FrameState().bEditIdle);
     // Dragged by (5, 5) from a point (1, 1) inside the picture: the new
     // anchor on node 2 is that point of the picture.
-    hoverAndClick(6, 6);
+    HoverAndClick(6, 6);
     ASSERT_EQ(f->iState, 2);
     EXPECT_EQ(f->nodeA, Plan().FindNodeByNumber(2, 1, 2));
     EXPECT_NEAR(f->anchorOffset.x, 1, kEps);
@@ -340,9 +415,9 @@ TEST_F(FragmentTest, MovingSetsANewAnchorAndDirectionAndCancelRestoresEverything
     // Done again to the end: turned towards (6, 10) about node 2, the
     // picture's point (1, 1) on the node.
     FrameState().bEditIdle = true;
-    hoverAndClick(1, 1);
-    hoverAndClick(6, 6);
-    hoverAndClick(6, 10);
+    HoverAndClick(1, 1);
+    HoverAndClick(6, 6);
+    HoverAndClick(6, 10);
     EXPECT_EQ(f->iState, 0);
     EXPECT_TRUE(FrameState().bEditIdle);
     ExpectPoint(f->corners[0], {7, 5}, "C0");
@@ -428,20 +503,10 @@ TEST_F(FragmentTest, BytesThatAreNoSoundPictureAreRefusedInRussian) {
 // A car placed on two nodes follows them and goes with a deleted one; it
 // never keeps a node that is gone.
 TEST_F(FragmentTest, ACarOnNodesFollowsThemAndGoesWithADeletedNode) {
-    RegisterCarShapes();
     PlanNode(1, 0, 0);
     PlanNode(2, 0, 5);
-    auto* car = new CarFrag;
-    ASSERT_TRUE(car->LoadTemplates(cartemplates::PrivateCopy() + "легковые/седан/", 1));
-    ASSERT_TRUE(car->SetDimensions(4000, 1800, 2500, 800));
-    car->orientNumber = Plan().orientNumber;
-    car->bPlan = true;
-    FrameState().iMode = ToolMode::BmpRectFrag;
-    Plan().placedShape = car;
-    Plan().newShapeTool.shape = car;
-    Plan().currentTool = &Plan().newShapeTool;
-    Plan().bCreating = true;
-    car->SetOwner(&Plan().nodeList);
+    CarFrag* car = StartPlacingCar();
+    ASSERT_FALSE(HasFailure());
     MoveAndClick(0, 0);
     MoveAndClick(0, 5);
     ASSERT_TRUE(car->IsComplete());

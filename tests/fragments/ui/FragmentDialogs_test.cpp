@@ -17,6 +17,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,13 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     EXPECT_NEAR(placed->GetLengthMm(), lengthMm * BmpRectFrag::kStretchStep, 1e-6);
     EXPECT_EQ(dlg->lengthLabel->text().toStdString(),
               "Длина: " + FormatFixed(placed->GetLengthMm(), 0) + " мм");
-    Click(5, 5);
+    // A double click gives the anchor point only; a click elsewhere turns it.
+    MoveTo(5, 5);
+    QTest::mouseClick(view, Qt::LeftButton, {}, At(5, 5));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, At(5, 5));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, At(5, 5));
+    EXPECT_FALSE(placed->IsComplete());
+    EXPECT_TRUE(Plan().ListBmpRectFrags().empty());
     Click(8, 5);
     ASSERT_TRUE(placed->IsComplete());
     ASSERT_EQ(Plan().ListBmpRectFrags().size(), 1u);
@@ -365,9 +372,9 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
 }
 
 // The tree lists what can be opened: regular files (through links too) and
-// folders, each folder once. Whatever else lies there is left out, and an
-// entry that changed after the listing is named with its reason when chosen,
-// never opened (a pipe would block).
+// folders, a link leading back up empty. Whatever else lies there is left
+// out, and an entry that changed after the listing is named with its reason
+// when chosen, never opened (a pipe would block).
 TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot) {
     namespace fs = std::filesystem;
     const std::string lib = fragments::UserLibraryFolder();
@@ -413,7 +420,7 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
                 return folder->child(i);
         return static_cast<QTreeWidgetItem*>(nullptr);
     };
-    // The folder linked from below is the library itself: listed once.
+    // The folder linked from below is the library itself: not listed again.
     ASSERT_NE(child("вверх.frag"), nullptr);
     EXPECT_EQ(child("вверх.frag")->childCount(), 0);
 
@@ -476,6 +483,91 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
               std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
                                        "/позже.frag\": ссылка указывает на несуществующий файл."});
     fs::remove_all(fs::u8path(top));
+}
+
+// A folder shows its content however many links lead to it and wherever
+// they stand: in the program's library, which is listed first, or beside
+// it. Each of them expands to the same entries, its fragments are shown;
+// only a link back up to a folder it lies in shows nothing.
+TEST_F(FragmentDialogsTest, EveryFolderShowsItsContentHoweverManyLinksLeadToIt) {
+    namespace fs = std::filesystem;
+    const std::string user = fragments::UserLibraryFolder();
+    const std::string marking = user + "Разметка";
+    fs::remove_all(fs::u8path(marking));
+    fs::create_directories(fs::u8path(marking + "/Стрелки"));
+    // Copies of their own: other test processes may hold the installed file.
+    const std::string sign =
+        platform::DataFolder() + "библиотека/Дорожные знаки/Уступите дорогу.frag";
+    for (const char* copy : {"/Зебра.frag", "/Стрелки/Прямо.frag"})
+        fs::copy_file(fs::u8path(sign), fs::u8path(marking + copy));
+    fs::create_directory_symlink(fs::u8path(marking), fs::u8path(marking + "/Стрелки/Назад"));
+    fs::create_directory_symlink(fs::u8path(marking), fs::u8path(user + "Та же разметка"));
+
+    auto child = [](QTreeWidgetItem* parent, const char* name) -> QTreeWidgetItem* {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == QString::fromUtf8(name))
+                return parent->child(i);
+        return nullptr;
+    };
+    auto names = [](QTreeWidgetItem* item) {
+        std::set<std::string> out;
+        for (int i = 0; i < item->childCount(); ++i)
+            out.insert(item->child(i)->text(0).toStdString());
+        return out;
+    };
+    for (int links : {1, 2}) {
+        SCOPED_TRACE(std::to_string(links) + " link(s) in the program's library");
+        // The program's library as installed: links to the user's folder.
+        const std::string data = testenv::NewTempDir("linkeddata");
+        fs::create_directories(fs::u8path(data + "/библиотека"));
+        const char* linkNames[] = {"Разметка (ссылка)", "Ещё ссылка"};
+        for (int i = 0; i < links; ++i)
+            fs::create_directory_symlink(fs::u8path(marking),
+                                         fs::u8path(data + "/библиотека/" + linkNames[i]));
+        qputenv("MRV_DATA_DIR", QByteArray::fromStdString(data));
+        FragSetDlg* dlg = OpenLibrary();
+        qunsetenv("MRV_DATA_DIR");
+        ASSERT_NE(dlg, nullptr);
+        dlg->show();
+        QTreeWidget* tree = dlg->tree;
+        QTreeWidgetItem* program = FindItem(tree, QStringLiteral("Библиотека программы"));
+        QTreeWidgetItem* mine = FindItem(tree, QStringLiteral("Мои фрагменты"));
+        ASSERT_NE(program, nullptr);
+        ASSERT_NE(mine, nullptr);
+        std::vector<QTreeWidgetItem*> folders;
+        for (int i = 0; i < links; ++i)
+            folders.push_back(child(program, linkNames[i]));
+        folders.push_back(child(mine, "Та же разметка"));
+        folders.push_back(child(mine, "Разметка"));
+        for (QTreeWidgetItem* folder : folders) {
+            ASSERT_NE(folder, nullptr);
+            SCOPED_TRACE(folder->text(0).toStdString());
+            // Opened as the user opens it: chosen, then the right arrow key.
+            tree->setFocus();
+            tree->setCurrentItem(folder);
+            QTest::keyClick(tree, Qt::Key_Right);
+            EXPECT_TRUE(folder->isExpanded());
+            EXPECT_EQ(names(folder), (std::set<std::string>{"Зебра.frag", "Стрелки"}));
+            QTreeWidgetItem* arrows = child(folder, "Стрелки");
+            ASSERT_NE(arrows, nullptr);
+            EXPECT_EQ(names(arrows), (std::set<std::string>{"Назад", "Прямо.frag"}));
+            ASSERT_NE(child(arrows, "Назад"), nullptr);
+            EXPECT_EQ(child(arrows, "Назад")->childCount(), 0) << "a link back up";
+            for (QTreeWidgetItem* fragment :
+                 {child(folder, "Зебра.frag"), child(arrows, "Прямо.frag")}) {
+                tree->setCurrentItem(folder);
+                dlg->Preview()->Manager().Clear();
+                tree->setCurrentItem(fragment);
+                EXPECT_TRUE(dlg->Preview()->Manager().HasPicture());
+            }
+        }
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        Settle();
+        ASSERT_FALSE(frame->IsDialogOpen(D::FragSet));
+    }
+    fs::remove(fs::u8path(user + "Та же разметка"));
+    fs::remove_all(fs::u8path(marking));
 }
 
 // A preview settles: once shown, nothing is decoded again while nothing
