@@ -216,6 +216,14 @@ void Voronka::OnClick(const ViewPort&) {
     if (points.size() == 5)
         return;
     MapNode* node = snapNode;
+    // Each rim point and the bottom are different nodes: a node clicked
+    // twice would put the bottom on the rim or fold the rim.
+    const std::vector<MapNode*> taken = Nodes();
+    const auto end = taken.begin() + static_cast<std::ptrdiff_t>(points.size());
+    if (std::find(taken.begin(), end, node) != end) {
+        platform::ShowMessage("Эта точка уже выбрана для воронки. Укажите другую точку.");
+        return;
+    }
     DimPoint r;
     r.x = snapPos.x;
     r.y = snapPos.y;

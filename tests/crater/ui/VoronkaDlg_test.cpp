@@ -420,6 +420,64 @@ TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
     std::filesystem::remove(path);
 }
 
+// A node already taken for the crater being outlined is refused, at every
+// step: the crater is not made of it, the prompt stays, and another node
+// clicked next goes on and finishes the crater.
+TEST_F(CraterWizardTest, ANodeTakenTwiceIsRefusedAndAnotherFinishesTheCrater) {
+    ASSERT_NE(Open(), nullptr);
+    Press(wizard->Page1()->createButton);
+    MoveTo(0.5, 0.5);
+    const std::size_t undo = Plan().UndoCount();
+    struct Click_ {
+        int node;  // index into kNodes
+        bool refused;
+        const char* prompt;  // after the click
+    };
+    const Click_ clicks[] = {
+        {0, false, "Укажите соседнюю верхнюю точку воронки"},
+        {0, true, "Укажите соседнюю верхнюю точку воронки"},  // as the second rim node
+        {1, false, "Укажите соседнюю верхнюю точку воронки"},
+        {2, false, "Укажите соседнюю верхнюю точку воронки"},
+        {1, true, "Укажите соседнюю верхнюю точку воронки"},  // as the fourth
+        {3, false, "Укажите нижнюю точку воронки"},
+        {3, true, "Укажите нижнюю точку воронки"},  // the last rim node as the bottom
+        {0, true, "Укажите нижнюю точку воронки"},  // the first one as the bottom
+        {4, false, ""},
+    };
+    std::size_t taken = 0;
+    for (const Click_& c : clicks) {
+        SCOPED_TRACE(std::to_string(c.node) + (c.refused ? " refused" : " taken"));
+        Click(kNodes[c.node].x, kNodes[c.node].y);
+        if (c.refused) {
+            EXPECT_EQ(messages.Texts(),
+                      std::vector<std::string>{
+                          "Эта точка уже выбрана для воронки. Укажите другую точку."});
+        } else {
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            ++taken;
+        }
+        messages.Clear();
+        EXPECT_EQ(wizard->Page1()->infoLabel->text().toStdString(), c.prompt);
+        if (taken < 5) {
+            auto* building = dynamic_cast<Voronka*>(Plan().newShapeTool.shape);
+            ASSERT_NE(building, nullptr);
+            EXPECT_EQ(building->points.size(), taken);
+            EXPECT_TRUE(Plan().drawList.empty());
+        }
+    }
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    auto* crater = dynamic_cast<Voronka*>(Plan().drawList.front());
+    ASSERT_NE(crater, nullptr);
+    std::vector<int> numbers;
+    for (MapNode* n : crater->Nodes())
+        numbers.push_back(n ? n->number : 0);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Plan().UndoCount(), undo + 1) << "one crater, one undo step";
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    EXPECT_EQ(wizard->Page1()->depthEdit->text(), "1.725");
+    EXPECT_TRUE(wizard->Page1()->createButton->isEnabled());
+}
+
 // Page 2 keeps 1 to 10 layers; a crater whose parameters were computed gives
 // back its layers, charge depth and slider when it is picked.
 TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
