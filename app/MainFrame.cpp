@@ -826,12 +826,16 @@ void CMainFrame::OnDeleteObject() {
 void CMainFrame::OnUndo() {
     FrameState().bModified = true;
     plans.Shown().UndoCommand();
+    if (auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka)))
+        wizard->FollowCrater();
     RedrawView(ViewId::Plan);
 }
 
 void CMainFrame::OnRedo() {
     FrameState().bModified = true;
     plans.Shown().RedoCommand();
+    if (auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka)))
+        wizard->FollowCrater();
     RedrawView(ViewId::Plan);
 }
 

@@ -137,9 +137,17 @@ void Vor2Page3::OnCalculate() {
     P = result.P;
     solved = result.solved;
     resultText = result.resultText;
-    resultsOf_ = crater->Serial();
+    resultsOf_ = crater->Identity();
     Refresh();
-    crater->ApplyCharge(in, result);
+    wizard_.StoreCharge(in, result);
+}
+
+void Vor2Page3::ClearResults(const std::string& text) {
+    C = V = P = 0;
+    solved = false;
+    resultText = text;
+    resultsOf_ = 0;
+    Refresh();
 }
 
 void Vor2Page3::OnReport() {
@@ -155,7 +163,7 @@ void Vor2Page3::OnReport() {
                                     "выберите воронку.");
         return;
     }
-    if (crater->Serial() != resultsOf_) {
+    if (crater->Identity() != resultsOf_) {
         platform::ShowMessage("Для воронки №" + FormatInt(crater->number) +
                               " расчет не выполнен: отчет не составлен.");
         return;
