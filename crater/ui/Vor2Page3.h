@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crater/CraterCharge.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +59,8 @@ private:
     VoronkaDlg& wizard_;
     bool settingSlider_ = false;
     // The crater (Voronka::Identity) whose computation C, V, P and the
-    // result text hold; 0 when none is shown.
+    // result text hold, and what that computation started from; 0 when
+    // none is shown.
     std::uint64_t resultsOf_ = 0;
+    CraterChargeInput computedWith_;
 };

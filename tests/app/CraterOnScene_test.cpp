@@ -400,3 +400,49 @@ TEST_F(CraterOnSceneTest, AnUndoneAndRedoneCraterIsSavedWithItsComputation) {
     SaveAndReopen("redone.mrv", 6, 2, result, report);
 }
 
+// A computation stopped by a crater made shallower than the charge shows
+// and reports nothing; the next depth set is computed, shown, reported and
+// saved with the accepted values it was computed with, and the program
+// started anew with the document shows and reports the same.
+TEST_F(CraterOnSceneTest, AStoppedComputationIsNeitherShownNorReported) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    Voronka* crater = Outline(wizard, Nodes(1));
+    ASSERT_NE(crater, nullptr);
+    Type(wizard->Page1()->radiusEdit, "1.1");
+    Type(wizard->Page1()->depthEdit, "0.8");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    Slide(wizard, 50);
+    ASSERT_EQ(crater->glubina, 0.4);
+
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Type(wizard->Page1()->depthEdit, "0.3");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{std::string(kChargeTooDeepMessage)});
+    messages.Clear();
+    EXPECT_EQ(Result(wizard), "");
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 0.400 м.");
+    const std::string path = CraterReportPath();
+    std::filesystem::remove(path);
+    EXPECT_EQ(Report(wizard), "");
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Для воронки №1 расчет не выполнен: отчет не составлен."});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    messages.Clear();
+
+    Slide(wizard, 50);
+    EXPECT_EQ(crater->hPrin, 0.3);
+    EXPECT_EQ(crater->glubina, 0.15);
+    const std::string result = Result(wizard);
+    ASSERT_EQ(result.rfind("Вес сосредоточенного заряда: ", 0), 0u) << result;
+    const std::string report = Report(wizard);
+    EXPECT_NE(report.find("принятая - 0.3м."), std::string::npos) << report;
+    EXPECT_NE(report.find(" при глубине заложения h = 0.150 м."), std::string::npos) << report;
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+
+    SaveAndReopen("stopped.mrv", 1, 1, result, report);
+}

@@ -561,6 +561,53 @@ TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
     EXPECT_NE(report(nullptr).find("Воронка №2 "), std::string::npos);
 }
 
+// A computation that stops (one layer, the charge below the crater's
+// accepted depth) shows no results beside the new depth and leaves none to
+// report; the crater keeps its last computation. The next depth the slider
+// gives is computed and reported with the accepted values it was computed
+// with.
+TEST_F(CraterWizardTest, AStoppedComputationLeavesNothingToReport) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = Outline();
+    ASSERT_NE(crater, nullptr);
+    ToPageThree("3", "2", 5);
+    Slide(50);
+    ASSERT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
+
+    // The crater made shallower than the charge.
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Type(wizard->Page1()->depthEdit, "0.8");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{std::string(kChargeTooDeepMessage)});
+    messages.Clear();
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 1.000 м.");
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(wizard->Page3()->slider->value(), 100);
+    EXPECT_EQ(crater->hPrin, 2) << "the crater keeps its last computation";
+    EXPECT_EQ(crater->glubina, 1);
+    Press(wizard->Page3()->reportButton);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Для воронки №1 расчет не выполнен: отчет не составлен."});
+    EXPECT_TRUE(opened.empty() && shownReports.empty());
+    messages.Clear();
+
+    // W = 0.4 in a crater 0.8 deep: n = 7.5, f = 732.
+    Slide(50);
+    EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 57.389 кг");
+    EXPECT_EQ(crater->hPrin, 0.8);
+    EXPECT_EQ(crater->glubina, 0.4);
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string report = ReportText();
+    EXPECT_NE(report.find("принятая - 0.8м."), std::string::npos) << report;
+    EXPECT_NE(report.find("<td><div align=\"center\">0.8</div></td>"), std::string::npos);
+    EXPECT_NE(report.find("C = 57.389 кг при глубине заложения h = 0.400 м."), std::string::npos);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 // A node already taken for the crater being outlined is refused, at every
 // step: the crater is not made of it, the prompt stays, and another node
 // clicked next goes on and finishes the crater.
