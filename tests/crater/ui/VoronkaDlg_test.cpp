@@ -666,6 +666,61 @@ TEST_F(CraterWizardTest, ANodeTakenTwiceIsRefusedAndAnotherFinishesTheCrater) {
     EXPECT_TRUE(wizard->Page1()->createButton->isEnabled());
 }
 
+// The help F1 opens from the wizard tells of the charge page what the page
+// has: every control it names there is one the page shows, or the report
+// window's, and every button and field the page shows is named.
+TEST_F(CraterWizardTest, TheHelpTellsOfTheChargePageAsItIs) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(Outline(), nullptr);
+    ToPageThree("3", "2", 5);
+    Slide(50);
+    QStringList reportButtons;
+    VoronkaReportDlg::SetRunner([&](VoronkaReportDlg& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            reportButtons << b->text();
+    });
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(reportButtons.size(), 2);
+
+    opened.clear();
+    auto* help = wizard->findChild<QAction*>("help");
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(QString::fromStdString(opened[0]).endsWith("/help/voronka2.htm")) << opened[0];
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(opened[0], bytes));
+    const QString page = QString::fromUtf8(bytes);
+    const qsizetype from = page.indexOf("<h2>3.");
+    ASSERT_GE(from, 0);
+    const QString section = page.mid(from, page.indexOf("</body>") - from);
+    QStringList named;
+    const QRegularExpression ui(R"re(<span class="ui">(.*?)</span>)re");
+    for (auto it = ui.globalMatch(section); it.hasNext();)
+        named << it.next()
+                     .captured(1)
+                     .replace("&lt;", "<")
+                     .replace("&gt;", ">")
+                     .replace("&amp;", "&");
+
+    // What the page shows: its buttons, the wizard's and the report
+    // window's; its fields by the text before their values.
+    QStringList buttons = reportButtons, fields;
+    for (QPushButton* b : wizard->findChildren<QPushButton*>())
+        if (b->isVisibleTo(wizard))
+            buttons << b->text();
+    for (QLabel* l : wizard->Page3()->findChildren<QLabel*>())
+        if (l->isVisibleTo(wizard) && !l->text().isEmpty())
+            fields << l->text().section(':', 0, 0) + ':';
+    ASSERT_TRUE(buttons.contains("Отчет") && !buttons.contains("Расчет"));
+    ASSERT_EQ(fields.size(), 2);
+    for (const QString& name : named)
+        EXPECT_TRUE(buttons.contains(name) || fields.contains(name)) << name.toStdString();
+    for (const QString& shown : QStringList{"Отчет", "Печать", "Закрыть"} + fields)
+        EXPECT_TRUE(named.contains(shown)) << shown.toStdString();
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 // Page 2 keeps 1 to 10 layers; a crater whose parameters were computed gives
 // back its layers, charge depth and slider when it is picked.
 TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
