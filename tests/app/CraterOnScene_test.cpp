@@ -90,6 +90,19 @@ protected:
         std::vector<Voronka*> craters = Craters();
         return craters.empty() || craters.back()->Nodes() != nodes ? nullptr : craters.back();
     }
+    // The crater on nodes 1..5 outlined, R = 1.1 and H = 0.8 accepted, one
+    // layer, computed with the slider at 50 (W = 0.4) on page 3.
+    Voronka* ComputeFirstCrater(VoronkaDlg* wizard) {
+        Voronka* crater = Outline(wizard, Nodes(1));
+        if (!crater)
+            return nullptr;
+        Type(wizard->Page1()->radiusEdit, "1.1");
+        Type(wizard->Page1()->depthEdit, "0.8");
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        Slide(wizard, 50);
+        return crater->glubina == 0.4 ? crater : nullptr;
+    }
     void Slide(VoronkaDlg* wizard, int position) {
         QSlider* slider = wizard->Page3()->slider;
         slider->setFocus();
@@ -360,12 +373,7 @@ TEST_F(CraterOnSceneTest, DeleteObjectTakesACraterOffThePlan) {
 TEST_F(CraterOnSceneTest, AnUndoneAndRedoneCraterIsSavedWithItsComputation) {
     VoronkaDlg* wizard = OpenWizard();
     ASSERT_NE(wizard, nullptr);
-    ASSERT_NE(Outline(wizard, Nodes(1)), nullptr);
-    Type(wizard->Page1()->radiusEdit, "1.1");
-    Type(wizard->Page1()->depthEdit, "0.8");
-    Press(wizard->nextButton);
-    Press(wizard->nextButton);
-    Slide(wizard, 50);
+    ASSERT_NE(ComputeFirstCrater(wizard), nullptr);
     Press(wizard->backButton);
     Press(wizard->backButton);
     Voronka* second = Outline(wizard, Nodes(6));
@@ -407,14 +415,8 @@ TEST_F(CraterOnSceneTest, AnUndoneAndRedoneCraterIsSavedWithItsComputation) {
 TEST_F(CraterOnSceneTest, AStoppedComputationIsNeitherShownNorReported) {
     VoronkaDlg* wizard = OpenWizard();
     ASSERT_NE(wizard, nullptr);
-    Voronka* crater = Outline(wizard, Nodes(1));
+    Voronka* crater = ComputeFirstCrater(wizard);
     ASSERT_NE(crater, nullptr);
-    Type(wizard->Page1()->radiusEdit, "1.1");
-    Type(wizard->Page1()->depthEdit, "0.8");
-    Press(wizard->nextButton);
-    Press(wizard->nextButton);
-    Slide(wizard, 50);
-    ASSERT_EQ(crater->glubina, 0.4);
 
     Press(wizard->backButton);
     Press(wizard->backButton);

@@ -141,6 +141,15 @@ protected:
         Press(wizard->nextButton);
         ASSERT_EQ(wizard->CurrentPage(), 3);
     }
+    // A crater outlined and computed: R = 3, H = 2, clay, W = 1 (26.338 kg).
+    Voronka* OutlineAndCompute() {
+        Voronka* crater = Outline();
+        if (!crater)
+            return nullptr;
+        ToPageThree("3", "2", 5);
+        Slide(50);
+        return crater->glubina == 1 ? crater : nullptr;
+    }
     std::string Result() { return wizard->Page3()->resultLabel->text().toStdString(); }
     std::string ReportText() {
         std::string bytes;
@@ -482,11 +491,8 @@ TEST_F(CraterWizardTest, UndoAndRedoBringACraterBackWithItsComputation) {
 // for good: the computation writes to it no more.
 TEST_F(CraterWizardTest, ACraterDeletedWithItsNodeIsNeverWrittenTo) {
     ASSERT_NE(Open(), nullptr);
-    Voronka* crater = Outline();
+    Voronka* crater = OutlineAndCompute();
     ASSERT_NE(crater, nullptr);
-    ToPageThree("3", "2", 5);
-    Slide(50);
-    ASSERT_EQ(crater->glubina, 1);
     crater->bSetParam = false;
     Plan().RemoveDependants(Plan().FindNodeByNumber(5, 1, 2));
     EXPECT_TRUE(Plan().drawList.empty());
@@ -568,10 +574,8 @@ TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
 // with.
 TEST_F(CraterWizardTest, AStoppedComputationLeavesNothingToReport) {
     ASSERT_NE(Open(), nullptr);
-    Voronka* crater = Outline();
+    Voronka* crater = OutlineAndCompute();
     ASSERT_NE(crater, nullptr);
-    ToPageThree("3", "2", 5);
-    Slide(50);
     ASSERT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
 
     // The crater made shallower than the charge.
@@ -671,9 +675,7 @@ TEST_F(CraterWizardTest, ANodeTakenTwiceIsRefusedAndAnotherFinishesTheCrater) {
 // window's, and every button and field the page shows is named.
 TEST_F(CraterWizardTest, TheHelpTellsOfTheChargePageAsItIs) {
     ASSERT_NE(Open(), nullptr);
-    ASSERT_NE(Outline(), nullptr);
-    ToPageThree("3", "2", 5);
-    Slide(50);
+    ASSERT_NE(OutlineAndCompute(), nullptr);
     QStringList reportButtons;
     VoronkaReportDlg::SetRunner([&](VoronkaReportDlg& dialog) {
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
