@@ -826,6 +826,8 @@ void CMainFrame::OnUndo() {
     // goes back first.
     if (!photoSet.stitchHistory.UndoCommand())
         plans.Shown().UndoCommand();
+    if (auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka)))
+        wizard->FollowCrater();
     RedrawView(ViewId::Plan);
 }
 
@@ -833,6 +835,8 @@ void CMainFrame::OnRedo() {
     FrameState().bModified = true;
     if (!photoSet.stitchHistory.RedoCommand())
         plans.Shown().RedoCommand();
+    if (auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka)))
+        wizard->FollowCrater();
     RedrawView(ViewId::Plan);
 }
 

@@ -1,27 +1,20 @@
 #include "crater/CraterHold.h"
 
+#include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
 #include "model/PlanManagers.h"
 
-namespace {
-
-Voronka* FindOn(ManagPlan& plan, std::uint64_t serial) {
-    for (Shape* s : plan.drawList)
-        if (auto* crater = dynamic_cast<Voronka*>(s); crater && crater->Serial() == serial)
-            return crater;
-    return nullptr;
-}
-
-}  // namespace
-
 void CraterHold::Hold(PlanManagers& plans, const Voronka& crater) {
     Release();
+    // The very object: the general plan holds copies of the same identity.
     for (int i = 0; i < PlanManagers::kCount; ++i) {
-        if (FindOn(plans.Plan(i), crater.Serial())) {
-            plans_ = &plans;
-            plan_ = i;
-            serial_ = crater.Serial();
-            return;
+        for (const Shape* s : plans.Plan(i).drawList) {
+            if (s == &crater) {
+                plans_ = &plans;
+                plan_ = i;
+                identity_ = crater.Identity();
+                return;
+            }
         }
     }
 }
@@ -29,14 +22,25 @@ void CraterHold::Hold(PlanManagers& plans, const Voronka& crater) {
 void CraterHold::Release() {
     plans_ = nullptr;
     plan_ = -1;
-    serial_ = 0;
+    identity_ = 0;
 }
 
 Voronka* CraterHold::Get() {
     if (!plans_)
         return nullptr;
-    Voronka* crater = FindOn(plans_->Plan(plan_), serial_);
+    for (Shape* s : plans_->Plan(plan_).drawList)
+        if (auto* crater = dynamic_cast<Voronka*>(s); crater && crater->Identity() == identity_)
+            return crater;
+    return nullptr;
+}
+
+void CraterHold::ApplyCharge(const CraterChargeInput& in, const CraterChargeResult& result) {
+    Voronka* crater = Get();
     if (!crater)
-        Release();
-    return crater;
+        return;
+    crater->ApplyCharge(in, result);
+    plans_->Plan(plan_).UpdateStoredCopies([&](Shape& s) {
+        auto* copy = dynamic_cast<Voronka*>(&s);
+        return copy && copy->Identity() == identity_ && copy->TakeChargeOf(*crater);
+    });
 }

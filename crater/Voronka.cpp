@@ -69,13 +69,14 @@ Voronka::Voronka(const Voronka& o)
       penArgb(o.penArgb),
       penWidth(o.penWidth),
       widePenWidth(o.widePenWidth),
-      monochrome(o.monochrome) {
+      monochrome(o.monochrome),
+      identity_(o.identity_) {
     CopyPointState(o);
 }
 
 Voronka::~Voronka() = default;
 
-std::uint64_t Voronka::NextSerial() {
+std::uint64_t Voronka::NextIdentity() {
     static std::atomic<std::uint64_t> next{1};
     return next++;
 }
@@ -216,6 +217,14 @@ void Voronka::OnClick(const ViewPort&) {
     if (points.size() == 5)
         return;
     MapNode* node = snapNode;
+    // Each rim point and the bottom are different nodes: a node clicked
+    // twice would put the bottom on the rim or fold the rim.
+    const std::vector<MapNode*> taken = Nodes();
+    const auto end = taken.begin() + static_cast<std::ptrdiff_t>(points.size());
+    if (std::find(taken.begin(), end, node) != end) {
+        platform::ShowMessage("Эта точка уже выбрана для воронки. Укажите другую точку.");
+        return;
+    }
     DimPoint r;
     r.x = snapPos.x;
     r.y = snapPos.y;
@@ -273,6 +282,18 @@ void Voronka::ApplyCharge(const CraterChargeInput& in, const CraterChargeResult&
     rPrin = in.radius;
     glubina = in.charge;
     layers = result.layers;
+}
+
+bool Voronka::TakeChargeOf(const Voronka& o) {
+    if (bSetParam == o.bSetParam && rPrin == o.rPrin && hPrin == o.hPrin && glubina == o.glubina &&
+        layers == o.layers)
+        return false;
+    bSetParam = o.bSetParam;
+    rPrin = o.rPrin;
+    hPrin = o.hPrin;
+    glubina = o.glubina;
+    layers = o.layers;
+    return true;
 }
 
 // ---------------------------------------------------------------- XML

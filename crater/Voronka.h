@@ -57,11 +57,15 @@ public:
     // A stopped computation stores nothing, so bSetParam says that the
     // parameters hold values of a computation.
     void ApplyCharge(const CraterChargeInput& in, const CraterChargeResult& result);
+    // The computation another copy of this crater holds; true when that
+    // changed anything here.
+    bool TakeChargeOf(const Voronka& other);
 
-    // Unique to this object among all craters made in this run; a copy (an
-    // undo snapshot, a restored crater) gets its own. Holders that must not
-    // outlive the crater find it by this instead of keeping its address.
-    std::uint64_t Serial() const { return serial_; }
+    // Names the crater through its copies: the undo history's copies and the
+    // craters an undo or redo puts back keep it, while every crater built or
+    // read gets its own. Holders that must not outlive an object find the
+    // crater by this instead of keeping its address.
+    std::uint64_t Identity() const { return identity_; }
 
     MapNode* rim3 = nullptr;    // opposite rim node 1; not owned
     MapNode* rim4 = nullptr;    // opposite rim node 2; not owned
@@ -80,9 +84,9 @@ public:
     bool monochrome = false;
 
 private:
-    static std::uint64_t NextSerial();
+    static std::uint64_t NextIdentity();
 
-    std::uint64_t serial_ = NextSerial();
+    std::uint64_t identity_ = NextIdentity();
 
     // Plan points (y up) of the rim nodes present.
     std::vector<PointD> RimPoints() const;

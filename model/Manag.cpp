@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -206,6 +207,15 @@ void Manag::ResetUndo() {
     storedOf_.clear();
     undoHistory.push_back(TakeSnapshot());
     undoCurrent = std::prev(undoHistory.end());
+}
+
+void Manag::UpdateStoredCopies(const std::function<bool(Shape&)>& update) {
+    // Snapshots share the copies of unchanged objects: each is visited once.
+    std::unordered_set<const StoredShape*> visited;
+    for (const Snapshot& snapshot : undoHistory)
+        for (const std::shared_ptr<StoredShape>& entry : snapshot)
+            if (visited.insert(entry.get()).second && update(*entry->copy) && !entry->print.empty())
+                entry->print = PrintOf(*entry->copy);
 }
 
 void Manag::ClearHover() {

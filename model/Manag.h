@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -130,6 +131,11 @@ public:
     bool RedoCommand();
     void ResetUndo();
     std::size_t UndoCount() const { return undoHistory.size(); }
+    // A change that is no action of its own (a crater's computation) given
+    // to the copies the history keeps: `update` brings one copy up to date
+    // and answers whether it changed it. Undo and redo then put the object
+    // back with the change.
+    void UpdateStoredCopies(const std::function<bool(Shape&)>& update);
 
     // Shapes taken out of a list while other shapes, snapshots or the
     // selection may still point at them (deleted objects, Plan nodes and

@@ -127,7 +127,9 @@ void Vor2Page3::OnCalculate() {
     SetSlider(result.sliderPosition);
     depthText = result.depthText;
     if (result.stopped) {
-        Refresh();
+        // The earlier results belong to another depth: they are not shown
+        // beside this one, nor reported under it. The crater keeps them.
+        ClearResults("");
         if (!result.message.empty())
             platform::ShowMessage(result.message);
         return;
@@ -137,15 +139,25 @@ void Vor2Page3::OnCalculate() {
     P = result.P;
     solved = result.solved;
     resultText = result.resultText;
-    resultsOf_ = crater->Serial();
+    resultsOf_ = crater->Identity();
+    computedWith_ = in;
     Refresh();
-    crater->ApplyCharge(in, result);
+    wizard_.StoreCharge(in, result);
+}
+
+void Vor2Page3::ClearResults(const std::string& text) {
+    C = V = P = 0;
+    solved = false;
+    resultText = text;
+    resultsOf_ = 0;
+    computedWith_ = {};
+    Refresh();
 }
 
 void Vor2Page3::OnReport() {
     // A report under one crater's number must hold that crater's values: the
     // results here may be another crater's (undone meanwhile, or shown
-    // before this one was picked).
+    // before this one was picked), or none at all after a stopped computation.
     Voronka* crater = wizard_.Crater();
     if (!crater) {
         platform::ShowMessage(wizard_.LostCrater()
@@ -155,25 +167,24 @@ void Vor2Page3::OnReport() {
                                     "выберите воронку.");
         return;
     }
-    if (crater->Serial() != resultsOf_) {
+    if (crater->Identity() != resultsOf_) {
         platform::ShowMessage("Для воронки №" + FormatInt(crater->number) +
                               " расчет не выполнен: отчет не составлен.");
         return;
     }
-    Vor2Page1* page1 = wizard_.Page1();
-    page1->ReadEdits();
+    // Every value as the computation took it, none read anew from the pages.
     CraterReportInput in;
     in.number = crater->number;
     in.photos = QString::fromStdU16String(wizard_.Host().Photos().DescribeWide()).toStdString();
     in.computedRadius = wizard_.computedRadius;
     in.computedDepth = wizard_.computedDepth;
-    in.acceptedRadius = page1->acceptedRadius;
-    in.acceptedDepth = page1->acceptedDepth;
-    for (const CraterLayerInput& l : wizard_.Page2()->Layers())
+    in.acceptedRadius = computedWith_.radius;
+    in.acceptedDepth = computedWith_.depth;
+    for (const CraterLayerInput& l : computedWith_.layers)
         in.layers.push_back(CraterReportLayer{SoilName(l.soil), l.height, l.consumption, l.frozen});
     in.charge = C;
     in.solved = solved;
-    in.chargeDepth = W;
+    in.chargeDepth = computedWith_.charge;
     in.volume = V;
     in.perimeter = P;
     ShowCraterReport(in, &wizard_);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crater/CraterCharge.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +31,9 @@ public:
     // no crater, or none computed for it, nothing is written and the user
     // is told why.
     void OnReport();
+    // No results shown any more: `text` in their place; the report has
+    // nothing to write until the next computation.
+    void ClearResults(const std::string& text);
     void ReadEdits();
     void Refresh();
 
@@ -53,7 +58,9 @@ private:
 
     VoronkaDlg& wizard_;
     bool settingSlider_ = false;
-    // The crater (Voronka::Serial) whose computation C, V, P, W and the
-    // result text hold; 0 before the first one.
+    // The crater (Voronka::Identity) whose computation C, V, P and the
+    // result text hold, and what that computation started from; 0 when
+    // none is shown.
     std::uint64_t resultsOf_ = 0;
+    CraterChargeInput computedWith_;
 };

@@ -125,17 +125,36 @@ Voronka* VoronkaDlg::Crater() {
     if (!crater_.Holds())
         return nullptr;
     Voronka* crater = crater_.Get();
-    if (!crater) {
-        // Undone, redone or deleted on the Plan: a copy there is another
-        // crater, to be picked again.
-        lost_ = true;
-        setWindowTitle(kCaption);
-        SetInfoText("Воронки больше нет на Плане. Создайте или выберите воронку.");
-        page3_->resultText = "Воронки больше нет на Плане: расчет не выполнен.";
-        page3_->solved = false;
-        page3_->Refresh();
-    }
+    if (!crater)
+        ShowLost();
     return crater;
+}
+
+void VoronkaDlg::ShowLost() {
+    lost_ = true;
+    setWindowTitle(kCaption);
+    SetInfoText("Воронки больше нет на Плане. Создайте или выберите воронку.");
+    page3_->ClearResults("Воронки больше нет на Плане: расчет не выполнен.");
+}
+
+void VoronkaDlg::FollowCrater() {
+    if (!crater_.Holds())
+        return;
+    Voronka* crater = crater_.Get();
+    if (!crater) {
+        ShowLost();
+        return;
+    }
+    if (!lost_)
+        return;
+    // Back on the Plan with what it held when it left: shown as when picked.
+    SetInfoText("");
+    page3_->ClearResults("");
+    crater->SendGeometryToDialog();
+}
+
+void VoronkaDlg::StoreCharge(const CraterChargeInput& in, const CraterChargeResult& result) {
+    crater_.ApplyCharge(in, result);
 }
 
 void VoronkaDlg::ShowCraterGeometry(const std::vector<Point3D>& p, Voronka& crater) {

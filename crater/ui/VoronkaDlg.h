@@ -12,12 +12,15 @@ class QStackedWidget;
 class Vor2Page1;
 class Vor2Page2;
 class Vor2Page3;
+struct CraterChargeInput;
+struct CraterChargeResult;
 
 // "Расчет воронки": the crater wizard. Three pages moved through with
 // "<<Назад" and "Далее>>": the crater and its accepted radius and depth, the
 // soil layers, the charge depth with the computation and the report. The
 // crater it works on is held by identity, so a crater undone or deleted
-// meanwhile is let go instead of written to.
+// meanwhile is never written to, and one an undo or redo puts back is
+// followed again.
 class VoronkaDlg : public ToolDialog, public CraterWizard {
     Q_OBJECT
 public:
@@ -35,11 +38,17 @@ public:
     void ClearCraterPrompt() override;
     void ShowCraterGeometry(const std::vector<Point3D>& points, Voronka& crater) override;
 
-    // The crater shown, while it is still on its Plan; else null, and the
-    // wizard says that it has lost it.
+    // The crater shown, while it is on its Plan; else null, and the wizard
+    // says that it has lost it.
     Voronka* Crater();
     // The crater shown last has left the Plan and none has been shown since.
     bool LostCrater() const { return lost_; }
+    // After an undo or redo step on the Plan: the wizard says so when its
+    // crater has left the Plan, and shows it again when it is back.
+    void FollowCrater();
+    // A computation stored in the crater shown, so that it stays with the
+    // crater through undo and redo.
+    void StoreCharge(const CraterChargeInput& in, const CraterChargeResult& result);
     DialogHost& Host() const { return host_; }
     Vor2Page1* Page1() const { return page1_; }
     Vor2Page2* Page2() const { return page2_; }
@@ -58,6 +67,7 @@ protected:
 
 private:
     void ShowPage(int page);
+    void ShowLost();
 
     CraterHold crater_;
     bool lost_ = false;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "crater/CraterCharge.h"
 #include "crater/CraterReport.h"
 #include "crater/Voronka.h"
 #include "crater/ui/Vor2Page1.h"
@@ -88,6 +90,19 @@ protected:
         std::vector<Voronka*> craters = Craters();
         return craters.empty() || craters.back()->Nodes() != nodes ? nullptr : craters.back();
     }
+    // The crater on nodes 1..5 outlined, R = 1.1 and H = 0.8 accepted, one
+    // layer, computed with the slider at 50 (W = 0.4) on page 3.
+    Voronka* ComputeFirstCrater(VoronkaDlg* wizard) {
+        Voronka* crater = Outline(wizard, Nodes(1));
+        if (!crater)
+            return nullptr;
+        Type(wizard->Page1()->radiusEdit, "1.1");
+        Type(wizard->Page1()->depthEdit, "0.8");
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        Slide(wizard, 50);
+        return crater->glubina == 0.4 ? crater : nullptr;
+    }
     void Slide(VoronkaDlg* wizard, int position) {
         QSlider* slider = wizard->Page3()->slider;
         slider->setFocus();
@@ -97,6 +112,60 @@ protected:
     }
     std::string Result(VoronkaDlg* wizard) {
         return wizard->Page3()->resultLabel->text().toStdString();
+    }
+    // "Отчет" on page 3: the text of the report it wrote, "" when none.
+    std::string Report(VoronkaDlg* wizard) {
+        opened.clear();
+        Press(wizard->Page3()->reportButton);
+        std::string bytes;
+        if (opened.size() != 1 || !platform::ReadFileBytes(opened[0], bytes))
+            return {};
+        return platform::Cp1251ToUtf8(bytes);
+    }
+    // What a crater keeps of its computation.
+    static auto Computation(const Voronka& c) {
+        return std::make_tuple(c.bSetParam, c.rPrin, c.hPrin, c.glubina, c.layers);
+    }
+    // The document saved, the program started anew with it: the craters
+    // keep their computations and the Plan exports as before; the wizard
+    // shows crater `number`, picked on its line to the bottom, as before,
+    // and its report is the one written before. `firstNode`: the number of
+    // the crater's first node.
+    void SaveAndReopen(const std::string& name, int firstNode, int number,
+                       const std::string& result, const std::string& report) {
+        std::vector<std::tuple<bool, double, double, double, std::vector<VoronkaLayer>>> kept;
+        for (Voronka* c : Craters())
+            kept.push_back(Computation(*c));
+        const scenedoc::DxfContent shown = ExportDxf("before.dxf");
+        const std::string document = Save(name);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::string plan = PlanStream(document);
+        EXPECT_EQ(scenedoc::Occurrences(plan, "<bSetParam>1</bSetParam>"),
+                  static_cast<int>(kept.size()))
+            << plan;
+
+        Start({"mrv", QString::fromStdString(document)});
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        FitPlan();
+        std::vector<std::tuple<bool, double, double, double, std::vector<VoronkaLayer>>> back;
+        for (Voronka* c : Craters())
+            back.push_back(Computation(*c));
+        EXPECT_TRUE(back == kept) << "the craters' computations";
+        const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
+        EXPECT_TRUE(reopened == shown) << scenedoc::Describe(shown) << "\n"
+                                       << scenedoc::Describe(reopened);
+
+        VoronkaDlg* wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        Press(wizard->Page1()->pickButton);
+        ClickPlan(Spoke(Nodes(firstNode)));
+        EXPECT_EQ(wizard->windowTitle().toStdString(), "Воронка №" + std::to_string(number));
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        EXPECT_EQ(Result(wizard), result);
+        EXPECT_EQ(Report(wizard), report);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 
     // Two craters' outlines on the ground beside the marker, each four rim
@@ -295,4 +364,87 @@ TEST_F(CraterOnSceneTest, DeleteObjectTakesACraterOffThePlan) {
     EXPECT_EQ(craterPixels(), 0);
     const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
     EXPECT_TRUE(reopened == shown) << scenedoc::Describe(reopened);
+}
+
+// The second crater, computed on entering page 3, undone and redone while
+// the wizard shows it: it comes back with its computation and the wizard
+// shows it again, with the same report. The document saved and opened by
+// the program started anew holds both computations.
+TEST_F(CraterOnSceneTest, AnUndoneAndRedoneCraterIsSavedWithItsComputation) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(ComputeFirstCrater(wizard), nullptr);
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Voronka* second = Outline(wizard, Nodes(6));
+    ASSERT_NE(second, nullptr);
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    const std::string result = Result(wizard);
+    ASSERT_EQ(result.rfind("Вес сосредоточенного заряда: ", 0), 0u) << result;
+    ASSERT_TRUE(second->bSetParam);
+    const auto computed = Computation(*second);
+    const std::string report = Report(wizard);
+    ASSERT_NE(report.find("Воронка №2 "), std::string::npos) << report;
+
+    PlanKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Craters().size(), 1u);
+    ASSERT_TRUE(frame->IsDialogOpen(D::Voronka));
+    EXPECT_EQ(wizard->windowTitle(), "Расчет воронки");
+    EXPECT_EQ(wizard->Page1()->infoLabel->text(),
+              "Воронки больше нет на Плане. Создайте или выберите воронку.");
+    PlanKey(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(Craters().size(), 2u);
+    EXPECT_TRUE(Computation(*Craters()[1]) == computed);
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №2");
+    EXPECT_EQ(wizard->Page1()->infoLabel->text(), "");
+    EXPECT_EQ(Result(wizard), result);
+    EXPECT_EQ(Report(wizard), report);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+
+    SaveAndReopen("redone.mrv", 6, 2, result, report);
+}
+
+// A computation stopped by a crater made shallower than the charge shows
+// and reports nothing; the next depth set is computed, shown, reported and
+// saved with the accepted values it was computed with, and the program
+// started anew with the document shows and reports the same.
+TEST_F(CraterOnSceneTest, AStoppedComputationIsNeitherShownNorReported) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    Voronka* crater = ComputeFirstCrater(wizard);
+    ASSERT_NE(crater, nullptr);
+
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Type(wizard->Page1()->depthEdit, "0.3");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{std::string(kChargeTooDeepMessage)});
+    messages.Clear();
+    EXPECT_EQ(Result(wizard), "");
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 0.400 м.");
+    const std::string path = CraterReportPath();
+    std::filesystem::remove(path);
+    EXPECT_EQ(Report(wizard), "");
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Для воронки №1 расчет не выполнен: отчет не составлен."});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    messages.Clear();
+
+    Slide(wizard, 50);
+    EXPECT_EQ(crater->hPrin, 0.3);
+    EXPECT_EQ(crater->glubina, 0.15);
+    const std::string result = Result(wizard);
+    ASSERT_EQ(result.rfind("Вес сосредоточенного заряда: ", 0), 0u) << result;
+    const std::string report = Report(wizard);
+    EXPECT_NE(report.find("принятая - 0.3м."), std::string::npos) << report;
+    EXPECT_NE(report.find(" при глубине заложения h = 0.150 м."), std::string::npos) << report;
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+
+    SaveAndReopen("stopped.mrv", 1, 1, result, report);
 }

@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +46,7 @@ using D = CMainFrame::Dialog;
 class CraterWizardTest : public PlanStage {
 protected:
     void SetUp() override {
-        StartThroughProgram({});
-        for (int i = 0; i < 5; ++i)
-            Plan().AddNodePair(kNodes[i], i + 1, 1, 2, &photo[2 * i], &photo[2 * i + 1]);
+        ASSERT_NO_FATAL_FAILURE(StartWithNodes());
         desktop = platform::SetOpenWithDesktopHandler([this](const std::string& path) {
             opened.push_back(path);
             return true;
@@ -57,6 +58,15 @@ protected:
         platform::SetOpenWithDesktopHandler(desktop);
         VoronkaReportDlg::SetRunner(runner);
         PlanStage::TearDown();
+    }
+    // The program started with the nodes of both craters on its Plan:
+    // numbers 1..5 the first crater's, 6..10 the second's.
+    void StartWithNodes() {
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
+        for (int i = 0; i < 5; ++i)
+            Plan().AddNodePair(kNodes[i], i + 1, 1, 2, &photo[2 * i], &photo[2 * i + 1]);
+        for (int i = 0; i < 5; ++i)
+            Plan().AddNodePair(kNodesB[i], i + 6, 1, 2, &photo[10 + 2 * i], &photo[11 + 2 * i]);
     }
 
     void Key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
@@ -96,12 +106,31 @@ protected:
         return wizard;
     }
     // "Создать воронку" and five clicks on the nodes.
-    Voronka* Outline() {
+    Voronka* Outline(const std::vector<Point3D>& nodes) {
         Press(wizard->Page1()->createButton);
         MoveTo(0.5, 0.5);
-        for (const Point3D& p : kNodes)
+        for (const Point3D& p : nodes)
             Click(p.x, p.y);
         return Plan().drawList.empty() ? nullptr : dynamic_cast<Voronka*>(Plan().drawList.back());
+    }
+    Voronka* Outline() { return Outline(kNodes); }
+    // The crater on the Plan outlined on these nodes, or null.
+    Voronka* CraterOn(const std::vector<Point3D>& nodes) {
+        for (Shape* s : Plan().drawList) {
+            auto* crater = dynamic_cast<Voronka*>(s);
+            if (crater && crater->HasAllNodes() && crater->bottom->X == nodes[4].x &&
+                crater->bottom->Y == nodes[4].y)
+                return crater;
+        }
+        return nullptr;
+    }
+    // Back to the first page, "Выбрать на Плане" and a click on the
+    // crater's line from its third rim node to its bottom.
+    void Pick(const std::vector<Point3D>& nodes) {
+        while (wizard->CurrentPage() > 1)
+            Press(wizard->backButton);
+        Press(wizard->Page1()->pickButton);
+        Click((nodes[2].x + nodes[4].x) / 2, (nodes[2].y + nodes[4].y) / 2);
     }
     // Accepted R and H typed, on to page 3 with one layer of `soil`.
     void ToPageThree(const char* radius, const char* depth, int soil) {
@@ -112,6 +141,15 @@ protected:
         Press(wizard->nextButton);
         ASSERT_EQ(wizard->CurrentPage(), 3);
     }
+    // A crater outlined and computed: R = 3, H = 2, clay, W = 1 (26.338 kg).
+    Voronka* OutlineAndCompute() {
+        Voronka* crater = Outline();
+        if (!crater)
+            return nullptr;
+        ToPageThree("3", "2", 5);
+        Slide(50);
+        return crater->glubina == 1 ? crater : nullptr;
+    }
     std::string Result() { return wizard->Page3()->resultLabel->text().toStdString(); }
     std::string ReportText() {
         std::string bytes;
@@ -121,7 +159,10 @@ protected:
 
     const std::vector<Point3D> kNodes{
         {2, 4, 0.1}, {4, 8, 0.2}, {8, 6, 0.15}, {6, 2, 0.05}, {5, 5, -1.6}};
-    MapNode photo[10];
+    // A second crater in the corner above the first.
+    const std::vector<Point3D> kNodesB{
+        {0.4, 8.8, 0}, {1.4, 9.8, 0}, {2.4, 8.8, 0}, {1.4, 7.8, 0}, {1.4, 8.8, -0.9}};
+    MapNode photo[20];
     VoronkaDlg* wizard = nullptr;
     std::vector<std::string> opened, shownReports;
     platform::OpenHandler desktop;
@@ -317,67 +358,168 @@ TEST_F(CraterWizardTest, ScreenCraterAndReportAgreeAtEverySliderPosition) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// The crater is undone, redone and deleted while the wizard shows it: the
-// wizard lets it go, and a computation writes to no crater, neither to the
-// freed one nor to the copy the redo put back.
-TEST_F(CraterWizardTest, UndoRedoAndDeletionEndTheWizardsHold) {
+// Undo and redo on the Plan while the wizard is open, in sequences over two
+// craters: a crater comes back with the computation it left with, also one
+// made after the snapshot that brings it back; the wizard follows the crater
+// it shows off the Plan and back, and its report names that crater with the
+// values it shows.
+TEST_F(CraterWizardTest, UndoAndRedoBringACraterBackWithItsComputation) {
+    // Reopen: the wizard, closed by an undo while it picked a crater, is
+    // opened again.
+    enum Step { NewA, NewB, PickA, Slide25, Undo, Redo, Reopen };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<double> a, b;  // each crater's charge depth, none when off the Plan
+        int shown;                   // the number the wizard shows; 0: its crater is gone
+        const char* weight;          // what the wizard and the report give
+    };
+    // R = 3, H = 2, clay: W = 1 gives 26.338 kg, 0.5 gives 50.531, 1.5 gives 23.111.
+    // clang-format off
+    const Case cases[] = {
+        {"computed, undone, redone", {NewA, Undo, Redo}, 1, {}, 1, "26.338"},
+        {"computed and undone", {NewA, Undo}, {}, {}, 0, nullptr},
+        {"computed again after a redo, undone and redone",
+         {NewA, Undo, Redo, Slide25, Undo, Redo}, 0.5, {}, 1, "50.531"},
+        {"two craters undone twice and redone twice",
+         {NewA, NewB, Undo, Undo, Redo, Redo}, 1, 1.5, 2, "23.111"},
+        {"two craters undone twice, one redone", {NewA, NewB, Undo, Undo, Redo}, 1, {}, 0,
+         nullptr},
+        {"the second crater computed again after a redo, both undone and redone",
+         {NewA, NewB, Undo, Redo, Slide25, Undo, Undo, Redo, Redo}, 1, 0.5, 2, "50.531"},
+        // The first crater's stored copy is shared by the snapshots before
+        // and after the second crater was made.
+        {"the first crater picked and computed again, the second undone",
+         {NewA, NewB, PickA, Slide25, Undo, Reopen, PickA}, 0.5, {}, 1, "50.531"},
+        {"the first crater picked and computed again, the second undone and redone",
+         {NewA, NewB, PickA, Slide25, Undo, Redo, Reopen, PickA}, 0.5, 1.5, 1, "50.531"},
+    };
+    // clang-format on
+    const std::string path = CraterReportPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartWithNodes());
+        messages.Clear();
+        opened.clear();
+        shownReports.clear();
+        std::filesystem::remove(path);
+        ASSERT_NE(Open(), nullptr);
+        auto make = [&](const std::vector<Point3D>& nodes, int position) {
+            while (wizard->CurrentPage() > 1)
+                Press(wizard->backButton);
+            ASSERT_NE(Outline(nodes), nullptr);
+            ToPageThree("3", "2", 5);
+            Slide(position);
+        };
+        for (Step step : c.steps) {
+            switch (step) {
+                case NewA:
+                    ASSERT_NO_FATAL_FAILURE(make(kNodes, 50));
+                    break;
+                case NewB:
+                    ASSERT_NO_FATAL_FAILURE(make(kNodesB, 75));
+                    break;
+                case PickA:
+                    Pick(kNodes);
+                    ASSERT_EQ(wizard->windowTitle(), "Воронка №1");
+                    Press(wizard->nextButton);
+                    Press(wizard->nextButton);
+                    break;
+                case Slide25:
+                    Slide(25);
+                    break;
+                case Undo:
+                    Key(view, Qt::Key_Z, Qt::ControlModifier);
+                    break;
+                case Redo:
+                    Key(view, Qt::Key_Y, Qt::ControlModifier);
+                    break;
+                case Reopen:
+                    ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+                    ASSERT_NE(Open(), nullptr);
+                    break;
+            }
+        }
+        ASSERT_TRUE(frame->IsDialogOpen(D::Voronka));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+        // Each crater on the Plan with the parameters of its last computation.
+        for (const auto& [nodes, depth] : {std::pair{kNodes, c.a}, std::pair{kNodesB, c.b}}) {
+            Voronka* crater = CraterOn(nodes);
+            ASSERT_EQ(crater != nullptr, depth.has_value());
+            if (!crater)
+                continue;
+            EXPECT_TRUE(crater->bSetParam);
+            EXPECT_EQ(crater->rPrin, 3);
+            EXPECT_EQ(crater->hPrin, 2);
+            EXPECT_EQ(crater->glubina, *depth);
+            EXPECT_EQ(crater->layers, (std::vector<VoronkaLayer>{{5, 2, 1.225, false}}));
+        }
+
+        // The wizard and its report.
+        Press(wizard->Page3()->reportButton);
+        if (!c.shown) {
+            EXPECT_EQ(wizard->windowTitle(), "Расчет воронки");
+            EXPECT_EQ(wizard->Page1()->infoText,
+                      "Воронки больше нет на Плане. Создайте или выберите воронку.");
+            EXPECT_EQ(Result(), "Воронки больше нет на Плане: расчет не выполнен.");
+            EXPECT_EQ(messages.Texts(),
+                      std::vector<std::string>{"Воронки больше нет на Плане: отчет не составлен. "
+                                               "Создайте или выберите воронку."});
+            EXPECT_TRUE(opened.empty());
+            continue;
+        }
+        const std::string number = std::to_string(c.shown);
+        EXPECT_EQ(wizard->windowTitle().toStdString(), "Воронка №" + number);
+        EXPECT_EQ(wizard->Page1()->infoText,
+                  c.steps.back() == PickA ? "Укажите воронку на Плане" : "");
+        EXPECT_EQ(Result(), std::string("Вес сосредоточенного заряда: ") + c.weight + " кг");
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_EQ(opened, std::vector<std::string>{path});
+        const std::string report = ReportText();
+        EXPECT_NE(report.find("Воронка №" + number + " "), std::string::npos);
+        const double depth = c.shown == 1 ? *c.a : *c.b;
+        EXPECT_NE(report.find(std::string("Вес сосредоточенного заряда C = ") + c.weight +
+                              " кг при глубине заложения h = " + FormatFixed(depth, 3) + " м."),
+                  std::string::npos)
+            << report;
+    }
+    std::filesystem::remove(path);
+}
+
+// A crater deleted with one of its nodes while the wizard shows it is gone
+// for good: the computation writes to it no more.
+TEST_F(CraterWizardTest, ACraterDeletedWithItsNodeIsNeverWrittenTo) {
     ASSERT_NE(Open(), nullptr);
-    ASSERT_NE(Outline(), nullptr);
-    ToPageThree("3", "2", 5);
-
-    Key(view, Qt::Key_Z, Qt::ControlModifier);  // the crater is freed
-    ASSERT_TRUE(Plan().drawList.empty());
-    ASSERT_TRUE(frame->IsDialogOpen(D::Voronka)) << "the wizard stays open";
-    Slide(50);  // each step computes
-    EXPECT_EQ(Result(), "Воронки больше нет на Плане: расчет не выполнен.");
-    EXPECT_EQ(wizard->windowTitle(), "Расчет воронки");
-    EXPECT_EQ(wizard->Page1()->infoText,
-              "Воронки больше нет на Плане. Создайте или выберите воронку.");
-
-    Key(view, Qt::Key_Y, Qt::ControlModifier);  // a copy comes back
-    ASSERT_EQ(Plan().drawList.size(), 1u);
-    auto* copy = dynamic_cast<Voronka*>(Plan().drawList.front());
-    ASSERT_NE(copy, nullptr);
-    Slide(40);
-    EXPECT_FALSE(copy->bSetParam) << "the copy is another crater, not picked";
-
-    // Picked again, computed, then deleted with its bottom node.
-    Press(wizard->backButton);
-    Press(wizard->backButton);
-    Press(wizard->Page1()->pickButton);
-    EXPECT_EQ(FrameState().iMode, ToolMode::PickVoronka);
-    EXPECT_EQ(wizard->Page1()->infoLabel->text(), "Укажите воронку на Плане");
-    MoveTo((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
-    Click((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
-    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
-    Type(wizard->Page1()->radiusEdit, "3");
-    Type(wizard->Page1()->depthEdit, "2");
-    Press(wizard->nextButton);
-    Press(wizard->nextButton);
-    Slide(50);
-    EXPECT_TRUE(copy->bSetParam);
-    EXPECT_EQ(copy->glubina, 1);
-    copy->bSetParam = false;
+    Voronka* crater = OutlineAndCompute();
+    ASSERT_NE(crater, nullptr);
+    crater->bSetParam = false;
     Plan().RemoveDependants(Plan().FindNodeByNumber(5, 1, 2));
     EXPECT_TRUE(Plan().drawList.empty());
     Slide(30);
     EXPECT_EQ(Result(), "Воронки больше нет на Плане: расчет не выполнен.");
-    EXPECT_FALSE(copy->bSetParam) << "the deleted crater is kept for undo, never written";
-    EXPECT_EQ(copy->glubina, 1);
+    EXPECT_EQ(wizard->windowTitle(), "Расчет воронки");
+    EXPECT_EQ(wizard->Page1()->infoText,
+              "Воронки больше нет на Плане. Создайте или выберите воронку.");
+    EXPECT_FALSE(crater->bSetParam) << "the deleted crater is kept aside, never written";
+    EXPECT_EQ(crater->glubina, 1);
     EXPECT_TRUE(messages.Texts().empty());
 }
 
 // "Отчет" writes only the report of the crater the wizard shows, with the
-// results computed for it: with no crater, with the crater undone and with a
-// crater picked after another one was computed it writes nothing and says
-// why; once computed, the crater's own report is written.
+// results computed for it: with no crater, with the crater undone, with a
+// crater picked after another one was computed and after a computation
+// that stopped it writes nothing and says why; once computed, the crater's
+// own report is written, with the values of that computation only.
 TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
     ASSERT_NE(Open(), nullptr);
     const std::string path = CraterReportPath();
     std::filesystem::remove(path);
+    // The report's text, or "" when it was refused with the message `said`.
     auto report = [&](const char* said) {
         SCOPED_TRACE(said ? said : "written");
         Press(wizard->Page3()->reportButton);
+        std::string text;
         if (said) {
             EXPECT_EQ(messages.Texts(), std::vector<std::string>{said});
             EXPECT_FALSE(std::filesystem::exists(path));
@@ -385,8 +527,14 @@ TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
         } else {
             EXPECT_TRUE(messages.Texts().empty());
             EXPECT_EQ(opened, std::vector<std::string>{path});
+            if (!opened.empty())
+                text = ReportText();
         }
         messages.Clear();
+        opened.clear();
+        shownReports.clear();
+        std::filesystem::remove(path);
+        return text;
     };
 
     ToPageThree("3", "2", 5);  // no crater to compute
@@ -398,26 +546,181 @@ TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
     ToPageThree("3", "2", 5);
     Slide(50);
     ASSERT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
+    const std::string computed = report(nullptr);
     Key(view, Qt::Key_Z, Qt::ControlModifier);
     report("Воронки больше нет на Плане: отчет не составлен. Создайте или выберите воронку.");
-
-    // The redo puts back a copy, never computed; picked while page 3 still
-    // shows the results of the crater undone.
     Key(view, Qt::Key_Y, Qt::ControlModifier);
-    ASSERT_EQ(Plan().drawList.size(), 1u);
-    Press(wizard->backButton);
-    Press(wizard->backButton);
-    Press(wizard->Page1()->pickButton);
+    EXPECT_EQ(report(nullptr), computed) << "back with its computation";
+
+    // The second crater picked while page 3 shows the first one's results.
+    while (wizard->CurrentPage() > 1)
+        Press(wizard->backButton);
+    ASSERT_NE(Outline(kNodesB), nullptr);
+    Pick(kNodes);
     Press(wizard->nextButton);
     Press(wizard->nextButton);
     ASSERT_EQ(wizard->CurrentPage(), 3);
-    Click((kNodes[2].x + kNodes[4].x) / 2, (kNodes[2].y + kNodes[4].y) / 2);
-    ASSERT_EQ(wizard->windowTitle(), "Воронка №1");
-    report("Для воронки №1 расчет не выполнен: отчет не составлен.");
-
+    Click((kNodesB[2].x + kNodesB[4].x) / 2, (kNodesB[2].y + kNodesB[4].y) / 2);
+    ASSERT_EQ(wizard->windowTitle(), "Воронка №2");
+    report("Для воронки №2 расчет не выполнен: отчет не составлен.");
     Slide(40);
-    report(nullptr);
-    std::filesystem::remove(path);
+    EXPECT_NE(report(nullptr).find("Воронка №2 "), std::string::npos);
+}
+
+// A computation that stops (one layer, the charge below the crater's
+// accepted depth) shows no results beside the new depth and leaves none to
+// report; the crater keeps its last computation. The next depth the slider
+// gives is computed and reported with the accepted values it was computed
+// with.
+TEST_F(CraterWizardTest, AStoppedComputationLeavesNothingToReport) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = OutlineAndCompute();
+    ASSERT_NE(crater, nullptr);
+    ASSERT_EQ(Result(), "Вес сосредоточенного заряда: 26.338 кг");
+
+    // The crater made shallower than the charge.
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Type(wizard->Page1()->depthEdit, "0.8");
+    Press(wizard->nextButton);
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{std::string(kChargeTooDeepMessage)});
+    messages.Clear();
+    EXPECT_EQ(wizard->Page3()->depthLabel->text(), "Глубина заложения заряда: 1.000 м.");
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(wizard->Page3()->slider->value(), 100);
+    EXPECT_EQ(crater->hPrin, 2) << "the crater keeps its last computation";
+    EXPECT_EQ(crater->glubina, 1);
+    Press(wizard->Page3()->reportButton);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Для воронки №1 расчет не выполнен: отчет не составлен."});
+    EXPECT_TRUE(opened.empty() && shownReports.empty());
+    messages.Clear();
+
+    // W = 0.4 in a crater 0.8 deep: n = 7.5, f = 732.
+    Slide(50);
+    EXPECT_EQ(Result(), "Вес сосредоточенного заряда: 57.389 кг");
+    EXPECT_EQ(crater->hPrin, 0.8);
+    EXPECT_EQ(crater->glubina, 0.4);
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string report = ReportText();
+    EXPECT_NE(report.find("принятая - 0.8м."), std::string::npos) << report;
+    EXPECT_NE(report.find("<td><div align=\"center\">0.8</div></td>"), std::string::npos);
+    EXPECT_NE(report.find("C = 57.389 кг при глубине заложения h = 0.400 м."), std::string::npos);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A node already taken for the crater being outlined is refused, at every
+// step: the crater is not made of it, the prompt stays, and another node
+// clicked next goes on and finishes the crater.
+TEST_F(CraterWizardTest, ANodeTakenTwiceIsRefusedAndAnotherFinishesTheCrater) {
+    ASSERT_NE(Open(), nullptr);
+    Press(wizard->Page1()->createButton);
+    MoveTo(0.5, 0.5);
+    const std::size_t undo = Plan().UndoCount();
+    struct Click_ {
+        int node;  // index into kNodes
+        bool refused;
+        const char* prompt;  // after the click
+    };
+    const Click_ clicks[] = {
+        {0, false, "Укажите соседнюю верхнюю точку воронки"},
+        {0, true, "Укажите соседнюю верхнюю точку воронки"},  // as the second rim node
+        {1, false, "Укажите соседнюю верхнюю точку воронки"},
+        {2, false, "Укажите соседнюю верхнюю точку воронки"},
+        {1, true, "Укажите соседнюю верхнюю точку воронки"},  // as the fourth
+        {3, false, "Укажите нижнюю точку воронки"},
+        {3, true, "Укажите нижнюю точку воронки"},  // the last rim node as the bottom
+        {0, true, "Укажите нижнюю точку воронки"},  // the first one as the bottom
+        {4, false, ""},
+    };
+    std::size_t taken = 0;
+    for (const Click_& c : clicks) {
+        SCOPED_TRACE(std::to_string(c.node) + (c.refused ? " refused" : " taken"));
+        Click(kNodes[c.node].x, kNodes[c.node].y);
+        if (c.refused) {
+            EXPECT_EQ(messages.Texts(),
+                      std::vector<std::string>{
+                          "Эта точка уже выбрана для воронки. Укажите другую точку."});
+        } else {
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            ++taken;
+        }
+        messages.Clear();
+        EXPECT_EQ(wizard->Page1()->infoLabel->text().toStdString(), c.prompt);
+        if (taken < 5) {
+            auto* building = dynamic_cast<Voronka*>(Plan().newShapeTool.shape);
+            ASSERT_NE(building, nullptr);
+            EXPECT_EQ(building->points.size(), taken);
+            EXPECT_TRUE(Plan().drawList.empty());
+        }
+    }
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    auto* crater = dynamic_cast<Voronka*>(Plan().drawList.front());
+    ASSERT_NE(crater, nullptr);
+    std::vector<int> numbers;
+    for (MapNode* n : crater->Nodes())
+        numbers.push_back(n ? n->number : 0);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Plan().UndoCount(), undo + 1) << "one crater, one undo step";
+    EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+    EXPECT_EQ(wizard->Page1()->depthEdit->text(), "1.725");
+    EXPECT_TRUE(wizard->Page1()->createButton->isEnabled());
+}
+
+// The help F1 opens from the wizard tells of the charge page what the page
+// has: every control it names there is one the page shows, or the report
+// window's, and every button and field the page shows is named.
+TEST_F(CraterWizardTest, TheHelpTellsOfTheChargePageAsItIs) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(OutlineAndCompute(), nullptr);
+    QStringList reportButtons;
+    VoronkaReportDlg::SetRunner([&](VoronkaReportDlg& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            reportButtons << b->text();
+    });
+    Press(wizard->Page3()->reportButton);
+    ASSERT_EQ(reportButtons.size(), 2);
+
+    opened.clear();
+    auto* help = wizard->findChild<QAction*>("help");
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(QString::fromStdString(opened[0]).endsWith("/help/voronka2.htm")) << opened[0];
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(opened[0], bytes));
+    const QString page = QString::fromUtf8(bytes);
+    const qsizetype from = page.indexOf("<h2>3.");
+    ASSERT_GE(from, 0);
+    const QString section = page.mid(from, page.indexOf("</body>") - from);
+    QStringList named;
+    const QRegularExpression ui(R"re(<span class="ui">(.*?)</span>)re");
+    for (auto it = ui.globalMatch(section); it.hasNext();)
+        named << it.next()
+                     .captured(1)
+                     .replace("&lt;", "<")
+                     .replace("&gt;", ">")
+                     .replace("&amp;", "&");
+
+    // What the page shows: its buttons, the wizard's and the report
+    // window's; its fields by the text before their values.
+    QStringList buttons = reportButtons, fields;
+    for (QPushButton* b : wizard->findChildren<QPushButton*>())
+        if (b->isVisibleTo(wizard))
+            buttons << b->text();
+    for (QLabel* l : wizard->Page3()->findChildren<QLabel*>())
+        if (l->isVisibleTo(wizard) && !l->text().isEmpty())
+            fields << l->text().section(':', 0, 0) + ':';
+    ASSERT_TRUE(buttons.contains("Отчет") && !buttons.contains("Расчет"));
+    ASSERT_EQ(fields.size(), 2);
+    for (const QString& name : named)
+        EXPECT_TRUE(buttons.contains(name) || fields.contains(name)) << name.toStdString();
+    for (const QString& shown : QStringList{"Отчет", "Печать", "Закрыть"} + fields)
+        EXPECT_TRUE(named.contains(shown)) << shown.toStdString();
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // Page 2 keeps 1 to 10 layers; a crater whose parameters were computed gives
