@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
@@ -198,6 +199,17 @@ bool Manag::RedoCommand() {
     const bool idle = LeaveToolForHistory();
     Redo();
     return idle;
+}
+
+void Manag::ChangeStoredShapes(const std::function<void(Shape&)>& change) {
+    std::unordered_set<const StoredShape*> done;
+    for (Snapshot& snapshot : undoHistory)
+        for (const auto& entry : snapshot)
+            if (done.insert(entry.get()).second) {
+                change(*entry->copy);
+                // No longer a copy of what its print was taken from.
+                entry->print.clear();
+            }
 }
 
 void Manag::ResetUndo() {

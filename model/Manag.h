@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -130,6 +131,10 @@ public:
     bool RedoCommand();
     void ResetUndo();
     std::size_t UndoCount() const { return undoHistory.size(); }
+    // The same change made to every drawing object the history keeps, once
+    // to each stored copy, as it was made to the drawing list: a move of the
+    // whole drawing reaches the states a step back or forth restores.
+    void ChangeStoredShapes(const std::function<void(Shape&)>& change);
 
     // Shapes taken out of a list while other shapes, snapshots or the
     // selection may still point at them (deleted objects, Plan nodes and
