@@ -37,7 +37,7 @@ ObjPage1::ObjPage1(CMainFrame& frame) : frame_(frame) {
     photoNodeSize_ = static_cast<float>(pd.nodeSize);
     planNodeSize_ = static_cast<float>(pd.nodeSizeP);
     dimFont_ = static_cast<float>(pd.dimFontPlan);
-    rotation_ = pd.zAngRot;
+    rotation_ = PlanTurn::OfPlan(frame.plans.ShownIndex()).z;
 
     auto* grid = new QGridLayout(this);
     using settingsfields::AddSpinField;
@@ -173,8 +173,8 @@ void ObjPage1::SetDimFont(float value) {
 }
 
 void ObjPage1::TurnPlan(double degrees) {
-    // The turn is the document's: every partial plan turns with it (see
-    // PlanManagers::TurnPlans); the general plan is not turned.
+    // The turn of the shown partial plan (see PlanManagers::TurnPlan); the
+    // general plan is not turned.
     if (frame_.plans.IsGeneralPlanShown()) {
         platform::ShowMessage(kGeneralPlanNotTurned);
         return;
@@ -184,9 +184,10 @@ void ObjPage1::TurnPlan(double degrees) {
         z -= 360;
     else if (z < 0)
         z += 360;
-    PlanTurn to = PlanTurn::OfDocument();
+    const int shown = frame_.plans.ShownIndex();
+    PlanTurn to = PlanTurn::OfPlan(shown);
     to.z = z;
-    frame_.plans.TurnPlans(to, true);
+    frame_.plans.TurnPlan(shown, to, true);
     rotation_ = z;
 }
 

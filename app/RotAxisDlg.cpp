@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "app/MainFrame.h"
-#include "document/ProjectData.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
@@ -84,10 +83,11 @@ RotAxisDlg::RotAxisDlg(CMainFrame& frame) : ToolDialog(frame), frame_(frame) {
 }
 
 void RotAxisDlg::LoadAngles() {
-    const ProjectData& pd = ProjectDataInstance();
-    angleX = RadToDeg(pd.xAngRot);
-    angleY = RadToDeg(pd.yAngRot);
-    angleZ = pd.zAngRot;
+    // The angles of the plan shown; the general plan has none.
+    const PlanTurn turn = PlanTurn::OfPlan(frame_.plans.ShownIndex());
+    angleX = RadToDeg(turn.x);
+    angleY = RadToDeg(turn.y);
+    angleZ = turn.z;
     ShowAngles();
 }
 
@@ -104,16 +104,17 @@ bool RotAxisDlg::RefusedOnGeneralPlan() const {
     return true;
 }
 
-// A click turns by one step: the angle's total changes and the Plans go to
-// the new totals. The tilts are about the measuring object's axes, the turn
-// about Z last, so a turn about Z turns the Plan as it stands and the tilts
-// level it whatever its heading.
+// A click turns by one step: the angle's total changes and the shown plan
+// goes to the new totals. The tilts are about the measuring object's axes,
+// the turn about Z last, so a turn about Z turns the Plan as it stands and
+// the tilts level it whatever its heading.
 void RotAxisDlg::StepAngle(double& angle, int delta, bool turnDrawings) {
     if (RefusedOnGeneralPlan())
         return;
     if (delta != 0)
         angle += delta > 0 ? -step : step;
-    frame_.plans.TurnPlans(PlanTurn{DegToRad(angleX), DegToRad(angleY), angleZ}, turnDrawings);
+    frame_.plans.TurnPlan(frame_.plans.ShownIndex(),
+                          PlanTurn{DegToRad(angleX), DegToRad(angleY), angleZ}, turnDrawings);
     ShowAngles();
 }
 
@@ -133,14 +134,14 @@ void RotAxisDlg::OnResetPosition() {
     if (RefusedOnGeneralPlan())
         return;
     // The nodes back where they were measured; the drawings stay.
-    frame_.plans.TurnPlans(PlanTurn{}, false);
+    frame_.plans.TurnPlan(frame_.plans.ShownIndex(), PlanTurn{}, false);
     LoadAngles();
 }
 
 void RotAxisDlg::OnLoadSavedAngles() {
     if (RefusedOnGeneralPlan())
         return;
-    // Every Plan is built turned by the stored angles, also when a document
+    // Every plan is built turned by its stored angles, also when a document
     // is read: turning it by them again would count them twice.
     LoadAngles();
 }

@@ -5,12 +5,13 @@
 class CMainFrame;
 class QLineEdit;
 
-// "Вращение осей": turns the Plans about X, Y and Z in whole degrees and
-// keeps the totals in the document settings (X and Y in radians, Z in
-// degrees). The totals are the document's turn (PlanTurn), with which every
-// Plan is rebuilt from the photos, so each click turns every partial plan to
-// the new totals and a reopened document shows them as they were. The
-// general plan is made of copies of the partial plans and is not turned.
+// "Вращение осей": turns the shown partial plan about X, Y and Z in whole
+// degrees and keeps its totals in the document settings (X and Y in
+// radians, Z in degrees). The totals are the plan's turn (PlanTurn), with
+// which it is rebuilt from the photos, so each click turns the plan to the
+// new totals and a reopened document shows it as it was. The other plans
+// stay; the general plan is made of copies of the partial plans and is not
+// turned.
 class RotAxisDlg : public ToolDialog {
     Q_OBJECT
 public:
@@ -24,7 +25,7 @@ public:
     // "Исходное положение".
     void OnResetPosition();
     // "Загрузить сохр.углы": the fields show the stored angles, at which
-    // the Plans always stand; nothing is turned a second time.
+    // the plan always stands; nothing is turned a second time.
     void OnLoadSavedAngles();
     // Called by the mode reset that closes the dialog.
     void OnFinish() {}
@@ -40,7 +41,7 @@ private:
     // True, after saying so, when the general plan is shown.
     bool RefusedOnGeneralPlan() const;
     // One click of a spin on `angle` (angleX, angleY or angleZ), then the
-    // Plans to the angles of the fields; only a turn about Z moves the
+    // shown plan to the angles of the fields; only a turn about Z moves the
     // drawings.
     void StepAngle(double& angle, int delta, bool turnDrawings);
 

@@ -401,7 +401,8 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
                 const ManagPlan& copy = *part->copy;
                 if (copy.placed)
                     multiObjects.push_back({part->source->orientNumber, copy.initPoint,
-                                            copy.rotPoint, copy.endPoint, copy.rotAngle});
+                                            copy.rotPoint, copy.endPoint, copy.rotAngle,
+                                            part->turn});
             }
         }
         docStorage.WriteStringStream(WriteCommonData(), "commonData");
@@ -785,7 +786,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
                     continue;
                 general.ReplayPlacement(plans->Plan(rec.planNumber), rec.initPoint, rec.rotPoint,
-                                        rec.endPoint);
+                                        rec.endPoint, &rec.turn);
             }
             plans->Show(0);
             // The Plan was painted while the document was read: it shows

@@ -111,6 +111,13 @@ private:
     XmlRange range_;
 };
 
+// The three angles of a plan's turn, those present replacing the turn's.
+void ReadTurn(const Reader& in, PlanTurn& turn) {
+    in.Double("xAngRot", turn.x);
+    in.Double("yAngRot", turn.y);
+    in.Double("zAngRot", turn.z);
+}
+
 // Pages announced by the document: a set of two pages counts its second
 // page only when it holds a picture.
 int CountPages(const PhotoSet& photos) {
@@ -224,6 +231,17 @@ std::string ProjectData::WriteCommonData() {
     AddTiltAngle(xml, data, "xAngRot", xAngRot);
     AddTiltAngle(xml, data, "yAngRot", yAngRot);
     xml.AddValueDouble(data, "zAngRot", zAngRot);
+    // Every later plan turned otherwise than plan 1, whose turn an older
+    // reader takes for every plan.
+    for (int series = 2; series <= kMaxPlacings; ++series) {
+        const PlanTurn turn = PlanTurnOf(series);
+        if (turn == PlanTurnOf(1))
+            continue;
+        const XmlDoc::Position el = xml.AddElement(data, "angRot" + std::to_string(series));
+        AddTiltAngle(xml, el, "xAngRot", turn.x);
+        AddTiltAngle(xml, el, "yAngRot", turn.y);
+        AddTiltAngle(xml, el, "zAngRot", turn.z);
+    }
     xml.AddValueDouble(data, "zMoLeg", zMoLeg);
     if (bfmod) {
         xml.AddValueBool(data, "bfmod", bfmod);
@@ -267,6 +285,11 @@ std::string ProjectData::WriteCommonData() {
             exact("endPointx", rec.endPoint.x);
             exact("endPointy", rec.endPoint.y);
             exact("rotAngle", rec.rotAngle);
+            if (!(rec.turn == PlanTurnOf(rec.planNumber))) {
+                exact("xAngRot", rec.turn.x);
+                exact("yAngRot", rec.turn.y);
+                exact("zAngRot", rec.turn.z);
+            }
         }
     }
     return xml.SerializeCp1251();
@@ -362,6 +385,14 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
     in.Double("xAngRot", xAngRot);
     in.Double("yAngRot", yAngRot);
     in.Double("zAngRot", zAngRot);
+    // A later plan stands at plan 1's turn unless the document names its own.
+    for (int series = 2; series <= kMaxPlacings; ++series) {
+        PlanTurn turn = PlanTurnOf(1);
+        const auto found = xml.FindChildren(block, "angRot" + std::to_string(series));
+        if (!found.empty())
+            ReadTurn(Reader(xml, found.front()), turn);
+        SetPlanTurn(series, turn);
+    }
     in.Double("zMoLeg", zMoLeg);
     if (in.Bool("bfmod", bfmod))
         in.Double("fmod", fmod);
@@ -411,6 +442,8 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         int plan = 0;
         if (mo.Int("planNumber", plan) && plan >= 1 && plan <= kMaxPlacings)
             rec.planNumber = plan;
+        rec.turn = PlanTurnOf(rec.planNumber);
+        ReadTurn(mo, rec.turn);
         multiObjects.push_back(rec);
     }
 }

@@ -20,6 +20,9 @@ struct MultiObjectRecord {
     PointD rotPoint;
     PointD endPoint;
     double rotAngle = 0;
+    // The turn the general plan shows the partial plan at: the plan's own
+    // unless it was turned after joining. Stored only when it differs.
+    PlanTurn turn;
 };
 
 // The settings and state of the open document that belong neither to a photo

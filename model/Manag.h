@@ -131,10 +131,10 @@ public:
     bool RedoCommand();
     void ResetUndo();
     std::size_t UndoCount() const { return undoHistory.size(); }
-    // A change that is no action of its own (a crater's computation) given
-    // to the copies the history keeps: `update` brings one copy up to date
-    // and answers whether it changed it. Undo and redo then put the object
-    // back with the change.
+    // A change that is no action of its own (a crater's computation, a turn
+    // of the whole drawing) given to the copies the history keeps: `update`
+    // brings one copy up to date and answers whether it changed it. Undo and
+    // redo then put the object back with the change.
     void UpdateStoredCopies(const std::function<bool(Shape&)>& update);
 
     // Shapes taken out of a list while other shapes, snapshots or the

@@ -117,7 +117,7 @@ void ManagPlan::ArmPlanTools() {
     placedShape = nullptr;
 }
 
-ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at) : Manag() {
+ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* turn) : Manag() {
     orientNumber = source.orientNumber;
     initPoint = source.initPoint;
     dragStarted = true;
@@ -159,6 +159,14 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at) : Manag() {
                 }
             }
         }
+    }
+    // The turn is about the origin of the source's frame: before the move.
+    const PlanTurn sourceTurn = PlanTurn::OfPlan(orientNumber);
+    if (turn && !(*turn == sourceTurn)) {
+        TurnNodes(sourceTurn, *turn);
+        RefreshAllDimensions();
+        if (turn->z != sourceTurn.z)
+            TurnDrawings(DegToRad(turn->z - sourceTurn.z));
     }
     TranslatePlan(Point3D{-origin.x, -origin.y, 0}, true);
 }
@@ -693,6 +701,16 @@ void ManagPlan::TurnNodes(const PlanTurn& from, const PlanTurn& to) {
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
+void ManagPlan::TurnDrawings(double angle) {
+    const PointD centre{0, 0};
+    for (Shape* s : drawList)
+        s->Rotate(angle, centre);
+    UpdateStoredCopies([&](Shape& s) {
+        s.Rotate(angle, centre);
+        return true;
+    });
+}
+
 void ManagPlan::RestoreOriginalPositions() {
     // Everything a turn moves: the nodes (stereo and mono points, camera
     // standpoints) and the measuring object's corners.
@@ -703,8 +721,7 @@ void ManagPlan::RestoreOriginalPositions() {
             for (MapNodeOrient& c : o->corners)
                 c.SetPoint3D(c.initialX, c.initialY, c.initialZ);
     }
-    ProjectSettings& pd = Settings();
-    pd.xAngRot = pd.yAngRot = pd.zAngRot = 0;
+    Settings().SetPlanTurn(orientNumber, PlanTurn{});
     for (Shape* s : nodeList)
         if (auto* n = AsNode(s))
             RefreshShapesOfNode(n);

@@ -25,8 +25,10 @@ public:
     explicit ManagPlan(int series);
     // A copy of the source's nodes and drawing, moved so that the source's
     // anchor point lies at (0, 0), for the general plan. The anchor is
-    // `origin` when given, else the source's last anchor marker.
-    explicit ManagPlan(const ManagPlan& source, const PointD* origin = nullptr);
+    // `origin` when given, else the source's last anchor marker. With a
+    // `turn`, the copy stands at that turn, whatever the source's.
+    explicit ManagPlan(const ManagPlan& source, const PointD* origin = nullptr,
+                       const PlanTurn* turn = nullptr);
     ~ManagPlan() override;
 
     void ApplyDimensionColor() override;
@@ -110,6 +112,11 @@ public:
     // Nodes and measuring objects from where the turn `from` shows them to
     // where `to` does; what hangs on the nodes follows, drawings stay.
     void TurnNodes(const PlanTurn& from, const PlanTurn& to);
+    // Every drawing turned about the origin by `angle` (radians), and every
+    // copy of one that the undo history keeps: a step back or forth brings
+    // the drawings back where the turned nodes are.
+    void TurnDrawings(double angle);
+    // The nodes back where they were made, the plan's turn none.
     void RestoreOriginalPositions();
 
     PointD origin;  // in a copy: where the source's anchor marker was

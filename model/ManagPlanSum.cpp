@@ -50,10 +50,11 @@ void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
 }
 
 void ManagPlanSum::AddPartialPlan(PointD point, ManagPlan& part) {
-    TakeIn(point, part, nullptr);
+    TakeIn(point, part, nullptr, nullptr);
 }
 
-void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin) {
+void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin,
+                          const PlanTurn* turn) {
     if (FindPart(part)) {
         platform::ShowMessage("элемент есть");
         return;
@@ -61,7 +62,8 @@ void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin) {
     part.initPoint = point;
     auto entry = std::make_unique<PlanPart>();
     entry->source = &part;
-    entry->copy = std::make_unique<ManagPlan>(part, origin);
+    entry->turn = turn ? *turn : PlanTurn::OfPlan(part.orientNumber);
+    entry->copy = std::make_unique<ManagPlan>(part, origin, &entry->turn);
     entry->copy->lastDragPoint = PointD{0, 0};
     entry->copy->dragStarted = true;
     parts_.push_back(std::move(entry));
@@ -103,13 +105,15 @@ void ManagPlanSum::FixAngle(PointD point) {
     const PointD end{point.x - turned.x, point.y - turned.y};
     const PointD init = copy.initPoint;
     ManagPlan& source = *parts_.back()->source;
+    const PlanTurn turn = parts_.back()->turn;
     DropPart(parts_.end() - 1);
-    ReplayPlacement(source, init, anchor, end);
+    ReplayPlacement(source, init, anchor, end, &turn);
 }
 
-void ManagPlanSum::ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end) {
+void ManagPlanSum::ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end,
+                                   const PlanTurn* turn) {
     static const PointD kOwnOrigin{0, 0};
-    TakeIn(init, part, &kOwnOrigin);
+    TakeIn(init, part, &kOwnOrigin, turn);
     FixAnchor(anchor);
     FixAngle(end);
 }
@@ -168,8 +172,9 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     const std::ptrdiff_t index = it - parts_.begin();
     const ManagPlan& old = *(*it)->copy;
     const PointD init = old.initPoint, anchor = old.rotPoint, end = old.endPoint;
+    const PlanTurn turn = (*it)->turn;
     DropPart(it);
-    ReplayPlacement(source, init, anchor, end);
+    ReplayPlacement(source, init, anchor, end, &turn);
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
     return true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/ManagPlan.h"
+#include "model/PlanTurn.h"
 
 // The general plan (series 0): the partial plans shown together. Each
 // partial plan taken in is held as a copy placed in the general plan's frame
@@ -16,6 +17,9 @@ public:
     struct PlanPart {
         ManagPlan* source = nullptr;  // the partial plan, not owned
         std::unique_ptr<ManagPlan> copy;
+        // The turn the copy shows the plan at: the plan's when it joined. A
+        // later turn of the partial plan leaves the general plan as it is.
+        PlanTurn turn;
     };
     enum State { kIdle = 0, kPlacing = 1, kTurning = 2 };
 
@@ -40,7 +44,9 @@ public:
     // The three steps of a stored placement: the partial plan's origin goes
     // to `anchor` and turns about it to face `end`, whatever `init` and any
     // anchor marker the plan holds (a saved plan never keeps its marker).
-    void ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end);
+    // The part shows the plan at `turn` when given, else at the plan's own.
+    void ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end,
+                         const PlanTurn* turn = nullptr);
 
     // The cursor moved to a Plan point: the part being placed follows it,
     // the part being turned faces it.
@@ -51,8 +57,8 @@ public:
     void RemovePart(const ManagPlan& source);
     void ClearParts();
     // The placed part of a partial plan is taken in again from the plan as
-    // it is now, with its placement, keeping its place in the list. False
-    // when the plan has no placed part or another part is being placed.
+    // it is now, with its placement and turn, keeping its place in the list.
+    // False when the plan has no placed part or another part is being placed.
     bool RetakePart(ManagPlan& source);
     const PlanPart* FindPart(const ManagPlan& source) const;
     const std::vector<std::unique_ptr<PlanPart>>& Parts() const { return parts_; }
@@ -67,7 +73,7 @@ public:
     double lastAngle = 0;
 
 private:
-    void TakeIn(PointD point, ManagPlan& part, const PointD* origin);
+    void TakeIn(PointD point, ManagPlan& part, const PointD* origin, const PlanTurn* turn);
     void TurnLastPart(PointD towards);
     void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
 

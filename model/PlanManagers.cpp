@@ -3,6 +3,7 @@
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/Shape.h"
+#include "model/Settings.h"
 #include "model/Shell.h"
 
 #include <vector>
@@ -105,24 +106,22 @@ void PlanManagers::ResetPlans() {
     shown_ = 1;
 }
 
-void PlanManagers::TurnPlans(const PlanTurn& to, bool turnDrawings) {
-    const PlanTurn from = PlanTurn::OfDocument();
-    to.Store();
+void PlanManagers::TurnPlan(int series, const PlanTurn& to, bool turnDrawings) {
+    if (series < 1 || series >= kCount)
+        return;
+    ProjectSettings& pd = Settings();
+    const PlanTurn from = pd.PlanTurnOf(series);
+    pd.SetPlanTurn(series, to);
     if (to == from)
         return;
-    for (int i = 1; i < kCount; ++i)
-        plans_[i]->TurnNodes(from, to);
+    ManagPlan& plan = *plans_[series];
+    plan.TurnNodes(from, to);
     // As a turn of one plan: the lengths measured again, then the drawings
     // turned, those tied to nodes having followed them already.
     Shell& shell = ShellInstance();
     shell.RecomputeOrientation(false);
-    if (turnDrawings && to.z != from.z) {
-        const double angle = DegToRad(to.z - from.z);
-        for (int i = 1; i < kCount; ++i)
-            for (Shape* s : plans_[i]->drawList)
-                s->Rotate(angle, PointD{0, 0});
-    }
-    RetakeParts();
+    if (turnDrawings && to.z != from.z)
+        plan.TurnDrawings(DegToRad(to.z - from.z));
     shell.RedrawView(ViewId::Plan);
 }
 

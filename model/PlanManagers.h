@@ -58,14 +58,13 @@ public:
     void EnsureOrientirs();
     void ResetPlans();
 
-    // The Plans turned to `to`, which becomes the document's turn. The turn
-    // is the document's, and every Plan is rebuilt with it, so every partial
-    // plan turns, shown or not: its nodes and measuring objects move from the
-    // document's old turn to the new one; with `turnDrawings`, what is drawn
-    // on it turns about the origin by the change of the Z angle as well (a
-    // turn about Z moves the drawings, a tilt does not). The general plan
-    // takes its placed parts in again, as they now stand.
-    void TurnPlans(const PlanTurn& to, bool turnDrawings);
+    // Partial plan `series` turned to `to`, which becomes its turn: its
+    // nodes and measuring objects move from its old turn to the new one;
+    // with `turnDrawings`, what is drawn on it (also in its undo history)
+    // turns about the origin by the change of the Z angle as well (a turn
+    // about Z moves the drawings, a tilt does not). The other plans stay,
+    // and so does the general plan: its parts keep the turns they joined at.
+    void TurnPlan(int series, const PlanTurn& to, bool turnDrawings);
     // The general plan's placed parts taken in again from their partial
     // plans, each with its placement.
     void RetakeParts();

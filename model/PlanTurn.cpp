@@ -23,16 +23,8 @@ void Turn(double& u, double& v, double a) {
 
 }  // namespace
 
-PlanTurn PlanTurn::OfDocument() {
-    const ProjectSettings& pd = Settings();
-    return PlanTurn{pd.xAngRot, pd.yAngRot, pd.zAngRot};
-}
-
-void PlanTurn::Store() const {
-    ProjectSettings& pd = Settings();
-    pd.xAngRot = x;
-    pd.yAngRot = y;
-    pd.zAngRot = z;
+PlanTurn PlanTurn::OfPlan(int series) {
+    return Settings().PlanTurnOf(series);
 }
 
 Point3D PlanTurn::Apply(Point3D p) const {
@@ -50,5 +42,5 @@ Point3D PlanTurn::Undo(Point3D p) const {
 }
 
 Point3D PlanPointOf(int series, Point3D measured) {
-    return PlanTurn::OfDocument().Apply(ShellInstance().IntoFirstSeriesFrame(series, measured));
+    return PlanTurn::OfPlan(series).Apply(ShellInstance().IntoFirstSeriesFrame(series, measured));
 }

@@ -23,3 +23,21 @@ void SetSettingsInstance(ProjectSettings* settings) {
 void SetDefaultSettingsSource(ProjectSettings& (*source)()) {
     g_defaultSource = source;
 }
+
+PlanTurn ProjectSettings::PlanTurnOf(int series) const {
+    if (series == 1)
+        return PlanTurn{xAngRot, yAngRot, zAngRot};
+    if (series >= 2 && series < 2 + static_cast<int>(laterPlanTurns.size()))
+        return laterPlanTurns[series - 2];
+    return PlanTurn{};
+}
+
+void ProjectSettings::SetPlanTurn(int series, const PlanTurn& turn) {
+    if (series == 1) {
+        xAngRot = turn.x;
+        yAngRot = turn.y;
+        zAngRot = turn.z;
+    } else if (series >= 2 && series < 2 + static_cast<int>(laterPlanTurns.size())) {
+        laterPlanTurns[series - 2] = turn;
+    }
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "model/PlanTurn.h"
 
 // The document settings that start from a fixed value in every new or
 // emptied document (ProjectData::SetDefaults restores them all at once).
@@ -69,9 +72,13 @@ struct ProjectSettings {
     int progVersion = -1;     // format version of the last document read; -1 none ("progVersion")
     bool bSplineOpen = true;  // new curves are open
     int iMultiOrient = 1;     // measuring objects in use, 1..6 ("iMultiOrient")
+    // The turn of partial plan 1, the document's own (an older program turns
+    // every plan by it).
     double xAngRot = 0;       // Plan tilt about X in radians ("xAngRot")
     double yAngRot = 0;       // Plan tilt about Y in radians ("yAngRot")
     double zAngRot = 0;       // Plan rotation about Z in degrees, 0..360 ("zAngRot")
+    // The turns of partial plans 2..6: each plan is turned on its own.
+    std::array<PlanTurn, 5> laterPlanTurns{};
     double zMoLeg = 0;        // height of the measuring object, added to shown heights ("zMoLeg")
     int iCarView = 0, iCarBody = 0, iCarClass = 0;  // last choices of the car dialog
     bool bCarSizes = false;                         // carSizes hold entered car dimensions
@@ -80,6 +87,11 @@ struct ProjectSettings {
     int iMoType = 0;            // measuring object: 0 square, 1 rectangle ("iMoType")
     std::uint64_t ivtoch = 0;   // only stored and restored ("ivtoch")
     bool bNodeSizeSet = false;  // nodeSizeP was derived from the measuring object
+
+    // The turn partial plan `series` (1..6) stands at; none for any other
+    // (the general plan is never turned).
+    PlanTurn PlanTurnOf(int series) const;
+    void SetPlanTurn(int series, const PlanTurn& turn);
 };
 
 // The settings of the open document, read by nearly every class. The

@@ -143,8 +143,8 @@ void ApplySeriesTransform(Point3D& p, int series) {
     RotatePoint3About(p.x, p.y, p.z, rec.x, rec.y, rec.z, rec.dAngle);
 }
 
-void ApplyPlanRotation(Point3D& p) {
-    p = PlanTurn::OfDocument().Apply(p);
+void ApplyPlanRotation(Point3D& p, int series) {
+    p = PlanTurn::OfPlan(series).Apply(p);
 }
 
 std::optional<StereoPoint> ReconstructStereoPoint(Manag& a, Manag& b, PointD pixelA,
@@ -166,7 +166,8 @@ std::optional<StereoPoint> ReconstructStereoPoint(Manag& a, Manag& b, PointD pix
     out.measure = IntersectionAngleMeasure(CameraPositionOf(a), CameraPositionOf(b), out.point);
     if (a.orientNumber == b.orientNumber)
         ApplySeriesTransform(out.point, a.orientNumber);
-    ApplyPlanRotation(out.point);
+    // The point goes onto the plan of the first photo's series.
+    ApplyPlanRotation(out.point, a.orientNumber);
     return out;
 }
 
@@ -185,6 +186,6 @@ std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel) {
     if (!IsFinite(g))
         return std::nullopt;
     ApplySeriesTransform(g, page.orientNumber);
-    ApplyPlanRotation(g);
+    ApplyPlanRotation(g, page.orientNumber);
     return g;
 }

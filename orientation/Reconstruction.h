@@ -42,9 +42,9 @@ Point3D MidPoint3D(const Point3D& a, const Point3D& b);
 // first series by the stitch record that joins it (record series - 1 of the
 // photo set; nothing when there is no such record or series < 2).
 void ApplySeriesTransform(Point3D& p, int series);
-// The Plan's turn by the document's angles (PlanTurn): the tilts about X and
-// Y, then the turn about Z.
-void ApplyPlanRotation(Point3D& p);
+// The turn of the series' partial plan (PlanTurn): the tilts about X and Y,
+// then the turn about Z.
+void ApplyPlanRotation(Point3D& p, int series);
 
 struct StereoPoint {
     Point3D point;       // on the Plan

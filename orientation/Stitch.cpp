@@ -175,12 +175,14 @@ bool ComputeStitch() {
     if (!ends(plan1, line1, a1, b1) || !ends(plan2, line2, a2, b2))
         return false;
 
-    // The Plan positions carry the Plan's turn, which the reconstruction
+    // The Plan positions carry their plan's turn, which the reconstruction
     // adds after the stitch: the record is taken without it.
-    const PlanTurn turn = PlanTurn::OfDocument();
-    auto measured = [&](const MapNode* n) { return turn.Undo(Point3D{n->X, n->Y, n->Z}); };
+    auto measured = [](const MapNode* n, int series) {
+        return PlanTurn::OfPlan(series).Undo(Point3D{n->X, n->Y, n->Z});
+    };
     const StitchRecord record =
-        MakeStitchRecord(measured(a1), measured(b1), measured(a2), measured(b2), series1, series2);
+        MakeStitchRecord(measured(a1, series1), measured(b1, series1), measured(a2, series2),
+                         measured(b2, series2), series1, series2);
     photos->SetStitch(series2, record);
     placeSeries2();
     ShellInstance().RecomputeOrientation(false);

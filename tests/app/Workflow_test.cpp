@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -184,12 +185,20 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(frame->IsDialogOpen(D::RotAxis));
     }
-    // An angle of the axis-turn dialog stepped up by its arrows.
-    void StepAngleUp(const char* id, int clicks) {
+    // An angle of the axis-turn dialog stepped by its arrows: up for a
+    // positive count of clicks, down for a negative one.
+    void StepAngle(const char* id, int clicks) {
         auto* arrows = Control<QAbstractSpinBox>(D::RotAxis, id);
         ASSERT_NE(arrows, nullptr) << id;
-        for (int i = 0; i < clicks; ++i)
-            arrows->stepUp();
+        for (int i = 0; i < std::abs(clicks); ++i)
+            clicks > 0 ? arrows->stepUp() : arrows->stepDown();
+    }
+    // The partial plan of two photos shown as a user shows it: the join
+    // command shows the plan of the left photo, Esc leaves it shown.
+    void ShowPlanOfPhotos(const std::string& left, const std::string& right) {
+        ShowPhotoPair(PhotoNamed(left), PhotoNamed(right));
+        frame->Action(32831)->trigger();
+        QTest::keyClick(View(ViewId::Plan), Qt::Key_Escape);
     }
 
     void LoadPhotosAndChooseCamera();
@@ -2504,8 +2513,8 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
         return edit ? edit->text().toStdString() : std::string("?");
     };
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
-    StepAngleUp("10335", 3);
-    StepAngleUp("10339", 5);
+    StepAngle("10335", 3);
+    StepAngle("10339", 5);
     EXPECT_EQ(field("10334"), "3");
     EXPECT_EQ(field("10338"), "5");
     CloseWithEsc(D::RotAxis);
@@ -2547,9 +2556,10 @@ TEST_F(WorkflowTest, TurnedPlanReopensWhereItWasShownAndExported) {
 
 // With two measuring objects the general plan is shown after reopening; a
 // turn asked of it is refused with a message and changes nothing, on the
-// screen, in the export or in the document. A turn of a partial plan turns
-// every partial plan with the document's angles and the general plan shows
-// them; saved and reopened anew, all of it stands as it was shown.
+// screen, in the export or in the document. A turn of partial plan 2 (a
+// tilt and a turn) turns that plan alone: partial plan 1 and the general
+// plan stay as shown, and plan 1's dialog shows no turn. Saved and reopened
+// anew, every plan stands as it was shown and exported.
 TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopenAsShown) {
     StitchAndJoinSecondObject();
     ASSERT_FALSE(HasFatalFailure());
@@ -2557,13 +2567,9 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     ASSERT_TRUE(start && start->exitCode == 0);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-    auto snapshots = [&] {
-        return GeneralSnapshot(*frame) + PlanSnapshot(*frame, frame->plans.Plan(1).nodeList) +
-               PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
-    };
-    const std::string opened = snapshots();
-    const std::string partial[] = {"", PlanSnapshot(*frame, frame->plans.Plan(1).nodeList),
-                                   PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)};
+    auto planOf = [&](int i) { return PlanSnapshot(*frame, frame->plans.Plan(i).nodeList); };
+    const std::string general = GeneralSnapshot(*frame);
+    const std::string partial[] = {"", planOf(1), planOf(2)};
     for (int i : {1, 2}) {
         SCOPED_TRACE("plan " + std::to_string(i));
         EXPECT_EQ(Count(partial[i], "stereo"), 2) << partial[i];
@@ -2577,35 +2583,48 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     auto* plan = View(ViewId::Plan);
     ClickPlan(*frame, PointD{-3.5, 5.5});
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
-    StepAngleUp("10339", 5);
+    StepAngle("10339", 5);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>(5, kGeneralPlanNotTurned));
     EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "0");
     EXPECT_EQ(frame->projectData.zAngRot, 0);
     CloseWithEsc(D::RotAxis);
-    ExpectSame(Lines(opened), Lines(snapshots()), 0);
+    ExpectSame(Lines(general + partial[1] + partial[2]),
+               Lines(GeneralSnapshot(*frame) + planOf(1) + planOf(2)), 0);
     ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/общий 2.dxf"), 0);
     messages.Clear();
 
-    // Partial plan 2 shown (the join command shows the plan of the left
-    // photo; Esc leaves it shown), turned by 5 degrees.
-    ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
-    frame->Action(32831)->trigger();
-    QTest::keyClick(plan, Qt::Key_Escape);
+    auto fields = [&] {
+        std::string shown;
+        for (const char* id : {"10334", "10336", "10338"})
+            shown += Control<QLineEdit>(D::RotAxis, id)->text().toStdString() + " ";
+        return shown;
+    };
+    // Partial plan 2 tilted by 2 degrees about X and turned by 5 about Z.
+    ShowPlanOfPhotos("third", "fourth");
     ASSERT_EQ(frame->plans.ShownIndex(), 2);
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
-    StepAngleUp("10339", 5);
-    EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "5");
+    StepAngle("10335", 2);
+    StepAngle("10339", 5);
+    EXPECT_EQ(fields(), "2 0 5 ");
     CloseWithEsc(D::RotAxis);
-    EXPECT_EQ(frame->projectData.zAngRot, 5);
-    const std::string turned = snapshots();
-    for (int i : {1, 2}) {
-        SCOPED_TRACE("plan " + std::to_string(i) + ", shown or not");
-        EXPECT_GT(LargestMove(partial[i], PlanSnapshot(*frame, frame->plans.Plan(i).nodeList)),
-                  0.1);
-    }
-    for (const auto& part : frame->plans.General().Parts())
-        ExpectPlacedAsItsPlan(*part, 1e-9);
-    const std::vector<cv::Point3d> generalShown = DxfPointsOf(frame->plans.General().GatherNodes());
+    const std::string two = planOf(2);
+    EXPECT_GT(LargestMove(partial[2], two), 0.1) << "plan 2 turned";
+    EXPECT_EQ(frame->projectData.zAngRot, 0) << "plan 1's turn";
+    EXPECT_EQ(frame->projectData.xAngRot, 0);
+    ExpectSame(Lines(partial[1]), Lines(planOf(1)), 0);
+    ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 0);
+    ExpectPlacedAsItsPlan(*frame->plans.General().Parts()[0], 1e-9);
+    const std::vector<cv::Point3d> twoExported = ExportShownPlan(*frame, folder + "/план 2.dxf");
+    ExpectSamePoints(DxfPointsOf(frame->plans.Plan(2).nodeList), twoExported, 1e-4);
+
+    // Partial plan 1 shown: not turned, and its dialog says so.
+    ShowPlanOfPhotos("left", "right");
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    EXPECT_EQ(fields(), "0 0 0 ");
+    CloseWithEsc(D::RotAxis);
+    const std::vector<cv::Point3d> oneExported = ExportShownPlan(*frame, folder + "/план 1.dxf");
+    ExpectSamePoints(DxfPointsOf(frame->plans.Plan(1).nodeList), oneExported, 1e-4);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
     // "Сохранить как", opened by the program started anew.
@@ -2618,10 +2637,328 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
         programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-    EXPECT_EQ(frame->projectData.zAngRot, 5);
-    ExpectSame(Lines(turned), Lines(snapshots()), 1e-6);
-    ExpectSamePoints(generalShown, ExportShownPlan(*frame, folder + "/общий 3.dxf"), 1e-4);
+    ExpectSame(Lines(general + partial[1] + two),
+               Lines(GeneralSnapshot(*frame) + planOf(1) + planOf(2)), 1e-6);
+    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/общий 3.dxf"), 1e-6);
+    ShowPlanOfPhotos("third", "fourth");
+    ASSERT_EQ(frame->plans.ShownIndex(), 2);
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    EXPECT_EQ(fields(), "2 0 5 ");
+    CloseWithEsc(D::RotAxis);
+    ExpectSamePoints(twoExported, ExportShownPlan(*frame, folder + "/план 2 открыт.dxf"), 1e-6);
+    ShowPlanOfPhotos("left", "right");
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    EXPECT_EQ(fields(), "0 0 0 ");
+    CloseWithEsc(D::RotAxis);
+    ExpectSamePoints(oneExported, ExportShownPlan(*frame, folder + "/план 1 открыт.dxf"), 1e-6);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // The document keeps plan 1's turn as the document's, plan 2's of its
+    // own, and the turn the general plan shows plan 2 at with its placing.
+    const std::string common = Streams(document).at("commonData");
+    EXPECT_EQ(ElementText(common, "zAngRot"), "0");
+    const std::string own = ElementText(common, "angRot2");
+    EXPECT_EQ(ElementText(own, "zAngRot"), "5");
+    const std::string tilt = ElementText(own, "xAngRot");
+    double x = NAN;
+    std::from_chars(tilt.data(), tilt.data() + tilt.size(), x);
+    EXPECT_NEAR(x, 2 * 3.14159265358979 / 180, 1e-16) << tilt;
+    EXPECT_EQ(ElementText(ElementText(common, "multiMo2"), "zAngRot"), "0");
+    EXPECT_EQ(ElementText(ElementText(common, "multiMo1"), "zAngRot"), "");
 }
+
+// ---------------------------------------------------------------- turns and undo
+
+namespace {
+
+// One step of a case of drawing, turning and undoing on the Plan:
+//   L  a line drawn by two clicks, its ends free
+//   N  a line from the stereo point to the mono point, its ends snapped on them
+//   X  X up 3 degrees    Y  Y down 2 degrees    (R, the spin's arrows, Esc)
+//   Z  Z up 10 degrees   W  Z down 4 degrees
+//   u, r  Ctrl+Z, Ctrl+Y on the Plan view
+struct TurnUndoCase {
+    const char* name;
+    const char* steps;
+};
+void PrintTo(const TurnUndoCase& c, std::ostream* os) {
+    *os << c.name << " " << c.steps;
+}
+
+const TurnUndoCase kTurnUndoCases[] = {
+    {"LineTurnedThenUndoneAndRedone", "LZur"},
+    {"TurnsBetweenDrawings", "LZNWuurr"},
+    {"TiltsAndTurnsBetweenSteps", "NXLYZuZrr"},
+    {"UndoneLineComesBackAfterSeveralTurns", "LuZWZrr"},
+    {"NewLineAfterAnUndoUnderATurn", "LNZuLZuuurrr"},
+    {"NothingToUndoAfterTurns", "ZuLXuZr"},
+};
+
+// Free ends of the lines drawn, taken in turn: clear of the nodes and of
+// each other, whatever the turns.
+const std::pair<PointD, PointD> kFreeLines[] = {
+    {{1.9, 2.4}, {3.1, 1.2}}, {{-3.2, -1.6}, {-2.0, -3.1}}, {{-2.6, 2.9}, {-3.4, 1.5}}};
+
+struct Seg {
+    PointD a, b;
+};
+
+class PlanTurnUndoTest : public WorkflowTest, public ::testing::WithParamInterface<TurnUndoCase> {
+protected:
+    // A line the user drew: where its ends were and the Z angle of the plan
+    // then, or that they are snapped on the stereo and the mono point.
+    struct Drawn {
+        PointD a, b;
+        double z = 0;
+        bool onNodes = false;
+    };
+
+    MapNode* Stereo() {
+        return frame->plans.Plan(1).FindNodeByNumber(1, Page(ViewId::LeftPhoto)->pageNumber,
+                                                     Page(ViewId::RightPhoto)->pageNumber);
+    }
+    MapNodeMono* Mono() {
+        return frame->plans.Plan(1).FindMonoByNumber(1, Page(ViewId::LeftPhoto)->pageNumber);
+    }
+    std::vector<Sline*> ShownLines() {
+        std::vector<Sline*> out;
+        for (Shape* s : frame->plans.Plan(1).drawList)
+            if (auto* line = dynamic_cast<Sline*>(s))
+                out.push_back(line);
+        return out;
+    }
+    // Where the lines of the current state must be: free ends turned about
+    // the origin with every turn about Z since they were drawn, snapped ends
+    // on their nodes.
+    std::vector<Seg> Expected() {
+        std::vector<Seg> out;
+        for (int id : history[current]) {
+            const Drawn& d = drawn[id];
+            if (d.onNodes) {
+                out.push_back({Stereo()->position, Mono()->position});
+                continue;
+            }
+            const double a = DegToRad(z - d.z), c = std::cos(a), s = std::sin(a);
+            auto turned = [&](PointD p) { return PointD{c * p.x - s * p.y, s * p.x + c * p.y}; };
+            out.push_back({turned(d.a), turned(d.b)});
+        }
+        return out;
+    }
+    void ExpectLinesAsDrawn() {
+        const std::vector<Sline*> lines = ShownLines();
+        const std::vector<Seg> expected = Expected();
+        ASSERT_EQ(lines.size(), expected.size());
+        ASSERT_EQ(lines.size(), frame->plans.Plan(1).drawList.size()) << "lines alone";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i + 1));
+            const Drawn& d = drawn[history[current][i]];
+            ASSERT_EQ(lines[i]->points.size(), 2u);
+            EXPECT_EQ(lines[i]->nodeA, d.onNodes ? Stereo() : nullptr);
+            EXPECT_EQ(lines[i]->nodeB, d.onNodes ? static_cast<MapNode*>(Mono()) : nullptr);
+            for (int end = 0; end < 2; ++end) {
+                const PointD want = end == 0 ? expected[i].a : expected[i].b;
+                EXPECT_NEAR(lines[i]->points[end].x, want.x, 1e-9) << "end " << end;
+                EXPECT_NEAR(lines[i]->points[end].y, want.y, 1e-9) << "end " << end;
+            }
+        }
+    }
+    // "Рисование → Линия", the panel moved off the Plan as a user moves it,
+    // "Новая линия", then two clicks on the Plan.
+    void DrawLine(PointD a, PointD b) {
+        if (!frame->IsDialogOpen(D::Parall)) {
+            frame->Action(32797)->trigger();
+            QDialog* panel = Dialog(D::Parall);
+            ASSERT_NE(panel, nullptr);
+            panel->move(frame->geometry().right() - panel->frameGeometry().width(), 0);
+            QApplication::processEvents();
+            ASSERT_FALSE(panel->frameGeometry().intersects(
+                QRect(View(ViewId::Plan)->mapToGlobal(QPoint(0, 0)), View(ViewId::Plan)->size())));
+        }
+        auto* kind = Control<QRadioButton>(D::Parall, "10202");
+        ASSERT_NE(kind, nullptr);
+        if (!kind->isChecked())
+            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(8, kind->height() / 2));
+        ASSERT_TRUE(kind->isChecked());
+        ClickPlan(*frame, a);
+        ClickPlan(*frame, b);
+    }
+    void CtrlKey(Qt::Key key) {
+        QApplication::setActiveWindow(frame);
+        View(ViewId::Plan)->setFocus();
+        QTest::keyClick(View(ViewId::Plan), key, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    void Step(char step);
+
+    std::vector<Drawn> drawn;
+    // Every state the user made, as the lines it holds, and where undo and
+    // redo stand.
+    std::vector<std::vector<int>> history{{}};
+    std::size_t current = 0;
+    std::vector<std::string> expectedMessages;
+    double z = 0;  // the plan's angle about Z, degrees
+    int freeLines = 0;
+};
+
+void PlanTurnUndoTest::Step(char step) {
+    SCOPED_TRACE(std::string("step ") + step);
+    const std::string nodes = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+    if (step == 'u' || step == 'r') {
+        const bool undo = step == 'u';
+        CtrlKey(undo ? Qt::Key_Z : Qt::Key_Y);
+        if (undo ? current == 0 : current + 1 == history.size())
+            expectedMessages.push_back(undo ? "Нет действия для отмены."
+                                            : "Нет действия для возврата.");
+        else
+            current = undo ? current - 1 : current + 1;
+        ExpectSame(Lines(nodes), Lines(PlanSnapshot(*frame, frame->plans.Plan(1).nodeList)), 0);
+    } else if (step == 'L' || step == 'N') {
+        Drawn d;
+        d.z = z;
+        d.onNodes = step == 'N';
+        if (d.onNodes) {
+            d.a = Stereo()->position;
+            d.b = Mono()->position;
+        } else {
+            std::tie(d.a, d.b) = kFreeLines[freeLines++ % std::size(kFreeLines)];
+            d.a = PlanClickPoint(*frame, d.a);
+            d.b = PlanClickPoint(*frame, d.b);
+        }
+        ASSERT_NO_FATAL_FAILURE(DrawLine(d.a, d.b));
+        drawn.push_back(d);
+        history.resize(current + 1);
+        history.push_back(history[current]);
+        history.back().push_back(static_cast<int>(drawn.size()) - 1);
+        current = history.size() - 1;
+    } else {
+        const struct {
+            char step;
+            const char* spin;
+            int clicks;
+        } turns[] = {{'X', "10335", 3}, {'Y', "10337", -2}, {'Z', "10339", 10}, {'W', "10339", -4}};
+        const auto* t = std::find_if(std::begin(turns), std::end(turns),
+                                     [&](const auto& t) { return t.step == step; });
+        ASSERT_NE(t, std::end(turns));
+        ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+        StepAngle(t->spin, t->clicks);
+        CloseWithEsc(D::RotAxis);
+        if (t->spin == std::string("10339"))
+            z += t->clicks;
+        EXPECT_GT(LargestMove(nodes, PlanSnapshot(*frame, frame->plans.Plan(1).nodeList)), 0.01)
+            << "the nodes turned";
+    }
+    ExpectLinesAsDrawn();
+    EXPECT_EQ(messages.Texts(), expectedMessages);
+}
+
+// The LINE entities of a DXF file: the ends, x, y and z each.
+std::vector<std::array<double, 6>> DxfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(bytes.substr(from, at - from));
+    auto code = [](const std::string& text) {
+        int v = -1;
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start != std::string::npos)
+            std::from_chars(text.data() + start, text.data() + text.size(), v);
+        return v;
+    };
+    std::vector<std::array<double, 6>> out;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (code(lines[i]) != 0 || lines[i + 1] != "LINE")
+            continue;
+        std::array<double, 6> ends{};
+        ends.fill(NAN);
+        for (std::size_t k = i + 2; k + 1 < lines.size() && code(lines[k]) != 0; k += 2) {
+            static const int kCodes[6] = {10, 20, 30, 11, 21, 31};
+            const int* slot = std::find(std::begin(kCodes), std::end(kCodes), code(lines[k]));
+            if (slot != std::end(kCodes))
+                std::from_chars(lines[k + 1].data(), lines[k + 1].data() + lines[k + 1].size(),
+                                ends[slot - kCodes]);
+        }
+        out.push_back(ends);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Lines with free ends and lines on nodes, turns of the Plan about X, Y and
+// Z and Ctrl+Z / Ctrl+Y in any order: every state brought back shows the
+// lines where the turns since they were drawn put them, relative to the
+// nodes, and never moves a node. Saved and opened by the program started
+// anew, the nodes, the lines and the DXF export are those shown before.
+TEST_P(PlanTurnUndoTest, DrawingsStayWithTheNodesThroughTurnsUndoAndRedo) {
+    RecogniseAndMarkPoints();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+    ASSERT_TRUE(Stereo() && Mono());
+    for (const char* s = GetParam().steps; *s; ++s) {
+        Step(*s);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    const std::string nodes = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+    std::vector<Seg> shown;
+    std::vector<bool> onNodes;
+    for (Sline* line : ShownLines()) {
+        shown.push_back(
+            {{line->points[0].x, line->points[0].y}, {line->points[1].x, line->points[1].y}});
+        onNodes.push_back(line->nodeA != nullptr);
+    }
+    const std::string dxf = folder + "/повороты.dxf";
+    const std::vector<cv::Point3d> points = ExportShownPlan(*frame, dxf);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(dxf, bytes));
+    const auto dxfLines = DxfLines(bytes);
+    ExpectSamePoints(DxfPointsOf(frame->plans.Plan(1).nodeList), points, 1e-4);
+    ASSERT_EQ(dxfLines.size(), 3 + shown.size()) << "the measuring object's sides, then the lines";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& e = dxfLines[3 + i];
+        EXPECT_NEAR(e[0], shown[i].a.x, 1e-4);
+        EXPECT_NEAR(e[1], shown[i].a.y, 1e-4);
+        EXPECT_NEAR(e[3], shown[i].b.x, 1e-4);
+        EXPECT_NEAR(e[4], shown[i].b.y, 1e-4);
+    }
+
+    const std::vector<std::string> seen = SaveAndRestart("повороты.mrv");
+    EXPECT_EQ(seen, expectedMessages) << "saving says nothing";
+    ASSERT_TRUE(start && start->exitCode == 0);
+    EXPECT_EQ(messages.Texts(), seen) << "the document opens without a message";
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    ExpectSame(Lines(nodes), Lines(PlanSnapshot(*frame, frame->plans.Plan(1).nodeList)), 1e-6);
+    const std::vector<Sline*> reopened = ShownLines();
+    ASSERT_EQ(reopened.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("reopened line " + std::to_string(i + 1));
+        EXPECT_EQ(reopened[i]->nodeA != nullptr, onNodes[i]);
+        EXPECT_EQ(reopened[i]->nodeB != nullptr, onNodes[i]);
+        // The document keeps six significant digits.
+        EXPECT_NEAR(reopened[i]->points[0].x, shown[i].a.x, 1e-5);
+        EXPECT_NEAR(reopened[i]->points[0].y, shown[i].a.y, 1e-5);
+        EXPECT_NEAR(reopened[i]->points[1].x, shown[i].b.x, 1e-5);
+        EXPECT_NEAR(reopened[i]->points[1].y, shown[i].b.y, 1e-5);
+    }
+    const std::string again = folder + "/открыт.dxf";
+    ExpectSamePoints(points, ExportShownPlan(*frame, again), 1e-6);
+    std::string reread;
+    ASSERT_TRUE(platform::ReadFileBytes(again, reread));
+    const auto linesAgain = DxfLines(reread);
+    ASSERT_EQ(linesAgain.size(), dxfLines.size());
+    for (std::size_t i = 0; i < dxfLines.size(); ++i)
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(linesAgain[i][k], dxfLines[i][k], 1e-6) << "DXF line " << i;
+    EXPECT_EQ(ElementText(Streams(folder + "/повороты.mrv").at("commonData"), "zAngRot"),
+              Number(z));
+    EXPECT_EQ(messages.Texts(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PlanTurnUndoTest, ::testing::ValuesIn(kTurnUndoCases),
+                         [](const ::testing::TestParamInfo<TurnUndoCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 namespace {
 

@@ -391,6 +391,61 @@ TEST_F(ProjectDataTest, PlacingsOfPartialPlans) {
     EXPECT_EQ(text.find("planNumber"), std::string::npos);
 }
 
+// Each partial plan keeps its turn: plan 1's is the document's, a later
+// plan turned otherwise names its own, and a part of the general plan shown
+// at another turn than its plan's keeps that turn with its placing. A
+// document that names no turn of a later plan (one of the Windows program)
+// turns every plan by the document's.
+TEST_F(ProjectDataTest, EveryPartialPlanKeepsItsTurn) {
+    const std::string placing =
+        "<initPointx>0</initPointx>\n<initPointy>0</initPointy>\n<rotPointx>1</rotPointx>\n"
+        "<rotPointy>2</rotPointy>\n<endPointx>3</endPointx>\n<endPointy>2</endPointy>\n"
+        "<rotAngle>0</rotAngle>\n";
+    ProjectData older;
+    ASSERT_TRUE(
+        older.ApplyCommonData(Wrap("<iMultiOrient>2</iMultiOrient>\n<xAngRot>0.1</xAngRot>\n"
+                                   "<zAngRot>30</zAngRot>\n<multiMo2>\n" +
+                                   placing + "</multiMo2>\n")));
+    for (int series = 1; series <= 6; ++series)
+        EXPECT_EQ(older.PlanTurnOf(series), (PlanTurn{0.1, 0, 30})) << series;
+    ASSERT_EQ(older.multiObjects.size(), 1u);
+    EXPECT_EQ(older.multiObjects[0].turn, (PlanTurn{0.1, 0, 30}));
+    const std::string olderText = older.WriteCommonData();
+    EXPECT_EQ(olderText.find("<angRot"), std::string::npos);
+    EXPECT_NE(olderText.find("<multiMo2>\n" + placing + "</multiMo2>\n"), std::string::npos);
+
+    ProjectData pd;
+    pd.iMultiOrient = 3;
+    pd.SetPlanTurn(2, PlanTurn{0.05, -0.02, 355});
+    pd.SetPlanTurn(3, PlanTurn{0, 0, 7});
+    pd.multiObjects = {{2, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{}},
+                       {3, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{0, 0, 7}}};
+    const std::string text = pd.WriteCommonData();
+    EXPECT_NE(text.find("<zAngRot>0</zAngRot>\n<angRot2>\n<xAngRot>0.05</xAngRot>\n"
+                        "<yAngRot>-0.02</yAngRot>\n<zAngRot>355</zAngRot>\n</angRot2>\n"
+                        "<angRot3>\n<xAngRot>0</xAngRot>\n<yAngRot>0</yAngRot>\n"
+                        "<zAngRot>7</zAngRot>\n</angRot3>\n<zMoLeg>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<multiMo2>\n" + placing +
+                        "<xAngRot>0</xAngRot>\n<yAngRot>0</yAngRot>\n<zAngRot>0</zAngRot>\n"
+                        "</multiMo2>\n"),
+              std::string::npos)
+        << "shown unturned";
+    EXPECT_NE(text.find("<multiMo3>\n" + placing + "</multiMo3>\n"), std::string::npos)
+        << "shown at its plan's turn";
+
+    ProjectData read;
+    ASSERT_TRUE(read.ApplyCommonData(text));
+    for (int series = 0; series <= 7; ++series)
+        EXPECT_EQ(read.PlanTurnOf(series), pd.PlanTurnOf(series)) << series;
+    ASSERT_EQ(read.multiObjects.size(), 2u);
+    EXPECT_EQ(read.multiObjects[0].turn, PlanTurn{});
+    EXPECT_EQ(read.multiObjects[1].turn, (PlanTurn{0, 0, 7}));
+    EXPECT_EQ(read.WriteCommonData(), text);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 TEST_F(ProjectDataTest, TheDocumentsCameraIsLookedUp) {
     const std::string photoCamera = platform::Utf8ToCp1251(
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<PhotoCamera>\r\n<Calib>\r\n"

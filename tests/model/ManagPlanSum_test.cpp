@@ -362,3 +362,57 @@ TEST_F(ManagPlanSumTest, AnUnfinishedPlacingIsDroppedAndAPlacedPartIsTakenInAgai
     EXPECT_EQ(CopyNode(general, 2, 2), nullptr);
     EXPECT_TRUE(messages.Texts().empty());
 }
+
+// A part shows its plan at the turn the plan had when it joined: a later
+// turn of the plan (a tilt and a turn about Z, its drawing turned with it)
+// leaves the part where it was, also when the part is taken in again for a
+// point marked meanwhile, or replayed with that turn as a reopened document
+// replays it. Replayed without a turn, it shows the plan as it stands.
+TEST_F(ManagPlanSumTest, APartKeepsTheTurnItsPlanJoinedAt) {
+    ManagPlan two(2);
+    Node(two, 1, 3, 4);
+    Drawn(two, "line", {-1, 7});
+    ManagPlanSum general;
+    const Placement m{{0, 0}, {5, 5}, {5, 6}};
+    Replay(general, two, m);
+    ASSERT_EQ(general.Parts().size(), 1u);
+    EXPECT_EQ(general.Parts()[0]->turn, PlanTurn{});
+
+    const PlanTurn turned{0.1, 0, 25};
+    ProjectDataInstance().SetPlanTurn(2, turned);
+    two.TurnNodes(PlanTurn{}, turned);
+    two.TurnDrawings(DegToRad(25));
+    two.AddNodePair(turned.Apply(Point3D{2, 0, 0.5}), 2, 1, 2, nullptr, nullptr);
+    ASSERT_TRUE(general.RetakePart(two));
+
+    auto expectUnturned = [&](const ManagPlanSum& g, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(g.Parts().size(), 1u);
+        EXPECT_EQ(g.Parts()[0]->turn, PlanTurn{});
+        for (auto [number, p] : {std::pair{1, PointD{3, 4}}, std::pair{2, PointD{2, 0}}}) {
+            MapNode* n = CopyNode(g, 0, number);
+            ASSERT_NE(n, nullptr) << number;
+            EXPECT_NEAR(n->position.x, Placed(p, m).x, 1e-12) << number;
+            EXPECT_NEAR(n->position.y, Placed(p, m).y, 1e-12) << number;
+            EXPECT_NEAR(n->Z, 0.5, 1e-12) << number;
+        }
+        const DimPoint& line = g.Parts()[0]->copy->drawList.front()->points[0];
+        EXPECT_NEAR(line.x, Placed({-1, 7}, m).x, 1e-12);
+        EXPECT_NEAR(line.y, Placed({-1, 7}, m).y, 1e-12);
+    };
+    expectUnturned(general, "taken in again");
+    ManagPlanSum reopened;
+    const PlanTurn none;
+    reopened.ReplayPlacement(two, m.init, m.anchor, m.end, &none);
+    expectUnturned(reopened, "replayed with the turn it joined at");
+
+    ManagPlanSum asItStands;
+    asItStands.ReplayPlacement(two, m.init, m.anchor, m.end);
+    EXPECT_EQ(asItStands.Parts()[0]->turn, turned);
+    const Point3D first = turned.Apply(Point3D{3, 4, 0.5});
+    MapNode* n = CopyNode(asItStands, 0, 1);
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(n->position.x, Placed({first.x, first.y}, m).x, 1e-12);
+    EXPECT_NEAR(n->position.y, Placed({first.x, first.y}, m).y, 1e-12);
+    EXPECT_TRUE(messages.Texts().empty());
+}

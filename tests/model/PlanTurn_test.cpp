@@ -41,15 +41,26 @@ TEST(PlanTurn, TiltsThenTurnAsThePlanOperationsMakeThem) {
     EXPECT_EQ(PlanTurn{}.Undo(p), p);
 }
 
-TEST(PlanTurn, OfDocumentAndStore) {
-    ProjectDataInstance() = ProjectData{};
-    EXPECT_TRUE(PlanTurn::OfDocument().IsNone());
-    PlanTurn{0.5, -0.25, 12}.Store();
-    EXPECT_EQ(ProjectDataInstance().xAngRot, 0.5);
-    EXPECT_EQ(ProjectDataInstance().yAngRot, -0.25);
-    EXPECT_EQ(ProjectDataInstance().zAngRot, 12) << "degrees";
-    EXPECT_EQ(PlanTurn::OfDocument(), (PlanTurn{0.5, -0.25, 12}));
-    ProjectDataInstance() = ProjectData{};
+// Each partial plan keeps a turn of its own; plan 1's is the document's
+// "xAngRot", "yAngRot" and "zAngRot"; the general plan and series out of
+// range have none and take none.
+TEST(PlanTurn, EachPartialPlanKeepsItsOwn) {
+    ProjectData& pd = ProjectDataInstance();
+    pd = ProjectData{};
+    for (int series = 0; series <= 7; ++series)
+        EXPECT_TRUE(PlanTurn::OfPlan(series).IsNone()) << series;
+    pd.SetPlanTurn(1, PlanTurn{0.5, -0.25, 12});
+    pd.SetPlanTurn(2, PlanTurn{0, 0, 5});
+    pd.SetPlanTurn(6, PlanTurn{0.1, 0, -3});
+    pd.SetPlanTurn(0, PlanTurn{1, 1, 1});
+    pd.SetPlanTurn(7, PlanTurn{1, 1, 1});
+    EXPECT_EQ(pd.xAngRot, 0.5);
+    EXPECT_EQ(pd.yAngRot, -0.25);
+    EXPECT_EQ(pd.zAngRot, 12) << "degrees";
+    const PlanTurn expected[] = {{}, {0.5, -0.25, 12}, {0, 0, 5}, {}, {}, {}, {0.1, 0, -3}, {}};
+    for (int series = 0; series <= 7; ++series)
+        EXPECT_EQ(PlanTurn::OfPlan(series), expected[series]) << series;
+    pd = ProjectData{};
 }
 
 }  // namespace

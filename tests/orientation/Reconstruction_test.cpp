@@ -159,20 +159,25 @@ TEST_F(ReconstructionScene, StereoAndMonoPointsOfOneLocationCoincideOnEveryPlan)
     };
     struct Case {
         double zAngRot;
+        int turned;  // the partial plan turned by it
         int series;
         int records;  // stitch records held by the photo set
         bool stitch;  // the record applies
     };
     const Case cases[] = {
-        {0, 1, 1, false}, {90, 1, 1, false},  {0, 2, 1, true},  {0, 2, 0, false},
-        {30, 2, 1, true}, {-125, 2, 1, true}, {0, 3, 1, false}, {0, 3, 2, true},
+        {0, 1, 1, 1, false}, {90, 1, 1, 1, false},  {0, 1, 2, 1, true},  {0, 1, 2, 0, false},
+        {30, 2, 2, 1, true}, {-125, 2, 2, 1, true}, {0, 1, 3, 1, false}, {0, 1, 3, 2, true},
+        {90, 1, 2, 1, true}, {40, 2, 1, 1, false},  {15, 3, 3, 2, true},
     };
     const cv::Point3d ground{0.85, -0.85, 0.0};
     const cv::Point3d above{-1.7, 2.4, 0.9};
     for (const Case& c : cases) {
-        SCOPED_TRACE("zAngRot " + std::to_string(c.zAngRot) + ", series " +
-                     std::to_string(c.series) + ", records " + std::to_string(c.records));
-        settings.zAngRot = c.zAngRot;
+        SCOPED_TRACE("zAngRot " + std::to_string(c.zAngRot) + " of plan " +
+                     std::to_string(c.turned) + ", series " + std::to_string(c.series) +
+                     ", records " + std::to_string(c.records));
+        // Only the turn of the photos' own plan applies.
+        for (int plan = 1; plan <= 6; ++plan)
+            settings.SetPlanTurn(plan, PlanTurn{0, 0, plan == c.turned ? c.zAngRot : 0});
         photoSet.stitches.assign(c.records, rec);
         if (c.records == 2)
             photoSet.stitches[0].dx = 100;  // series 3 must use the second record
@@ -183,7 +188,8 @@ TEST_F(ReconstructionScene, StereoAndMonoPointsOfOneLocationCoincideOnEveryPlan)
             Point3D expected = scene::ToPoint3D(p);
             if (c.stitch)
                 expected = stitched(expected);
-            expected = turned(expected, c.zAngRot);
+            if (c.turned == c.series)
+                expected = turned(expected, c.zAngRot);
             const auto stereo =
                 ReconstructStereoPoint(*pages[0], *pages[1], Pixel(0, p), Pixel(1, p));
             ASSERT_TRUE(stereo);
@@ -241,7 +247,7 @@ TEST(PlanRotation, TurnsEveryPointAlsoWithAZeroCoordinate) {
                      std::to_string(c.in.y) + ", " + std::to_string(c.in.z));
         settings.zAngRot = c.angle;
         Point3D p = c.in;
-        ApplyPlanRotation(p);
+        ApplyPlanRotation(p, 1);
         ExpectNear(p, c.out, 1e-12);
     }
     SetProjectDataInstance(nullptr);

@@ -328,10 +328,11 @@ TEST_F(StitchSceneTest, ReadingADocumentShowsTheStitchPairAndStitchesAgain) {
     EXPECT_NE(left->orientNumber, right->orientNumber);
 }
 
-// The Plan's turn about Z is in every Plan point; the record is stored
-// without it, as the reconstruction applies it after the stitch.
+// Each plan's turn is in its Plan points; the record is stored without
+// them, as the reconstruction applies the turn after the stitch.
 TEST_F(StitchSceneTest, StitchUnderAPlanTurnAgreesWithTheReconstruction) {
     ProjectDataInstance().zAngRot = 30;
+    ProjectDataInstance().SetPlanTurn(2, PlanTurn{0.05, 0, -20});
     MarkScene();
     if (HasFatalFailure())
         return;
