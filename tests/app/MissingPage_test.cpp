@@ -27,14 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Streams = std::map<std::string, std::string>;
-
-void WriteDocument(const std::string& path, const Streams& streams) {
-    DocStorage storage;
-    storage.CreateStorage(path);
-    for (const auto& [name, bytes] : streams)
-        storage.WriteStringStream(bytes, name);
-    storage.Commit();
-}
+using savedfiles::WriteStreams;
 
 std::string PageStream(int n) {
     return "xml" + std::to_string(n);
@@ -254,7 +247,7 @@ TEST_F(MissingPageTest, EachPageLeftOutKeepsThePairsOfTheOthersAndSavesASoundDoc
             }
         }
         const std::string damaged = folder + "/damaged" + std::to_string(c.page) + ".mrv";
-        WriteDocument(damaged, streams);
+        WriteStreams(damaged, streams);
 
         // Opened in a program that has just started: one message, naming
         // the page.

@@ -28,14 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Streams = std::map<std::string, std::string>;
-
-void WriteDocument(const std::string& path, const Streams& streams) {
-    DocStorage storage;
-    storage.CreateStorage(path);
-    for (const auto& [name, bytes] : streams)
-        storage.WriteStringStream(bytes, name);
-    storage.Commit();
-}
+using savedfiles::WriteStreams;
 
 // The file's bytes with a field of one stream's directory entry changed:
 // its first sector (0x74) or its size (0x78) made one the file does not
@@ -175,9 +168,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     const std::string empty = folder + "/empty.mrv";
     ASSERT_TRUE(platform::WriteFileAtomic(empty, ""));
     const std::string noSettings = folder + "/nosettings.mrv";
-    WriteDocument(noSettings, {{"Plan", "<name></name>"}});
+    WriteStreams(noSettings, {{"Plan", "<name></name>"}});
     const std::string noBlock = folder + "/noblock.mrv";
-    WriteDocument(noBlock, {{"commonData", "<?xml version=\"1.0\"?>\n<name>\n</name>\n"}});
+    WriteStreams(noBlock, {{"commonData", "<?xml version=\"1.0\"?>\n<name>\n</name>\n"}});
     const std::string directory = folder + "/folder.mrv";
     fs::create_directories(directory);
 
@@ -190,7 +183,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         Streams streams = stored;
         change(streams);
         const std::string path = folder + "/" + name;
-        WriteDocument(path, streams);
+        WriteStreams(path, streams);
         return path;
     };
     auto replaced = [](std::string& text, const std::string& from, const std::string& to) {
