@@ -220,6 +220,17 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         replaced(s["Plan"], "</name>",
                  "<Object type=\"Cloud\">\n<orientNumber>1</orientNumber>\n</Object>\n</na");
     });
+    // Nothing but a Plan object of that kind: the check lets it through, and
+    // the reader, which goes by the check, opens it with the loss named
+    // rather than refusing it once the open document is gone.
+    const std::string onlyUnknown = changed("onlyunknown.mrv", [&](Streams& s) {
+        for (const char* name : {"xml1", "xml2", "info"})
+            s.erase(name);
+        s["Plan"] =
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n"
+            "<Object type=\"Cloud\">\n<orientNumber>1</orientNumber>\n</Object>\n"
+            "</name>\n";
+    });
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(document, bytes));
     // A copy cut short within its sectors: it starts as a document does.
@@ -402,6 +413,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          "обнаружен."},
         {"a Plan cut short with an object of an unknown kind", planCutUnknown, 2, notes,
          "план: неизвестный тип \"Cloud\"\nплан (поток Plan): текст XML оборван"},
+        {"nothing but an object of an unknown kind", onlyUnknown, 0, "",
+         "снимки 1..2 (нет потоков xml1..xml2)\nплан: неизвестный тип \"Cloud\""},
     };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
