@@ -158,8 +158,17 @@ struct CompoundLayout {
     std::vector<std::uint32_t> directory;  // the directory's sectors in order
 };
 
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// The file starts as every compound file does: one that fails the checks
+// below is damaged, any other is no document at all.
+bool HasCompoundSignature(int fd) {
+    unsigned char start[sizeof kSignature];
+    return ReadAt(fd, 0, start, sizeof start) &&
+           std::memcmp(start, kSignature, sizeof kSignature) == 0;
+}
+
 bool CheckCompoundLayout(int fd, std::uint64_t fileSize, CompoundLayout& layout) {
-    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     unsigned char header[512];
     if (fileSize < sizeof header || !ReadAt(fd, 0, header, sizeof header))
         return false;
@@ -666,6 +675,12 @@ struct DocStorage::Impl {
                         bool shared = false) {
         InitGsf();
         RemoveStaleTempFiles(FolderOf(file));
+        lastError.clear();
+        // The step's token for the callers, and why in the user's words.
+        auto refuse = [&](std::string why) {
+            lastError = std::move(why);
+            return Err(failText);
+        };
         std::string reason;
         std::uint64_t size = 0;
         Fd fd(platform::OpenForReading(file, maxBytes, &reason, &size));
@@ -673,28 +688,32 @@ struct DocStorage::Impl {
             // A missing file keeps the step's token, as the callers know it.
             struct stat st {};
             if (::lstat(file.c_str(), &st) != 0)
-                throw Err(failText);
+                throw refuse(reason);
+            lastError = reason;
             throw Err(reason);
         }
         if (!(shared ? LockShared(fd.fd) : LockExclusive(fd.fd)))
-            throw Err(failText);
+            throw refuse("файл открыт другим приложением");
+        if (size == 0)
+            throw refuse("файл пустой");
         CompoundLayout layout;
         if (!CheckCompoundLayout(fd.fd, size, layout))
-            throw Err(failText);
+            throw refuse(HasCompoundSignature(fd.fd) ? "файл поврежден"
+                                                     : "файл не является документом программы");
         const platform::FileStamp opened = platform::StampOfOpenFile(fd.fd);
         if (!opened.valid)
-            throw Err(failText);
+            throw refuse("файл не прочитан");
         const int copy = DupCloexec(fd.fd);
         FILE* f = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
         if (!f) {
             if (copy >= 0)
                 ::close(copy);
-            throw Err(failText);
+            throw refuse("файл не прочитан");
         }
         GsfInput* in = gsf_input_stdio_new_FILE(file.c_str(), f, FALSE);
         if (!in) {
             std::fclose(f);
-            throw Err(failText);
+            throw refuse("файл не прочитан");
         }
         GError* error = nullptr;
         GsfInfile* ole = gsf_infile_msole_new(in, &error);
@@ -702,7 +721,7 @@ struct DocStorage::Impl {
             g_error_free(error);
         if (!ole) {
             g_object_unref(in);
-            throw Err(failText);
+            throw refuse("файл поврежден");
         }
         readFd = fd.release();
         fileSize = size;

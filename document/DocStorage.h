@@ -80,7 +80,8 @@ public:
     // --- reading a file ---
     // Opens the file for reading; any storage this object holds is released
     // first. Err "Failed StgOpenStorage" when the file is missing, locked by
-    // another opener, or not a sound compound file.
+    // another opener, or not a sound compound file; LastError() then says
+    // which, in Russian ("файл пустой").
     void OpenStorage(const std::string& path);
     // Opens a fragment file and reads its "xml" stream into Xml(), under a
     // lock other readers share. The storage stays open for OpenStream. Err "Failed StgOpenStorage",
@@ -119,7 +120,7 @@ public:
     // The file as it was read (OpenStorage, OpenXmlFile) or as Commit left it;
     // invalid otherwise. Emptied by Release.
     const platform::FileStamp& Stamp() const;
-    // The reason of the last failure of CreateStream.
+    // The reason of the last failure of CreateStream, or of opening a file.
     const std::string& LastError() const;
     XmlDoc& Xml();
 

@@ -33,10 +33,12 @@ namespace {
 constexpr const char* kCommonDataStream = "commonData";
 constexpr const char* kPlanStream = "Plan";
 constexpr const char* kInfoStream = "info";
-constexpr const char* kOpenFailed = "Файл открыт другим приложением или поврежден.";
+constexpr const char* kOpenFailed = "Файл открыт другим приложением или поврежден";
 constexpr const char* kChangedOutside =
     "Документ изменен другой программой после открытия. Перезаписать?";
-constexpr const char* kNotADocument = "Файл поврежден или не является документом программы.";
+constexpr const char* kNotADocument = "Файл поврежден или не является документом программы";
+constexpr const char* kNoMemory = "Недостаточно памяти для чтения документа.";
+constexpr const char* kNoSettingsBlock = "No Xml3Data";
 
 // The Err of a failed step is a bare token ("Failed WriteStream") that tells
 // the user nothing; Russian texts are already the user's.
@@ -63,22 +65,70 @@ std::string SaveFailureText(const std::string& error) {
     return words + " (" + error + ")";
 }
 
-// The one message of a document that is not opened: which file, why, and
-// the token of the failed step when there is one.
-std::string OpenFailureText(const std::string& path, const std::string& why,
-                            const std::string& error) {
-    std::string text = "Не удалось открыть документ\n" + path + "\n" + why;
-    if (!error.empty())
-        text += IsStepToken(error) ? " (" + error + ")" : "\n" + error;
-    return text;
+// The one message of a document that is not opened: which file, and why.
+std::string OpenFailureText(const std::string& path, const std::string& why) {
+    return "Не удалось открыть документ\n" + path + "\n" + why;
 }
 
-// Shapes held by the seven plans, to tell whether the Plan stream gave any.
-std::size_t PlanShapeCount(PlanManagers& plans) {
-    std::size_t n = 0;
-    for (int i = 0; i < PlanManagers::kCount; ++i)
-        n += plans.Plan(i).drawList.size() + plans.Plan(i).nodeList.size();
-    return n;
+// A reason in the user's words as a sentence, with the token of the failed
+// step in brackets after it for whoever has to look into the fault, as the
+// save messages have it, and the part of the file it concerns before the
+// token; a Russian error is the user's already and follows in full.
+std::string WithToken(const std::string& words, const std::string& error,
+                      const std::string& part = {}) {
+    if (!error.empty() && !IsStepToken(error))
+        return words + ": " + error;
+    const std::string inside = part.empty() ? error : error.empty() ? part : part + ", " + error;
+    return inside.empty() ? words + "." : words + " (" + inside + ").";
+}
+
+// A line of what could not be read that ends in a bare step token, from a
+// reader that reports it as it came ("план: фрагмент: Failed OpenStream"),
+// with what the step means said before the token.
+std::string ReadLossInWords(const std::string& line) {
+    const std::size_t at = line.rfind(": ");
+    const std::string token = at == std::string::npos ? line : line.substr(at + 2);
+    if (!IsStepToken(token))
+        return line;
+    // The readers open picture streams only; the rest is the storage's.
+    const std::string words =
+        token == "Failed OpenStream" ? "рисунок не прочитан" : "ошибка чтения";
+    return line.substr(0, at == std::string::npos ? 0 : at + 2) + words + " (" + token + ")";
+}
+
+// The reason as the start of a sentence: its first letter, Russian or Latin,
+// made a capital.
+std::string Sentence(std::string words) {
+    const auto byte = [&](std::size_t i) {
+        return i < words.size() ? static_cast<unsigned char>(words[i]) : 0u;
+    };
+    if (byte(0) >= 'a' && byte(0) <= 'z') {
+        words[0] = static_cast<char>(byte(0) - 'a' + 'A');
+    } else if (byte(0) == 0xD0 && byte(1) >= 0xB0 && byte(1) <= 0xBF) {  // а..п
+        words[1] = static_cast<char>(byte(1) - 0x20);
+    } else if (byte(0) == 0xD1 && byte(1) >= 0x80 && byte(1) <= 0x8F) {  // р..я
+        words[0] = static_cast<char>(0xD0);
+        words[1] = static_cast<char>(byte(1) + 0x20);
+    } else if (byte(0) == 0xD1 && byte(1) == 0x91) {  // ё
+        words[0] = static_cast<char>(0xD0);
+        words[1] = static_cast<char>(0x81);
+    }
+    return words;
+}
+
+// Why the settings of a file, the first thing the reader needs, cannot be
+// taken, by the token of the step that failed.
+std::string SettingsProblem(const std::string& error, bool listed, bool emptyStream) {
+    if (error == "Failed Read Xml" || (error == "Failed OpenWXmlStream" && listed))
+        return "настройки документа не читаются";
+    if (error == "Failed OpenWXmlStream")
+        return "в нем нет настроек документа";
+    if (error == "Empty loadList")
+        return emptyStream ? "настройки документа пустые"
+                           : "в настройках документа нет ни одного элемента XML";
+    if (error == kNoSettingsBlock)
+        return "в настройках документа нет их основного блока";
+    return "настройки документа не прочитаны";
 }
 
 std::string PageStreamName(int n) {
@@ -138,6 +188,48 @@ bool MayWriteOver(const std::string& path, const std::string& knownPath,
         return true;
     return platform::ShowMessage(kChangedOutside, platform::MsgButtons::YesNo,
                                  platform::MsgIcon::Question) == platform::MsgResult::Yes;
+}
+
+// What the parts of the reader tell on their own while a document is built
+// (a camera missing from the database, a pose that cannot be computed) is
+// held, to go into the one message of the open with the document's losses.
+// Questions still reach the user at once.
+class HeldMessages {
+public:
+    HeldMessages() {
+        previous_ = platform::SetMessageBoxHandler([this](const platform::MessageRequest& r) {
+            if (r.buttons != platform::MsgButtons::Ok)
+                return previous_ ? previous_(r) : platform::DefaultAnswer(r.buttons);
+            texts_.push_back(r.text);
+            return platform::MsgResult::Ok;
+        });
+    }
+    ~HeldMessages() { Release(); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    // The messages go to the user's boxes again; those held, in order.
+    std::vector<std::string> Release() {
+        if (!released_) {
+            platform::SetMessageBoxHandler(previous_);
+            released_ = true;
+        }
+        return std::move(texts_);
+    }
+
+private:
+    platform::MessageBoxHandler previous_;
+    std::vector<std::string> texts_;
+    bool released_ = false;
+};
+
+// The one message of an open: `first`, then what the reader's parts told,
+// each after an empty line.
+void ShowOnce(std::string first, const std::vector<std::string>& told) {
+    for (const std::string& text : told)
+        first += (first.empty() ? "" : "\n\n") + text;
+    if (!first.empty())
+        platform::ShowMessage(first);
 }
 
 // One line per kind of loss, repeated ones counted, in order of first
@@ -242,10 +334,34 @@ std::vector<std::string> PlanPictureNames(const XmlDoc& xml) {
     return names;
 }
 
+// Whether the text has a root element: without one nothing can be read of it.
+bool HasRootElement(const XmlDoc& xml) {
+    try {
+        xml.RootRange();
+        return true;
+    } catch (const Err&) {
+        return false;
+    }
+}
+
+// A page stream as the check found it.
+struct CheckedPage {
+    std::string what;                 // the line that names it: "снимок n (поток xmln)"
+    std::optional<std::string> text;  // its bytes; none when missing or unreadable
+    // The reader makes a page of it: its text has a page header, and the
+    // picture the header names (if any) is there to be read.
+    bool taken = false;
+    // Its XML is whole. A page taken from damaged XML is read as far as it
+    // goes, but does not keep a file from being refused as empty.
+    bool sound = false;
+};
+
 // A document's streams as the reader takes them, read whole and their XML
 // parsed into throwaway values before anything of the open document is let
 // go: the photo set and the plans are built in place, so a file that fails
-// while they are built would leave the window empty. The bytes read here are
+// while they are built would leave the window empty. What is decided here,
+// which page is taken, whether the file gives anything at all and what it
+// lacks, the reader goes by without deciding again. The bytes read here are
 // the ones the reader uses; the picture streams stay in the storage's table.
 struct CheckedDocument {
     // A stream present but unreadable to its end, or XML that is damaged:
@@ -253,18 +369,41 @@ struct CheckedDocument {
     // goes on without what it cannot take, as it does for a missing part,
     // and names each damage once.
     std::vector<std::pair<std::string, std::string>> damage;
-    // What the reader would name lost when no page, Plan object or note can
-    // come of the file, which it refuses; empty otherwise.
-    std::vector<std::string> lostAll;
     bool countUnknown = false;
     int announced = 0;    // pages the settings announce; the streams present when unknown
     int lastPresent = 0;  // the highest n of the streams "xml" + n
-    // The texts of the page streams tried, from the first on: as many as
-    // the settings announce and the streams allow; none for a missing one.
-    std::vector<std::optional<std::string>> pages;
-    std::optional<std::string> plan;   // UTF-8; none when the Plan is not read
+    // The page streams tried, from the first on: as many as the settings
+    // announce and the streams allow.
+    std::vector<CheckedPage> pages;
+    // UTF-8, with a root element or empty; none when the Plan is not read.
+    std::optional<std::string> plan;
     std::optional<std::string> notes;  // UTF-8; none without a notes stream
+    // Streams no part of the document names.
+    std::vector<std::string> unknownStreams;
+    // No page, Plan object or note can come of the file: it is refused.
+    bool nothing = false;
 };
+
+// What the file lacks, as the user is told it: the page count, the pages
+// left out (for a refusal also those that give nothing whole), the pages
+// the streams do not hold, then `read`, what the reader itself could not
+// take, then the streams nobody names; each damage on the line of its part.
+std::vector<std::string> Losses(const CheckedDocument& c, bool refused,
+                                const std::vector<std::string>& read = {}) {
+    std::vector<std::string> lines;
+    if (c.countUnknown)
+        lines.push_back(kCountUnknown);
+    for (const CheckedPage& page : c.pages)
+        if (!page.taken || (refused && !page.sound))
+            lines.push_back(page.what);
+    const int tried = static_cast<int>(c.pages.size());
+    for (const std::string& line : PageCountLosses(c.announced, tried, c.lastPresent))
+        lines.push_back(line);
+    lines.insert(lines.end(), read.begin(), read.end());
+    lines.insert(lines.end(), c.unknownStreams.begin(), c.unknownStreams.end());
+    NameDamage(lines, c.damage);
+    return lines;
+}
 
 // Streams that are missing are the reader's to name as it always has (the
 // notes and the Plan may be absent, a page without its stream or picture is
@@ -315,58 +454,56 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     const int tried = std::min(c.announced, c.lastPresent);
 
     std::set<std::string> known = {kCommonDataStream, kPlanStream, kInfoStream};
-    std::vector<std::string> failed;
-    int pagesRead = 0;
+    bool anyPage = false;
     for (int i = 1; i <= tried; ++i) {
-        const std::string what =
-            "снимок " + std::to_string(i) + " (поток " + PageStreamName(i) + ")";
+        CheckedPage page;
+        page.what = "снимок " + std::to_string(i) + " (поток " + PageStreamName(i) + ")";
         // Without a photo set the reader reads no page.
-        c.pages.push_back(havePhotos ? read(PageStreamName(i), what, false) : std::nullopt);
-        bool page = false;
-        if (c.pages.back()) {
+        if (havePhotos)
+            page.text = read(PageStreamName(i), page.what, false);
+        if (page.text) {
             XmlDoc xml;
-            xml.LoadCp1251(*c.pages.back());
-            if (sound(xml, what) && !xml.FindChildren(xml.RootRange(), "BmpRect").empty()) {
+            xml.LoadCp1251(*page.text);
+            page.sound = sound(xml, page.what);
+            if (HasRootElement(xml) && !xml.FindChildren(xml.RootRange(), "BmpRect").empty()) {
                 const std::string name = PagePictureName(xml);
                 known.insert(name);
-                page = name.empty() || picture(name, what);
+                page.taken = name.empty() || picture(name, page.what);
             }
         }
-        if (page)
-            ++pagesRead;
-        else
-            failed.push_back(what);
+        anyPage = anyPage || (page.taken && page.sound);
+        c.pages.push_back(std::move(page));
     }
 
     bool planObjects = false;
     if (havePlans && storage.HasStream(kPlanStream)) {
-        c.plan = read(kPlanStream, "план (поток Plan)", true);
-        // An empty stream holds no Plan; the reader passes over it.
-        if (c.plan && !c.plan->empty()) {
+        const char* what = "план (поток Plan)";
+        std::optional<std::string> text = read(kPlanStream, what, true);
+        // An empty stream holds no Plan; a text without a root element
+        // gives nothing, which its damage says.
+        if (text && !text->empty()) {
             XmlDoc xml;
-            xml.LoadString(*c.plan);
-            if (sound(xml, "план (поток Plan)")) {
-                planObjects = !xml.FindChildren(xml.RootRange(), "Object").empty();
-                for (const std::string& name : PlanPictureNames(xml))
+            xml.LoadString(*text);
+            const bool whole = sound(xml, what);
+            if (!HasRootElement(xml)) {
+                text.reset();
+            } else {
+                planObjects = whole && !xml.FindChildren(xml.RootRange(), "Object").empty();
+                for (const std::string& name : PlanPictureNames(xml)) {
+                    known.insert(name);
                     picture(name, "рисунок на плане");
+                }
             }
         }
+        c.plan = std::move(text);
     }
     if (storage.HasStream(kInfoStream))
         c.notes = read(kInfoStream, "заметки (поток info)", true);
 
-    if (pagesRead > 0 || planObjects || (c.notes && !c.notes->empty()))
-        return c;
-    // Nothing to read: what the reader would name, in its order.
-    if (c.countUnknown)
-        c.lostAll.push_back(kCountUnknown);
-    c.lostAll.insert(c.lostAll.end(), failed.begin(), failed.end());
-    for (const std::string& line : PageCountLosses(c.announced, tried, c.lastPresent))
-        c.lostAll.push_back(line);
     for (const std::string& name : names)
         if (!known.count(name) && PageStreamNumber(name) == 0)
-            c.lostAll.push_back(UnknownStreamLoss(name));
-    NameDamage(c.lostAll, c.damage);
+            c.unknownStreams.push_back(UnknownStreamLoss(name));
+    c.nothing = !anyPage && !planObjects && !(c.notes && !c.notes->empty());
     return c;
 }
 
@@ -542,26 +679,35 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     try {
         opened.OpenStorage(path);
     } catch (const Err& e) {
-        // A step token means the compound file failed; a Russian reason says
-        // what the path names instead of a document (a folder, a FIFO, ...).
-        if (IsStepToken(e.Message()))
-            platform::ShowMessage(OpenFailureText(path, kOpenFailed, e.Message()));
-        else
-            platform::ShowMessage(
-                OpenFailureText(path, "Файл не прочитан: " + e.Message() + ".", ""));
+        // A step token means the compound file failed, and the storage says
+        // why; a Russian reason says what the path names instead of a
+        // document (a folder, a FIFO, ...).
+        if (IsStepToken(e.Message())) {
+            const std::string& why = opened.LastError();
+            platform::ShowMessage(OpenFailureText(
+                path, WithToken(why.empty() ? kOpenFailed : Sentence(why), e.Message())));
+        } else {
+            platform::ShowMessage(OpenFailureText(path, "Файл не прочитан: " + e.Message() + "."));
+        }
         return false;
     }
     XmlDoc settings;
     std::vector<XmlRange> blocks;
+    std::string settingsBytes;
     try {
-        settings.LoadCp1251(opened.ReadStringStream(kCommonDataStream));
+        settingsBytes = opened.ReadStringStream(kCommonDataStream);
+        settings.LoadCp1251(settingsBytes);
         // Without its settings block the file holds nothing this reader can
         // trust, not even the number of photos.
         blocks = settings.FindChildren(settings.RootRange(), "Xml3Data");
         if (blocks.empty())
-            throw Err("No Xml3Data");
+            throw Err(kNoSettingsBlock);
     } catch (const Err& e) {
-        platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
+        platform::ShowMessage(OpenFailureText(
+            path, WithToken(std::string(kNotADocument) + ": " +
+                                SettingsProblem(e.Message(), opened.Lists(kCommonDataStream),
+                                                settingsBytes.empty()),
+                            e.Message(), "поток commonData")));
         return false;
     }
     // Every stream the reader will take is read and checked now, while the
@@ -571,21 +717,18 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         checked =
             CheckDocument(opened, settings, blocks.front(), photos != nullptr, plans != nullptr);
     } catch (const Err& e) {
-        platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
+        platform::ShowMessage(OpenFailureText(path, WithToken(kNotADocument, e.Message())));
         return false;
     } catch (const std::bad_alloc&) {
-        platform::ShowMessage(
-            OpenFailureText(path, "Недостаточно памяти для чтения документа.", {}));
+        platform::ShowMessage(OpenFailureText(path, kNoMemory));
         return false;
     }
     // A file that would give nothing would open as an empty document under
     // its name, and saving that would destroy what is left of it.
-    if (!checked.lostAll.empty()) {
-        platform::ShowMessage(
-            OpenFailureText(path,
-                            std::string(kNotADocument) +
-                                "\nИз файла ничего не удалось прочитать:" + Joined(checked.lostAll),
-                            {}));
+    if (checked.nothing) {
+        platform::ShowMessage(OpenFailureText(
+            path, std::string(kNotADocument) +
+                      ".\nИз файла ничего не удалось прочитать:" + Joined(Losses(checked, true))));
         return false;
     }
 
@@ -599,40 +742,37 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     stampPath = path;
     docStamp = docStorage.Stamp();
 
-    // What could not be read, told to the user in one message at the end.
+    // What the reader could not take, told with what the check found lost
+    // in one message at the end.
     std::vector<std::string> lost;
+    HeldMessages held;
     try {
         ApplyCommonData(settings, blocks.front());
 
-        // The count comes from the file: only the page streams present are
-        // tried, however many pages it announces. A count that is missing or
-        // not a number must not read as "no photos": the page streams
-        // present are read instead.
-        if (checked.countUnknown)
-            lost.push_back(kCountUnknown);
-        const int announced = checked.announced;
-        const int lastPresent = checked.lastPresent;
-        const int tried = static_cast<int>(checked.pages.size());
-
-        // Streams some part of the reader asked for; the rest are named at
-        // the end: a damaged name must not make a part vanish unremarked.
-        std::set<std::string> known = {kCommonDataStream, kPlanStream, kInfoStream};
-        std::vector<int> failed;
+        // The pages the check took fill the photo set from its first page
+        // on, whichever streams are missing before them. Each page with a
+        // measuring object was stored under its place among those pages: a
+        // page left out keeps its number unused, so that the numbers the
+        // document stored still name the pages it meant.
+        std::map<const Manag*, int> stored;
+        std::vector<int> unused;
         // The stream each page came from, to name its losses: the pages may
         // be in another order by the time their points are read.
         std::map<const Manag*, int> streamOf;
-        for (int i = 1; i <= tried; ++i) {
-            const std::size_t before = photos ? photos->pages.size() : 0;
+        int pagesRead = 0, number = 0;
+        for (std::size_t k = 0; k < checked.pages.size(); ++k) {
+            const CheckedPage& checkedPage = checked.pages[k];
+            const int i = static_cast<int>(k) + 1;
+            if (!photos || !checkedPage.taken) {
+                unused.push_back(++number);
+                continue;
+            }
+            const std::size_t before = photos->pages.size();
+            const int slot = pagesRead + 1;
             std::vector<std::string> skipped;
             try {
-                if (!photos)
-                    throw Err("no photo set");
-                const std::optional<std::string>& text = checked.pages[i - 1];
-                if (!text)
-                    throw Err("Failed OpenWXmlStream");
                 std::string pictureName;
-                Manag* page = photos->LoadPhotoXml(*text, i, pictureName, &skipped);
-                known.insert(pictureName);
+                Manag* page = photos->LoadPhotoXml(*checkedPage.text, slot, pictureName, &skipped);
                 if (!pictureName.empty()) {
                     const DocStream stream = docStorage.OpenStream(pictureName);
                     // The stored path is only a label: the picture comes from
@@ -660,35 +800,49 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 for (const std::string& s : skipped)
                     lost.push_back("снимок " + std::to_string(i) + ": " + s);
                 streamOf[page] = i;
+                ++pagesRead;
+                if (page->FindOrientir())
+                    stored[page] = ++number;
             } catch (const Err&) {
-                failed.push_back(i);
-                lost.push_back("снимок " + std::to_string(i) + " (поток " + PageStreamName(i) +
-                               ")");
+                unused.push_back(++number);
+                lost.push_back(checkedPage.what);
                 // A half-read page is not kept: an appended one goes, the
                 // first or second one is emptied.
-                if (photos && photos->pages.size() > before) {
+                if (photos->pages.size() > before) {
                     Manag* page = photos->pages.back();
                     photos->pages.pop_back();
                     delete page;
-                } else if (photos && i <= 2) {
-                    (i == 1 ? photos->pages.front() : photos->pages.back())->Reset();
+                } else if (slot <= 2) {
+                    (slot == 1 ? photos->pages.front() : photos->pages.back())->Reset();
                 }
             }
         }
-        for (const std::string& line : PageCountLosses(announced, tried, lastPresent))
-            lost.push_back(line);
-        // Pages past the last stream are failed too; their partner numbers
-        // find no page anyway, so they need not be listed for the nodes.
-        ManagCount = tried - static_cast<int>(failed.size());
+        ManagCount = pagesRead;
 
-        if (photos && !currVert.empty())
-            photos->SetCurrVert(currVert);
+        // One value for each page with a measuring object, as stored: those
+        // of the pages left out are not given to the next ones.
+        if (photos && !currVert.empty()) {
+            std::vector<int> values;
+            for (std::size_t k = 0; k < currVert.size(); ++k)
+                if (std::find(unused.begin(), unused.end(), static_cast<int>(k) + 1) ==
+                    unused.end())
+                    values.push_back(currVert[k]);
+            photos->SetCurrVert(values);
+        }
         if (camera)
             camera->ComputePoses();
         // A camera missing from the database leaves the photos without poses;
         // their points still pair by the numbers they were stored with.
         if (photos && (!camera || !HasCalibration(*camera)))
             photos->NumberInStoredOrder();
+        // Everything that names a page by number is read under the numbers
+        // stored, then the pages get back the ones of today's order.
+        std::map<const Manag*, int> today;
+        for (const auto& [page, n] : stored)
+            today[page] = page->pageNumber;
+        const bool renumbered = photos && today != stored;
+        if (renumbered)
+            photos->NumberPages(stored);
         if (photos) {
             // Each loss named with the stream its page came from.
             auto pageLosses = [&](const Manag& page, const std::vector<std::string>& skipped) {
@@ -698,7 +852,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                                        ? s
                                        : "снимок " + std::to_string(it->second) + ": " + s);
             };
-            photos->LoadAllNodes(failed, pageLosses);
+            photos->LoadAllNodes(unused, pageLosses);
             photos->AddAllPlanPoints();
             photos->LoadAllDimensions(pageLosses);
         }
@@ -716,20 +870,16 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
 
         // The notes and the Plan are optional; what is there was read whole
         // by the check.
-        bool notesRead = false;
-        if (checked.notes) {
+        if (checked.notes)
             notes = *checked.notes;
-            notesRead = !notes.empty();
-        }
-        std::size_t planShapesRead = 0;
         if (plans && checked.plan) {
-            const std::size_t before = PlanShapeCount(*plans);
             try {
-                const std::string& text = *checked.plan;
                 plans->Shown().ApplyPlanNodeSize();
-                // Reports the objects it could not take itself.
-                plans->ReadPlanXml(text);
-                planShapesRead = PlanShapeCount(*plans) - std::min(before, PlanShapeCount(*plans));
+                // What it cannot take goes with the other losses.
+                std::vector<std::string> skipped;
+                plans->ReadPlanXml(*checked.plan, &skipped);
+                for (const std::string& line : skipped)
+                    lost.push_back(ReadLossInWords(line));
                 if (camera)
                     camera->RecomputeOrientation(false);
                 plans->Shown().ResetUndo();
@@ -737,20 +887,9 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 lost.push_back("план (поток Plan)");
             }
         }
-
-        if (plans)
-            for (int i = 0; i < PlanManagers::kCount; ++i) {
-                for (Shape* shape : plans->Plan(i).ListBmpRectFrags())
-                    if (const auto* picture = dynamic_cast<const BmpRect*>(shape))
-                        known.insert(picture->GetStreamName());
-                for (Shape* shape : plans->Plan(i).ListCarFrags())
-                    for (const BmpRect* piece : ShapeRegistry::PictureParts(*shape))
-                        known.insert(piece->GetStreamName());
-            }
-        for (const std::string& name : docStorage.StreamNames())
-            if (!known.count(name) && PageStreamNumber(name) == 0)
-                lost.push_back(UnknownStreamLoss(name));
-        NameDamage(lost, checked.damage);
+        if (renumbered)
+            photos->NumberPages(today);
+        lost = Losses(checked, false, lost);
 
         // The stitch lines are in place with their Plan points: the pair is
         // shown and the later series brought into the earlier one's frame.
@@ -767,16 +906,6 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             shell.RedrawView(v);
 
         docStorage.Release();
-        // A damaged file that gave nothing would open as an empty document
-        // under its name, and saving that would destroy what is left of it.
-        if (!lost.empty() && ManagCount <= 0 && planShapesRead == 0 && !notesRead) {
-            platform::ShowMessage(
-                OpenFailureText(path,
-                                std::string(kNotADocument) +
-                                    "\nИз файла ничего не удалось прочитать:" + Joined(lost),
-                                {}));
-            return false;
-        }
         docPath = path;
         bNodeSizeSet = true;
 
@@ -795,16 +924,15 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         }
     } catch (const Err& e) {
         docStorage.Release();
-        platform::ShowMessage(OpenFailureText(path, kNotADocument, e.Message()));
+        ShowOnce(OpenFailureText(path, WithToken(kNotADocument, e.Message())), held.Release());
         return false;
     } catch (const std::bad_alloc&) {
         docStorage.Release();
-        platform::ShowMessage(
-            OpenFailureText(path, "Недостаточно памяти для чтения документа.", {}));
+        ShowOnce(OpenFailureText(path, kNoMemory), held.Release());
         return false;
     }
 
-    if (!lost.empty())
-        platform::ShowMessage("Не удалось прочитать из документа:" + Joined(lost));
+    ShowOnce(lost.empty() ? std::string() : "Не удалось прочитать из документа:" + Joined(lost),
+             held.Release());
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/ManagPlan.h"
 #include "model/ManagPlanSum.h"
@@ -52,8 +54,10 @@ public:
     // Empty after an error (shown in a message box).
     std::string BuildPlanXml();
     // Returns every object to the plan of its series; what cannot be read is
-    // listed in one message, so the user knows before saving over it.
-    void ReadPlanXml(const std::string& text);
+    // listed in one message, so the user knows before saving over it. With
+    // `lost`, the lines of that message go there instead, for a caller that
+    // tells them with other losses in a message of its own.
+    void ReadPlanXml(const std::string& text, std::vector<std::string>* lost = nullptr);
 
     void EnsureOrientirs();
     void ResetPlans();

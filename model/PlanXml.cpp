@@ -100,7 +100,7 @@ std::string PlanManagers::BuildPlanXml() {
     }
 }
 
-void PlanManagers::ReadPlanXml(const std::string& text) {
+void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>* lost) {
     KeepDebugCopy(text);
     XmlDoc xml;
     xml.LoadString(text);
@@ -119,6 +119,10 @@ void PlanManagers::ReadPlanXml(const std::string& text) {
         // A text that is not even a Plan (no tags): a saved document always
         // has the root, so this is damage worth telling.
         if (!text.empty()) ++skipped["поток поврежден (" + e.Message() + ")"];
+    }
+    if (lost) {
+        for (const auto& [why, count] : skipped) lost->insert(lost->end(), count, "план: " + why);
+        return;
     }
     if (skipped.empty()) return;
     std::string message = "План прочитан не полностью. Не восстановлено:";

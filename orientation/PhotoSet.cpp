@@ -343,6 +343,31 @@ void PhotoSet::NumberInStoredOrder() {
     for (Manag* p : orderBefore) p->pageNumber = ++k;
 }
 
+void PhotoSet::NumberPages(const std::map<const Manag*, int>& numbers) {
+    for (Manag* p : pages) {
+        const auto it = numbers.find(p);
+        if (it == numbers.end()) continue;
+        p->pageNumber = it->second;
+        if (ManagPlan* plan = PlanOf(*p)) plan->RenumberCameraStandpoint(*p);
+    }
+    // Numbers given are the ones the stored numbers name: nothing to translate.
+    orderBefore.clear();
+    for (Manag* p : pages)
+        if (Oriented(p)) orderBefore.push_back(p);
+    orderAfter = orderBefore;
+    bSameOrder = true;
+    if (PlanManagers* plans = PlanManagersInstance())
+        for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).RenumberPlanNodes();
+    // The photos' points name their own page and their partner's.
+    for (Manag* p : pages)
+        for (Shape* s : p->nodeList) {
+            if (auto* mono = dynamic_cast<MapNodeMono*>(s))
+                mono->photoPage = p->pageNumber;
+            else if (auto* n = dynamic_cast<MapNode*>(s); n && n->partnerList)
+                n->SetNumberAndPartner(n->number, n->partnerList, p->pageNumber);
+        }
+}
+
 int PhotoSet::TranslateSavedNumber(int saved) const {
     if (bSameOrder) return saved;
     if (saved < 1 || saved > static_cast<int>(orderBefore.size())) return -1;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,12 @@ public:
     void NumberInStoredOrder();
     // A partner page number saved with a point, in today's numbering.
     int TranslateSavedNumber(int saved) const;
+    // The listed pages take these numbers as they are, and the camera
+    // standpoints, the Plan's points and the photos' points follow: a
+    // document is read with its pages under the numbers it stored them
+    // with, so that every number it stored finds its page also when a page
+    // before it could not be read, and then they get today's back.
+    void NumberPages(const std::map<const Manag*, int>& numbers);
 
     // --- queries ---
     // 1-based position of the page among the pages with a measuring object; 0: none.

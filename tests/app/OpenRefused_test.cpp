@@ -17,6 +17,7 @@
 #include "model/MapNodeMono.h"
 #include "model/TsNode.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/support/EnglishWords.h"
 
 // "Открыть" with a file that is no document, or a document with a damaged
 // part, while a saved document is open: the refusal is shown and the open
@@ -27,14 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Streams = std::map<std::string, std::string>;
-
-void WriteDocument(const std::string& path, const Streams& streams) {
-    DocStorage storage;
-    storage.CreateStorage(path);
-    for (const auto& [name, bytes] : streams)
-        storage.WriteStringStream(bytes, name);
-    storage.Commit();
-}
+using savedfiles::WriteStreams;
 
 // The file's bytes with a field of one stream's directory entry changed:
 // its first sector (0x74) or its size (0x78) made one the file does not
@@ -69,6 +63,29 @@ bool Unlocked(const std::string& path) {
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
+}
+
+// English words of a message outside brackets and quotes: a reason the
+// user cannot read. The file's path, the names of streams in quotes, the
+// file's own tags in angle brackets and the tokens of failed steps in
+// brackets after a Russian reason are allowed.
+std::vector<std::string> EnglishOutsideBrackets(std::string text, const std::string& path) {
+    for (std::size_t at; (at = text.find(path)) != std::string::npos;)
+        text.erase(at, path.size());
+    std::string outside;
+    int depth = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"' && depth == 0)
+            quoted = !quoted;
+        else if ((c == '(' || c == '<') && !quoted)
+            ++depth;
+        else if ((c == ')' || c == '>') && !quoted && depth > 0)
+            --depth;
+        else if (depth == 0 && !quoted)
+            outside += c;
+    }
+    return testenv::EnglishWords(outside);
 }
 
 // The Plan's points as the Plan view shows them: kind, number, position.
@@ -151,9 +168,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     const std::string empty = folder + "/empty.mrv";
     ASSERT_TRUE(platform::WriteFileAtomic(empty, ""));
     const std::string noSettings = folder + "/nosettings.mrv";
-    WriteDocument(noSettings, {{"Plan", "<name></name>"}});
+    WriteStreams(noSettings, {{"Plan", "<name></name>"}});
     const std::string noBlock = folder + "/noblock.mrv";
-    WriteDocument(noBlock, {{"commonData", "<?xml version=\"1.0\"?>\n<name>\n</name>\n"}});
+    WriteStreams(noBlock, {{"commonData", "<?xml version=\"1.0\"?>\n<name>\n</name>\n"}});
     const std::string directory = folder + "/folder.mrv";
     fs::create_directories(directory);
 
@@ -166,7 +183,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         Streams streams = stored;
         change(streams);
         const std::string path = folder + "/" + name;
-        WriteDocument(path, streams);
+        WriteStreams(path, streams);
         return path;
     };
     auto replaced = [](std::string& text, const std::string& from, const std::string& to) {
@@ -193,8 +210,39 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         s["Plan"].resize(s["Plan"].size() - 5);
         s.erase("info");
     });
+    const std::string settingsEmpty =
+        changed("settingsempty.mrv", [](Streams& s) { s["commonData"].clear(); });
+    const std::string settingsGarbage =
+        changed("settingsgarbage.mrv", [](Streams& s) { s["commonData"] = "garbage"; });
+    // The Plan given an object of a kind no program knows, and cut short:
+    // one loss of the Plan and its damage, told in one message.
+    const std::string planCutUnknown = changed("planunknown.mrv", [&](Streams& s) {
+        replaced(s["Plan"], "</name>",
+                 "<Object type=\"Cloud\">\n<orientNumber>1</orientNumber>\n</Object>\n</na");
+    });
+    // Nothing but a Plan object of that kind: the check lets it through, and
+    // the reader, which goes by the check, opens it with the loss named
+    // rather than refusing it once the open document is gone.
+    const std::string onlyUnknown = changed("onlyunknown.mrv", [&](Streams& s) {
+        for (const char* name : {"xml1", "xml2", "info"})
+            s.erase(name);
+        s["Plan"] =
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n"
+            "<Object type=\"Cloud\">\n<orientNumber>1</orientNumber>\n</Object>\n"
+            "</name>\n";
+    });
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(document, bytes));
+    // A copy cut short within its sectors: it starts as a document does.
+    const std::string cutShort = folder + "/cutshort.mrv";
+    ASSERT_TRUE(platform::WriteFileAtomic(cutShort, bytes.substr(0, 1536)));
+    // A copy another program holds open, as the Windows program locks it.
+    const std::string busy = folder + "/busy.mrv";
+    ASSERT_TRUE(platform::WriteFileAtomic(busy, bytes));
+    const int busyFd = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busyFd, 0);
+    ASSERT_EQ(::flock(busyFd, LOCK_EX | LOCK_NB), 0);
+    const std::string gone = folder + "/gone.mrv";
     auto unreadable = [&](const std::string& file, const std::string& stream,
                           std::size_t field = 0x74) {
         const std::string path = folder + "/" + file;
@@ -206,6 +254,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     const std::string pageBad = unreadable("pagebad.mrv", "xml1");
     const std::string pictureBad = unreadable("picturebad.mrv", picture);
     const std::string pictureLong = unreadable("picturelong.mrv", picture, 0x78);
+    const std::string settingsBad = unreadable("settingsbad.mrv", "commonData");
 
     struct Case {
         const char* name;
@@ -213,13 +262,33 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         std::string reason;  // in the message after the file's name
         bool modified;       // the open document has unsaved changes, which the user drops
     } cases[] = {
-        {"a renamed JSON file", json, "Файл открыт другим приложением или поврежден.", false},
-        {"an empty file", empty, "Файл открыт другим приложением или поврежден.", false},
+        {"a renamed JSON file", json, "Файл не является документом программы", false},
+        {"an empty file", empty, "Файл пустой", false},
         {"a compound file without settings", noSettings,
-         "Файл поврежден или не является документом программы. (Failed OpenWXmlStream)", false},
+         "Файл поврежден или не является документом программы: в нем нет настроек документа "
+         "(поток commonData, Failed OpenWXmlStream).",
+         false},
         {"settings without their block", noBlock,
-         "Файл поврежден или не является документом программы. (No Xml3Data)", false},
+         "Файл поврежден или не является документом программы: в настройках документа нет их "
+         "основного блока (поток commonData, No Xml3Data).",
+         false},
         {"a folder", directory, "Файл не прочитан: это папка, а не файл.", false},
+        {"a file that is gone", gone, "Файл не найден (Failed StgOpenStorage).", false},
+        {"a document cut short", cutShort, "Файл поврежден (Failed StgOpenStorage).", false},
+        {"a document another program holds", busy,
+         "Файл открыт другим приложением (Failed StgOpenStorage).", false},
+        {"settings emptied", settingsEmpty,
+         "Файл поврежден или не является документом программы: настройки документа пустые "
+         "(поток commonData, Empty loadList).",
+         false},
+        {"settings of garbage", settingsGarbage,
+         "Файл поврежден или не является документом программы: в настройках документа нет ни "
+         "одного элемента XML (поток commonData, Empty loadList).",
+         false},
+        {"settings that cannot be read", settingsBad,
+         "Файл поврежден или не является документом программы: настройки документа не читаются "
+         "(поток commonData, Failed OpenWXmlStream).",
+         false},
         {"every part missing", nothingLeft,
          "Из файла ничего не удалось прочитать:\nснимки 1..2 (нет потоков xml1..xml2)", false},
         {"every part damaged", allDamaged,
@@ -228,7 +297,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          false},
         // Last: the open document stays changed.
         {"a renamed JSON file, the open document changed", json,
-         "Файл открыт другим приложением или поврежден.", true},
+         "Файл не является документом программы", true},
         {"every part damaged, the open document changed", allDamaged,
          "Из файла ничего не удалось прочитать:", true},
     };
@@ -253,9 +322,10 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
         EXPECT_EQ(said[0].rfind("Не удалось открыть документ\n" + c.path + "\n", 0), 0u) << said[0];
         EXPECT_NE(said[0].find(c.reason), std::string::npos) << said[0];
+        EXPECT_EQ(EnglishOutsideBrackets(said[0], c.path), std::vector<std::string>{}) << said[0];
         messages.Clear();
         // The refused file is let go, and the open one is held by nobody.
-        EXPECT_TRUE(Unlocked(c.path));
+        EXPECT_TRUE(c.path == busy || Unlocked(c.path));
         EXPECT_TRUE(Unlocked(document));
         const Shown after = Now();
         EXPECT_TRUE(after == before) << "title " << after.title << ", path " << after.path;
@@ -265,6 +335,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         EXPECT_EQ(after.points.size(), 3u + 2u) << "three stereo points, two standpoints";
         EXPECT_TRUE(frame->PhotoLoaded());
     }
+
+    ::close(busyFd);
 
     // The document, still open, saved and opened by the program started
     // anew: what it showed before the refusals.
@@ -295,6 +367,17 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         s.erase("info");
     });
     const std::string onePhoto = changed("onephoto.mrv", [&](Streams& s) { s.erase(picture); });
+    // What the reader's parts tell besides the losses goes into the same
+    // message: a side no pose can be computed with, a camera the database
+    // lacks.
+    const std::string badSide = changed("badside.mrv", [&](Streams& s) {
+        replaced(s["commonData"], "<dABi>1.7</dABi>", "<dABi>-1.7</dABi>");
+        s.erase("xml2");
+    });
+    const std::string otherCamera = changed("othercamera.mrv", [&](Streams& s) {
+        replaced(s["commonData"], "<nomer>017</nomer>", "<nomer>018</nomer>");
+        s.erase("xml2");
+    });
     struct Allowed {
         const char* name;
         std::string path;
@@ -321,6 +404,17 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
         {"a photo longer than the file", pictureLong, 1, notes,
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
+        {"a side that cannot be, and no second page", badSide, 1, notes,
+         "снимок 2 (нет потока xml2)\nснимок 1: ситуационная точка (3)\nпоток \"" + picture +
+             "\" (имя неизвестно, не прочитан)\n\nНеверные размеры мерного объекта: стороны "
+             "должны быть больше нуля."},
+        {"a camera the database lacks, and no second page", otherCamera, 1, notes,
+         "(имя неизвестно, не прочитан)\n\nФотоаппарат с данными параметрами в базе не "
+         "обнаружен."},
+        {"a Plan cut short with an object of an unknown kind", planCutUnknown, 2, notes,
+         "план: неизвестный тип \"Cloud\"\nплан (поток Plan): текст XML оборван"},
+        {"nothing but an object of an unknown kind", onlyUnknown, 0, "",
+         "снимки 1..2 (нет потоков xml1..xml2)\nплан: неизвестный тип \"Cloud\""},
     };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
@@ -333,6 +427,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
             ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
             EXPECT_EQ(said[0].rfind("Не удалось прочитать из документа:\n", 0), 0u) << said[0];
             EXPECT_NE(said[0].find(a.said), std::string::npos) << said[0];
+            EXPECT_EQ(EnglishOutsideBrackets(said[0], a.path), std::vector<std::string>{})
+                << said[0];
         }
         messages.Clear();
         const Shown now = Now();

@@ -77,6 +77,17 @@ inline std::map<std::string, std::string> Streams(const std::string& path) {
     return streams;
 }
 
+// A compound file of exactly these streams: a document as a damaged copy or
+// another program leaves it.
+inline void WriteStreams(const std::string& path,
+                         const std::map<std::string, std::string>& streams) {
+    DocStorage storage;
+    storage.CreateStorage(path);
+    for (const auto& [name, bytes] : streams)
+        storage.WriteStringStream(bytes, name);
+    storage.Commit();
+}
+
 // Two saved documents' streams agree, byte for byte.
 inline void ExpectSameStreams(const std::map<std::string, std::string>& expected,
                               const std::map<std::string, std::string>& got) {

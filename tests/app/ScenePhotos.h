@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/MainFrame.h"
+#include "app/SmallButtDlg.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "calibration/CameraBase.h"
@@ -193,6 +195,19 @@ protected:
         Press(Control<QPushButton>(D::BmpPath, "10416"));
         ASSERT_NE(Page(ViewId::LeftPhoto), nullptr);
         ASSERT_NE(Page(ViewId::RightPhoto), nullptr);
+    }
+
+    // Both photo views step with their buttons to the pages asked for.
+    void ShowPhotoPair(Manag* left, Manag* right) {
+        ASSERT_TRUE(left && right && left != right);
+        if (Page(ViewId::RightPhoto) == left)
+            Press(frame->pRightSmallButtDlg->NextButton());
+        for (int i = 0; i < 8 && Page(ViewId::LeftPhoto) != left; ++i)
+            Press(frame->pLeftSmallButtDlg->NextButton());
+        for (int i = 0; i < 8 && Page(ViewId::RightPhoto) != right; ++i)
+            Press(frame->pRightSmallButtDlg->NextButton());
+        ASSERT_EQ(Page(ViewId::LeftPhoto), left);
+        ASSERT_EQ(Page(ViewId::RightPhoto), right);
     }
 
     // "Объект измерения": the marker recognised on every photo.

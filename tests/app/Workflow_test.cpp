@@ -221,8 +221,6 @@ protected:
     // Without `stitch` no stitch line is drawn.
     void StitchAndJoinSecondObject(bool stitch = true);
     Manag* PhotoNamed(const std::string& name);
-    // Both photo views step with their buttons to the pages asked for.
-    void ShowPhotoPair(Manag* left, Manag* right);
     // With the stitch line tool on: a line from point 1 to point 2 on each
     // shown photo, each end clicked where the view snaps it onto its point.
     void ClickStitchLines();
@@ -2388,18 +2386,6 @@ Manag* WorkflowTest::PhotoNamed(const std::string& name) {
             return page;
     ADD_FAILURE() << "no photo " << name;
     return nullptr;
-}
-
-void WorkflowTest::ShowPhotoPair(Manag* left, Manag* right) {
-    ASSERT_TRUE(left && right && left != right);
-    if (Page(ViewId::RightPhoto) == left)
-        Press(frame->pRightSmallButtDlg->NextButton());
-    for (int i = 0; i < 8 && Page(ViewId::LeftPhoto) != left; ++i)
-        Press(frame->pLeftSmallButtDlg->NextButton());
-    for (int i = 0; i < 8 && Page(ViewId::RightPhoto) != right; ++i)
-        Press(frame->pRightSmallButtDlg->NextButton());
-    ASSERT_EQ(Page(ViewId::LeftPhoto), left);
-    ASSERT_EQ(Page(ViewId::RightPhoto), right);
 }
 
 void WorkflowTest::ClickStitchLines() {

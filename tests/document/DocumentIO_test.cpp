@@ -387,11 +387,14 @@ TEST_F(DocumentIOTest, CarsKeepTheirPiecesAndADamagedCarLosesOnlyItself) {
     ClearDocument();
     messages.Clear();
     ASSERT_TRUE(data.LoadDocument(damaged));
-    // The Plan's report names the car; the car's other two pictures are
-    // then left over and named as unread streams.
-    ASSERT_EQ(messages.Texts().size(), 2u);
-    EXPECT_NE(messages.Texts().front().find("автомобиль: задняя часть"), std::string::npos)
-        << messages.Texts().front();
+    // One message names the car; its other two pictures are the car's, not
+    // streams nobody knows.
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string said = messages.Texts().front();
+    EXPECT_EQ(said.rfind("Не удалось прочитать из документа:\nплан: автомобиль: задняя часть", 0),
+              0u)
+        << said;
+    EXPECT_EQ(said.find("имя неизвестно"), std::string::npos) << said;
     EXPECT_EQ(carOf(1), nullptr);
     EXPECT_NE(carOf(2), nullptr);
     EXPECT_EQ(data.ManagCount, 2);
