@@ -27,6 +27,8 @@
 #include "orientation/PhotoSet.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "shapes/MyText.h"
+#include "shapes/RectShape.h"
 
 namespace {
 
@@ -507,6 +509,41 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     return c;
 }
 
+// A Plan object names the points it hangs on by their pages' stored
+// numbers. It is given today's numbers; a point of a page that was left out
+// is named no more, so that its number cannot come to name another page's
+// point once the pages after it move down: the end keeps only its place.
+using PageLost = std::function<bool(int)>;
+
+void RenamePages(DimPoint& r, const std::map<int, int>& today, const PageLost& lost) {
+    if (r.nodeNumber <= 0)  // no point, or a corner of the measuring object
+        return;
+    int* const pages[] = {&r.page1, &r.page2, &r.page3};
+    for (int* p : pages)
+        if (*p > 0 && lost(*p)) {
+            r = DimPoint{r.x, r.y, r.z};
+            return;
+        }
+    for (int* p : pages)
+        if (const auto it = today.find(*p); it != today.end())
+            *p = it->second;
+}
+
+void RenamePages(PlanManagers& plans, const std::map<int, int>& today, const PageLost& lost) {
+    for (int i = 0; i < PlanManagers::kCount; ++i)
+        for (Shape* s : plans.Plan(i).drawList) {
+            for (std::vector<DimPoint>* list : {&s->points, &s->redoPoints})
+                for (DimPoint& r : *list)
+                    RenamePages(r, today, lost);
+            if (auto* rect = dynamic_cast<RectShape*>(s))
+                for (DimPoint* r : {&rect->p1, &rect->p2, &rect->p3, &rect->p4})
+                    RenamePages(*r, today, lost);
+            if (auto* text = dynamic_cast<MyText*>(s))
+                for (DimPoint* r : {&text->DimPoint1, &text->DimPoint2})
+                    RenamePages(*r, today, lost);
+        }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- writing
@@ -817,6 +854,10 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 }
             }
         }
+        // Pages announced after the last stream there is are left out too:
+        // a number past the pages read names no page.
+        const bool pagesLost =
+            !unused.empty() || checked.announced > static_cast<int>(checked.pages.size());
         ManagCount = pagesRead;
 
         // One value for each page with a measuring object, as stored: those
@@ -887,8 +928,21 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 lost.push_back("план (поток Plan)");
             }
         }
+        const bool renamed = plans && (renumbered || pagesLost);
+        if (renamed) {
+            std::map<int, int> todayOf;
+            for (const auto& [page, n] : stored)
+                todayOf[n] = today.at(page);
+            const std::set<int> left(unused.begin(), unused.end());
+            RenamePages(*plans, todayOf, [&](int n) { return left.count(n) || n > number; });
+        }
         if (renumbered)
             photos->NumberPages(today);
+        // An XY dimension that names its points no more measures its ends
+        // now, as it will when the document is opened again.
+        if (renamed)
+            for (int i = 0; i < PlanManagers::kCount; ++i)
+                plans->Plan(i).RefreshAllDimensions();
         lost = Losses(checked, false, lost);
 
         // The stitch lines are in place with their Plan points: the pair is

@@ -20,6 +20,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Numbers.h"
 #include "shapes/DimPlan.h"
+#include "shapes/Sline.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
 
@@ -48,13 +49,14 @@ std::vector<std::string> CurrVert(const std::string& common) {
 struct Shown {
     std::vector<std::string> points;      // the Plan's points
     std::vector<std::string> dimensions;  // the Plan's XY dimensions
+    std::vector<std::string> lineEnds;    // where the Plan's lines end, and on what
     std::set<std::string> photos;         // the files of the photos shown
     bool operator==(const Shown&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Shown& s) {
     return os << ::testing::PrintToString(s.points) << ::testing::PrintToString(s.dimensions)
-              << ::testing::PrintToString(s.photos);
+              << ::testing::PrintToString(s.lineEnds) << ::testing::PrintToString(s.photos);
 }
 
 class MissingPageTest : public SceneDocumentTest {
@@ -110,6 +112,17 @@ protected:
                 s.dimensions.push_back(std::to_string(d->nodeA ? d->nodeA->number : 0) + "-" +
                                        std::to_string(d->nodeB ? d->nodeB->number : 0) + " " +
                                        d->label);
+        for (Shape* shape : Plan().drawList)
+            if (auto* l = dynamic_cast<Sline*>(shape); l && l->points.size() == 2)
+                for (int i = 0; i < 2; ++i) {
+                    const MapNode* n = i == 0 ? l->nodeA : l->nodeB;
+                    const PointD at = n ? n->position : PointD{l->points[i].x, l->points[i].y};
+                    s.lineEnds.push_back(platform::FormatFixedPoint(at.x, 4, false) + " " +
+                                         platform::FormatFixedPoint(at.y, 4, false) + " " +
+                                         (n ? "on " + PhotoOf(n->nodeA ? n->nodeA->owner : nullptr) +
+                                                  "+" + PhotoOf(n->nodeB ? n->nodeB->owner : nullptr)
+                                            : std::string("free")));
+                }
         for (Manag* page : frame->photoSet.pages)
             if (page->pagePicture->HasPicture())
                 s.photos.insert(fs::path(page->pagePicture->GetFilePath()).stem().string());
@@ -180,6 +193,13 @@ TEST_F(MissingPageTest, EachPageLeftOutKeepsThePairsOfTheOthersAndSavesASoundDoc
     ClickPlan(to->position);
     ClickPlan({0.5, 2.5});
     PlanKey(Qt::Key_Escape);
+    // A line from the first point of the first and second photos to the
+    // first of the third and fourth: with the first photo left out, the
+    // pages after it move down and the number its end was stored with
+    // comes to name the second and third photos' first point.
+    MapNode* start = Plan().FindNodeByNumber(1, pages[0]->pageNumber, pages[1]->pageNumber);
+    ASSERT_TRUE(start);
+    ASSERT_NO_FATAL_FAILURE(DrawLine(start->position, from->position));
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     const std::string document = Save("four.mrv");
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
@@ -191,6 +211,9 @@ TEST_F(MissingPageTest, EachPageLeftOutKeepsThePairsOfTheOthersAndSavesASoundDoc
     const Shown whole = Now();
     ASSERT_EQ(whole.photos.size(), 4u);
     ASSERT_EQ(whole.dimensions.size(), 1u) << whole;
+    ASSERT_EQ(whole.lineEnds.size(), 2u) << whole;
+    for (const std::string& end : whole.lineEnds)
+        ASSERT_NE(end.find(" on "), std::string::npos) << whole;
     ASSERT_EQ(std::count_if(whole.points.begin(), whole.points.end(),
                             [](const std::string& p) { return p.rfind("stereo", 0) == 0; }),
               7);
@@ -278,9 +301,14 @@ TEST_F(MissingPageTest, EachPageLeftOutKeepsThePairsOfTheOthersAndSavesASoundDoc
         std::erase_if(expected.points,
                       [&](const std::string& p) { return p.find(lost) != std::string::npos; });
         // The dimension of the third and fourth photos' points stays where
-        // it was drawn, on no point and so without a length.
+        // it was drawn, on no point, and measures its ends.
         if (c.page >= 3)
-            expected.dimensions = {"0-0 "};
+            expected.dimensions = {"0-0 2.08*"};
+        // An end on a point of the photo left out stays where it was drawn,
+        // on no point.
+        for (std::string& end : expected.lineEnds)
+            if (end.find(lost) != std::string::npos)
+                end = end.substr(0, end.find(" on ")) + " free";
         expected.photos.erase(lost);
         const Shown opened = Now();
         EXPECT_EQ(opened, expected);

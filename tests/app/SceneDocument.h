@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -121,6 +122,20 @@ protected:
         HoverPlan(at);
         QTest::mouseClick(View(ViewId::Plan), Qt::LeftButton, {}, PlanPixel(at));
         View(ViewId::Plan)->repaint();
+    }
+
+    // "Рисование → Линия", "Новая линия", then two clicks on the Plan; the
+    // panel is closed again.
+    void DrawLine(PointD a, PointD b) {
+        frame->Action(32797)->trigger();
+        auto* kind = Control<QRadioButton>(D::Parall, "10202");
+        ASSERT_NE(kind, nullptr);
+        if (!kind->isChecked())
+            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(8, kind->height() / 2));
+        ASSERT_TRUE(kind->isChecked());
+        ClickPlan(a);
+        ClickPlan(b);
+        CloseWithEsc(D::Parall);
     }
 
     // Saved through "Сохранить" (asked for a name when the document has
