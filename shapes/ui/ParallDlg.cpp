@@ -170,6 +170,7 @@ ParallDlg::ParallDlg(DialogHost& host) : ToolDialog(host) {
     connect(coordinateOk_, &QPushButton::clicked, this, [this] { OnCoordinateOk(); });
     connect(radiusOk_, &QPushButton::clicked, this, [this] { OnRadiusOk(); });
     connect(radiusEdit_, &QLineEdit::editingFinished, this, [this] { OnRadiusKillFocus(); });
+    connect(widthEdit_, &QLineEdit::editingFinished, this, [this] { OnWidthKillFocus(); });
     connect(lineColor_, &QPushButton::clicked, this, [this] { OnLineColor(); });
     connect(rectColor_, &QPushButton::clicked, this, [this] { OnRectangleColor(); });
 
@@ -266,7 +267,10 @@ bool ParallDlg::TakeEntries() {
 }
 
 void ParallDlg::ReadFields() {
-    TakeEntries();
+    // Enter: a typed width is the width of the line being built and of the
+    // next ones, as the spin's steps make it.
+    if (TakeEntries())
+        UseWidth();
 }
 
 Shape* ParallDlg::ShapeBeingBuilt() const {
@@ -345,12 +349,25 @@ void ParallDlg::OnWidthSpin(bool up) {
         width -= 0.01;
     else if (up)
         width = std::min(width + 0.01, numberedit::kMaxPenWidthMetres);
+    UseWidth();
+    ShowValues();
+}
+
+void ParallDlg::OnWidthKillFocus() {
+    // Leaving the entry takes a width quietly; a wrong text stays for Enter
+    // or the spin to say why.
+    if (const std::optional<double> typed = numberedit::Value(widthEdit_->text(), kPenWidth)) {
+        width = *typed;
+        UseWidth();
+    }
+}
+
+void ParallDlg::UseWidth() {
     Settings().lineWidth = width;
     // The line being built takes it (curves too, once they are drawn here).
     if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
         line->ApplyFrameLineWidth();
     host_.RedrawView(ViewId::Plan);
-    ShowValues();
 }
 
 void ParallDlg::OnLineTypeChanged() {
