@@ -28,6 +28,12 @@ std::string FileNameOnly(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
+// The window title of a document: a "[*]" in it would be taken for the
+// modified mark and dropped, so it is doubled to be shown as it is.
+QString TitleOf(const std::string& path) {
+    return QString::fromStdString(path).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 QSettings RecentSettings() {
     return QSettings("Local AppWizard-Generated Applications", "MRV");
 }
@@ -61,7 +67,7 @@ bool CMainFrame::SaveWithDialog(const char* title) {
         if (!declined)
             return false;
     }
-    setWindowTitle(QString::fromStdString(FileNameOnly(*path)));
+    setWindowTitle(TitleOf(FileNameOnly(*path)));
     FrameState().bModified = false;
     AddRecentFile(*path);
     return true;
@@ -139,7 +145,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
         PumpOneMessage();
     });
     if (read) {
-        setWindowTitle(QString::fromStdString(path.empty() ? FileNameOnly(chosen) : chosen));
+        setWindowTitle(TitleOf(path.empty() ? FileNameOnly(chosen) : chosen));
         AddRecentFile(chosen);
     } else if (discarded) {
         ClearDocument();
@@ -199,7 +205,7 @@ bool CMainFrame::OpenStartupDocument(const std::string& path) {
     AddRecentFile(path);
     const bool ok = projectData.LoadDocument(path);
     if (ok)
-        setWindowTitle(QString::fromStdString(path));
+        setWindowTitle(TitleOf(path));
     else
         ClearDocument();
     photoSet.UpdateNavigationButtons();
@@ -235,7 +241,9 @@ void CMainFrame::FillRecentMenu() {
     recentMenu_->clear();
     int index = 0;
     for (const std::string& file : RecentFiles()) {
-        QAction* a = recentMenu_->addAction(QString("%1 %2").arg(++index).arg(QString::fromStdString(file)));
+        // A '&' of the path is shown, not taken for the key of the item.
+        const QString shown = QString::fromStdString(file).replace('&', QStringLiteral("&&"));
+        QAction* a = recentMenu_->addAction(QString("%1 %2").arg(++index).arg(shown));
         connect(a, &QAction::triggered, this, [this, file] {
             bNewChosen = false;
             OpenDocumentPath(file);

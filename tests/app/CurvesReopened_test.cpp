@@ -8,12 +8,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QImage>
-#include <QRgb>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,30 +37,6 @@ constexpr int kLineCommand = 32797;
 constexpr int kCurveCommand = 32798;
 constexpr int kCurveLengthCommand = 32810;
 constexpr int kExportDxf = 32788;
-
-// Two grabs show the same drawing: the file keeps coordinates to six
-// significant digits, so an edge may shade a little otherwise or move by a
-// pixel, and nothing more.
-bool DrawnAlike(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return false;
-    auto near = [](QRgb p, QRgb q) {
-        return std::abs(qRed(p) - qRed(q)) <= 24 && std::abs(qGreen(p) - qGreen(q)) <= 24 &&
-               std::abs(qBlue(p) - qBlue(q)) <= 24;
-    };
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            if (near(a.pixel(x, y), b.pixel(x, y)))
-                continue;
-            bool shifted = false;
-            for (int dy = -1; dy <= 1 && !shifted; ++dy)
-                for (int dx = -1; dx <= 1 && !shifted; ++dx)
-                    shifted = b.valid(x + dx, y + dy) && near(a.pixel(x, y), b.pixel(x + dx, y + dy));
-            if (!shifted)
-                return false;
-        }
-    return true;
-}
 
 class CurvesReopened : public PlanStage {
 protected:
@@ -98,19 +72,6 @@ protected:
         view->setFocus();
         QTest::keyClick(view, key, Qt::ControlModifier);
         QApplication::processEvents();
-    }
-    // The Plan view as the main window shows it, the pointer resting on an
-    // empty corner.
-    QImage PlanShown() {
-        // The layout the Plan command gives, whatever the window went through.
-        frame->OnViewPlan();
-        QApplication::setActiveWindow(frame.get());
-        view->setFocus();
-        QApplication::processEvents();
-        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
-        MoveTo(9.4, 0.6);  // the pointer may already rest where it goes
-        MoveTo(9.5, 0.5);
-        return windowgrab::Shown(view);
     }
     savedfiles::DxfContent ExportDxf(const std::string& name) {
         testenv::ScriptedFileDialogs dialogs;
@@ -233,7 +194,7 @@ TEST_F(CurvesReopened, ACurveOfATypedWidthAndItsLengthComeBackAsShown) {
     EXPECT_EQ(label, "L=" + FormatFixed(curve->Length(), 1));
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
-    const QImage shownBefore = PlanShown();
+    const QImage shownBefore = ShownPlan();
     const savedfiles::DxfContent dxfBefore = ExportDxf("before.dxf");
     const std::string document = folder + "/кривая.mrv";
     {
@@ -254,9 +215,9 @@ TEST_F(CurvesReopened, ACurveOfATypedWidthAndItsLengthComeBackAsShown) {
     ASSERT_EQ(OnPlan<DimSpline>().size(), 1u);
     EXPECT_DOUBLE_EQ(OnPlan<Spline>().front()->picsPlan, 0.1);
     EXPECT_EQ(OnPlan<DimSpline>().front()->labelText, label);
-    const QImage shownAfter = PlanShown();
-    EXPECT_TRUE(DrawnAlike(shownBefore, shownAfter)) << "the Plan shows what it showed before";
-    EXPECT_TRUE(DrawnAlike(shownAfter, shownBefore)) << "the Plan shows what it showed before";
+    const QImage shownAfter = ShownPlan();
+    EXPECT_TRUE(windowgrab::DrawnAlike(shownBefore, shownAfter))
+        << "the Plan shows what it showed before saving";
     EXPECT_EQ(ExportDxf("after.dxf"), dxfBefore);
 
     const std::string again = folder + "/снова.mrv";

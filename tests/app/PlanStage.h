@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
+#include "tests/app/WindowGrab.h"
 
 // A point record on the Plan that names no node.
 inline DimPoint Free(double x, double y) {
@@ -86,6 +87,19 @@ protected:
     void Click(double x, double y) {
         MoveTo(x, y);
         QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
+    }
+    // The Plan view as the main window shows it after the Plan command,
+    // active, fitted to 10 x 10 metres, the pointer resting on an empty
+    // corner: the same picture for the same Plan in any program state.
+    QImage ShownPlan() {
+        frame->OnViewPlan();
+        QApplication::setActiveWindow(frame.get());
+        view->setFocus();
+        QApplication::processEvents();
+        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+        MoveTo(9.4, 0.6);  // the pointer may already rest where it goes
+        MoveTo(9.5, 0.5);
+        return windowgrab::Shown(view);
     }
     // A line drawn by two clicks with the line tool; the tool is left
     // afterwards.
