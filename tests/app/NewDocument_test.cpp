@@ -8,15 +8,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model/BmpRect.h"
+#include "platform/ui/QtPrintDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
@@ -154,6 +158,32 @@ TEST_F(NewDocumentTest, OnlyAChangeThatIsNotSavedAsksBeforeANewDocument) {
              Esc(Open(CMainFrame::Dialog::MyPrint));
          },
          false},
+        {"the pixel coordinates written out",
+         [&] {
+             testenv::ScriptedFileDialogs dialogs;
+             dialogs.answers = {folder + "/pixels.txt"};
+             Command(32790);
+         },
+         false},
+        {"the photo and the Plan printed",
+         [&] {
+             const std::string pdf = folder + "/printed.pdf";
+             auto previous = platform::SetPrinterHandler([&](QPrinter& printer, QWidget*) {
+                 printer.setOutputFormat(QPrinter::PdfFormat);
+                 printer.setOutputFileName(QString::fromStdString(pdf));
+                 return true;
+             });
+             Command(57607);
+             for (const char* button : {"printSetup", "ok"}) {
+                 auto* b = Open(CMainFrame::Dialog::MyPrint)->findChild<QPushButton*>(button);
+                 ASSERT_NE(b, nullptr) << button;
+                 QTest::mouseClick(b, Qt::LeftButton);
+                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             }
+             platform::SetPrinterHandler(previous);
+             EXPECT_TRUE(std::filesystem::exists(pdf));
+         },
+         false},
         {"the dimension tool switched on and off",
          [&] {
              Command(32777);
@@ -179,7 +209,21 @@ TEST_F(NewDocumentTest, OnlyAChangeThatIsNotSavedAsksBeforeANewDocument) {
          },
          false},
 
+        {"a line drawn and saved",
+         [&] {
+             DrawLine({1, 8}, {4, 9});
+             Key(view, Qt::Key_S, Qt::ControlModifier);
+         },
+         false},
+
         {"a line drawn", [&] { DrawLine({1, 8}, {4, 9}); }, true},
+        {"a line drawn, saved and taken back",
+         [&] {
+             DrawLine({1, 8}, {4, 9});
+             Key(view, Qt::Key_S, Qt::ControlModifier);
+             Key(view, Qt::Key_Z, Qt::ControlModifier);
+         },
+         true},
         {"a line drawn, taken back and brought back",
          [&] {
              DrawLine({1, 8}, {4, 9});
