@@ -42,18 +42,8 @@ class CurvesReopened : public PlanStage {
 protected:
     void SetUp() override {
         folder = testenv::NewTempDir("curves-reopened");
-        photo = folder + "/photo.png";
-        QImage image(320, 240, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(image.save(QString::fromStdString(photo)));
-        Start({});
-        // A document is worth saving once it holds a photo.
-        ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
-    }
-    void Start(const QStringList& arguments) {
-        ASSERT_NO_FATAL_FAILURE(StartThroughProgram(arguments));
-        frame->activateWindow();
-        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
+        ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
     }
 
     QDialog* LinePanel() { return frame->DialogOf(CMainFrame::Dialog::Parall); }
@@ -88,7 +78,7 @@ protected:
         return out;
     }
 
-    std::string folder, photo;
+    std::string folder;
 };
 
 }  // namespace
@@ -209,7 +199,7 @@ TEST_F(CurvesReopened, ACurveOfATypedWidthAndItsLengthComeBackAsShown) {
     EXPECT_EQ(savedfiles::ElementText(plan, "picsPlan"), "0.1");
     EXPECT_EQ(savedfiles::Occurrences(plan, "type=\"DimSpline\""), 1);
 
-    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
+    ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_EQ(OnPlan<Spline>().size(), 1u);
     ASSERT_EQ(OnPlan<DimSpline>().size(), 1u);

@@ -67,13 +67,6 @@ protected:
         frame->activateWindow();
         QApplication::processEvents();
     }
-    void LoadPhoto() {
-        const std::string photo = folder + "/photo.png";
-        QImage image(320, 240, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(image.save(QString::fromStdString(photo)));
-        ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
-    }
 
     // Runs the command; the file dialog it opens is handed to `answer` from
     // inside its own loop, and cancelled if `answer` leaves it open. False
@@ -184,7 +177,7 @@ TEST_F(FileDialogsTest, TheFileListShowsRussianSizesAndWholeDates) {
     };
     // Open before any photo, so that nothing asks to be saved first.
     EXPECT_TRUE(WithDialog(kOpen, check));
-    ASSERT_NO_FATAL_FAILURE(LoadPhoto());
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
     EXPECT_TRUE(WithDialog(kSaveAs, check));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
@@ -196,7 +189,7 @@ TEST_F(FileDialogsTest, TheFileListShowsRussianSizesAndWholeDates) {
 // one is opened in a fresh program by a path typed the same way and shows,
 // exports and stores what was shown before.
 TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
-    ASSERT_NO_FATAL_FAILURE(LoadPhoto());
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
     // Something on the Plan to come back.
     frame->Action(kLineCommand)->trigger();
     Click(2, 2);

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QImage>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -43,13 +42,7 @@ int Asked(const platform::MessageRecorder& messages) {
 
 class NewDocumentTest : public PlanStage {
 protected:
-    void SetUp() override {
-        folder = testenv::NewTempDir("new-document");
-        photo = folder + "/photo.png";
-        QImage image(320, 240, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(image.save(QString::fromStdString(photo)));
-    }
+    void SetUp() override { folder = testenv::NewTempDir("new-document"); }
 
     void Command(int id) {
         frame->Action(id)->trigger();
@@ -87,7 +80,7 @@ protected:
         // The program before, closed here, may ask to save what it kept.
         ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
         messages.Clear();
-        ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
+        ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
         DrawLine({2, 2}, {7, 6});
         document = folder + "/saved.mrv";
         testenv::ScriptedFileDialogs dialogs;
@@ -99,7 +92,7 @@ protected:
         ASSERT_TRUE(messages.Texts().empty()) << ::testing::PrintToString(messages.Texts());
     }
 
-    std::string folder, photo, document;
+    std::string folder, document;
 };
 
 }  // namespace
@@ -165,7 +158,7 @@ TEST_F(NewDocumentTest, OnlyAChangeThatIsNotSavedAsksBeforeANewDocument) {
              Command(32790);
          },
          false},
-        {"the photo and the Plan printed",
+        {"printed",
          [&] {
              const std::string pdf = folder + "/printed.pdf";
              auto previous = platform::SetPrinterHandler([&](QPrinter& printer, QWidget*) {
@@ -265,7 +258,7 @@ TEST_F(NewDocumentTest, OnlyAChangeThatIsNotSavedAsksBeforeANewDocument) {
 
     // A new document that holds a photo asks as long as it was never saved.
     ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
-    ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
     messages.Clear();
     messages.Answer(platform::MsgResult::Cancel);
     Key(view, Qt::Key_N, Qt::ControlModifier);

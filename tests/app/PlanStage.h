@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
+#include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
@@ -63,6 +66,16 @@ protected:
         QApplication::processEvents();
         view = frame->View(ViewId::Plan);
         view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+    }
+
+    // A plain photo, written into the folder, on the first page: a document
+    // is worth saving once it holds one.
+    void LoadPlainPhoto(const std::string& folder) {
+        const std::string photo = folder + "/photo.png";
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(QString::fromStdString(photo)));
+        ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
     }
 
     ManagPlan& Plan() { return frame->plans.Shown(); }
