@@ -335,10 +335,8 @@ void ParallDlg::OnRadiusOk() {
 
 void ParallDlg::OnRadiusKillFocus() {
     // Leaving the entry keeps a wrong text quietly: its OK and Enter say why.
-    if (!numberedit::Problem(radiusEdit_->text(), kInScene).empty())
-        return;
-    radius = *numberedit::Parse(radiusEdit_->text());
-    Settings().filletRadius = radius;
+    if (numberedit::TakeQuietly({radiusEdit_, &radius, kInScene}))
+        Settings().filletRadius = radius;
 }
 
 void ParallDlg::OnWidthSpin(bool up) {
@@ -354,12 +352,9 @@ void ParallDlg::OnWidthSpin(bool up) {
 }
 
 void ParallDlg::OnWidthKillFocus() {
-    // Leaving the entry takes a width quietly; a wrong text stays for Enter
-    // or the spin to say why.
-    if (const std::optional<double> typed = numberedit::Value(widthEdit_->text(), kPenWidth)) {
-        width = *typed;
+    // A wrong text stays for Enter or the spin to say why.
+    if (numberedit::TakeQuietly({widthEdit_, &width, kPenWidth}))
         UseWidth();
-    }
 }
 
 void ParallDlg::UseWidth() {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 #include "host/DialogHost.h"
 #include "host/HostView.h"
@@ -182,12 +181,9 @@ void SplineDlg::ReadFields() {
 }
 
 void SplineDlg::OnWidthLeft() {
-    // Leaving the entry takes a width quietly; a wrong text stays for Enter
-    // or the arrows to say why.
-    if (const std::optional<double> typed = numberedit::Value(widthEdit->text(), kPenWidth)) {
-        width_ = *typed;
+    // A wrong text stays for Enter or the arrows to say why.
+    if (numberedit::TakeQuietly({widthEdit, &width_, kPenWidth}))
         UseWidth();
-    }
 }
 
 void SplineDlg::UseWidth() {
