@@ -100,7 +100,7 @@ TEST_F(SplinePanelTest, ThePanelSetsTheCurveBeingDrawnAndTheCurveSettings) {
             panel->widthEdit->setText(s.typed);
             QTest::keyClick(panel->widthSpin, Qt::Key_Return);
             EXPECT_TRUE(view->hasFocus()) << "Enter hands the keys to the Plan view";
-            EXPECT_EQ(data.lineWidth, std::stod(s.typed));
+            EXPECT_EQ(data.lineWidth, QString(s.typed).toDouble());
             EXPECT_EQ(Building()->picsPlan, data.lineWidth);
         }
         panel->widthSpin->stepBy(s.step);
