@@ -77,7 +77,7 @@ protected:
     // A document saved with a photo and a line, then opened in a fresh
     // program, as its user finds it.
     void StartOnSavedDocument() {
-        // The program before, closed here, may ask to save what it kept.
+        // What the program before was asked is not this one's.
         ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
         messages.Clear();
         ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
