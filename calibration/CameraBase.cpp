@@ -369,9 +369,9 @@ CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder)
         if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
             platform::ShowMessage(kMissingText);
         else
-            platform::ShowMessage("База данных по фотокамерам не прочитана.\n" + error +
-                                      "\nПрограмма будет закрыта.",
-                                  platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+            platform::ShowMessage(
+                "База данных по фотокамерам не прочитана.\n" + error + "\nПрограмма будет закрыта.",
+                platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
     doc_.LoadFileBytes(bytes);

@@ -178,7 +178,8 @@ private:
     // The typed text as a path: a relative one in the folder shown, the
     // default suffix added to a name without one, as the dialog does.
     QString TypedPath(const QString& text) const {
-        QString path = QFileInfo(text).isAbsolute() ? text : directory().absolutePath() + '/' + text;
+        QString path =
+            QFileInfo(text).isAbsolute() ? text : directory().absolutePath() + '/' + text;
         const QFileInfo info(path);
         if (!defaultSuffix().isEmpty() && !info.isDir() && !info.fileName().contains('.'))
             path += '.' + defaultSuffix();
@@ -186,10 +187,10 @@ private:
     }
 
     bool MayReplace(const QFileInfo& file) {
-        return ShowMessage("Файл " + file.fileName().toStdString() +
-                               " уже существует.\nЗаменить его?",
-                           MsgButtons::YesNo, MsgIcon::Warning,
-                           windowTitle().toStdString()) == MsgResult::Yes;
+        return ShowMessage(
+                   "Файл " + file.fileName().toStdString() + " уже существует.\nЗаменить его?",
+                   MsgButtons::YesNo, MsgIcon::Warning,
+                   windowTitle().toStdString()) == MsgResult::Yes;
     }
 
     QString typed_;

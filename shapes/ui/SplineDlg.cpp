@@ -218,4 +218,3 @@ void SplineDlg::OnColorChosen(int r, int g, int b) {
     data.bSpline = b;
     ShowColor(r, g, b);
 }
-

@@ -121,9 +121,9 @@ TEST_F(CurvesReopened, BothPanelsTakeATypedWidthOrRefuseItAlike) {
     const std::string wide = numberedit::BeyondSceneMessage(numberedit::Length::PenWidth);
     const struct {
         const char* typed;
-        bool enter;              // Enter; else the Plan is clicked straight away
-        double width;            // of what is drawn next
-        const char* refusal;     // null: taken
+        bool enter;           // Enter; else the Plan is clicked straight away
+        double width;         // of what is drawn next
+        const char* refusal;  // null: taken
     } cases[] = {
         {"0.1", true, 0.1, nullptr},
         {"0,25", true, 0.25, nullptr},
@@ -134,7 +134,8 @@ TEST_F(CurvesReopened, BothPanelsTakeATypedWidthOrRefuseItAlike) {
     };
     for (const Panel& panel : panels)
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(panel.name) + " <" + c.typed + ">" + (c.enter ? " Enter" : ""));
+            SCOPED_TRACE(std::string(panel.name) + " <" + c.typed + ">" +
+                         (c.enter ? " Enter" : ""));
             frame->ResetMode(false);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             Plan().drawList.DeleteAll();

@@ -129,10 +129,10 @@ TEST_F(FileDialogsTest, TheFileListShowsRussianSizesAndWholeDates) {
     const std::string list = folder + "/list";
     fs::create_directories(list);
     const std::map<std::string, std::uintmax_t> sizes = {
-        {"1 байт", 1},          {"2 байта", 2},          {"5 байт", 5},
-        {"11 байт", 11},        {"21 байт", 21},         {"22 байта", 22},
-        {"104 байта", 104},     {"112 байт", 112},       {"1000 байт", 1000},
-        {"1,0 КБ", 1024},       {"164 КБ", 164 * 1024},  {"1,5 МБ", 3 * 512 * 1024},
+        {"1 байт", 1},          {"2 байта", 2},         {"5 байт", 5},
+        {"11 байт", 11},        {"21 байт", 21},        {"22 байта", 22},
+        {"104 байта", 104},     {"112 байт", 112},      {"1000 байт", 1000},
+        {"1,0 КБ", 1024},       {"164 КБ", 164 * 1024}, {"1,5 МБ", 3 * 512 * 1024},
         {"3,0 ГБ", 3ull << 30},
     };
     const QDateTime modified(QDate(2023, 12, 13), QTime(14, 5));
@@ -215,8 +215,8 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
         {folder + "/a\"b/new.mrv", "", ""},
         {quoted + "/link", quoted + "/link.mrv", "Файл link.mrv уже существует.\nЗаменить его?"},
         {"x\"y", folder + "/x\"y.mrv", ""},
-        {folder + "/$HOME & %1 [*] ;\\ `id` |*?<>.mrv", folder + "/$HOME & %1 [*] ;\\ `id` |*?<>.mrv",
-         ""},
+        {folder + "/$HOME & %1 [*] ;\\ `id` |*?<>.mrv",
+         folder + "/$HOME & %1 [*] ;\\ `id` |*?<>.mrv", ""},
         {folder + "/нет папки/it's.mrv", "", ""},
         {quoted + "/doc.mrv", quoted + "/doc.mrv", "Файл doc.mrv уже существует.\nЗаменить его?"},
     };
@@ -289,7 +289,8 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
         dialogs.answers = {folder + "/after.dxf"};
         frame->Action(kExportDxf)->trigger();
     }
-    EXPECT_EQ(savedfiles::ReadDxf(folder + "/after.dxf"), savedfiles::ReadDxf(folder + "/before.dxf"));
+    EXPECT_EQ(savedfiles::ReadDxf(folder + "/after.dxf"),
+              savedfiles::ReadDxf(folder + "/before.dxf"));
     const std::string again = folder + "/снова.mrv";
     {
         testenv::ScriptedFileDialogs dialogs;

@@ -209,7 +209,11 @@ TEST_F(NewDocumentTest, OnlyAChangeThatIsNotSavedAsksBeforeANewDocument) {
          },
          false},
 
-        {"a line drawn", [&] { DrawLine({1, 8}, {4, 9}); }, true},
+        {"a line drawn",
+         [&] {
+             DrawLine({1, 8}, {4, 9});
+         },
+         true},
         {"a line drawn, saved and taken back",
          [&] {
              DrawLine({1, 8}, {4, 9});
