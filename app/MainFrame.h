@@ -320,7 +320,14 @@ protected:
 
 private:
     // Unsaved work with a photo: the question comes before it is discarded.
-    bool WorkAtRisk() const;
+    bool WorkAtRisk();
+    // What a save would write of the document but the notes, the pictures
+    // standing by the names of their streams: what tells a real change from
+    // a command that only may have changed something.
+    std::string DocumentContent();
+    bool NotesChanged() const;
+    // The document as it was last saved or opened.
+    void KeepSavedContent();
     // The save question; true when the work may be discarded or was saved,
     // false when the user cancelled or the save failed.
     bool SaveOrDiscard();
@@ -367,6 +374,8 @@ private:
     QMenu* viewMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     SaveProcDlg* saveProgress_ = nullptr;
+    // DocumentContent() and the notes when last saved or opened.
+    std::string savedContent_, savedNotes_;
     struct OpenDialogEntry {
         QPointer<QDialog> dialog;
         std::function<void()> finish;

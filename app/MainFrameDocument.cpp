@@ -9,14 +9,17 @@
 #include <QSettings>
 
 #include "app/MainFrame.h"
+#include "app/TextDlg.h"
 #include "app/ViewWidget.h"
 #include "exports/DxfExport.h"
 #include "exports/PixelExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
+#include "model/ManagPlanSum.h"
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -26,6 +29,12 @@ constexpr const char* kSaveAsTitle = "Сохранить файл как";
 
 std::string FileNameOnly(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+}
+
+// The window title of a document: a "[*]" in it would be taken for the
+// modified mark and dropped, so it is doubled to be shown as it is.
+QString TitleOf(const std::string& path) {
+    return QString::fromStdString(path).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 QSettings RecentSettings() {
@@ -42,9 +51,49 @@ bool CMainFrame::PhotoLoaded() const {
     return false;
 }
 
-bool CMainFrame::WorkAtRisk() const {
-    // Only work with a photo is worth a question.
-    return PhotoLoaded() && (projectData.docPath.empty() || FrameState().bModified);
+bool CMainFrame::WorkAtRisk() {
+    // Only work with a photo is worth a question. The modified flag is set by
+    // every command that may change the document, tools switched on and off
+    // and dialogs closed unchanged among them: a saved document is asked for
+    // only when it now differs from the file.
+    if (!PhotoLoaded())
+        return false;
+    if (projectData.docPath.empty())
+        return true;
+    return FrameState().bModified && (NotesChanged() || DocumentContent() != savedContent_);
+}
+
+bool CMainFrame::NotesChanged() const {
+    const std::string& notes = projectData.notes;
+    if (notes == savedNotes_)
+        return false;
+    // Empty notes are filled from the template when the notes window opens:
+    // no work of the user's.
+    return !savedNotes_.empty() || notes != LoadNotesTemplate();
+}
+
+std::string CMainFrame::DocumentContent() {
+    std::string text = projectData.WriteCommonData();
+    // The placings of the partial plans, which a save takes into the settings.
+    for (const auto& part : plans.General().Parts()) {
+        const ManagPlan& copy = *part->copy;
+        if (!copy.placed)
+            continue;
+        text += "\nplaced " + std::to_string(part->source->orientNumber);
+        for (double v : {copy.initPoint.x, copy.initPoint.y, copy.rotPoint.x, copy.rotPoint.y,
+                         copy.endPoint.x, copy.endPoint.y, copy.rotAngle})
+            text += ' ' + platform::FormatGeneral(v, 17);
+    }
+    text += "\n" + plans.BuildPlanXml();
+    for (Manag* page : photoSet.pages)
+        if (page->pagePicture && page->pagePicture->HasPicture())
+            text += "\n" + page->WritePageXml();
+    return text;
+}
+
+void CMainFrame::KeepSavedContent() {
+    savedContent_ = DocumentContent();
+    savedNotes_ = projectData.notes;
 }
 
 bool CMainFrame::SaveWithDialog(const char* title) {
@@ -61,8 +110,9 @@ bool CMainFrame::SaveWithDialog(const char* title) {
         if (!declined)
             return false;
     }
-    setWindowTitle(QString::fromStdString(FileNameOnly(*path)));
+    setWindowTitle(TitleOf(FileNameOnly(*path)));
     FrameState().bModified = false;
+    KeepSavedContent();
     AddRecentFile(*path);
     return true;
 }
@@ -79,6 +129,7 @@ bool CMainFrame::SaveOrDiscard() {
         // Another program's version is kept; this one may still go elsewhere.
         return declined && SaveWithDialog(kSaveAsTitle);
     FrameState().bModified = false;
+    KeepSavedContent();
     return true;
 }
 
@@ -139,7 +190,8 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
         PumpOneMessage();
     });
     if (read) {
-        setWindowTitle(QString::fromStdString(path.empty() ? FileNameOnly(chosen) : chosen));
+        setWindowTitle(TitleOf(path.empty() ? FileNameOnly(chosen) : chosen));
+        KeepSavedContent();
         AddRecentFile(chosen);
     } else if (discarded) {
         ClearDocument();
@@ -163,6 +215,7 @@ void CMainFrame::OnFileSave() {
     bool declined = false;
     if (projectData.SaveDocument(projectData.docPath, &declined)) {
         FrameState().bModified = false;
+        KeepSavedContent();
         AddRecentFile(projectData.docPath);
     } else if (declined)
         // Another program's version is kept; this one may still go elsewhere.
@@ -198,10 +251,12 @@ bool CMainFrame::OpenStartupDocument(const std::string& path) {
     bNewChosen = false;
     AddRecentFile(path);
     const bool ok = projectData.LoadDocument(path);
-    if (ok)
-        setWindowTitle(QString::fromStdString(path));
-    else
+    if (ok) {
+        setWindowTitle(TitleOf(path));
+        KeepSavedContent();
+    } else {
         ClearDocument();
+    }
     photoSet.UpdateNavigationButtons();
     return ok;
 }
@@ -235,7 +290,9 @@ void CMainFrame::FillRecentMenu() {
     recentMenu_->clear();
     int index = 0;
     for (const std::string& file : RecentFiles()) {
-        QAction* a = recentMenu_->addAction(QString("%1 %2").arg(++index).arg(QString::fromStdString(file)));
+        // A '&' of the path is shown, not taken for the key of the item.
+        const QString shown = QString::fromStdString(file).replace('&', QStringLiteral("&&"));
+        QAction* a = recentMenu_->addAction(QString("%1 %2").arg(++index).arg(shown));
         connect(a, &QAction::triggered, this, [this, file] {
             bNewChosen = false;
             OpenDocumentPath(file);

@@ -363,13 +363,15 @@ CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder)
         loadStatus_ = LoadResult::Missing;
         // Only a database that is not there calls for reinstalling; one that is
         // there but cannot be read, or a file standing where its folder should
-        // be, is the user's to mend, and the reason says what is wrong.
+        // be, is the user's to mend, and the reason says what is wrong. The
+        // program cannot go on without it, and the user is told so.
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
             platform::ShowMessage(kMissingText);
         else
-            platform::ShowMessage("База данных по фотокамерам не прочитана.\n" + error,
-                                  platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+            platform::ShowMessage(
+                "База данных по фотокамерам не прочитана.\n" + error + "\nПрограмма будет закрыта.",
+                platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
     doc_.LoadFileBytes(bytes);

@@ -17,6 +17,7 @@
 #include "model/ViewPort.h"
 #include "orientation/Orientir.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "shapes/DimLayout.h"
 #include "shapes/Sline.h"
 #include "shapes/Spline.h"
@@ -199,12 +200,25 @@ Spline* DimSpline::LivePickedSpline() const {
                                                                                     : nullptr;
 }
 
+namespace {
+
+// One label for a length, placed or read back: the length as the document
+// keeps it (six significant digits), with one decimal, so that the label
+// reads the same once the document is opened again.
+std::string LengthLabel(double length) {
+    double kept = length;
+    platform::ParseDoublePrefix(platform::FormatGeneral(length, 6), kept);
+    return "L=" + FormatFixed(kept, 1);
+}
+
+}  // namespace
+
 void DimSpline::Measure() {
     const Spline* curve = LivePickedSpline();
     if (!curve)
         return;
     length = curve->Length();
-    SetLabel("L=" + FormatFixed(length, 1));
+    SetLabel(LengthLabel(length));
     splNum = curve->number;
 }
 
@@ -381,10 +395,9 @@ DimSpline* LoadDimSplineXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     dim->SetPoints(p0, p1);
     if (hasNumber)
         dim->splNum = num;
-    // Stored labels read back with two decimals and the unit.
     if (hasLength) {
         dim->length = len;
-        dim->SetLabel("L=" + FormatFixed(len, 2) + "м");
+        dim->SetLabel(LengthLabel(len));
     }
     dim->toolState = 2;
     dim->bComplete = true;

@@ -109,4 +109,11 @@ bool Take(const std::vector<Field>& fields) {
     return true;
 }
 
+bool TakeQuietly(const Field& field) {
+    const std::optional<double> value = Value(field.edit->text(), field.rules);
+    if (value)
+        *field.value = *value;
+    return value.has_value();
+}
+
 }  // namespace numberedit

@@ -62,4 +62,8 @@ struct Field {
 // is written.
 bool Take(const std::vector<Field>& fields);
 
+// Takes the field when its text is taken, without a word otherwise: for an
+// entry being left, whose wrong text waits for the step that says why.
+bool TakeQuietly(const Field& field);
+
 }  // namespace numberedit

@@ -170,6 +170,7 @@ ParallDlg::ParallDlg(DialogHost& host) : ToolDialog(host) {
     connect(coordinateOk_, &QPushButton::clicked, this, [this] { OnCoordinateOk(); });
     connect(radiusOk_, &QPushButton::clicked, this, [this] { OnRadiusOk(); });
     connect(radiusEdit_, &QLineEdit::editingFinished, this, [this] { OnRadiusKillFocus(); });
+    connect(widthEdit_, &QLineEdit::editingFinished, this, [this] { OnWidthKillFocus(); });
     connect(lineColor_, &QPushButton::clicked, this, [this] { OnLineColor(); });
     connect(rectColor_, &QPushButton::clicked, this, [this] { OnRectangleColor(); });
 
@@ -266,7 +267,10 @@ bool ParallDlg::TakeEntries() {
 }
 
 void ParallDlg::ReadFields() {
-    TakeEntries();
+    // Enter: a typed width is the width of the line being built and of the
+    // next ones, as the spin's steps make it.
+    if (TakeEntries())
+        UseWidth();
 }
 
 Shape* ParallDlg::ShapeBeingBuilt() const {
@@ -331,10 +335,8 @@ void ParallDlg::OnRadiusOk() {
 
 void ParallDlg::OnRadiusKillFocus() {
     // Leaving the entry keeps a wrong text quietly: its OK and Enter say why.
-    if (!numberedit::Problem(radiusEdit_->text(), kInScene).empty())
-        return;
-    radius = *numberedit::Parse(radiusEdit_->text());
-    Settings().filletRadius = radius;
+    if (numberedit::TakeQuietly({radiusEdit_, &radius, kInScene}))
+        Settings().filletRadius = radius;
 }
 
 void ParallDlg::OnWidthSpin(bool up) {
@@ -345,12 +347,22 @@ void ParallDlg::OnWidthSpin(bool up) {
         width -= 0.01;
     else if (up)
         width = std::min(width + 0.01, numberedit::kMaxPenWidthMetres);
+    UseWidth();
+    ShowValues();
+}
+
+void ParallDlg::OnWidthKillFocus() {
+    // A wrong text stays for Enter or the spin to say why.
+    if (numberedit::TakeQuietly({widthEdit_, &width, kPenWidth}))
+        UseWidth();
+}
+
+void ParallDlg::UseWidth() {
     Settings().lineWidth = width;
     // The line being built takes it (curves too, once they are drawn here).
     if (auto* line = dynamic_cast<Sline*>(ShapeBeingBuilt()))
         line->ApplyFrameLineWidth();
     host_.RedrawView(ViewId::Plan);
-    ShowValues();
 }
 
 void ParallDlg::OnLineTypeChanged() {

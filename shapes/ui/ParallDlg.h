@@ -33,6 +33,9 @@ public:
     // One step of the width spin: up adds 0.01 up to a metre, down takes
     // 0.01 off while the width is above 0.01 at two decimals.
     void OnWidthSpin(bool up);
+    // The width entry left: a width it holds is taken, a wrong text kept
+    // quietly.
+    void OnWidthKillFocus();
     void OnLineTypeChanged();
     void OnLineColor();
     void OnRectangleColor();
@@ -58,6 +61,9 @@ private:
     void OnInitDialog();
     // Every entry that can be typed in, all or none; false after a refusal.
     bool TakeEntries();
+    // The panel's width becomes the width of new lines and of the one
+    // being built.
+    void UseWidth();
     void SelectKind(int kind);
     void EnableCoordinates(bool enable);
     void ShowValues();

@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +29,7 @@ constexpr int kDashOfIndex[] = {0, 3, 1};
 constexpr numberedit::Rules kPenWidth{.comma = true, .length = numberedit::Length::PenWidth};
 
 // The width edit with its two arrows. The arrows step only through the
-// panel; typing changes nothing until the next step.
+// panel; a typed width is taken by Enter, the arrows or leaving the edit.
 class WidthSpin : public QAbstractSpinBox {
 public:
     explicit WidthSpin(QWidget* parent, std::function<void(int)> step)
@@ -88,6 +87,7 @@ SplineDlg::SplineDlg(DialogHost& host) : ToolDialog(host) {
     connect(undoButton, &QPushButton::clicked, this, [this] { OnUndoPoint(); });
     connect(redoButton, &QPushButton::clicked, this, [this] { OnRedoPoint(); });
     connect(finishButton, &QPushButton::clicked, this, [this] { OnFinishCurve(); });
+    connect(widthSpin, &QAbstractSpinBox::editingFinished, this, [this] { OnWidthLeft(); });
     connect(colorButton, &QPushButton::clicked, this, [this] {
         const ProjectSettings& data = host_.DocumentSettings();
         const QColor chosen = QColorDialog::getColor(
@@ -170,6 +170,23 @@ void SplineDlg::OnWidthStep(int steps) {
         if (shown > 0.01)
             width_ -= 0.01;
     }
+    UseWidth();
+}
+
+void SplineDlg::ReadFields() {
+    // Enter: the typed width is the width of the curve being drawn and of
+    // the next ones, or it is refused with the reason.
+    if (numberedit::Take({{widthEdit, &width_, kPenWidth}}))
+        UseWidth();
+}
+
+void SplineDlg::OnWidthLeft() {
+    // A wrong text stays for Enter or the arrows to say why.
+    if (numberedit::TakeQuietly({widthEdit, &width_, kPenWidth}))
+        UseWidth();
+}
+
+void SplineDlg::UseWidth() {
     host_.DocumentSettings().lineWidth = width_;
     ApplyLineWidthToNewSpline(host_.Plans().Shown());
     ShowWidth();
@@ -200,16 +217,4 @@ void SplineDlg::OnColorChosen(int r, int g, int b) {
     data.gSpline = g;
     data.bSpline = b;
     ShowColor(r, g, b);
-}
-
-void SplineDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter keeps the typed width for the next step and hands the keys back
-    // to the view; Esc closes the panel (the dialog's reject).
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (HostView* view = host_.ViewOf(host_.ActiveView()))
-            view->TakeFocus();
-        event->accept();
-        return;
-    }
-    ToolDialog::keyPressEvent(event);
 }

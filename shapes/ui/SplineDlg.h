@@ -26,6 +26,8 @@ public:
     // 0.01. The step starts from what the edit shows, typed or not; a width
     // that is no number or beyond a metre is refused.
     void OnWidthStep(int steps);
+    // The edit left: a width it holds is taken, a wrong text kept quietly.
+    void OnWidthLeft();
     void OnUndoPoint();
     void OnRedoPoint();
     void OnFinishCurve();
@@ -45,9 +47,13 @@ public:
     QPushButton* colorButton = nullptr;     // 10404
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    // Enter: the typed width is taken, as the arrows take it.
+    void ReadFields() override;
 
 private:
+    // The panel's width becomes the width of new curves and of the one
+    // being drawn.
+    void UseWidth();
     void OnInitDialog();
     void ShowWidth();
     void ShowColor(int r, int g, int b);

@@ -343,6 +343,11 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
         }
         ASSERT_EQ(start->exitCode == 0, c.starts);
         ASSERT_EQ(start->frame != nullptr, c.starts);
+        // Without its camera database the program closes, as main() returns
+        // the start's status, and the message has told the user so.
+        if (!c.starts) {
+            EXPECT_EQ(start->exitCode, 1);
+        }
         if (c.act)
             c.act(*start->frame, file);
 
@@ -354,6 +359,8 @@ TEST(BrokenFileMessages, EachBrokenFileIsNamedWithItsReasonInRussian) {
         EXPECT_NE(text.find(file), std::string::npos) << "names the file: " << text;
         for (const std::string& part : c.says)
             EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        const std::string closes = "\nПрограмма будет закрыта.";
+        EXPECT_EQ(text.ends_with(closes), !c.starts) << text;
         for (const std::string& word : c.never)
             EXPECT_EQ(text.find(word), std::string::npos) << word << " in: " << text;
         if (nulLine > 0) {

@@ -4,6 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -246,6 +250,53 @@ TEST(HelpPages, EveryTopicAndLinkIsInstalled) {
             EXPECT_TRUE(Exists(resolved.string())) << page << " -> " << target;
         }
     }
+}
+
+// The settings' page, opened by F1 in the settings window, names the window,
+// its tabs, fields, boxes and buttons and the commands that reach it as the
+// program shows them: a name spelt otherwise would send the user looking for
+// something that is not there.
+TEST_F(ContextHelpTest, TheSettingsPageNamesWhatTheProgramShows) {
+    frame->Action(32786)->trigger();  // "Свойства объектов"
+    QDialog* sheet = frame->DialogOf(D::Prop);
+    ASSERT_NE(sheet, nullptr);
+    const std::string page = F1OfDialog(sheet);
+    ASSERT_EQ(page, Page("svva.htm"));
+
+    // Every text the window and the settings show, as a user reads it.
+    std::set<QString> shown;
+    auto add = [&](QString text) {
+        text.remove('&');
+        shown.insert(text.replace('\n', ' ').simplified());
+    };
+    add(sheet->windowTitle());
+    for (QWidget* root : {static_cast<QWidget*>(sheet), static_cast<QWidget*>(frame)}) {
+        for (auto* w : root->findChildren<QLabel*>())
+            add(w->text());
+        for (auto* w : root->findChildren<QAbstractButton*>())
+            add(w->text());
+        for (auto* w : root->findChildren<QGroupBox*>())
+            add(w->title());
+        for (auto* w : root->findChildren<QTabWidget*>())
+            for (int i = 0; i < w->count(); ++i)
+                add(w->tabText(i));
+        for (auto* w : root->findChildren<QMenu*>())
+            add(w->title());
+        for (auto* w : root->findChildren<QAction*>())
+            add(w->text());
+    }
+
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(page, bytes));
+    const QRegularExpression name(R"re(<span class="ui">([^<]+)</span>)re");
+    int names = 0;
+    for (auto it = name.globalMatch(QString::fromUtf8(bytes)); it.hasNext(); ++names) {
+        const QString named = it.next().captured(1).simplified();
+        EXPECT_TRUE(shown.count(named)) << named.toStdString();
+    }
+    EXPECT_GE(names, 15);
+    EXPECT_TRUE(messages.Texts().empty());
+    CloseAll();
 }
 
 // On a machine where nothing can open the pages every help command says so,

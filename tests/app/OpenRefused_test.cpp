@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSplitter>
+#include <QTextEdit>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -304,9 +305,11 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.modified) {
-            // Closing the point dialog marks the document changed.
-            frame->Action(32774)->trigger();
-            CloseWithEsc(D::MapNode);
+            // A word written into the notes: a change to be saved.
+            frame->Action(32782)->trigger();
+            testenv::ScriptedTextDialog::Type(Dialog(D::Text)->findChild<QTextEdit*>("1100"),
+                                              QStringLiteral(" ещё"));
+            CloseWithEsc(D::Text);
             ASSERT_TRUE(FrameState().bModified);
             messages.Answer(platform::MsgResult::No);  // "Сохранить изменения в документе?"
         }

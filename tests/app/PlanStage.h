@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
+#include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
@@ -23,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
+#include "tests/app/WindowGrab.h"
 
 // A point record on the Plan that names no node.
 inline DimPoint Free(double x, double y) {
@@ -64,6 +68,16 @@ protected:
         view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
     }
 
+    // A plain photo, written into the folder, on the first page: a document
+    // is worth saving once it holds one.
+    void LoadPlainPhoto(const std::string& folder) {
+        const std::string photo = folder + "/photo.png";
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(QString::fromStdString(photo)));
+        ASSERT_TRUE(frame->photoSet.pages.front()->pagePicture->LoadFromFile(photo));
+    }
+
     ManagPlan& Plan() { return frame->plans.Shown(); }
     // The device pixel of a Plan point (y up); clicks are whole pixels.
     QPoint At(double x, double y) {
@@ -86,6 +100,19 @@ protected:
     void Click(double x, double y) {
         MoveTo(x, y);
         QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
+    }
+    // The Plan view as the main window shows it after the Plan command,
+    // active, fitted to 10 x 10 metres, the pointer resting on an empty
+    // corner: the same picture for the same Plan in any program state.
+    QImage ShownPlan() {
+        frame->OnViewPlan();
+        QApplication::setActiveWindow(frame.get());
+        view->setFocus();
+        QApplication::processEvents();
+        view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
+        MoveTo(9.4, 0.6);  // the pointer may already rest where it goes
+        MoveTo(9.5, 0.5);
+        return windowgrab::Shown(view);
     }
     // A line drawn by two clicks with the line tool; the tool is left
     // afterwards.

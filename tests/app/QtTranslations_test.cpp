@@ -135,7 +135,7 @@ TEST(StartUp, FileDialogsListKindsSizesAndDatesInRussian) {
     ASSERT_EQ(rows.count(file), 1u);
     EXPECT_EQ(rows[folder], (QStringList{"", QString::fromUtf8("Папка"), "13.12.2023 14:05"}));
     EXPECT_EQ(rows[file].value(2), "13.12.2023 14:05");
-    EXPECT_TRUE(rows[file].value(0).startsWith("2,00")) << rows[file].value(0).toStdString();
+    EXPECT_EQ(rows[file].value(0), QString::fromUtf8("2,0 КБ"));
     // The kind of file as the Russian desktop names it.
     const QString kind = rows[file].value(1);
     EXPECT_FALSE(kind.isEmpty());

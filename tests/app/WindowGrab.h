@@ -9,7 +9,10 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QRgb>
 #include <QWidget>
+
+#include <cstdlib>
 
 #include "model/EncodedPicture.h"
 
@@ -59,6 +62,32 @@ inline QImage SettledShown(QWidget* view) {
             break;
     }
     return shot;
+}
+
+// Two grabs show the same drawing where a document stored in between keeps
+// coordinates to six significant digits: an edge may shade a little
+// otherwise or move by a pixel, and nothing more.
+inline bool DrawnAlike(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return false;
+    auto near = [](QRgb p, QRgb q) {
+        return std::abs(qRed(p) - qRed(q)) <= 24 && std::abs(qGreen(p) - qGreen(q)) <= 24 &&
+               std::abs(qBlue(p) - qBlue(q)) <= 24;
+    };
+    auto alike = [&](const QImage& x, const QImage& y) {
+        for (int row = 0; row < x.height(); ++row)
+            for (int col = 0; col < x.width(); ++col) {
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx)
+                        found = y.valid(col + dx, row + dy) &&
+                                near(x.pixel(col, row), y.pixel(col + dx, row + dy));
+                if (!found)
+                    return false;
+            }
+        return true;
+    };
+    return alike(a, b) && alike(b, a);
 }
 
 }  // namespace windowgrab

@@ -243,9 +243,9 @@ TEST_F(DimSplineTest, LabelsFollowTheirPlanWhenItMovesOrTurns) {
     EXPECT_EQ(dim->labelText, "L=10.5");
 }
 
-// Saved with the measured length; read back with two decimals and the unit.
-// The undo snapshots copy it whole.
-TEST_F(DimSplineTest, PlanXmlKeepsTheLengthAndReadsItWithTwoDecimals) {
+// Saved with the measured length; read back with the label it was placed
+// with. The undo snapshots copy it whole.
+TEST_F(DimSplineTest, PlanXmlKeepsTheLengthAndReadsItWithTheSameLabel) {
     AddCurve({{0, 0}, {3, 4}, {6, 0}}, true, 2);
     DimSpline* dim = Place({3, 4}, {1, -2});
     ASSERT_NE(dim, nullptr);
@@ -280,7 +280,7 @@ TEST_F(DimSplineTest, PlanXmlKeepsTheLengthAndReadsItWithTwoDecimals) {
         if (auto* d = dynamic_cast<DimSpline*>(s))
             read = d;
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->labelText, "L=10.50м");
+    EXPECT_EQ(read->labelText, "L=10.5");
     EXPECT_EQ(read->length, 10.5);
     EXPECT_EQ(read->splNum, 2);
     EXPECT_EQ(read->gc, 50);
@@ -288,6 +288,28 @@ TEST_F(DimSplineTest, PlanXmlKeepsTheLengthAndReadsItWithTwoDecimals) {
     EXPECT_TRUE(read->IsComplete());
     EXPECT_EQ(read->nodeA, nullptr);
     EXPECT_EQ(read->points[1].y, -2);
+}
+
+// The file keeps a length to six significant digits; a label placed on a
+// length that those digits round across a half reads as the file will.
+TEST_F(DimSplineTest, APlacedLabelReadsBackTheSame) {
+    for (double length : {123.44996, 0.04999996, 7.25}) {
+        SCOPED_TRACE(length);
+        Plan().drawList.DeleteAll();
+        AddCurve({{0, 0}, {length, 0}}, true);
+        DimSpline* dim = Place({length / 2, 0}, {1, -2});
+        ASSERT_NE(dim, nullptr);
+        const std::string placed = dim->labelText;
+        const std::string text = Saved();
+        Plan().drawList.DeleteAll();
+        EXPECT_TRUE(Plan().ReadPlanXml(text).empty());
+        DimSpline* read = nullptr;
+        for (Shape* s : Plan().drawList)
+            if (auto* d = dynamic_cast<DimSpline*>(s))
+                read = d;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->labelText, placed);
+    }
 }
 
 TEST_F(DimSplineTest, StoredLabelsWithoutBothPointsAreDroppedAndMissingValuesKeepDefaults) {
@@ -311,7 +333,7 @@ TEST_F(DimSplineTest, StoredLabelsWithoutBothPointsAreDroppedAndMissingValuesKee
         const char* label;
         int r;
     } cases[] = {
-        {"<length>3.456</length>\n<rc>1</rc>\n<gc>2</gc>\n" + beg + end, "L=3.46м", 9},
+        {"<length>3.456</length>\n<rc>1</rc>\n<gc>2</gc>\n" + beg + end, "L=3.5", 9},
         {"<rc>1</rc>\n<gc>2</gc>\n<bc>3</bc>\n" + beg + end, "", 1},
     };
     for (const auto& c : cases) {

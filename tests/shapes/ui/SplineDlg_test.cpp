@@ -85,8 +85,8 @@ TEST_F(SplinePanelTest, ThePanelSetsTheCurveBeingDrawnAndTheCurveSettings) {
     EXPECT_EQ(data.iSplineLineType, 3);
     EXPECT_EQ(Building()->dashType, 3);
 
-    // The arrows: down stops at 0.01, up at a metre; a typed width counts
-    // from the next step on, Enter alone only keeps it.
+    // The arrows: down stops at 0.01, up at a metre; a typed width is taken
+    // by Enter and the next step starts from it.
     const struct {
         const char* typed;  // null: as shown
         int step;
@@ -100,6 +100,8 @@ TEST_F(SplinePanelTest, ThePanelSetsTheCurveBeingDrawnAndTheCurveSettings) {
             panel->widthEdit->setText(s.typed);
             QTest::keyClick(panel->widthSpin, Qt::Key_Return);
             EXPECT_TRUE(view->hasFocus()) << "Enter hands the keys to the Plan view";
+            EXPECT_EQ(data.lineWidth, QString(s.typed).toDouble());
+            EXPECT_EQ(Building()->picsPlan, data.lineWidth);
         }
         panel->widthSpin->stepBy(s.step);
         EXPECT_EQ(panel->widthSpin->text(), s.shown) << s.step;
