@@ -193,6 +193,30 @@ protected:
         for (int i = 0; i < std::abs(clicks); ++i)
             clicks > 0 ? arrows->stepUp() : arrows->stepDown();
     }
+    // The stitch tool from the menu, with the photos of the two markers shown.
+    void StitchTool() {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
+        usermenu::Choose(*frame, "Вид", 32830);
+        ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
+    }
+    // The points of the photo in the view clicked in turn, each where the
+    // view snaps onto it: a line from the first to the second.
+    void ClickPoints(ViewId v, std::vector<int> numbers) {
+        for (int n : numbers) {
+            MapNode* node = Page(v)->FindNode(n);
+            ASSERT_NE(node, nullptr);
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();  // the snap search runs in the paint pass
+            ClickAt(v, at);
+        }
+    }
+    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
+        QApplication::setActiveWindow(frame);
+        View(in)->setFocus();
+        QTest::keyClick(View(in), key, modifiers);
+        QApplication::processEvents();
+    }
     // The partial plan of two photos shown as a user shows it: the join
     // command shows the plan of the left photo, Esc leaves it shown.
     void ShowPlanOfPhotos(const std::string& left, const std::string& right) {
@@ -3242,29 +3266,10 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
     };
 
     ViewWidget* planView = nullptr;
-    // The stitch tool from the menu, with the photos of the two markers shown.
-    auto stitchTool = [&] {
-        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("third"));
-        usermenu::Choose(*frame, "Вид", 32830);
-        ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
-    };
-    // The points of the photo in the view clicked in turn, each where the
-    // view snaps onto it: a line from the first to the second.
-    auto clickPoints = [&](ViewId v, std::vector<int> numbers) {
-        for (int n : numbers) {
-            MapNode* node = Page(v)->FindNode(n);
-            ASSERT_NE(node, nullptr);
-            const QPoint at = twophotos::Device(*frame, v, node->position);
-            QTest::mouseMove(View(v), at);
-            View(v)->repaint();  // the snap search runs in the paint pass
-            ClickAt(v, at);
-        }
-    };
+    auto stitchTool = [&] { StitchTool(); };
+    auto clickPoints = [&](ViewId v, std::vector<int> numbers) { ClickPoints(v, numbers); };
     auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
-        QApplication::setActiveWindow(frame);
-        View(in)->setFocus();
-        QTest::keyClick(View(in), key, modifiers);
-        QApplication::processEvents();
+        Keys(key, modifiers, in);
     };
     // Red of the highlight within three pixels of the line's middle, as the
     // main window shows the view.
@@ -3506,4 +3511,65 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
             ExpectSameStreams(WithoutStitchLines(baseStreams, !planLine),
                               WithoutStitchLines(streams, !planLine));
     }
+}
+
+// Partial plan 2 turned by the user, then stitched by lines drawn the wrong
+// way round: Ctrl+Z takes the lines back and plan 2 returns to its own frame
+// at the turn the user gave it, Ctrl+Y places it again as before. Saved and
+// opened anew, every plan and the general plan's export are as shown, and
+// plan 2 keeps its turn.
+TEST_F(WorkflowTest, StitchOnATurnedPlanOfSecondObjectElsewhereIsUndoneAndReopensAsShown) {
+    StitchAndJoinSecondObject(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(SaveAndRestart("без линий.mrv").empty());
+    ASSERT_TRUE(start && start->exitCode == 0);
+    auto planOf = [&](int i) { return PlanSnapshot(*frame, frame->plans.Plan(i).nodeList); };
+    const std::string before = planOf(2);
+
+    ShowPlanOfPhotos("third", "fourth");
+    ASSERT_EQ(frame->plans.ShownIndex(), 2);
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngle("10339", 5);
+    CloseWithEsc(D::RotAxis);
+    const std::string own = planOf(2), one = planOf(1);
+    ASSERT_GT(LargestMove(before, own), 0.1) << "plan 2 turned";
+
+    ASSERT_NO_FATAL_FAILURE(StitchTool());
+    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::LeftPhoto, {1, 2}));
+    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {2, 1}));
+    const std::string stitched = planOf(2);
+    ASSERT_GT(LargestMove(own, stitched), 1.0) << "plan 2 placed by the lines";
+    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+
+    for (int i = 0; i < 2; ++i)
+        Keys(Qt::Key_Z, Qt::ControlModifier, ViewId::LeftPhoto);
+    ExpectSame(Lines(own), Lines(planOf(2)), 1e-6);
+    EXPECT_TRUE(frame->photoSet.stitches.empty());
+    for (int i = 0; i < 2; ++i)
+        Keys(Qt::Key_Y, Qt::ControlModifier, ViewId::LeftPhoto);
+    ExpectSame(Lines(stitched), Lines(planOf(2)), 1e-6);
+    ExpectSame(Lines(one), Lines(planOf(1)), 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    ShowPlanOfPhotos("left", "right");
+    frame->plans.Show(0);
+    const std::string general = GeneralSnapshot(*frame);
+    const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/общий.dxf");
+    const std::string document = folder + "/повёрнут и сшит.mrv";
+    platform::SetOpenFileHandler(
+        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
+    frame->OnFileSaveAs();
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectSame(Lines(one + stitched + general), Lines(planOf(1) + planOf(2) + GeneralSnapshot(*frame)),
+               1e-6);
+    frame->plans.Show(0);
+    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/общий открыт.dxf"), 1e-6);
+    ShowPlanOfPhotos("third", "fourth");
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "5");
+    CloseWithEsc(D::RotAxis);
+    EXPECT_EQ(StitchLinesShown(*frame), "left.jpg 1 1>2\nthird.jpg 2 2>1\n");
 }
