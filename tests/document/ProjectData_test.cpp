@@ -230,8 +230,8 @@ TEST_F(ProjectDataTest, EverySavedFieldSurvivesARoundTrip) {
     pd.ivtoch = 18446744073709551557ull;  // beyond a double's exact integers
     pd.vecInfo = {"Столб №1", "x<y & z>w", ""};
     // Joined out of order: the plan numbers must not follow the positions.
-    pd.multiObjects = {{3, {1.5, -2}, {0.25, 0.5}, {7, 8}, 0.75},
-                       {2, {-1, 1}, {2, 3}, {4, 5}, -1.5}};
+    pd.multiObjects = {{3, {1.5, -2}, {0.25, 0.5}, {7, 8}, 0.75, {}},
+                       {2, {-1, 1}, {2, 3}, {4, 5}, -1.5, {}}};
     const std::string written = pd.WriteCommonData();
     // Windows-1251 bytes, texts escaped.
     EXPECT_NE(written.find(platform::Utf8ToCp1251(
