@@ -15,11 +15,9 @@
 #include "exports/PixelExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
-#include "model/ManagPlanSum.h"
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "platform/Numbers.h"
 
 namespace {
 
@@ -73,21 +71,13 @@ bool CMainFrame::NotesChanged() const {
 }
 
 std::string CMainFrame::DocumentContent() {
-    std::string text = projectData.WriteCommonData();
     // The placings of the partial plans, which a save takes into the settings.
-    for (const auto& part : plans.General().Parts()) {
-        const ManagPlan& copy = *part->copy;
-        if (!copy.placed)
-            continue;
-        text += "\nplaced " + std::to_string(part->source->orientNumber);
-        for (double v : {copy.initPoint.x, copy.initPoint.y, copy.rotPoint.x, copy.rotPoint.y,
-                         copy.endPoint.x, copy.endPoint.y, copy.rotAngle})
-            text += ' ' + platform::FormatGeneral(v, 17);
-    }
-    text += "\n" + plans.BuildPlanXml();
+    projectData.TakePlacings(plans.General());
+    std::string text = projectData.WriteCommonData();
+    text.append(1, '\n').append(plans.BuildPlanXml());
     for (Manag* page : photoSet.pages)
         if (page->pagePicture && page->pagePicture->HasPicture())
-            text += "\n" + page->WritePageXml();
+            text.append(1, '\n').append(page->WritePageXml());
     return text;
 }
 

@@ -1,4 +1,6 @@
 // Writing a whole document to its compound file and reading it back.
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -98,24 +100,12 @@ std::string ReadLossInWords(const std::string& line) {
     return line.substr(0, at == std::string::npos ? 0 : at + 2) + words + " (" + token + ")";
 }
 
-// The reason as the start of a sentence: its first letter, Russian or Latin,
-// made a capital.
-std::string Sentence(std::string words) {
-    const auto byte = [&](std::size_t i) {
-        return i < words.size() ? static_cast<unsigned char>(words[i]) : 0u;
-    };
-    if (byte(0) >= 'a' && byte(0) <= 'z') {
-        words[0] = static_cast<char>(byte(0) - 'a' + 'A');
-    } else if (byte(0) == 0xD0 && byte(1) >= 0xB0 && byte(1) <= 0xBF) {  // а..п
-        words[1] = static_cast<char>(byte(1) - 0x20);
-    } else if (byte(0) == 0xD1 && byte(1) >= 0x80 && byte(1) <= 0x8F) {  // р..я
-        words[0] = static_cast<char>(0xD0);
-        words[1] = static_cast<char>(byte(1) + 0x20);
-    } else if (byte(0) == 0xD1 && byte(1) == 0x91) {  // ё
-        words[0] = static_cast<char>(0xD0);
-        words[1] = static_cast<char>(0x81);
-    }
-    return words;
+// The reason as the start of a sentence: its first letter a capital.
+std::string Sentence(const std::string& words) {
+    QString text = QString::fromStdString(words);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text.toStdString();
 }
 
 // Why the settings of a file, the first thing the reader needs, cannot be
@@ -548,6 +538,16 @@ void RenamePages(PlanManagers& plans, const std::map<int, int>& today, const Pag
 
 // ---------------------------------------------------------------- writing
 
+void ProjectData::TakePlacings(const ManagPlanSum& general) {
+    multiObjects.clear();
+    for (const auto& part : general.Parts()) {
+        const ManagPlan& copy = *part->copy;
+        if (copy.placed)
+            multiObjects.push_back({part->source->orientNumber, copy.initPoint, copy.rotPoint,
+                                    copy.endPoint, copy.rotAngle, part->turn});
+    }
+}
+
 bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
     if (declined)
         *declined = false;
@@ -567,18 +567,8 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
     try {
         // The target is replaced only by Commit, after every stream is in.
         docStorage.CreateStorage(path);
-        // The placings are those of the general plan as it is now, each
-        // with the number of its plan.
-        if (plans) {
-            multiObjects.clear();
-            for (const auto& part : plans->General().Parts()) {
-                const ManagPlan& copy = *part->copy;
-                if (copy.placed)
-                    multiObjects.push_back({part->source->orientNumber, copy.initPoint,
-                                            copy.rotPoint, copy.endPoint, copy.rotAngle,
-                                            part->turn});
-            }
-        }
+        if (plans)
+            TakePlacings(plans->General());
         docStorage.WriteStringStream(WriteCommonData(), "commonData");
 
         std::string planText;
@@ -860,13 +850,14 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             !unused.empty() || checked.announced > static_cast<int>(checked.pages.size());
         ManagCount = pagesRead;
 
+        const std::set<int> left(unused.begin(), unused.end());
+
         // One value for each page with a measuring object, as stored: those
         // of the pages left out are not given to the next ones.
         if (photos && !currVert.empty()) {
             std::vector<int> values;
             for (std::size_t k = 0; k < currVert.size(); ++k)
-                if (std::find(unused.begin(), unused.end(), static_cast<int>(k) + 1) ==
-                    unused.end())
+                if (!left.count(static_cast<int>(k) + 1))
                     values.push_back(currVert[k]);
             photos->SetCurrVert(values);
         }
@@ -933,7 +924,6 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             std::map<int, int> todayOf;
             for (const auto& [page, n] : stored)
                 todayOf[n] = today.at(page);
-            const std::set<int> left(unused.begin(), unused.end());
             RenamePages(*plans, todayOf, [&](int n) { return left.count(n) || n > number; });
         }
         if (renumbered)

@@ -11,6 +11,8 @@
 #include "model/PointD.h"
 #include "model/Settings.h"
 
+class ManagPlanSum;
+
 // The placing of one partial plan in the general plan: the joining data of
 // one extra measuring object. The document stores one per part
 // ("multiMo1".."multiMo6").
@@ -44,6 +46,9 @@ public:
     // The "commonData" stream's bytes (Windows-1251). Takes the vertex
     // choices from the photo set first.
     std::string WriteCommonData();
+    // The placings (multiObjects) from the general plan as it is now, each
+    // with the number of its plan: what a save writes of them.
+    void TakePlacings(const ManagPlanSum& general);
     // Reads "commonData" of the open storage and applies it. Err "Failed
     // OpenWXmlStream", "Failed Read Xml" or "Empty loadList"; false when the
     // text has no "Xml3Data" block (nothing was read).

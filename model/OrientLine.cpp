@@ -44,8 +44,6 @@ OrientLine::OrientLine() {
     gc = 255;
     bc = 0;
     wdt = pd.bLine1Pic ? -1 : pd.bandWidth;
-    penWidth = pd.lineWidth;
-    dashType = pd.iLineType;
     arrowPen = MakeArrowPen();
 }
 
@@ -54,8 +52,6 @@ OrientLine::OrientLine(const OrientLine& o)
       bandCorners(o.bandCorners),
       bOutlineHover(o.bOutlineHover),
       wdt(o.wdt),
-      penWidth(o.penWidth),
-      dashType(o.dashType),
       arrowPen(o.arrowPen) {}
 
 OrientLine::~OrientLine() = default;

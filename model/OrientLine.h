@@ -57,11 +57,8 @@ public:
     std::array<PointD, 4> bandCorners{};  // never computed here
     bool bOutlineHover = false;
     double wdt = -1;  // band width; -1: a thin line
-    // The line settings it was made with; the arrow is drawn and picked by arrowPen.
-    double penWidth = 0;
-    int dashType = 0;
     std::unique_ptr<OrientLine> backup;  // restored by CancelEdit
-    QPen arrowPen;
+    QPen arrowPen;  // the arrow is drawn and picked by it
 
 private:
     void DrawArrow(QPainter& g, const ViewPort& vp, PointD from, PointD to) const;

@@ -227,10 +227,6 @@ void StitchHistory::Forget(const Manag& page) {
     done_ = keptDone;
 }
 
-std::size_t StitchHistory::RedoCount() const {
-    return steps_.size() - done_;
-}
-
 void StitchHistory::Clear() {
     steps_.clear();
     done_ = 0;

@@ -44,9 +44,8 @@ public:
     // The page goes: so do its steps.
     void Forget(const Manag& page);
     void Clear();
-    // Steps that can be undone, and redone (stale ones included).
+    // Steps that can be undone (stale ones included).
     std::size_t UndoCount() const { return done_; }
-    std::size_t RedoCount() const;
 
     struct Step;
 
