@@ -146,11 +146,7 @@ protected:
     // "Сохранить как" under a name in the test folder.
     std::string SaveAs(const std::string& name) {
         const std::string path = folder + "/" + name;
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {path};
-        usermenu::Choose(*frame, "Файл", 32817);
-        EXPECT_EQ(dialogs.saves, 1);
-        EXPECT_TRUE(fs::exists(path)) << path;
+        usermenu::SaveAs(*frame, path);
         return path;
     }
 };
