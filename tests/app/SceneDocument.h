@@ -70,12 +70,7 @@ protected:
         testenv::ScriptedTextDialog::Type(edit, QString::fromUtf8(text));
     }
     // A key on the Plan view, which has the focus in the active main window.
-    void PlanKey(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QApplication::setActiveWindow(frame);
-        View(ViewId::Plan)->setFocus();
-        QTest::keyClick(View(ViewId::Plan), key, mods);
-        QApplication::processEvents();
-    }
+    void PlanKey(Qt::Key key, Qt::KeyboardModifiers mods = {}) { Keys(key, mods, ViewId::Plan); }
 
     // "Загрузка снимков": the camera chosen, both photos loaded; then the
     // marker recognised in "Объект измерения". The Plan view shows the plan

@@ -177,6 +177,13 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(frame->IsDialogOpen(which));
     }
+    // A key in the view, which has the focus in the active main window.
+    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
+        QApplication::setActiveWindow(frame);
+        View(in)->setFocus();
+        QTest::keyClick(View(in), key, modifiers);
+        QApplication::processEvents();
+    }
     // "Новая линия" in the open line panel, clicked as a user clicks it.
     void ChooseNewLine() {
         auto* kind = Control<QRadioButton>(D::Parall, "10202");

@@ -211,12 +211,6 @@ protected:
             ClickAt(v, at);
         }
     }
-    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
-        QApplication::setActiveWindow(frame);
-        View(in)->setFocus();
-        QTest::keyClick(View(in), key, modifiers);
-        QApplication::processEvents();
-    }
     // The partial plan of two photos shown as a user shows it: the join
     // command shows the plan of the left photo, Esc leaves it shown.
     void ShowPlanOfPhotos(const std::string& left, const std::string& right) {
@@ -2423,14 +2417,7 @@ Manag* WorkflowTest::PhotoNamed(const std::string& name) {
 
 void WorkflowTest::ClickStitchLines() {
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-        for (int n : {1, 2}) {
-            MapNode* node = Page(v)->FindNode(n);
-            ASSERT_NE(node, nullptr);
-            const QPoint at = twophotos::Device(*frame, v, node->position);
-            QTest::mouseMove(View(v), at);
-            View(v)->repaint();  // the snap search runs in the paint pass
-            ClickAt(v, at);
-        }
+        ASSERT_NO_FATAL_FAILURE(ClickPoints(v, {1, 2}));
         ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
     }
 }
@@ -2790,12 +2777,6 @@ protected:
         ClickPlan(*frame, a);
         ClickPlan(*frame, b);
     }
-    void CtrlKey(Qt::Key key) {
-        QApplication::setActiveWindow(frame);
-        View(ViewId::Plan)->setFocus();
-        QTest::keyClick(View(ViewId::Plan), key, Qt::ControlModifier);
-        QApplication::processEvents();
-    }
     void Step(char step);
 
     std::vector<Drawn> drawn;
@@ -2813,7 +2794,7 @@ void PlanTurnUndoTest::Step(char step) {
     const std::string nodes = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
     if (step == 'u' || step == 'r') {
         const bool undo = step == 'u';
-        CtrlKey(undo ? Qt::Key_Z : Qt::Key_Y);
+        Keys(undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
         if (undo ? current == 0 : current + 1 == history.size())
             expectedMessages.push_back(undo ? "Нет действия для отмены."
                                             : "Нет действия для возврата.");
