@@ -40,6 +40,14 @@ inline void Choose(CMainFrame& frame, const char* title, int command) {
     EXPECT_FALSE(menu->isVisible());
 }
 
+// "Файл" -> "Открыть", the file dialog answered with `path`.
+inline void Open(CMainFrame& frame, const std::string& path) {
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {path};
+    Choose(frame, "Файл", 57601);
+    ASSERT_EQ(dialogs.opens, 1);
+}
+
 // "Файл" -> "Сохранить как", the file dialog answered with `path`.
 inline void SaveAs(CMainFrame& frame, const std::string& path) {
     testenv::ScriptedFileDialogs dialogs;
