@@ -27,6 +27,7 @@
 #include "shapes/ui/SplineDlg.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/SavedFiles.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr int kLineCommand = 32797;
 constexpr int kCurveCommand = 32798;
 constexpr int kCurveLengthCommand = 32810;
-constexpr int kExportDxf = 32788;
 
 class CurvesReopened : public PlanStage {
 protected:
@@ -64,10 +64,7 @@ protected:
         QApplication::processEvents();
     }
     savedfiles::DxfContent ExportDxf(const std::string& name) {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {folder + "/" + name};
-        frame->Action(kExportDxf)->trigger();
-        return savedfiles::ReadDxf(folder + "/" + name);
+        return savedfiles::ExportDxf(*frame, folder + "/" + name);
     }
     template <class T>
     std::vector<T*> OnPlan() {
@@ -212,11 +209,7 @@ TEST_F(CurvesReopened, ACurveOfATypedWidthAndItsLengthComeBackAsShown) {
     EXPECT_EQ(ExportDxf("after.dxf"), dxfBefore);
 
     const std::string again = folder + "/снова.mrv";
-    {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {again};
-        frame->OnFileSaveAs();
-    }
+    usermenu::SaveAs(*frame, again);
     savedfiles::ExpectSameStreams(stored, savedfiles::Streams(again));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "tests/app/UserMenu.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -110,14 +110,9 @@ TEST_F(DocumentCommandsTest, OnlyNewOpensThePhotoLoadingDialog) {
     frame->Action(57600)->trigger();
     EXPECT_TRUE(loadingOpen()) << "New again after an Open";
 
-    QMenu* recent = nullptr;
-    for (QMenu* m : frame->findChildren<QMenu*>())
-        if (m->title() == QStringLiteral("Последние файлы"))
-            recent = m;
-    ASSERT_NE(recent, nullptr);
-    Q_EMIT recent->aboutToShow();
-    ASSERT_FALSE(recent->actions().isEmpty());
-    recent->actions().front()->trigger();
+    const QList<QAction*> recent = usermenu::RecentFiles(*frame);
+    ASSERT_FALSE(recent.isEmpty());
+    recent.front()->trigger();
     EXPECT_TRUE(frame->PhotoLoaded());
     EXPECT_FALSE(loadingOpen()) << "a recent file is opened, not started";
     EXPECT_EQ(dialogs.opens, 1);

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -31,6 +30,7 @@
 #include "platform/FileIO.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/SavedFiles.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
@@ -43,7 +43,6 @@ namespace {
 constexpr int kOpen = 57601;
 constexpr int kSaveAs = 32817;
 constexpr int kLineCommand = 32797;
-constexpr int kExportDxf = 32788;
 
 // The program as it starts with nobody but its own dialogs to answer the
 // file questions.
@@ -253,25 +252,16 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
         ASSERT_FALSE(CMainFrame::RecentFiles().empty());
         EXPECT_EQ(CMainFrame::RecentFiles().front(), c.written);
         // The recent files as the menu shows them.
-        QMenu* menu = nullptr;
-        for (QMenu* m : frame->findChildren<QMenu*>())
-            if (m->title() == QStringLiteral("Последние файлы"))
-                menu = m;
-        ASSERT_NE(menu, nullptr);
-        Q_EMIT menu->aboutToShow();
-        ASSERT_FALSE(menu->actions().isEmpty());
-        EXPECT_EQ(menu->actions().front()->iconText().toStdString(), "1 " + c.written);
+        const QList<QAction*> menu = usermenu::RecentFiles(*frame);
+        ASSERT_FALSE(menu.isEmpty());
+        EXPECT_EQ(menu.front()->iconText().toStdString(), "1 " + c.written);
     }
     EXPECT_TRUE(fs::is_symlink(fs::u8path(quoted + "/link.mrv"))) << "the link stays a link";
     EXPECT_EQ(FilesUnder(folder), files) << "nothing was written anywhere else";
 
     // What the Plan shows and exports before saving the last time.
     const QImage shownBefore = ShownPlan();
-    {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {folder + "/before.dxf"};
-        frame->Action(kExportDxf)->trigger();
-    }
+    const savedfiles::DxfContent dxfBefore = savedfiles::ExportDxf(*frame, folder + "/before.dxf");
     const auto stored = savedfiles::Streams(quoted + "/doc.mrv");
 
     ASSERT_NO_FATAL_FAILURE(Start({}));
@@ -284,19 +274,9 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
     ASSERT_EQ(Plan().drawList.size(), 1u);
     EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shownBefore))
         << "the Plan shows what it showed before saving";
-    {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {folder + "/after.dxf"};
-        frame->Action(kExportDxf)->trigger();
-    }
-    EXPECT_EQ(savedfiles::ReadDxf(folder + "/after.dxf"),
-              savedfiles::ReadDxf(folder + "/before.dxf"));
+    EXPECT_EQ(savedfiles::ExportDxf(*frame, folder + "/after.dxf"), dxfBefore);
     const std::string again = folder + "/снова.mrv";
-    {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {again};
-        frame->Action(kSaveAs)->trigger();
-    }
+    usermenu::SaveAs(*frame, again);
     savedfiles::ExpectSameStreams(stored, savedfiles::Streams(again));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

@@ -136,21 +136,10 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         MarkStereo(points);
     }
-    // "Открыть" with the path chosen in the file dialog.
-    void Open(const std::string& path) {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {path};
-        usermenu::Choose(*frame, "Файл", 57601);
-        ASSERT_EQ(dialogs.opens, 1);
-    }
     // "Сохранить как" under a name in the test folder.
     std::string SaveAs(const std::string& name) {
         const std::string path = folder + "/" + name;
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {path};
-        usermenu::Choose(*frame, "Файл", 32817);
-        EXPECT_EQ(dialogs.saves, 1);
-        EXPECT_TRUE(fs::exists(path)) << path;
+        usermenu::SaveAs(*frame, path);
         return path;
     }
 };
@@ -276,7 +265,7 @@ TEST_F(MissingPageTest, EachPageLeftOutKeepsThePairsOfTheOthersAndSavesASoundDoc
         // the page.
         Start({});
         messages.Clear();
-        Open(damaged);
+        usermenu::Open(*frame, damaged);
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<std::string> said = messages.Texts();
         ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);

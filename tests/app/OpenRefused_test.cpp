@@ -18,6 +18,7 @@
 #include "model/MapNodeMono.h"
 #include "model/TsNode.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/UserMenu.h"
 #include "tests/support/EnglishWords.h"
 
 // "Открыть" with a file that is no document, or a document with a damaged
@@ -138,13 +139,6 @@ protected:
         s.right = frame->ShownPage(ViewId::RightPhoto);
         s.notes = frame->projectData.notes;
         return s;
-    }
-    // "Открыть" with the path chosen in the file dialog.
-    void Open(const std::string& path) {
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {path};
-        frame->Action(57601)->trigger();
-        ASSERT_EQ(dialogs.opens, 1);
     }
 };
 
@@ -314,7 +308,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
             messages.Answer(platform::MsgResult::No);  // "Сохранить изменения в документе?"
         }
         const Shown before = Now();
-        Open(c.path);
+        usermenu::Open(*frame, c.path);
         ASSERT_FALSE(HasFatalFailure());
         std::vector<std::string> said = messages.Texts();
         if (c.modified) {
@@ -421,7 +415,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
-        Open(a.path);
+        usermenu::Open(*frame, a.path);
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<std::string> said = messages.Texts();
         if (a.said.empty()) {

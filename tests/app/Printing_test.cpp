@@ -849,9 +849,11 @@ TEST_F(PrintingWithoutPrinterTest, EveryPrintStartsAfreshWhateverCameBefore) {
                     EXPECT_EQ(testenv::PdfPages(chosen), 1);
                     ExpectPlanTexts(chosen, 1);
                 }
-                for (const std::string& other : {a, b})
-                    if (other != chosen)
+                for (const std::string& other : {a, b}) {
+                    if (other != chosen) {
                         EXPECT_FALSE(std::filesystem::exists(other)) << other;
+                    }
+                }
             }
             ExpectViews(before);
             EXPECT_FALSE(FrameState().bModified);

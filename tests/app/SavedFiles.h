@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/MainFrame.h"
 #include "document/DocStorage.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace savedfiles {
 
@@ -55,6 +59,15 @@ inline DxfContent ReadDxf(const std::string& path) {
         }
     }
     return out;
+}
+
+// The shown Plan through "Экспорт в DXF", the file dialog answered with
+// `path`; what the file holds.
+inline DxfContent ExportDxf(CMainFrame& frame, const std::string& path) {
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {path};
+    frame.Action(32788)->trigger();
+    return ReadDxf(path);
 }
 
 inline std::string Describe(const DxfContent& dxf) {

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -71,12 +70,7 @@ protected:
         testenv::ScriptedTextDialog::Type(edit, QString::fromUtf8(text));
     }
     // A key on the Plan view, which has the focus in the active main window.
-    void PlanKey(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QApplication::setActiveWindow(frame);
-        View(ViewId::Plan)->setFocus();
-        QTest::keyClick(View(ViewId::Plan), key, mods);
-        QApplication::processEvents();
-    }
+    void PlanKey(Qt::Key key, Qt::KeyboardModifiers mods = {}) { Keys(key, mods, ViewId::Plan); }
 
     // "Загрузка снимков": the camera chosen, both photos loaded; then the
     // marker recognised in "Объект измерения". The Plan view shows the plan
@@ -128,11 +122,7 @@ protected:
     // panel is closed again.
     void DrawLine(PointD a, PointD b) {
         frame->Action(32797)->trigger();
-        auto* kind = Control<QRadioButton>(D::Parall, "10202");
-        ASSERT_NE(kind, nullptr);
-        if (!kind->isChecked())
-            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(8, kind->height() / 2));
-        ASSERT_TRUE(kind->isChecked());
+        ASSERT_NO_FATAL_FAILURE(ChooseNewLine());
         ClickPlan(a);
         ClickPlan(b);
         CloseWithEsc(D::Parall);
@@ -151,11 +141,7 @@ protected:
     }
     // The shown Plan through "Экспорт в DXF".
     scenedoc::DxfContent ExportDxf(const std::string& name) {
-        const std::string path = folder + "/" + name;
-        testenv::ScriptedFileDialogs dialogs;
-        dialogs.answers = {path};
-        frame->Action(32788)->trigger();
-        return scenedoc::ReadDxf(path);
+        return savedfiles::ExportDxf(*frame, folder + "/" + name);
     }
     // The document's Plan stream as text.
     std::string PlanStream(const std::string& document) {

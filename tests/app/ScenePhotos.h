@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <QTest>
 #include <QToolButton>
@@ -175,6 +176,21 @@ protected:
         QTest::keyClick(d, Qt::Key_Escape);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(frame->IsDialogOpen(which));
+    }
+    // A key in the view, which has the focus in the active main window.
+    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
+        QApplication::setActiveWindow(frame);
+        View(in)->setFocus();
+        QTest::keyClick(View(in), key, modifiers);
+        QApplication::processEvents();
+    }
+    // "Новая линия" in the open line panel, clicked as a user clicks it.
+    void ChooseNewLine() {
+        auto* kind = Control<QRadioButton>(D::Parall, "10202");
+        ASSERT_NE(kind, nullptr);
+        if (!kind->isChecked())
+            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(8, kind->height() / 2));
+        ASSERT_TRUE(kind->isChecked());
     }
 
     // The camera chosen in "Загрузка снимков" by its make, model and serial

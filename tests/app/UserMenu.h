@@ -11,11 +11,13 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace usermenu {
 
@@ -36,6 +38,37 @@ inline void Choose(CMainFrame& frame, const char* title, int command) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     QApplication::processEvents();
     EXPECT_FALSE(menu->isVisible());
+}
+
+// "Файл" -> "Открыть", the file dialog answered with `path`.
+inline void Open(CMainFrame& frame, const std::string& path) {
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {path};
+    Choose(frame, "Файл", 57601);
+    ASSERT_EQ(dialogs.opens, 1);
+}
+
+// "Файл" -> "Сохранить как", the file dialog answered with `path`.
+inline void SaveAs(CMainFrame& frame, const std::string& path) {
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {path};
+    Choose(frame, "Файл", 32817);
+    EXPECT_EQ(dialogs.saves, 1);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(path))) << path;
+}
+
+// The items of "Файл" -> "Последние файлы" as the menu fills them when it
+// opens.
+inline QList<QAction*> RecentFiles(CMainFrame& frame) {
+    QMenu* recent = nullptr;
+    for (QMenu* m : frame.findChildren<QMenu*>())
+        if (m->title() == QStringLiteral("Последние файлы"))
+            recent = m;
+    EXPECT_NE(recent, nullptr);
+    if (!recent)
+        return {};
+    Q_EMIT recent->aboutToShow();
+    return recent->actions();
 }
 
 // How a tool is started: its menu command or its palette button.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QRgb>
@@ -62,6 +63,17 @@ inline QImage SettledShown(QWidget* view) {
             break;
     }
     return shot;
+}
+
+// Pixels of the widget, as its shown window has it, that are not the white
+// background.
+inline int Coloured(QWidget* widget) {
+    const QImage shot = Shown(widget);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            n += shot.pixelColor(x, y) != QColor(Qt::white);
+    return n;
 }
 
 // Two grabs show the same drawing where a document stored in between keeps

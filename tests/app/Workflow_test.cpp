@@ -211,12 +211,6 @@ protected:
             ClickAt(v, at);
         }
     }
-    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
-        QApplication::setActiveWindow(frame);
-        View(in)->setFocus();
-        QTest::keyClick(View(in), key, modifiers);
-        QApplication::processEvents();
-    }
     // The partial plan of two photos shown as a user shows it: the join
     // command shows the plan of the left photo, Esc leaves it shown.
     void ShowPlanOfPhotos(const std::string& left, const std::string& right) {
@@ -284,6 +278,15 @@ protected:
         const std::vector<std::string> seen = messages.Texts();
         programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)});
         return seen;
+    }
+    // "Файл" -> "Сохранить как" answered with `document`, then the program
+    // started anew with it on its command line; neither says anything.
+    void SaveAsAndRestart(const std::string& document) {
+        usermenu::SaveAs(*frame, document);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 
     cv::Point3d stereoExpected, monoExpected;
@@ -2414,14 +2417,7 @@ Manag* WorkflowTest::PhotoNamed(const std::string& name) {
 
 void WorkflowTest::ClickStitchLines() {
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-        for (int n : {1, 2}) {
-            MapNode* node = Page(v)->FindNode(n);
-            ASSERT_NE(node, nullptr);
-            const QPoint at = twophotos::Device(*frame, v, node->position);
-            QTest::mouseMove(View(v), at);
-            View(v)->repaint();  // the snap search runs in the paint pass
-            ClickAt(v, at);
-        }
+        ASSERT_NO_FATAL_FAILURE(ClickPoints(v, {1, 2}));
         ASSERT_NE(Page(v)->FindOrientLine(), nullptr);
     }
 }
@@ -2590,7 +2586,6 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/общий.dxf");
     ExpectSamePoints(DxfPointsOf(frame->plans.General().GatherNodes()), exported, 1e-4);
 
-    auto* plan = View(ViewId::Plan);
     ClickPlan(*frame, PointD{-3.5, 5.5});
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
     StepAngle("10339", 5);
@@ -2639,13 +2634,7 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
 
     // "Сохранить как", opened by the program started anew.
     const std::string document = folder + "/повёрнут частный.mrv";
-    platform::SetOpenFileHandler(
-        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
-    frame->OnFileSaveAs();
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    ASSERT_NO_FATAL_FAILURE(
-        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(document));
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     ExpectSame(Lines(general + partial[1] + two),
                Lines(GeneralSnapshot(*frame) + planOf(1) + planOf(2)), 1e-6);
@@ -2784,19 +2773,9 @@ protected:
             ASSERT_FALSE(panel->frameGeometry().intersects(
                 QRect(View(ViewId::Plan)->mapToGlobal(QPoint(0, 0)), View(ViewId::Plan)->size())));
         }
-        auto* kind = Control<QRadioButton>(D::Parall, "10202");
-        ASSERT_NE(kind, nullptr);
-        if (!kind->isChecked())
-            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(8, kind->height() / 2));
-        ASSERT_TRUE(kind->isChecked());
+        ASSERT_NO_FATAL_FAILURE(ChooseNewLine());
         ClickPlan(*frame, a);
         ClickPlan(*frame, b);
-    }
-    void CtrlKey(Qt::Key key) {
-        QApplication::setActiveWindow(frame);
-        View(ViewId::Plan)->setFocus();
-        QTest::keyClick(View(ViewId::Plan), key, Qt::ControlModifier);
-        QApplication::processEvents();
     }
     void Step(char step);
 
@@ -2815,7 +2794,7 @@ void PlanTurnUndoTest::Step(char step) {
     const std::string nodes = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
     if (step == 'u' || step == 'r') {
         const bool undo = step == 'u';
-        CtrlKey(undo ? Qt::Key_Z : Qt::Key_Y);
+        Keys(undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
         if (undo ? current == 0 : current + 1 == history.size())
             expectedMessages.push_back(undo ? "Нет действия для отмены."
                                             : "Нет действия для возврата.");
@@ -3266,11 +3245,6 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
     };
 
     ViewWidget* planView = nullptr;
-    auto stitchTool = [&] { StitchTool(); };
-    auto clickPoints = [&](ViewId v, std::vector<int> numbers) { ClickPoints(v, numbers); };
-    auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, ViewId in) {
-        Keys(key, modifiers, in);
-    };
     // Red of the highlight within three pixels of the line's middle, as the
     // main window shows the view.
     auto redAround = [&](ViewId v, QPoint middle) {
@@ -3306,7 +3280,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         QTest::mouseMove(View(v), beside);
         EXPECT_GE(redAround(v, middle) - before, 8) << "the hovered line is highlighted";
         EXPECT_TRUE(line->bHover);
-        keys(Qt::Key_Delete, {}, v);
+        Keys(Qt::Key_Delete, {}, v);
     };
     auto planLines = [&] {
         int n = 0;
@@ -3329,7 +3303,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         QTest::mouseMove(View(ViewId::RightPhoto), at);
         View(ViewId::RightPhoto)->repaint();
         ASSERT_TRUE(node->bHover);
-        keys(Qt::Key_Delete, {}, ViewId::RightPhoto);
+        Keys(Qt::Key_Delete, {}, ViewId::RightPhoto);
         ASSERT_EQ(PhotoNamed("third")->FindNode(2), nullptr);
     };
     bool pointsKept = true;
@@ -3399,25 +3373,25 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
             SCOPED_TRACE("step " + std::to_string(++index));
             switch (step.act) {
                 case Act::DrawWrong:
-                    ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::LeftPhoto, {1, 2}));
-                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {2, 1}));
+                    ASSERT_NO_FATAL_FAILURE(StitchTool());
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::LeftPhoto, {1, 2}));
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {2, 1}));
                     break;
                 case Act::DrawLeft21:
-                    ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::LeftPhoto, {2, 1}));
+                    ASSERT_NO_FATAL_FAILURE(StitchTool());
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::LeftPhoto, {2, 1}));
                     break;
                 case Act::DrawThird12:
-                    ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {1, 2}));
+                    ASSERT_NO_FATAL_FAILURE(StitchTool());
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {1, 2}));
                     break;
                 case Act::HalfDrawn:
-                    ASSERT_NO_FATAL_FAILURE(stitchTool());
-                    ASSERT_NO_FATAL_FAILURE(clickPoints(ViewId::RightPhoto, {1}));
+                    ASSERT_NO_FATAL_FAILURE(StitchTool());
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {1}));
                     halfDrawn = true;
                     break;
                 case Act::Undo:
-                    keys(Qt::Key_Z, Qt::ControlModifier, ViewId::LeftPhoto);
+                    Keys(Qt::Key_Z, Qt::ControlModifier, ViewId::LeftPhoto);
                     if (std::exchange(halfDrawn, false)) {
                         EXPECT_EQ(FrameState().iMode, ToolMode::None) << "the mode ended";
                         for (Manag* page : frame->photoSet.pages)
@@ -3425,7 +3399,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
                     }
                     break;
                 case Act::Redo:
-                    keys(Qt::Key_Y, Qt::ControlModifier, ViewId::LeftPhoto);
+                    Keys(Qt::Key_Y, Qt::ControlModifier, ViewId::LeftPhoto);
                     break;
                 case Act::DeleteLeft:
                     ASSERT_NO_FATAL_FAILURE(deleteLine(ViewId::LeftPhoto));
@@ -3477,13 +3451,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
             ExportShownPlan(*frame, folder + "/" + name + ".dxf");
         const DxfContent dxf = ReadDxf(folder + "/" + name + ".dxf");
         const std::string document = folder + "/" + name + ".mrv";
-        platform::SetOpenFileHandler(
-            [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
-        frame->OnFileSaveAs();
-        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-        ASSERT_NO_FATAL_FAILURE(
-            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
-        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(document));
         ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
         EXPECT_EQ(StitchLinesShown(*frame), shownLines);
         ExpectSame(Lines(records), Lines(StitchRecords(*frame)), 1e-9);
@@ -3499,9 +3467,10 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
                         [](const Step& s) { return s.act == Act::DeletePhoto; });
         const DxfContent reread = ReadDxf(again);
         EXPECT_EQ(reread.entities, dxf.entities);
-        if (!photoDeleted)
+        if (!photoDeleted) {
             EXPECT_EQ(reread.texts, dxf.texts) << savedfiles::Describe(dxf) << "\n"
                                                << savedfiles::Describe(reread);
+        }
         // The stored pages hold the lines shown, and apart from them (and
         // the Plan line) the document is the one the sequence started from.
         const auto streams = Streams(document);
@@ -3556,13 +3525,7 @@ TEST_F(WorkflowTest, StitchOnATurnedPlanOfSecondObjectElsewhereIsUndoneAndReopen
     const std::string general = GeneralSnapshot(*frame);
     const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, folder + "/общий.dxf");
     const std::string document = folder + "/повёрнут и сшит.mrv";
-    platform::SetOpenFileHandler(
-        [&](const platform::OpenFileRequest&) { return std::optional<std::string>(document); });
-    frame->OnFileSaveAs();
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    ASSERT_NO_FATAL_FAILURE(
-        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(document));
     ExpectSame(Lines(one + stitched + general), Lines(planOf(1) + planOf(2) + GeneralSnapshot(*frame)),
                1e-6);
     frame->plans.Show(0);

@@ -20,22 +20,11 @@
 
 namespace carplacing {
 
-// Pixels of a widget, as its shown window has it, that are not the white
-// background.
-inline int Coloured(QWidget* w) {
-    const QImage shot = windowgrab::Shown(w);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            n += shot.pixelColor(x, y) != QColor(Qt::white);
-    return n;
-}
-
 // The car covers at least a quarter of its preview, once its pictures have
 // been decoded.
 inline bool CarFillsPreview(CarPreview* preview) {
     const int area = preview->width() * preview->height();
-    return QTest::qWaitFor([&] { return Coloured(preview) >= area / 4; }, 10000);
+    return QTest::qWaitFor([&] { return windowgrab::Coloured(preview) >= area / 4; }, 10000);
 }
 
 // A real click in the preview on a point of the car (metres from its front

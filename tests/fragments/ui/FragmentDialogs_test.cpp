@@ -70,16 +70,6 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers) {
     QApplication::sendEvent(w, &event);
 }
 
-// How many pixels of the widget, as its shown window has it, are not white.
-int ColouredPixels(QWidget* widget) {
-    const QImage shown = windowgrab::Shown(widget);
-    int n = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            n += shown.pixelColor(x, y) != QColor(Qt::white);
-    return n;
-}
-
 // The fragment dialogs on the program as it starts, with the Plan shown.
 class FragmentDialogsTest : public PlanStage {
 protected:
@@ -136,7 +126,7 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     ASSERT_GT(lengthMm, 0);
     EXPECT_EQ(dlg->lengthLabel->text().toStdString(), "Длина: " + FormatFixed(lengthMm, 0) + " мм");
     // The picture is drawn, fitted into the preview (once its pixels are decoded).
-    auto coloured = [preview] { return ColouredPixels(preview); };
+    auto coloured = [preview] { return windowgrab::Coloured(preview); };
     const int area = preview->width() * preview->height();
     EXPECT_TRUE(QTest::qWaitFor([&] { return coloured() > area / 10; }, 60000))
         << "the picture fills the preview";
@@ -282,7 +272,7 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     // The anchor is clicked on the picture as the user sees it: once it is
     // decoded and fitted into the preview.
     const int area = preview->width() * preview->height();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ColouredPixels(preview) > area / 10; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowgrab::Coloured(preview) > area / 10; }, 60000));
     QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
     QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
     auto* waiting = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
@@ -639,7 +629,9 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
         return EncodedPicture::DecodeCount() == decodes &&
                (!preview->Settled() || preview->ShapePaints() == paints);
     };
-    auto shown = [&] { return ColouredPixels(preview) > preview->width() * preview->height() / 4; };
+    auto shown = [&] {
+        return windowgrab::Coloured(preview) > preview->width() * preview->height() / 4;
+    };
 
     // One fragment settles by itself and stays live.
     dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
