@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/MainFrame.h"
 #include "model/Geometry.h"
@@ -24,6 +26,20 @@ constexpr float kPlanStep = 0.002f;
 constexpr float kPhotoMin = 0.5f;
 constexpr float kPlanMin = 0.002f;
 constexpr float kWidthPerFont = 1.66f;
+// The largest size a typed value may give: the scene's bound, which a float
+// also holds (a larger number would turn into an infinite size).
+constexpr double kSizeMax = numberedit::kSceneBoundMetres;
+
+// What a typed number out of its field's range is told.
+constexpr const char* kDecimalsRange =
+    "Введите целое число от 1 до 3 (знаков после запятой на размерной линии).";
+constexpr const char* kPhotoNodeRange = "Введите число от 0.5 до 100000 (шрифт узлов на снимке).";
+constexpr const char* kPlanNodeRange =
+    "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах).";
+constexpr const char* kDimFontRange =
+    "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах).";
+constexpr const char* kRotationRange =
+    "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).";
 
 double Round3(double v) {
     return std::round(v * 1000.0) / 1000.0;
@@ -198,29 +214,52 @@ void ObjPage1::OnTyped(SpinField& field) {
     const std::optional<double> typed = numberedit::Read(field.edit);
     if (!typed)
         return;
-    {
-        const double v = *typed;
-        if (&field == &decimalsField_) {
-            if (v == std::floor(v) && v >= 1 && v <= 3 && static_cast<int>(v) != decimals_)
+    const double v = *typed;
+    // The sizes are floats: "0.002" is the smallest one, as the arrows keep it.
+    const float size = static_cast<float>(std::clamp(v, -kSizeMax, kSizeMax));
+    // A number out of the field's range gives way to the value kept, and
+    // the user is told the range.
+    std::string refusal;
+    if (&field == &decimalsField_) {
+        if (v == std::floor(v) && v >= 1 && v <= 3) {
+            if (static_cast<int>(v) != decimals_)
                 SetDecimals(static_cast<int>(v));
-        } else if (&field == &photoNodeField_) {
-            if (v >= kPhotoMin && static_cast<float>(v) != photoNodeSize_)
-                SetPhotoNodeSize(static_cast<float>(v));
-        } else if (&field == &planNodeField_) {
-            const float value = static_cast<float>(v);
-            if (v >= kPlanMin && value != planNodeSize_) {
+        } else {
+            refusal = kDecimalsRange;
+        }
+    } else if (&field == &photoNodeField_) {
+        if (size >= kPhotoMin && v <= kSizeMax) {
+            if (size != photoNodeSize_)
+                SetPhotoNodeSize(size);
+        } else {
+            refusal = kPhotoNodeRange;
+        }
+    } else if (&field == &planNodeField_) {
+        if (size >= kPlanMin && v <= kSizeMax) {
+            if (size != planNodeSize_) {
                 if (PlanSizesTogether())
-                    SetDimFont(value);
-                SetPlanNodeSize(value, value > planNodeSize_);
+                    SetDimFont(size);
+                SetPlanNodeSize(size, size > planNodeSize_);
             }
-        } else if (&field == &dimFontField_) {
-            if (v >= kPlanMin && static_cast<float>(v) != dimFont_)
-                SetDimFont(static_cast<float>(v));
-        } else if (&field == &rotationField_) {
-            if (v >= 0 && v < 360 && v != rotation_)
+        } else {
+            refusal = kPlanNodeRange;
+        }
+    } else if (&field == &dimFontField_) {
+        if (size >= kPlanMin && v <= kSizeMax) {
+            if (size != dimFont_)
+                SetDimFont(size);
+        } else {
+            refusal = kDimFontRange;
+        }
+    } else if (&field == &rotationField_) {
+        if (v >= 0 && v < 360) {
+            if (v != rotation_)
                 TurnPlan(v - rotation_);
+        } else {
+            refusal = kRotationRange;
         }
     }
-    // A number out of range gives way to the value kept.
     ShowFields();
+    if (!refusal.empty())
+        platform::ShowMessage(refusal);
 }

@@ -7,7 +7,13 @@
 
 #include "app/MainFrame.h"
 #include "app/SettingsFields.h"
+#include "platform/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
+
+namespace {
+constexpr const char* kTextHeightRange =
+    "Введите число больше 0 (размер текста для экспорта в формат DXF).";
+}  // namespace
 
 ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
     auto* grid = new QGridLayout(this);
@@ -31,10 +37,15 @@ bool ObjPage3::ReadTextHeight(bool quiet) {
         quiet ? numberedit::Value(height_->text()) : numberedit::Read(height_);
     if (!v)
         return false;  // kept for correction
-    if (*v > 0)
+    // A height of zero or below gives way to the one kept, and the user is
+    // told the range.
+    const bool taken = *v > 0;
+    if (taken)
         frame_.projectData.dxfText = *v;
     height_->setText(settingsfields::ShowDouble(frame_.projectData.dxfText));
-    return true;
+    if (!taken && !quiet)
+        platform::ShowMessage(kTextHeightRange);
+    return taken;
 }
 
 void ObjPage3::Store() {

@@ -16,9 +16,9 @@ public:
 
 private:
     void OnCreateDxf();
-    // A typed height above zero is taken, another number shows the kept one
-    // again; false when the text is no number (a message unless quiet): it
-    // stays for correction.
+    // A typed height above zero is taken; false otherwise, with a message
+    // unless quiet: a text that is no number stays for correction, another
+    // number gives way to the kept height.
     bool ReadTextHeight(bool quiet = false);
 
     CMainFrame& frame_;

@@ -261,37 +261,65 @@ struct TypedCase {
     const char* message = nullptr;
 };
 
-// Typed numbers are taken when they lie in the arrows' range, with a point
-// or a comma; a number out of range gives way to the kept value; a text that
-// is no number is refused with a message and stays for correction, and
-// closing the sheet then keeps the value.
-TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheArrowsRange) {
+// Typed numbers are taken when they lie in the field's range, with a point
+// or a comma; a number out of range is refused with a message naming the
+// range and gives way to the kept value; a text that is no number is refused
+// with a message and stays for correction, and closing the sheet then keeps
+// the value.
+TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
+    const char* decimals =
+        "Введите целое число от 1 до 3 (знаков после запятой на размерной линии).";
+    const char* photoNode = "Введите число от 0.5 до 100000 (шрифт узлов на снимке).";
+    const char* planNode = "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах).";
+    const char* dimFont = "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах).";
+    const char* rotation = "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).";
+    const char* textHeight = "Введите число больше 0 (размер текста для экспорта в формат DXF).";
+    auto keepsDecimals = [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); };
+    auto keepsRotation = [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 0); };
     const TypedCase cases[] = {
         {"decimals", "3", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 3); }, "3"},
-        {"decimals", "4", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "2"},
-        {"decimals", "1.5", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "2"},
-        {"decimals", "x2", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); }, "x2",
-         "Введите число."},
+        {"decimals", "1,0", [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 1); }, "1"},
+        {"decimals", "4", keepsDecimals, "2", decimals},
+        {"decimals", "99", keepsDecimals, "2", decimals},
+        {"decimals", "-3", keepsDecimals, "2", decimals},
+        {"decimals", "1e6", keepsDecimals, "2", decimals},
+        {"decimals", "1.5", keepsDecimals, "2", decimals},
+        {"decimals", "x2", keepsDecimals, "x2", "Введите число."},
         {"photoNodeSize", "2,5",
          [](const ProjectData& d) { EXPECT_FLOAT_EQ(float(d.nodeSize), 2.5f); }, "2.5"},
-        {"photoNodeSize", "0.3", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1"},
+        {"photoNodeSize", "0.5",
+         [](const ProjectData& d) { EXPECT_FLOAT_EQ(float(d.nodeSize), 0.5f); }, "0.5"},
+        {"photoNodeSize", "0.3", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1",
+         photoNode},
+        {"photoNodeSize", "-3", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1",
+         photoNode},
+        // Beyond what a float holds: no infinite size.
+        {"photoNodeSize", "1e39", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1",
+         photoNode},
         {"planNodeSize", "0.05",
          [](const ProjectData& d) {
              EXPECT_FLOAT_EQ(float(d.nodeSizeP), 0.05f);
              EXPECT_FLOAT_EQ(float(d.dimFontPlan), 0.05f) << "they were equal: they move together";
          },
          "0.05"},
+        {"planNodeSize", "0.002",
+         [](const ProjectData& d) { EXPECT_FLOAT_EQ(float(d.nodeSizeP), 0.002f); }, "0.002"},
         {"planNodeSize", "0.001", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); },
-         "0.01"},
+         "0.01", planNode},
+        {"planNodeSize", "1e6", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); }, "0.01",
+         planNode},
         {"planDimFont", "0.02",
          [](const ProjectData& d) {
              EXPECT_FLOAT_EQ(float(d.dimFontPlan), 0.02f);
              EXPECT_FLOAT_EQ(d.dimWid, 0.02f * 1.66f);
          },
          "0.02"},
-        {"planDimFont", "-1", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); }, "0.01"},
+        {"planDimFont", "-1", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); }, "0.01",
+         dimFont},
         {"planRotation", "90", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 90); }, "90"},
-        {"planRotation", "360", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 0); }, "0"},
+        {"planRotation", "360", keepsRotation, "0", rotation},
+        {"planRotation", "-3", keepsRotation, "0", rotation},
+        {"planRotation", "1e6", keepsRotation, "0", rotation},
         {"legHeight", "0,25", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0.25); }, "0.25"},
         {"legHeight", "x", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "x",
          "Введите число."},
@@ -300,7 +328,10 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheArrowsRange) {
         {"dxfText", "0.5.", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.5.",
          "Введите число."},
         {"dxfText", "0.5", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.5); }, "0.5"},
-        {"dxfText", "0", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3"},
+        {"dxfText", "0", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
+        {"dxfText", "-3", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
@@ -460,18 +491,34 @@ TEST_F(PropDlgTest, ColoursReachNewAndDrawnDimensions) {
     delete fresh;
 }
 
-// "Создать DXF файл" takes the typed text height and exports the shown Plan.
+// "Создать DXF файл" takes the typed text height and exports the shown Plan;
+// a height of zero or below is refused naming the range, and nothing is
+// exported until the user decides again.
 TEST_F(PropDlgTest, CreateDxfExportsWithTheTypedTextHeight) {
     Line();
     const std::string path = testenv::NewTempDir("sheet-dxf") + "/plan.dxf";
-    const auto previous = platform::SetOpenFileHandler(
-        [path](const platform::OpenFileRequest&) { return std::optional<std::string>(path); });
+    int asked = 0;
+    const auto previous =
+        platform::SetOpenFileHandler([path, &asked](const platform::OpenFileRequest&) {
+            ++asked;
+            return std::optional<std::string>(path);
+        });
     Open();
     Sheet()->Tabs()->setCurrentIndex(2);
     auto* height = Control<QLineEdit>("dxfText");
+    height->setText("-1");
+    Click(Control<QPushButton>("createDxf"));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{
+                  "Введите число больше 0 (размер текста для экспорта в формат DXF)."});
+    EXPECT_EQ(height->text(), "0.3") << "the kept height shown again";
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    messages.Clear();
     height->setText("0.75");  // typed, not yet taken
     Click(Control<QPushButton>("createDxf"));
     platform::SetOpenFileHandler(previous);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(Data().dxfText, 0.75);
     ASSERT_TRUE(std::filesystem::exists(path));
     std::ifstream in(path, std::ios::binary);

@@ -88,14 +88,15 @@ protected:
     std::vector<NumberField> Fields() {
         ProjectData& data = frame->projectData;
         auto sheet = [this](const char* name, std::function<double()> value, double comma,
-                            Length length = Length::None) {
+                            Length length = Length::None, const char* typed = "2,5") {
             return NumberField{name,
                                [this] { frame->OnProperties(); },
                                [this, name] { return SheetField(name); },
                                [this, name] { Enter(SheetField(name)); },
                                std::move(value),
                                comma,
-                               length};
+                               length,
+                               typed};
         };
         return {
             {"line distance",
@@ -128,9 +129,9 @@ protected:
             {"measuring object side BC", [this] { OpenSides(); }, [this] { return Side("1037"); },
              [this] { Enter(Side("1037")); }, [this] { return OrientDlgInstance()->sideBC; }, 2.5,
              Length::Metres},
-            // A number out of the arrows' range gives way to the kept value.
+            // The decimals are a whole number.
             sheet(
-                "decimals", [&data] { return double(data.iZnak); }, 2),
+                "decimals", [&data] { return double(data.iZnak); }, 3, Length::None, "3,0"),
             sheet(
                 "photoNodeSize", [&data] { return data.nodeSize; }, 2.5),
             sheet(
