@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -10,11 +12,21 @@
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <map>
+#include <set>
+#include <string>
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -45,15 +57,19 @@ QString NameFilter(const FileFilter& filter) {
     return QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
 }
 
+// "1 байт", "2 байта", "5 байт", "304 байта".
+QString Bytes(qint64 bytes) {
+    const qint64 last = bytes % 10, lastTwo = bytes % 100;
+    const bool teens = lastTwo >= 11 && lastTwo <= 14;
+    const char* word = !teens && last >= 2 && last <= 4 ? "байта" : "байт";
+    return QString::number(bytes) + ' ' + QString::fromUtf8(word);
+}
+
 // "1 байт", "2 байта", "5 байт"; from a kilobyte on "1,5 КБ", "164 КБ",
 // "2,0 МБ", "3,5 ГБ": one decimal below ten, whole numbers above.
 QString SizeText(qint64 bytes) {
-    if (bytes < 1024) {
-        const qint64 last = bytes % 10, lastTwo = bytes % 100;
-        const bool teens = lastTwo >= 11 && lastTwo <= 14;
-        const char* word = !teens && last >= 2 && last <= 4 ? "байта" : "байт";
-        return QString::number(bytes) + ' ' + QString::fromUtf8(word);
-    }
+    if (bytes < 1024)
+        return Bytes(bytes);
     static const char* const units[] = {"КБ", "МБ", "ГБ"};
     double value = static_cast<double>(bytes) / 1024;
     int unit = 0;
@@ -63,6 +79,43 @@ QString SizeText(qint64 bytes) {
     }
     const int decimals = value < 10 ? 1 : 0;
     return Russian().toString(value, 'f', decimals) + ' ' + QString::fromUtf8(units[unit]);
+}
+
+// The longest name of one file or folder, in bytes, that the file system
+// under the path holds (asked of its nearest existing folder): 255 on Linux
+// file systems.
+long NameLimit(const QString& path) {
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder = QFileInfo(folder.absolutePath());
+    const long limit =
+        pathconf(QFile::encodeName(folder.absoluteFilePath()).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+// Why the path cannot be written: a name in it longer than the file system
+// holds (counted in bytes, as the system counts them: a Cyrillic letter takes
+// two); empty when every name fits.
+std::string TooLongName(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const long limit = NameLimit(path);
+    for (const QString& name : QFileInfo(path).absoluteFilePath().split('/', Qt::SkipEmptyParts)) {
+        const qsizetype bytes = QFile::encodeName(name).size();
+        if (bytes <= limit)
+            continue;
+        const qsizetype shown = 40;
+        const QString start = name.size() > shown ? name.left(shown) + QChar(0x2026) : name;
+        return (QString::fromUtf8("Имя «") + start + QString::fromUtf8("» слишком длинное: ") +
+                Bytes(bytes) +
+                QString::fromUtf8(".\nФайловая система Linux допускает в имени файла или папки "
+                                  "не больше ") +
+                Bytes(limit) +
+                QString::fromUtf8(" (русская буква занимает 2 байта, латинская — 1).\n"
+                                  "Сократите имя."))
+            .toStdString();
+    }
+    return {};
 }
 
 QString DateText(const QDateTime& time) {
@@ -101,41 +154,51 @@ public:
     // The chosen files.
     QStringList Chosen() const { return typed_.isEmpty() ? selectedFiles() : QStringList{typed_}; }
 
-    // Widens the size and date columns of the detail view to their widest
-    // text, so that none is shown cut; a user's wider columns stay.
-    void FitColumns() {
+    // Keeps every column of the detail view wide enough for its texts, and
+    // the dialog wide enough for its columns, from its first showing and as
+    // the list fills (the file model reads a folder in the background).
+    void KeepColumnsWhole() {
         auto* tree = findChild<QTreeView*>("treeView");
         if (!tree)
             return;
-        QString widestDigit = "0";
-        const QFontMetrics metrics(tree->font());
-        for (char d = '1'; d <= '9'; ++d)
-            if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widestDigit[0]))
-                widestDigit = QChar(d);
-        auto widest = [&](QString text) {
-            for (QChar& c : text)
-                if (c.isDigit())
-                    c = widestDigit[0];
-            return text;
-        };
-        const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58));
-        const int margin =
-            2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 8;
-        QHeaderView* header = tree->header();
-        const std::pair<int, QStringList> columns[] = {
-            {kSizeColumn, {widest(SizeText(1002)), widest(SizeText(1000 * 1024))}},
-            {kDateColumn, {widest(DateText(sample))}},
-        };
-        for (const auto& [column, texts] : columns) {
-            int width = header->sectionSizeHint(column);
-            for (const QString& t : texts)
-                width = std::max(width, metrics.horizontalAdvance(t) + margin);
-            if (header->sectionSize(column) < width)
-                header->resizeSection(column, width);
-        }
+        fit_.setSingleShot(true);
+        fit_.setInterval(0);
+        connect(&fit_, &QTimer::timeout, this, [this] { FitColumns(); });
+        const QAbstractItemModel* shown = tree->model();
+        auto later = [this] { fit_.start(); };
+        connect(shown, &QAbstractItemModel::rowsInserted, this, later);
+        connect(shown, &QAbstractItemModel::dataChanged, this, later);
+        connect(shown, &QAbstractItemModel::layoutChanged, this, later);
+        connect(shown, &QAbstractItemModel::modelReset, this, later);
+        // A column the user sized keeps at least that width.
+        connect(tree->header(), &QHeaderView::sectionResized, this, [this](int column) {
+            if (!fitting_)
+                userSized_.insert(column);
+        });
     }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        fit_.start();  // once the layout has given the list its width
+        // The dialog greys its accept button out for a name too long for the
+        // file system, and says nothing; here the button stays, and pressing
+        // it (or Return) tells why the name is refused.
+        if (auto* buttons = findChild<QDialogButtonBox*>("buttonBox"); buttons && !watching_) {
+            for (QAbstractButton* button : buttons->buttons())
+                button->installEventFilter(this);
+            watching_ = true;
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && event->type() == QEvent::EnabledChange && !button->isEnabled() &&
+            acceptMode() == QFileDialog::AcceptSave && !TooLongName(Typed()).empty())
+            button->setEnabled(true);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
     void accept() override {
         // The dialog reads a '"' in the typed name as the start of one of
         // several quoted names, and goes on with whatever part follows it.
@@ -153,6 +216,14 @@ protected:
         }
         const QFileInfo info(path);
         const bool saving = acceptMode() == QFileDialog::AcceptSave;
+        if (saving) {
+            // The dialog's own check would keep the dialog open in silence.
+            const std::string tooLong = TooLongName(Typed());
+            if (!tooLong.empty()) {
+                ShowMessage(tooLong, MsgButtons::Ok, MsgIcon::Warning, windowTitle().toStdString());
+                return;
+            }
+        }
         if (saving && !path.isEmpty() && info.exists() && !info.isDir() && !MayReplace(info))
             return;
         if (!quoted) {
@@ -175,6 +246,92 @@ protected:
     }
 
 private:
+    // Each column as wide as its widest text (the sizes and dates also as
+    // wide as any they may show; a column the user sized no narrower than
+    // that), then the dialog as wide as the columns need. Where the screen is
+    // too narrow for that, the names give way, so the other columns stay
+    // whole.
+    void FitColumns() {
+        auto* tree = findChild<QTreeView*>("treeView");
+        if (!tree || !isVisible())
+            return;
+        fitting_ = true;
+        FitColumns(tree);
+        fitting_ = false;
+    }
+    void FitColumns(QTreeView* tree) {
+        QString widestDigit = "0";
+        const QFontMetrics metrics(tree->font());
+        for (char d = '1'; d <= '9'; ++d)
+            if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widestDigit[0]))
+                widestDigit = QChar(d);
+        auto widest = [&](QString text) {
+            for (QChar& c : text)
+                if (c.isDigit())
+                    c = widestDigit[0];
+            return text;
+        };
+        const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58));
+        const int margin =
+            2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 8;
+        const std::map<int, QStringList> samples = {
+            {kSizeColumn, {widest(SizeText(1002)), widest(SizeText(1000 * 1024))}},
+            {kDateColumn, {widest(DateText(sample))}},
+        };
+        QHeaderView* header = tree->header();
+        // The last column is as wide as its texts, not as the space left.
+        header->setStretchLastSection(false);
+        const QAbstractItemView* cells = tree;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            int width = std::max(header->sectionSizeHint(column), cells->sizeHintForColumn(column));
+            if (const auto found = samples.find(column); found != samples.end())
+                for (const QString& t : found->second)
+                    width = std::max(width, metrics.horizontalAdvance(t) + margin);
+            if (userSized_.count(column))
+                width = std::max(width, header->sectionSize(column));
+            if (header->sectionSize(column) != width)
+                header->resizeSection(column, width);
+        }
+        // Room for a vertical scroll bar, which more files may bring.
+        const int bar = tree->verticalScrollBar()->isVisible()
+                            ? 0
+                            : tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        const int missing = header->length() + bar - tree->viewport()->width();
+        if (missing <= 0)
+            return;
+        const int wanted = width() + missing;
+        const QScreen* on = screen();
+        if (!on) {
+            resize(wanted, height());
+            return;
+        }
+        // The dialog with its frame within the screen.
+        const QRect room = on->availableGeometry();
+        const int most = room.width() - (frameGeometry().width() - width());
+        if (wanted > most && header->sectionSize(0) > header->sectionSizeHint(0)) {
+            const int names =
+                std::max(header->sectionSizeHint(0), header->sectionSize(0) - (wanted - most));
+            header->resizeSection(0, names);
+        }
+        const int grown = std::min(wanted, most);
+        if (grown > width())
+            resize(grown, height());
+        QPoint at = frameGeometry().topLeft();
+        at.rx() -= std::max(0, frameGeometry().right() - room.right());
+        at.rx() = std::max(at.x(), room.left());
+        if (at != frameGeometry().topLeft())
+            move(at);
+    }
+
+    // The path the name field names, as it would be written; empty when the
+    // field is.
+    QString Typed() const {
+        auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        return edit && !edit->text().isEmpty() ? TypedPath(edit->text()) : QString();
+    }
+
     // The typed text as a path: a relative one in the folder shown, the
     // default suffix added to a name without one, as the dialog does.
     QString TypedPath(const QString& text) const {
@@ -194,6 +351,10 @@ private:
     }
 
     QString typed_;
+    QTimer fit_;
+    bool fitting_ = false;
+    std::set<int> userSized_;
+    bool watching_ = false;
 };
 
 // The chosen files, nothing when cancelled.
@@ -217,7 +378,7 @@ std::optional<QStringList> Ask(const OpenFileRequest& r) {
     for (const auto& f : r.filters)
         filters << NameFilter(f);
     dialog.setNameFilters(filters);
-    dialog.FitColumns();
+    dialog.KeepColumnsWhole();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Chosen();

@@ -15,7 +15,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QDialogButtonBox>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +31,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/BmpRect.h"
@@ -43,6 +52,7 @@ namespace {
 constexpr int kOpen = 57601;
 constexpr int kSaveAs = 32817;
 constexpr int kLineCommand = 32797;
+constexpr int kPhotosCommand = 32776;
 
 // The program as it starts with nobody but its own dialogs to answer the
 // file questions.
@@ -71,6 +81,11 @@ protected:
     // inside its own loop, and cancelled if `answer` leaves it open. False
     // when no file dialog came.
     bool WithDialog(int command, const std::function<void(QFileDialog&)>& answer) {
+        return WithDialog([this, command] { frame->Action(command)->trigger(); }, answer);
+    }
+    // The same for a dialog that `ask` opens.
+    bool WithDialog(const std::function<void()>& ask,
+                    const std::function<void(QFileDialog&)>& answer) {
         bool came = false;
         auto* poll = new QTimer;
         poll->setInterval(10);
@@ -86,7 +101,7 @@ protected:
                 dialog->reject();
         });
         poll->start();
-        frame->Action(command)->trigger();
+        ask();
         if (!came)
             delete poll;
         QApplication::processEvents();
@@ -279,4 +294,223 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
     usermenu::SaveAs(*frame, again);
     savedfiles::ExpectSameStreams(stored, savedfiles::Streams(again));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+namespace {
+
+// Pixels of the grab inside the rectangle that differ from its commonest
+// colour (its background, plain, alternate or selected): the leftmost and
+// rightmost columns holding one, or an empty pair when none does.
+std::pair<int, int> InkColumns(const QImage& grab, const QRect& cell) {
+    std::map<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ++counts[grab.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most)
+            std::tie(background, most) = std::tie(colour, n);
+    auto ink = [&](QRgb p) {
+        return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                   std::abs(qBlue(p) - qBlue(background)) >
+               24;
+    };
+    int left = -1, right = -1;
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            if (ink(grab.pixel(x, y))) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+// Every cell of the dialog's detailed list, as the dialog first shows the
+// folder: the text fits its column by the list's font metrics, the column
+// lies whole in the list without scrolling, and the grab of the dialog shows
+// the text's whole width (a cut text ends in "…" within a narrower span).
+void ExpectEveryCellWhole(QFileDialog& dialog, int rows) {
+    auto* tree = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible()) << "the detailed list is what the dialog shows";
+    QAbstractItemModel* shown = tree->model();
+    const QModelIndex root = tree->rootIndex();
+    // The list is filled, with every kind named, by the file model's
+    // background reading; the columns and the dialog follow it.
+    auto filled = [&] {
+        if (shown->rowCount(root) != rows)
+            return false;
+        for (int row = 0; row < rows; ++row)
+            if (shown->index(row, 2, root).data().toString().isEmpty())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(filled, 10000));
+    (void)QTest::qWaitFor([&] { return !tree->horizontalScrollBar()->isVisible(); }, 2000);
+    QTest::qWait(50);
+    // The program's fonts, not a stand-in.
+    const QString family = QFontInfo(tree->font()).family();
+    EXPECT_TRUE(family == "DejaVu Sans" || family == "Liberation Sans") << family.toStdString();
+    const QFontMetrics metrics(tree->font());
+    QHeaderView* header = tree->header();
+    const int margin =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << "every column in sight";
+    if (const QScreen* screen = dialog.screen())
+        EXPECT_TRUE(screen->availableGeometry().contains(dialog.frameGeometry()))
+            << "the dialog fits on the screen";
+    const QImage grab = windowgrab::Window(tree);
+    const qreal ratio = grab.devicePixelRatio();
+    ASSERT_EQ(ratio, 1.0);
+    const QWidget* cells = tree->viewport();
+    for (int column = 0; column < header->count(); ++column) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        ASSERT_FALSE(header->isSectionHidden(column));
+        const int width = header->sectionSize(column);
+        const int at = header->sectionViewportPosition(column);
+        EXPECT_GE(at, 0);
+        EXPECT_LE(at + width, cells->width()) << "the column ends inside the list";
+        const QString title = shown->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(metrics.horizontalAdvance(title) + margin, width) << title.toStdString();
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = shown->index(row, column, root);
+            const QString text = index.data().toString();
+            SCOPED_TRACE(text.toStdString());
+            const int decoration = column == 0 ? icon + margin : 0;
+            EXPECT_LE(metrics.horizontalAdvance(text) + margin + decoration, width);
+            if (text.isEmpty())
+                continue;
+            const QRect cell = tree->visualRect(index).translated(cells->mapTo(&dialog, QPoint()));
+            const auto [left, right] = InkColumns(grab, cell);
+            ASSERT_GE(left, 0) << "the text is drawn";
+            EXPECT_GE(right - left + 1, metrics.tightBoundingRect(text).width() + decoration - 3)
+                << "drawn whole";
+            EXPECT_LT(right, cell.right()) << "inside its column";
+        }
+    }
+}
+
+}  // namespace
+
+// "Открыть", "Сохранить как" and the photo question show every column of
+// their list whole at the size they open with: names, sizes, the kinds of
+// files (which the system names at length) and dates.
+TEST_F(FileDialogsTest, EveryColumnReadsWholeAtTheDefaultSize) {
+    const std::string list = folder + "/list";
+    fs::create_directories(fs::u8path(list + "/Фотографии"));
+    const std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const std::string jpeg("\xFF\xD8\xFF\xE0", 4);
+    const struct {
+        std::string name;
+        std::string start;  // the first bytes, which name the kind
+        std::uintmax_t bytes;
+    } files[] = {
+        {"Осмотр ДТП.mrv", ole, 164 * 1024}, {"пустой.mrv", "", 0},
+        {"архив.mrv", ole, 3ull << 30},      {"снимок 1.JPG", jpeg, 4 * 1024 * 1024 + 1},
+        {"снимок 22.jpeg", jpeg, 888},
+    };
+    // The widest digits a date shows.
+    const QDateTime modified(QDate(2026, 12, 28), QTime(20, 58));
+    for (const auto& f : files) {
+        const std::string path = list + "/" + f.name;
+        { std::ofstream(fs::u8path(path), std::ios::binary) << f.start; }
+        fs::resize_file(fs::u8path(path), f.bytes);
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const int documents = 4, photos = 3;  // the folder and the files of each question
+    auto check = [&](int rows) {
+        return [&, rows](QFileDialog& dialog) {
+            dialog.setDirectory(QString::fromStdString(list));
+            ExpectEveryCellWhole(dialog, rows);
+        };
+    };
+    // Open before any photo, so that nothing asks to be saved first.
+    EXPECT_TRUE(WithDialog(kOpen, check(documents)));
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
+    EXPECT_TRUE(WithDialog(kSaveAs, check(documents)));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    frame->Action(kPhotosCommand)->trigger();
+    auto* photoDialog = frame->DialogOf(CMainFrame::Dialog::BmpPath);
+    ASSERT_NE(photoDialog, nullptr);
+    auto* load = photoDialog->findChild<QPushButton*>("10416");
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(WithDialog([load] { load->click(); }, check(photos)));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// A name too long for the file system is refused when "Сохранить" or Return
+// is pressed, saying why and what the limit is; the dialog stays open with
+// the name for correction. A name at the limit is written.
+TEST_F(FileDialogsTest, SaveAsSaysWhyANameIsTooLong) {
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_EQ(limit, 255) << "the file systems the program is used on";
+    const struct {
+        std::string name;   // typed, the suffix added by the dialog
+        std::string bytes;  // the size the message names; empty: written
+        bool button;        // "Сохранить" pressed instead of Return
+    } cases[] = {
+        {std::string(300, 'a'), "304 байта", false},
+        {std::string(300, 'b'), "304 байта", true},
+        // 200 letters, each two bytes: within the dialog's own count of characters.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 200; ++i)
+                 s += "ж";
+             return s;
+         }(),
+         "404 байта", false},
+        {std::string(251, 'c'), "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 10) + " " + std::to_string(c.name.size()));
+        messages.Clear();
+        const std::string title = Title();
+        bool stayed = false;
+        std::string typedLeft;
+        ASSERT_TRUE(WithDialog(kSaveAs, [&](QFileDialog& dialog) {
+            dialog.setDirectory(QString::fromStdString(folder));
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            if (c.button) {
+                QApplication::setActiveWindow(&dialog);
+                name->setFocus();
+                testenv::ScriptedTextDialog::Type(name, QString::fromStdString(c.name));
+                auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+                ASSERT_NE(buttons, nullptr);
+                QPushButton* save = buttons->button(QDialogButtonBox::Save);
+                ASSERT_NE(save, nullptr);
+                EXPECT_EQ(save->text().remove('&'), QString::fromUtf8("Сохранить"));
+                EXPECT_TRUE(save->isEnabled()) << "pressing it says why";
+                QTest::mouseClick(save, Qt::LeftButton);
+            } else {
+                Type(dialog, QString::fromStdString(c.name));
+            }
+            stayed = dialog.isVisible();
+            typedLeft = name->text().toStdString();
+        }));
+        const std::string written = folder + "/" + c.name + ".mrv";
+        if (c.bytes.empty()) {
+            EXPECT_FALSE(stayed);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_TRUE(fs::exists(fs::u8path(written)));
+            EXPECT_EQ(Title(), c.name + ".mrv");
+            continue;
+        }
+        EXPECT_TRUE(stayed) << "the name waits for correction";
+        EXPECT_EQ(typedLeft, c.name);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        const std::string said = messages.Texts()[0];
+        EXPECT_NE(said.find("слишком длинное: " + c.bytes), std::string::npos) << said;
+        EXPECT_NE(said.find("не больше 255 байт"), std::string::npos) << said;
+        EXPECT_NE(said.find("Linux"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(fs::u8path(folder + "/" + c.name.substr(0, 200))));
+        EXPECT_EQ(Title(), title);
+    }
 }
