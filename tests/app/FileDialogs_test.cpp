@@ -332,7 +332,7 @@ std::pair<int, int> InkColumns(const QImage& grab, const QRect& cell) {
 // folder: the text fits its column by the list's font metrics, the column
 // lies whole in the list without scrolling, and the grab of the dialog shows
 // the text's whole width (a cut text ends in "…" within a narrower span).
-void ExpectEveryCellWhole(QFileDialog& dialog, int rows) {
+void ExpectEveryCellWhole(QFileDialog& dialog, int rows, const QString& face) {
     auto* tree = dialog.findChild<QTreeView*>("treeView");
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(tree->isVisible()) << "the detailed list is what the dialog shows";
@@ -354,6 +354,8 @@ void ExpectEveryCellWhole(QFileDialog& dialog, int rows) {
     // The program's fonts, not a stand-in.
     const QString family = QFontInfo(tree->font()).family();
     EXPECT_TRUE(family == "DejaVu Sans" || family == "Liberation Sans") << family.toStdString();
+    if (!face.isEmpty())
+        EXPECT_EQ(family, face);
     const QFontMetrics metrics(tree->font());
     QHeaderView* header = tree->header();
     const int margin =
@@ -424,22 +426,33 @@ TEST_F(FileDialogsTest, EveryColumnReadsWholeAtTheDefaultSize) {
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
     const int documents = 4, photos = 3;  // the folder and the files of each question
+    QString face;  // the face the dialogs must show; empty: the program's default
     auto check = [&](int rows) {
         return [&, rows](QFileDialog& dialog) {
             dialog.setDirectory(QString::fromStdString(list));
-            ExpectEveryCellWhole(dialog, rows);
+            ExpectEveryCellWhole(dialog, rows, face);
         };
     };
     // Open before any photo, so that nothing asks to be saved first.
     EXPECT_TRUE(WithDialog(kOpen, check(documents)));
     ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
     EXPECT_TRUE(WithDialog(kSaveAs, check(documents)));
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    // The same in the other face the interface may take.
+    struct FontBack {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } restore;  // whatever fails below
+    face = "Liberation Sans";
+    QApplication::setFont(QFont(face, restore.font.pointSize()));
+    EXPECT_TRUE(WithDialog(kSaveAs, check(documents)));
     frame->Action(kPhotosCommand)->trigger();
     auto* photoDialog = frame->DialogOf(CMainFrame::Dialog::BmpPath);
     ASSERT_NE(photoDialog, nullptr);
     auto* load = photoDialog->findChild<QPushButton*>("10416");
     ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(WithDialog([load] { load->click(); }, check(photos)));
+    face.clear();
+    QApplication::setFont(restore.font);
     EXPECT_TRUE(WithDialog([load] { load->click(); }, check(photos)));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
