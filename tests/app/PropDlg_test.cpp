@@ -22,7 +22,9 @@
 #include "platform/FileDialog.h"
 #include "shapes/DimLine.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/SavedFiles.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -109,6 +111,16 @@ protected:
 
     std::vector<scene::TrueCamera> used;
     Sline* line = nullptr;
+};
+
+// The sheet over a document that reads back as it was saved: one plain
+// photo and what the test draws on the Plan.
+class PropDlgDocumentTest : public PropDlgTest {
+protected:
+    void SetUp() override {
+        PlanStage::SetUp();
+        StartThroughProgram({"mrv"});
+    }
 };
 
 struct SpinCase {
@@ -354,6 +366,60 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
     Type("planRotation", "90");
     EXPECT_NEAR(Line()->points[1].x, -end.y, 1e-9);
     EXPECT_NEAR(Line()->points[1].y, end.x, 1e-9);
+}
+
+// What the sheet refused never reaches the document: a taken value and the
+// refusals after it, saved through the menu and opened in a fresh program,
+// which holds, shows and exports what was shown before saving.
+TEST_F(PropDlgDocumentTest, RefusedValuesNeverReachTheSavedDocument) {
+    const std::string folder = testenv::NewTempDir("sheet-refused");
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
+    Line();
+    Open();
+    Type("decimals", "3");
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::pair<const char*, const char*> refused[] = {
+        {"decimals", "99"},      {"planRotation", "1e6"}, {"photoNodeSize", "-3"},
+        {"planNodeSize", "1e6"}, {"planDimFont", "0"},    {"dxfText", "-3"},
+    };
+    for (const auto& [field, text] : refused)
+        Type(field, text);
+    ASSERT_EQ(messages.Texts().size(), std::size(refused));
+    for (const std::string& said : messages.Texts())
+        EXPECT_EQ(said.rfind("Введите ", 0), 0u) << said;
+    QTest::keyClick(Sheet(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The value taken, the others as they were; the same in the fresh program.
+    auto expectKept = [this] {
+        EXPECT_EQ(Data().iZnak, 3);
+        EXPECT_EQ(Data().zAngRot, 0);
+        EXPECT_EQ(Data().nodeSize, 1.0);
+        EXPECT_EQ(Data().nodeSizeP, 0.01);
+        EXPECT_EQ(Data().dimFontPlan, 0.01);
+        EXPECT_EQ(Data().dxfText, 0.3);
+    };
+    expectKept();
+
+    const std::string path = folder + "/settings.mrv";
+    messages.Clear();
+    usermenu::SaveAs(*frame, path);
+    const auto stored = savedfiles::Streams(path);
+    ASSERT_EQ(stored.count("commonData"), 1u);
+    const std::string& common = stored.at("commonData");
+    EXPECT_EQ(savedfiles::ElementText(common, "iZnak"), "3");
+    EXPECT_EQ(savedfiles::ElementText(common, "dxfText"), "0.3");
+    EXPECT_EQ(savedfiles::ElementText(common, "zAngRot"), "0");
+    const QImage shownBefore = ShownPlan();
+    const savedfiles::DxfContent dxfBefore = savedfiles::ExportDxf(*frame, folder + "/before.dxf");
+
+    StartThroughProgram({"mrv"});
+    usermenu::Open(*frame, path);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    expectKept();
+    EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shownBefore));
+    const savedfiles::DxfContent dxfAfter = savedfiles::ExportDxf(*frame, folder + "/after.dxf");
+    EXPECT_EQ(dxfAfter, dxfBefore) << savedfiles::Describe(dxfAfter) << "\nwas\n"
+                                   << savedfiles::Describe(dxfBefore);
 }
 
 // Each visibility box stores its flag at once and the views draw by it.
