@@ -187,14 +187,23 @@ protected:
         if (auto* buttons = findChild<QDialogButtonBox*>("buttonBox"); buttons && !watching_) {
             for (QAbstractButton* button : buttons->buttons())
                 button->installEventFilter(this);
+            // A button greyed before the name was typed gets no new state;
+            // this runs after the dialog's own look at the typed text.
+            if (auto* edit = findChild<QLineEdit*>("fileNameEdit"))
+                connect(edit, &QLineEdit::textChanged, this, [this, buttons] {
+                    for (QAbstractButton* button : buttons->buttons())
+                        if (!button->isEnabled() && IsAccept(buttons, button) && !Refusal().empty())
+                            button->setEnabled(true);
+                });
             watching_ = true;
         }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* button = qobject_cast<QPushButton*>(watched);
-        if (button && event->type() == QEvent::EnabledChange && !button->isEnabled() &&
-            acceptMode() == QFileDialog::AcceptSave && !TooLongName(Typed()).empty())
+        auto* buttons = button ? qobject_cast<QDialogButtonBox*>(button->parentWidget()) : nullptr;
+        if (buttons && event->type() == QEvent::EnabledChange && !button->isEnabled() &&
+            IsAccept(buttons, button) && !Refusal().empty())
             button->setEnabled(true);
         return QFileDialog::eventFilter(watched, event);
     }
@@ -216,13 +225,10 @@ protected:
         }
         const QFileInfo info(path);
         const bool saving = acceptMode() == QFileDialog::AcceptSave;
-        if (saving) {
-            // The dialog's own check would keep the dialog open in silence.
-            const std::string tooLong = TooLongName(Typed());
-            if (!tooLong.empty()) {
-                ShowMessage(tooLong, MsgButtons::Ok, MsgIcon::Warning, windowTitle().toStdString());
-                return;
-            }
+        // The dialog's own checks would keep it open in silence.
+        if (const std::string refusal = Refusal(); !refusal.empty()) {
+            ShowMessage(refusal, MsgButtons::Ok, MsgIcon::Warning, windowTitle().toStdString());
+            return;
         }
         if (saving && !path.isEmpty() && info.exists() && !info.isDir() && !MayReplace(info))
             return;
@@ -233,12 +239,6 @@ protected:
         if (info.isDir()) {
             setDirectory(info.absoluteFilePath());
             edit->clear();
-            return;
-        }
-        if (!saving && !info.exists()) {
-            ShowMessage(path.toStdString() +
-                            "\nФайл не найден.\nПроверьте, правильно ли указано имя файла.",
-                        MsgButtons::Ok, MsgIcon::Warning, windowTitle().toStdString());
             return;
         }
         typed_ = path;
@@ -323,6 +323,27 @@ private:
         at.rx() = std::max(at.x(), room.left());
         if (at != frameGeometry().topLeft())
             move(at);
+    }
+
+    static bool IsAccept(const QDialogButtonBox* buttons, QAbstractButton* button) {
+        return buttons->buttonRole(button) == QDialogButtonBox::AcceptRole;
+    }
+
+    // Why the typed name is refused where the dialog would only grey its
+    // button out: a name too long for the file system to save, a file to
+    // open that is not there. Empty when nothing is typed or it is taken.
+    std::string Refusal() const {
+        if (acceptMode() == QFileDialog::AcceptSave)
+            return TooLongName(Typed());
+        auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        if (!edit || edit->text().trimmed().isEmpty())
+            return {};
+        const bool quoted = fileMode() != QFileDialog::ExistingFiles && edit->text().contains('"');
+        for (const QString& file : quoted ? QStringList{Typed()} : selectedFiles())
+            if (!QFileInfo::exists(file))
+                return file.toStdString() +
+                       "\nФайл не найден.\nПроверьте, правильно ли указано имя файла.";
+        return {};
     }
 
     // The path the name field names, as it would be written; empty when the

@@ -527,3 +527,64 @@ TEST_F(FileDialogsTest, SaveAsSaysWhyANameIsTooLong) {
         EXPECT_EQ(Title(), title);
     }
 }
+
+// A typed name of a file that is not there is refused in "Открыть" and in
+// the photo question when "Открыть" or Return is pressed, naming the file;
+// the dialog stays open with the name for correction.
+TEST_F(FileDialogsTest, OpenSaysWhyATypedFileIsRefused) {
+    const std::string missing = folder + "/нет такого.mrv";
+    const struct {
+        const char* dialog;
+        std::string typed;
+        bool button;  // "Открыть" pressed instead of Return
+    } cases[] = {
+        {"open", "нет такого.mrv", false},
+        {"open", "нет такого.mrv", true},
+        {"photos", "нет такого.mrv", true},
+    };
+    QPushButton* load = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + (c.button ? " button" : " Return"));
+        messages.Clear();
+        bool stayed = false;
+        std::string typedLeft;
+        auto answer = [&](QFileDialog& dialog) {
+            dialog.setDirectory(QString::fromStdString(folder));
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            if (!c.button) {
+                Type(dialog, QString::fromStdString(c.typed));
+            } else {
+                QApplication::setActiveWindow(&dialog);
+                name->setFocus();
+                testenv::ScriptedTextDialog::Type(name, QString::fromStdString(c.typed));
+                auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+                ASSERT_NE(buttons, nullptr);
+                QPushButton* open = buttons->button(QDialogButtonBox::Open);
+                ASSERT_NE(open, nullptr);
+                EXPECT_EQ(open->text().remove('&'), QString::fromUtf8("Открыть"));
+                EXPECT_TRUE(open->isEnabled()) << "pressing it says why";
+                QTest::mouseClick(open, Qt::LeftButton);
+            }
+            stayed = dialog.isVisible();
+            typedLeft = name->text().toStdString();
+        };
+        if (c.dialog == std::string("open")) {
+            ASSERT_TRUE(WithDialog(kOpen, answer));
+        } else {
+            if (!load) {
+                frame->Action(kPhotosCommand)->trigger();
+                QDialog* photos = frame->DialogOf(CMainFrame::Dialog::BmpPath);
+                ASSERT_NE(photos, nullptr);
+                load = photos->findChild<QPushButton*>("10416");
+                ASSERT_NE(load, nullptr);
+            }
+            ASSERT_TRUE(WithDialog([load] { load->click(); }, answer));
+        }
+        EXPECT_TRUE(stayed) << "the name waits for correction";
+        EXPECT_EQ(typedLeft, c.typed);
+        EXPECT_EQ(messages.Texts(),
+                  std::vector<std::string>{
+                      missing + "\nФайл не найден.\nПроверьте, правильно ли указано имя файла."});
+    }
+}
