@@ -182,8 +182,9 @@ protected:
         QFileDialog::showEvent(event);
         fit_.start();  // once the layout has given the list its width
         // The dialog greys its accept button out for a name too long for the
-        // file system, and says nothing; here the button stays, and pressing
-        // it (or Return) tells why the name is refused.
+        // file system or a file to open that is not there, and says nothing;
+        // here the button stays, and pressing it (or Return) tells why the
+        // name is refused (Refusal).
         if (auto* buttons = findChild<QDialogButtonBox*>("buttonBox"); buttons && !watching_) {
             for (QAbstractButton* button : buttons->buttons())
                 button->installEventFilter(this);

@@ -7,20 +7,20 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
-#include <QTest>
-#include <QTimer>
-#include <QTreeView>
-#include <QDialogButtonBox>
-#include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <unistd.h>
@@ -300,7 +300,7 @@ namespace {
 
 // Pixels of the grab inside the rectangle that differ from its commonest
 // colour (its background, plain, alternate or selected): the leftmost and
-// rightmost columns holding one, or an empty pair when none does.
+// rightmost columns holding one, both -1 when none does.
 std::pair<int, int> InkColumns(const QImage& grab, const QRect& cell) {
     std::map<QRgb, int> counts;
     for (int y = cell.top(); y <= cell.bottom(); ++y)
@@ -354,17 +354,19 @@ void ExpectEveryCellWhole(QFileDialog& dialog, int rows, const QString& face) {
     // The program's fonts, not a stand-in.
     const QString family = QFontInfo(tree->font()).family();
     EXPECT_TRUE(family == "DejaVu Sans" || family == "Liberation Sans") << family.toStdString();
-    if (!face.isEmpty())
+    if (!face.isEmpty()) {
         EXPECT_EQ(family, face);
+    }
     const QFontMetrics metrics(tree->font());
     QHeaderView* header = tree->header();
     const int margin =
         2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
     EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << "every column in sight";
-    if (const QScreen* screen = dialog.screen())
+    if (const QScreen* screen = dialog.screen()) {
         EXPECT_TRUE(screen->availableGeometry().contains(dialog.frameGeometry()))
             << "the dialog fits on the screen";
+    }
     const QImage grab = windowgrab::Window(tree);
     const qreal ratio = grab.devicePixelRatio();
     ASSERT_EQ(ratio, 1.0);
