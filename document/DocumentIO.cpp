@@ -544,7 +544,7 @@ void ProjectData::TakePlacings(const ManagPlanSum& general) {
         const ManagPlan& copy = *part->copy;
         if (copy.placed)
             multiObjects.push_back({part->source->orientNumber, copy.initPoint, copy.rotPoint,
-                                    copy.endPoint, copy.rotAngle, part->turn});
+                                    copy.endPoint, copy.rotAngle, part->turn, part->drawingsZ});
     }
 }
 
@@ -959,7 +959,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
                     continue;
                 general.ReplayPlacement(plans->Plan(rec.planNumber), rec.initPoint, rec.rotPoint,
-                                        rec.endPoint, &rec.turn);
+                                        rec.endPoint, &rec.turn, rec.drawingsZ);
             }
             plans->Show(0);
             // The Plan was painted while the document was read: it shows

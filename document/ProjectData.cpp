@@ -290,6 +290,8 @@ std::string ProjectData::WriteCommonData() {
                 exact("yAngRot", rec.turn.y);
                 exact("zAngRot", rec.turn.z);
             }
+            if (rec.drawingsZ && *rec.drawingsZ != rec.turn.z)
+                exact("zAngDraw", *rec.drawingsZ);
         }
     }
     return xml.SerializeCp1251();
@@ -444,6 +446,8 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             rec.planNumber = plan;
         rec.turn = PlanTurnOf(rec.planNumber);
         ReadTurn(mo, rec.turn);
+        if (double z = 0; mo.Double("zAngDraw", z))
+            rec.drawingsZ = z;
         multiObjects.push_back(rec);
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct MultiObjectRecord {
     // The turn the general plan shows the partial plan at: the plan's own
     // unless it was turned after joining. Stored only when it differs.
     PlanTurn turn;
+    // The turn about Z the general plan shows the plan's drawings at
+    // (ManagPlanSum::PlanPart): the turn's unless the plan's nodes were
+    // turned alone after joining (unset: the turn's). Stored only when it
+    // differs.
+    std::optional<double> drawingsZ;
 };
 
 // The settings and state of the open document that belong neither to a photo

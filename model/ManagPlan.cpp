@@ -117,7 +117,9 @@ void ManagPlan::ArmPlanTools() {
     placedShape = nullptr;
 }
 
-ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* turn) : Manag() {
+ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* turn,
+                     std::optional<double> drawingsZ)
+    : Manag() {
     orientNumber = source.orientNumber;
     initPoint = source.initPoint;
     dragStarted = true;
@@ -165,9 +167,10 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
     if (turn && !(*turn == sourceTurn)) {
         TurnNodes(sourceTurn, *turn);
         RefreshAllDimensions();
-        if (turn->z != sourceTurn.z)
-            TurnDrawings(DegToRad(turn->z - sourceTurn.z));
     }
+    const double shownZ = drawingsZ ? *drawingsZ : turn ? turn->z : sourceTurn.z;
+    if (shownZ != sourceTurn.z)
+        TurnDrawings(DegToRad(shownZ - sourceTurn.z));
     TranslatePlan(Point3D{-origin.x, -origin.y, 0}, true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,9 +27,13 @@ public:
     // A copy of the source's nodes and drawing, moved so that the source's
     // anchor point lies at (0, 0), for the general plan. The anchor is
     // `origin` when given, else the source's last anchor marker. With a
-    // `turn`, the copy stands at that turn, whatever the source's.
+    // `turn`, the copy's nodes stand at that turn, whatever the source's.
+    // The drawings stand where the source's turn about Z puts them, turned
+    // to `drawingsZ` (degrees, counted as that turn) when given, else to the
+    // turn's Z.
     explicit ManagPlan(const ManagPlan& source, const PointD* origin = nullptr,
-                       const PlanTurn* turn = nullptr);
+                       const PlanTurn* turn = nullptr,
+                       std::optional<double> drawingsZ = std::nullopt);
     ~ManagPlan() override;
 
     void ApplyDimensionColor() override;

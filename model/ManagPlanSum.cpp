@@ -50,11 +50,11 @@ void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
 }
 
 void ManagPlanSum::AddPartialPlan(PointD point, ManagPlan& part) {
-    TakeIn(point, part, nullptr, nullptr);
+    TakeIn(point, part, nullptr, nullptr, std::nullopt);
 }
 
-void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin,
-                          const PlanTurn* turn) {
+void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin, const PlanTurn* turn,
+                          std::optional<double> drawingsZ) {
     if (FindPart(part)) {
         platform::ShowMessage("элемент есть");
         return;
@@ -63,7 +63,8 @@ void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin,
     auto entry = std::make_unique<PlanPart>();
     entry->source = &part;
     entry->turn = turn ? *turn : PlanTurn::OfPlan(part.orientNumber);
-    entry->copy = std::make_unique<ManagPlan>(part, origin, &entry->turn);
+    entry->drawingsZ = drawingsZ ? *drawingsZ : entry->turn.z;
+    entry->copy = std::make_unique<ManagPlan>(part, origin, &entry->turn, entry->drawingsZ);
     entry->copy->lastDragPoint = PointD{0, 0};
     entry->copy->dragStarted = true;
     parts_.push_back(std::move(entry));
@@ -106,14 +107,15 @@ void ManagPlanSum::FixAngle(PointD point) {
     const PointD init = copy.initPoint;
     ManagPlan& source = *parts_.back()->source;
     const PlanTurn turn = parts_.back()->turn;
+    const double drawingsZ = parts_.back()->drawingsZ;
     DropPart(parts_.end() - 1);
-    ReplayPlacement(source, init, anchor, end, &turn);
+    ReplayPlacement(source, init, anchor, end, &turn, drawingsZ);
 }
 
 void ManagPlanSum::ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end,
-                                   const PlanTurn* turn) {
+                                   const PlanTurn* turn, std::optional<double> drawingsZ) {
     static const PointD kOwnOrigin{0, 0};
-    TakeIn(init, part, &kOwnOrigin, turn);
+    TakeIn(init, part, &kOwnOrigin, turn, drawingsZ);
     FixAnchor(anchor);
     FixAngle(end);
 }
@@ -148,6 +150,12 @@ void ManagPlanSum::DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator par
     parts_.erase(part);
 }
 
+void ManagPlanSum::NodesTurnedWithoutDrawings(const ManagPlan& source, double z) {
+    for (const auto& part : parts_)
+        if (part->source == &source)
+            part->drawingsZ += z;
+}
+
 void ManagPlanSum::RemovePart(const ManagPlan& source) {
     auto it = std::find_if(parts_.begin(), parts_.end(),
                            [&](const auto& p) { return p->source == &source; });
@@ -173,8 +181,9 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     const ManagPlan& old = *(*it)->copy;
     const PointD init = old.initPoint, anchor = old.rotPoint, end = old.endPoint;
     const PlanTurn turn = (*it)->turn;
+    const double drawingsZ = (*it)->drawingsZ;
     DropPart(it);
-    ReplayPlacement(source, init, anchor, end, &turn);
+    ReplayPlacement(source, init, anchor, end, &turn, drawingsZ);
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
     return true;

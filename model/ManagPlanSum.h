@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/ManagPlan.h"
@@ -20,6 +21,11 @@ public:
         // The turn the copy shows the plan at: the plan's when it joined. A
         // later turn of the partial plan leaves the general plan as it is.
         PlanTurn turn;
+        // The turn about Z (degrees) the copy shows the plan's drawings at,
+        // counted as the plan's own turn about Z counts them: `turn.z`
+        // until the plan's nodes turn about Z without its drawings ("Исходное
+        // положение"), which moves that count of the drawings' turn.
+        double drawingsZ = 0;
     };
     enum State { kIdle = 0, kPlacing = 1, kTurning = 2 };
 
@@ -44,15 +50,22 @@ public:
     // The three steps of a stored placement: the partial plan's origin goes
     // to `anchor` and turns about it to face `end`, whatever `init` and any
     // anchor marker the plan holds (a saved plan never keeps its marker).
-    // The part shows the plan at `turn` when given, else at the plan's own.
+    // The part shows the plan at `turn` when given, else at the plan's own,
+    // and its drawings at `drawingsZ` when given, else at the turn's Z.
     void ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end,
-                         const PlanTurn* turn = nullptr);
+                         const PlanTurn* turn = nullptr,
+                         std::optional<double> drawingsZ = std::nullopt);
 
     // The cursor moved to a Plan point: the part being placed follows it,
     // the part being turned faces it.
     void FollowCursor(PointD point);
     // A placement left unfinished (the mode was ended) is dropped.
     void CancelPlacing();
+
+    // The partial plan's turn about Z changed by `z` degrees without its
+    // drawings: its part goes on showing the drawings as it does, when it
+    // is taken in again and when the document is read.
+    void NodesTurnedWithoutDrawings(const ManagPlan& source, double z);
 
     void RemovePart(const ManagPlan& source);
     void ClearParts();
@@ -73,7 +86,8 @@ public:
     double lastAngle = 0;
 
 private:
-    void TakeIn(PointD point, ManagPlan& part, const PointD* origin, const PlanTurn* turn);
+    void TakeIn(PointD point, ManagPlan& part, const PointD* origin, const PlanTurn* turn,
+                std::optional<double> drawingsZ);
     void TurnLastPart(PointD towards);
     void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
 

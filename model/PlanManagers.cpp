@@ -122,6 +122,8 @@ void PlanManagers::TurnPlan(int series, const PlanTurn& to, bool turnDrawings) {
     shell.RecomputeOrientation(false);
     if (turnDrawings && to.z != from.z)
         plan.TurnDrawings(DegToRad(to.z - from.z));
+    else if (to.z != from.z)
+        general_->NodesTurnedWithoutDrawings(plan, to.z - from.z);
     shell.RedrawView(ViewId::Plan);
 }
 

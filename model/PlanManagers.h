@@ -67,7 +67,8 @@ public:
     // with `turnDrawings`, what is drawn on it (also in its undo history)
     // turns about the origin by the change of the Z angle as well (a turn
     // about Z moves the drawings, a tilt does not). The other plans stay,
-    // and so does the general plan: its parts keep the turns they joined at.
+    // and so does the general plan: its parts keep the turns they joined at,
+    // and their drawings where they show them.
     void TurnPlan(int series, const PlanTurn& to, bool turnDrawings);
     // The general plan's placed parts taken in again from their partial
     // plans, each with its placement.

@@ -26,6 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -219,6 +220,9 @@ protected:
         QTest::keyClick(View(ViewId::Plan), Qt::Key_Escape);
     }
 
+    // "Рисование → Линия", the panel moved off the Plan as a user moves it,
+    // "Новая линия", then two clicks on the Plan.
+    void DrawLine(PointD a, PointD b);
     void LoadPhotosAndChooseCamera();
     void MarkPoints();
     // The photos loaded, their marker recognised, then the points marked.
@@ -236,8 +240,9 @@ protected:
     // stitch points marked on each pair as stereo points and a mono point on
     // a photo of each, the stitch points joined by stitch lines through the
     // program, both partial plans joined to the general plan by clicks.
-    // Without `stitch` no stitch line is drawn.
-    void StitchAndJoinSecondObject(bool stitch = true);
+    // Without `stitch` no stitch line is drawn; with `lines`, a line with
+    // free ends is drawn on each partial plan before it joins.
+    void StitchAndJoinSecondObject(bool stitch = true, bool lines = false);
     Manag* PhotoNamed(const std::string& name);
     // With the stitch line tool on: a line from point 1 to point 2 on each
     // shown photo, each end clicked where the view snaps it onto its point.
@@ -834,6 +839,21 @@ MyText* OnlyText(ManagPlan& plan) {
 }
 
 }  // namespace
+
+void WorkflowTest::DrawLine(PointD a, PointD b) {
+    if (!frame->IsDialogOpen(D::Parall)) {
+        frame->Action(32797)->trigger();
+        QDialog* panel = Dialog(D::Parall);
+        ASSERT_NE(panel, nullptr);
+        panel->move(frame->geometry().right() - panel->frameGeometry().width(), 0);
+        QApplication::processEvents();
+        ASSERT_FALSE(panel->frameGeometry().intersects(
+            QRect(View(ViewId::Plan)->mapToGlobal(QPoint(0, 0)), View(ViewId::Plan)->size())));
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseNewLine());
+    ClickPlan(*frame, a);
+    ClickPlan(*frame, b);
+}
 
 // A text placed through the text command, the real dialog and clicks on the
 // Plan, sized with + and -, then edited onto other nodes; saved, and found on
@@ -2422,7 +2442,7 @@ void WorkflowTest::ClickStitchLines() {
     }
 }
 
-void WorkflowTest::StitchAndJoinSecondObject(bool stitch) {
+void WorkflowTest::StitchAndJoinSecondObject(bool stitch, bool lines) {
     LoadPhotosAndChooseCamera();
     ASSERT_FALSE(HasFatalFailure());
     // The third and fourth photos are those of measuring object 2.
@@ -2479,6 +2499,17 @@ void WorkflowTest::StitchAndJoinSecondObject(bool stitch) {
     // Both partial plans join the general plan where they stand: the marker
     // on point 1, the anchor on the same place, the direction along +x.
     View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 10, 6), 0);
+    if (lines) {
+        // Clear of every node of either plan, in its own frame.
+        for (auto [a, b, from, to] :
+             {std::tuple{"left", "right", PointD{-3.2, -1.6}, PointD{-2.0, -3.1}},
+              std::tuple{"third", "fourth", PointD{1.0, -2.5}, PointD{2.5, -1.0}}}) {
+            SCOPED_TRACE(a);
+            ShowPlanOfPhotos(a, b);
+            ASSERT_NO_FATAL_FAILURE(DrawLine(from, to));
+            CloseWithEsc(D::Parall);
+        }
+    }
     for (auto [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
         SCOPED_TRACE(a);
         ShowPhotoPair(PhotoNamed(a), PhotoNamed(b));
@@ -2760,22 +2791,6 @@ protected:
                 EXPECT_NEAR(lines[i]->points[end].y, want.y, 1e-9) << "end " << end;
             }
         }
-    }
-    // "Рисование → Линия", the panel moved off the Plan as a user moves it,
-    // "Новая линия", then two clicks on the Plan.
-    void DrawLine(PointD a, PointD b) {
-        if (!frame->IsDialogOpen(D::Parall)) {
-            frame->Action(32797)->trigger();
-            QDialog* panel = Dialog(D::Parall);
-            ASSERT_NE(panel, nullptr);
-            panel->move(frame->geometry().right() - panel->frameGeometry().width(), 0);
-            QApplication::processEvents();
-            ASSERT_FALSE(panel->frameGeometry().intersects(
-                QRect(View(ViewId::Plan)->mapToGlobal(QPoint(0, 0)), View(ViewId::Plan)->size())));
-        }
-        ASSERT_NO_FATAL_FAILURE(ChooseNewLine());
-        ClickPlan(*frame, a);
-        ClickPlan(*frame, b);
     }
     void Step(char step);
 
@@ -3536,3 +3551,206 @@ TEST_F(WorkflowTest, StitchOnATurnedPlanOfSecondObjectElsewhereIsUndoneAndReopen
     CloseWithEsc(D::RotAxis);
     EXPECT_EQ(StitchLinesShown(*frame), "left.jpg 1 1>2\nthird.jpg 2 2>1\n");
 }
+
+// ---------------------------------------------------------------- the general plan as it was shown
+
+namespace {
+
+// One step of a case, on a document whose partial plans, each with a line
+// with free ends, joined the general plan unstitched:
+//   1, 2  partial plan 1 or 2 shown (the join command, then Esc)
+//   Z  Z up 30 degrees   W  Z down 10   X  X up 3   Y  Y down 2   (R, the arrows, Esc)
+//   O  "Исходное положение" (R, the button, Esc)
+//   P  a stereo point marked on the photos of plan 1
+//   S  the stitch lines drawn, point 1 to point 2 on a photo of each object
+//   U, V  Ctrl+Z, Ctrl+Y twice in the left photo view: the stitch lines
+//         taken back, brought back
+//   u, r  Ctrl+Z, Ctrl+Y on the Plan view
+struct GeneralPlanCase {
+    const char* name;
+    const char* steps;
+    // What the placings of plans 1 and 2 keep as "zAngDraw" ("" for none).
+    const char* drawingsZ[2];
+};
+void PrintTo(const GeneralPlanCase& c, std::ostream* os) {
+    *os << c.name << " " << c.steps;
+}
+
+const GeneralPlanCase kGeneralPlanCases[] = {
+    {"ResetAfterATurnAboutZ", "1ZO", {"-30", ""}},
+    {"TurnAboutZ", "1Z", {"", ""}},
+    {"TiltsThenReset", "1XYO", {"", ""}},
+    {"TurnTiltAndResetThenAPoint", "1ZXOP", {"-30", ""}},
+    {"APointThenTurnsAndAReset", "1PWOZ", {"10", ""}},
+    {"UndoAndRedoAroundAReset", "1ZuOr", {"-30", ""}},
+    {"PlanTwoTurnedAndResetThenStitched", "2ZOS", {"", "-30"}},
+    {"PlanTwoStitchedThenUnstitchedAndStitchedAgain", "2XZOSUV", {"", "-30"}},
+};
+
+// The lines of a plan, one line each: where its two ends are.
+std::string LinesOf(const ManagPlan& plan, const std::string& at) {
+    std::string out;
+    for (Shape* s : plan.drawList)
+        if (auto* line = dynamic_cast<Sline*>(s); line && line->points.size() == 2)
+            out += at + "line " + Number(line->points[0].x) + " " + Number(line->points[0].y) +
+                   " " + Number(line->points[1].x) + " " + Number(line->points[1].y) + "\n";
+    return out;
+}
+
+// The lines of every part of the general plan.
+std::string GeneralLines(CMainFrame& frame) {
+    std::string out;
+    int k = 0;
+    for (const auto& part : frame.plans.General().Parts())
+        out += LinesOf(*part->copy, "part " + std::to_string(++k) + " plan " +
+                                        std::to_string(part->source->orientNumber) + " ");
+    return out;
+}
+
+class GeneralPlanReopenTest : public WorkflowTest,
+                              public ::testing::WithParamInterface<GeneralPlanCase> {
+protected:
+    void Step(char step);
+    // The nodes of the partial plans and of the general plan's parts.
+    std::string Nodes() {
+        std::string out = GeneralSnapshot(*frame);
+        for (int i : {1, 2})
+            out += PlanSnapshot(*frame, frame->plans.Plan(i).nodeList);
+        return out;
+    }
+    // The lines of the general plan's parts and of the partial plans.
+    std::string AllLines() {
+        std::string out = GeneralLines(*frame);
+        for (int i : {1, 2})
+            out += LinesOf(frame->plans.Plan(i), "plan " + std::to_string(i) + " ");
+        return out;
+    }
+
+    std::string joinedLines;  // the general plan's lines as the plans joined
+};
+
+void GeneralPlanReopenTest::Step(char step) {
+    SCOPED_TRACE(std::string("step ") + step);
+    const std::string general = GeneralSnapshot(*frame);
+    const struct {
+        char step;
+        const char* spin;
+        int clicks;
+    } turns[] = {{'Z', "10339", 30}, {'W', "10339", -10}, {'X', "10335", 3}, {'Y', "10337", -2}};
+    const auto* turn = std::find_if(std::begin(turns), std::end(turns),
+                                    [&](const auto& t) { return t.step == step; });
+    if (turn != std::end(turns)) {
+        ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+        StepAngle(turn->spin, turn->clicks);
+        CloseWithEsc(D::RotAxis);
+    } else if (step == '1' || step == '2') {
+        ShowPlanOfPhotos(step == '1' ? "left" : "third", step == '1' ? "right" : "fourth");
+        ASSERT_EQ(frame->plans.ShownIndex(), step - '0');
+    } else if (step == 'O') {
+        ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+        Press(Control<QPushButton>(D::RotAxis, "10341"));
+        CloseWithEsc(D::RotAxis);
+    } else if (step == 'P') {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        frame->Action(32774)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+        Click(ViewId::LeftPhoto, kStereo);
+        Click(ViewId::RightPhoto, kStereo);
+        CloseWithEsc(D::MapNode);
+        EXPECT_EQ(Count(GeneralSnapshot(*frame), "part 1 node"), Count(general, "part 1 node") + 1)
+            << "the point shows on the general plan";
+    } else if (step == 'S') {
+        ASSERT_NO_FATAL_FAILURE(StitchTool());
+        ASSERT_NO_FATAL_FAILURE(ClickStitchLines());
+        EXPECT_EQ(frame->photoSet.stitches.size(), 1u);
+    } else if (step == 'U' || step == 'V') {
+        for (int i = 0; i < 2; ++i)
+            Keys(step == 'U' ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier, ViewId::LeftPhoto);
+        EXPECT_EQ(frame->photoSet.stitches.size(), step == 'U' ? 0u : 1u);
+    } else if (step == 'u' || step == 'r') {
+        Keys(step == 'u' ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
+    } else {
+        FAIL() << "no such step";
+    }
+    // Whatever happens to its plans, the general plan shows their drawings
+    // where they were when the plans joined; its nodes change only when a
+    // plan is taken in again for a point or a stitch.
+    ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-9);
+    if (!std::strchr("PSUV", step))
+        ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+}  // namespace
+
+// Two partial plans, each with a line, joined the general plan; then turns
+// about Z, tilts, "Исходное положение", a stereo point marked, the series
+// stitched, unstitched and stitched again, Ctrl+Z and Ctrl+Y, in the orders
+// of the table. The general plan keeps showing the lines where they joined.
+// Saved through "Сохранить как" and opened by the program started anew, the
+// general plan, the partial plans and the export of the general plan are as
+// shown before saving, and the document saves again byte for byte.
+TEST_P(GeneralPlanReopenTest, GeneralPlanOfSecondObjectElsewhereReopensAsShown) {
+    StitchAndJoinSecondObject(false, true);
+    ASSERT_FALSE(HasFatalFailure());
+    joinedLines = GeneralLines(*frame);
+    ASSERT_EQ(Lines(joinedLines).size(), 2u) << joinedLines;
+    for (const char* s = GetParam().steps; *s; ++s) {
+        Step(*s);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    frame->plans.Show(0);
+    frame->RedrawView(ViewId::Plan);
+    const std::string nodes = Nodes(), lines = AllLines();
+    const std::string dxf = folder + "/общий.dxf";
+    const std::vector<cv::Point3d> points = ExportShownPlan(*frame, dxf);
+    ExpectSamePoints(DxfPointsOf(frame->plans.General().GatherNodes()), points, 1e-4);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(dxf, bytes));
+    const auto dxfLines = DxfLines(bytes);
+    for (const std::string& line : Lines(GeneralLines(*frame))) {
+        std::istringstream in(line.substr(line.find("line ") + 5));
+        double x0, y0, x1, y1;
+        in >> x0 >> y0 >> x1 >> y1;
+        auto same = [&](const std::array<double, 6>& e) {
+            return std::abs(e[0] - x0) < 1e-4 && std::abs(e[1] - y0) < 1e-4 &&
+                   std::abs(e[3] - x1) < 1e-4 && std::abs(e[4] - y1) < 1e-4;
+        };
+        EXPECT_TRUE(std::any_of(dxfLines.begin(), dxfLines.end(), same))
+            << line << " is not exported";
+    }
+
+    const std::string document = folder + "/общий план.mrv";
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(document));
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    ExpectSame(Lines(nodes), Lines(Nodes()), 1e-6);
+    // The document keeps six significant digits of a drawing.
+    ExpectSame(Lines(lines), Lines(AllLines()), 1e-5);
+    ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-5);
+    const std::string again = folder + "/открыт.dxf";
+    ExpectSamePoints(points, ExportShownPlan(*frame, again), 1e-6);
+    ASSERT_TRUE(platform::ReadFileBytes(again, bytes));
+    const auto linesAgain = DxfLines(bytes);
+    ASSERT_EQ(linesAgain.size(), dxfLines.size());
+    for (std::size_t i = 0; i < dxfLines.size(); ++i)
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(linesAgain[i][k], dxfLines[i][k], 1e-5) << "DXF line " << i;
+
+    // Each placing keeps the turn about Z the general plan shows its plan's
+    // drawings at where it is not the turn of the plan's nodes.
+    const std::string common = Streams(document).at("commonData");
+    for (int k : {1, 2})
+        EXPECT_EQ(ElementText(ElementText(common, "multiMo" + std::to_string(k)), "zAngDraw"),
+                  GetParam().drawingsZ[k - 1])
+            << "plan " << k;
+    const std::string resaved = folder + "/ещё раз.mrv";
+    usermenu::SaveAs(*frame, resaved);
+    ExpectSameStreams(Streams(document), Streams(resaved));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, GeneralPlanReopenTest, ::testing::ValuesIn(kGeneralPlanCases),
+                         [](const ::testing::TestParamInfo<GeneralPlanCase>& info) {
+                             return std::string(info.param.name);
+                         });

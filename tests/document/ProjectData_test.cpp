@@ -395,7 +395,8 @@ TEST_F(ProjectDataTest, PlacingsOfPartialPlans) {
 // plan turned otherwise names its own, and a part of the general plan shown
 // at another turn than its plan's keeps that turn with its placing. A
 // document that names no turn of a later plan (one of the Windows program)
-// turns every plan by the document's.
+// turns every plan by the document's. A part that shows its plan's drawings
+// at another turn about Z than its nodes keeps that turn too.
 TEST_F(ProjectDataTest, EveryPartialPlanKeepsItsTurn) {
     const std::string placing =
         "<initPointx>0</initPointx>\n<initPointy>0</initPointy>\n<rotPointx>1</rotPointx>\n"
@@ -410,6 +411,7 @@ TEST_F(ProjectDataTest, EveryPartialPlanKeepsItsTurn) {
         EXPECT_EQ(older.PlanTurnOf(series), (PlanTurn{0.1, 0, 30})) << series;
     ASSERT_EQ(older.multiObjects.size(), 1u);
     EXPECT_EQ(older.multiObjects[0].turn, (PlanTurn{0.1, 0, 30}));
+    EXPECT_FALSE(older.multiObjects[0].drawingsZ) << "those of its turn";
     const std::string olderText = older.WriteCommonData();
     EXPECT_EQ(olderText.find("<angRot"), std::string::npos);
     EXPECT_NE(olderText.find("<multiMo2>\n" + placing + "</multiMo2>\n"), std::string::npos);
@@ -419,7 +421,8 @@ TEST_F(ProjectDataTest, EveryPartialPlanKeepsItsTurn) {
     pd.SetPlanTurn(2, PlanTurn{0.05, -0.02, 355});
     pd.SetPlanTurn(3, PlanTurn{0, 0, 7});
     pd.multiObjects = {{2, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{}},
-                       {3, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{0, 0, 7}}};
+                       {3, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{0, 0, 7}, 7.0},
+                       {4, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{}, -30.5}};
     const std::string text = pd.WriteCommonData();
     EXPECT_NE(text.find("<zAngRot>0</zAngRot>\n<angRot2>\n<xAngRot>0.05</xAngRot>\n"
                         "<yAngRot>-0.02</yAngRot>\n<zAngRot>355</zAngRot>\n</angRot2>\n"
@@ -434,14 +437,20 @@ TEST_F(ProjectDataTest, EveryPartialPlanKeepsItsTurn) {
         << "shown unturned";
     EXPECT_NE(text.find("<multiMo3>\n" + placing + "</multiMo3>\n"), std::string::npos)
         << "shown at its plan's turn";
+    EXPECT_NE(text.find("<multiMo4>\n" + placing + "<zAngDraw>-30.5</zAngDraw>\n</multiMo4>\n"),
+              std::string::npos)
+        << "its drawings shown at another turn than its nodes";
 
     ProjectData read;
     ASSERT_TRUE(read.ApplyCommonData(text));
     for (int series = 0; series <= 7; ++series)
         EXPECT_EQ(read.PlanTurnOf(series), pd.PlanTurnOf(series)) << series;
-    ASSERT_EQ(read.multiObjects.size(), 2u);
+    ASSERT_EQ(read.multiObjects.size(), 3u);
     EXPECT_EQ(read.multiObjects[0].turn, PlanTurn{});
     EXPECT_EQ(read.multiObjects[1].turn, (PlanTurn{0, 0, 7}));
+    EXPECT_EQ(read.multiObjects[2].turn, PlanTurn{});
+    EXPECT_FALSE(read.multiObjects[1].drawingsZ);
+    EXPECT_EQ(read.multiObjects[2].drawingsZ, -30.5);
     EXPECT_EQ(read.WriteCommonData(), text);
     EXPECT_TRUE(messages.Texts().empty());
 }

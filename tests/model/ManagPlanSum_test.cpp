@@ -12,6 +12,7 @@
 #include "model/MainFrameState.h"
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
+#include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
@@ -414,5 +415,54 @@ TEST_F(ManagPlanSumTest, APartKeepsTheTurnItsPlanJoinedAt) {
     ASSERT_NE(n, nullptr);
     EXPECT_NEAR(n->position.x, Placed({first.x, first.y}, m).x, 1e-12);
     EXPECT_NEAR(n->position.y, Placed({first.x, first.y}, m).y, 1e-12);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// The plan's nodes turned alone ("Исходное положение" after a turn about Z,
+// which left the drawings turned): the part goes on showing the drawings
+// where it did, when it is taken in again and when it is replayed as a
+// reopened document replays it, with what the part keeps.
+TEST_F(ManagPlanSumTest, APartKeepsItsDrawingsWhenThePlansNodesTurnAlone) {
+    PlanManagers plans;
+    ManagPlan& two = plans.Plan(2);
+    Node(two, 1, 3, 4);
+    Obj* line = Drawn(two, "line", {-1, 7});
+    const Placement m{{0, 0}, {5, 5}, {5, 6}};
+    Replay(plans.General(), two, m);
+    auto drawingShown = [](const ManagPlanSum& g) {
+        const DimPoint& p = g.Parts()[0]->copy->drawList.front()->points[0];
+        return PointD{p.x, p.y};
+    };
+    const PointD shown = drawingShown(plans.General());
+    EXPECT_NEAR(shown.x, Placed({-1, 7}, m).x, 1e-12);
+    EXPECT_NEAR(shown.y, Placed({-1, 7}, m).y, 1e-12);
+
+    plans.TurnPlan(2, PlanTurn{0, 0, 30}, true);
+    plans.TurnPlan(2, PlanTurn{0.05, 0, 30}, false);
+    plans.TurnPlan(2, PlanTurn{}, false);
+    PointD left{-1, 7};
+    RotatePointAbout(left, {0, 0}, DegToRad(30));
+    ASSERT_NEAR(line->points[0].x, left.x, 1e-12) << "the plan's drawing stays turned";
+    ASSERT_NEAR(line->points[0].y, left.y, 1e-12);
+    ASSERT_EQ(PlanTurn::OfPlan(2), PlanTurn{});
+    EXPECT_EQ(plans.General().Parts()[0]->turn, PlanTurn{});
+    EXPECT_EQ(plans.General().Parts()[0]->drawingsZ, -30);
+
+    auto expectAsShown = [&](const ManagPlanSum& g, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(g.Parts().size(), 1u);
+        EXPECT_NEAR(drawingShown(g).x, shown.x, 1e-12);
+        EXPECT_NEAR(drawingShown(g).y, shown.y, 1e-12);
+        MapNode* n = CopyNode(g, 0, 1);
+        ASSERT_NE(n, nullptr);
+        EXPECT_NEAR(n->position.x, Placed({3, 4}, m).x, 1e-12);
+        EXPECT_NEAR(n->position.y, Placed({3, 4}, m).y, 1e-12);
+    };
+    ASSERT_TRUE(plans.General().RetakePart(two));
+    expectAsShown(plans.General(), "taken in again");
+    ManagPlanSum reopened;
+    const ManagPlanSum::PlanPart& kept = *plans.General().Parts()[0];
+    reopened.ReplayPlacement(two, m.init, m.anchor, m.end, &kept.turn, kept.drawingsZ);
+    expectAsShown(reopened, "replayed");
     EXPECT_TRUE(messages.Texts().empty());
 }
