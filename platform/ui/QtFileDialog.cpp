@@ -18,6 +18,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace platform {
 namespace {
@@ -218,7 +219,7 @@ std::optional<QStringList> Ask(const OpenFileRequest& r) {
         filters << NameFilter(f);
     dialog.setNameFilters(filters);
     dialog.FitColumns();
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.Chosen();
 }
