@@ -235,13 +235,11 @@ void BmpPathDlg::FillPhotoList() {
         const int at = index++;
         if (!HasPicture(page))
             continue;
-        // The number the photo's view shows: none before the photos are
-        // numbered by their directions, so the list never promises one that
-        // the numbering then gives to another photo.
-        auto* number = new QTableWidgetItem(
-            page->pageNumber >= 1 ? QString::number(page->pageNumber) : QString());
-        number->setData(Qt::UserRole, at);
+        // Rows are numbered from 1; the photo's place in the set goes with
+        // the row.
         const int row = photoList_->rowCount();
+        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        number->setData(Qt::UserRole, at);
         photoList_->insertRow(row);
         photoList_->setItem(row, 0, number);
         photoList_->setItem(row, 1, new QTableWidgetItem(Q(page->pagePicture->GetFilePath())));

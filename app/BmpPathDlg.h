@@ -25,9 +25,8 @@ public:
     // Camera boxes and list filled, the sizes file created when missing.
     void OnInitDialog();
     void FillCameraCombos();
-    // One row per photo with a picture, in photo order, numbered as its
-    // view caption and its standpoint on the Plan are; refilled whenever the
-    // photos change order or number.
+    // One row per photo with a picture, in photo order, numbered from 1;
+    // refilled whenever the photos change order or number.
     void FillPhotoList();
 
     void OnSelchangeMake();

@@ -132,7 +132,14 @@ void ViewWidget::FinishSpline() {
     if (plans && FrameState().iMode == ToolMode::Spline) {
         ManagPlan& plan = plans->Shown();
         Shape* shape = plan.bCreating ? plan.newShapeTool.shape : nullptr;
-        if (shape && !shape->points.empty()) {
+        // A curve of one point or none would be stored unseen: nothing to
+        // hover, measure or delete. The points clicked so far stay.
+        if (shape && shape->points.size() < 2) {
+            platform::ShowMessage(shape->points.empty() ? kCurveWithoutPointsText
+                                                        : kCurveOfOnePointText);
+            shape = nullptr;
+        }
+        if (shape) {
             shape->bComplete = true;
             if (auto* curve = dynamic_cast<Spline*>(shape))
                 curve->number = NextSplineNumber(plan);

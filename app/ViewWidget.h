@@ -14,6 +14,11 @@ class Shape;
 
 // The status-bar text for a click beside the photo in a mode that places points.
 inline constexpr const char* kOutsidePhotoText = "Точка вне снимка";
+// "Завершить сплайн" before a curve has its two points.
+inline constexpr const char* kCurveWithoutPointsText =
+    "Сплайн строится не менее чем по двум точкам. Укажите точки сплайна на Плане.";
+inline constexpr const char* kCurveOfOnePointText =
+    "Сплайн строится не менее чем по двум точкам. Укажите вторую точку сплайна.";
 
 // One of the three views of the main window: a photo view (left or right)
 // or the Plan view. It owns its view transform and paints what it shows

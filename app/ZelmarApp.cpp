@@ -69,6 +69,9 @@ StartUp StartProgram(const QStringList& arguments) {
     }
     start.frame = std::make_unique<CMainFrame>(start.cameras.get());
     start.frame->showMaximized();
+    // The keys (F1 among them) reach the window from the start, also where
+    // no window manager hands it the keyboard.
+    start.frame->activateWindow();
     start.frame->SetDefaultLayout();
     start.frame->CreateToolPanels();
     // The document named on the command line; one that cannot be read leaves

@@ -1,5 +1,8 @@
 #include "model/EditShapePlan.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/Shape.h"
@@ -95,9 +98,19 @@ bool EditShapePlan::DeleteSelected() {
                 return true;
             continue;
         }
+        // What belongs to the shape (a curve's length label) goes with it.
+        const std::vector<Shape*> dependents = ShapeRegistry::Dependents(*s, *list);
         list->Erase(it);
         if (manager)
             manager->Retire(s);
+        for (Shape* d : dependents) {
+            const auto at = std::find(list->begin(), list->end(), d);
+            if (at == list->end())
+                continue;
+            list->Erase(at);
+            if (manager)
+                manager->Retire(d);
+        }
         return true;
     }
     return false;

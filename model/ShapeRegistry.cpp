@@ -24,6 +24,7 @@ struct Tables {
     std::vector<std::pair<ShapeKind, std::function<std::vector<MapNode**>(Shape&)>>> nodeRefs;
     std::multimap<ShapeRegistry::Hook, std::function<void(Shape&, Manag&)>> hooks;
     std::vector<std::function<std::vector<BmpRect*>(Shape&)>> pictureParts;
+    std::vector<std::function<std::vector<Shape*>(Shape&, ShapeList&)>> dependents;
 };
 
 Tables& T() {
@@ -125,6 +126,19 @@ std::vector<BmpRect*> ShapeRegistry::PictureParts(Shape& shape) {
     std::vector<BmpRect*> out;
     for (const auto& parts : T().pictureParts) {
         std::vector<BmpRect*> some = parts(shape);
+        out.insert(out.end(), some.begin(), some.end());
+    }
+    return out;
+}
+
+void ShapeRegistry::RegisterDependents(std::function<std::vector<Shape*>(Shape&, ShapeList&)> of) {
+    T().dependents.push_back(std::move(of));
+}
+
+std::vector<Shape*> ShapeRegistry::Dependents(Shape& shape, ShapeList& list) {
+    std::vector<Shape*> out;
+    for (const auto& of : T().dependents) {
+        std::vector<Shape*> some = of(shape, list);
         out.insert(out.end(), some.begin(), some.end());
     }
     return out;

@@ -12,6 +12,7 @@ class BmpRect;
 class Manag;
 class MapNode;
 class Shape;
+class ShapeList;
 
 // What a reader of a stored object needs besides its element: the manager
 // whose text is being read (nodes are looked up there).
@@ -153,6 +154,11 @@ public:
     // registered others.
     static void RegisterNodeRefs(ShapeKind kind, std::function<std::vector<MapNode**>(Shape&)> refs);
     static std::vector<MapNode**> NodeRefs(Shape& shape);
+
+    // Shapes that belong to another one of its list and leave it with it (a
+    // curve's length labels); none unless a class registered some.
+    static void RegisterDependents(std::function<std::vector<Shape*>(Shape&, ShapeList&)> of);
+    static std::vector<Shape*> Dependents(Shape& shape, ShapeList& list);
 
     // Pictures a shape holds as parts (a car's pieces), which the document
     // stores beside the Plan like the Plan's own fragments; none for others.

@@ -403,3 +403,30 @@ DimSpline* LoadDimSplineXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     dim->bComplete = true;
     return dim.release();
 }
+
+std::vector<DimSpline*> LengthLabelsOf(const Spline& curve, const ShapeList& list) {
+    std::vector<const Spline*> namesakes;
+    for (const Shape* s : list)
+        if (const auto* other = dynamic_cast<const Spline*>(s);
+            other && other->number == curve.number)
+            namesakes.push_back(other);
+    std::vector<DimSpline*> labels;
+    for (Shape* s : list) {
+        auto* label = dynamic_cast<DimSpline*>(s);
+        if (!label || label->splNum != curve.number || label->points.empty())
+            continue;
+        const PointD pick{label->points[0].x, label->points[0].y};
+        const Spline* nearest = nullptr;
+        double best = 0;
+        for (const Spline* c : namesakes) {
+            const double d = c->DistanceTo(pick);
+            if (!nearest || d < best) {
+                nearest = c;
+                best = d;
+            }
+        }
+        if (nearest == &curve)
+            labels.push_back(label);
+    }
+    return labels;
+}

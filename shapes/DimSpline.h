@@ -16,6 +16,7 @@
 
 class Manag;
 class MapNode;
+class ShapeList;
 class QPainter;
 class Spline;
 class ViewPort;
@@ -80,6 +81,12 @@ private:
     // is still on the plan.
     DimPoint StoredEnd(const DimPoint& record, MapNode* node) const;
 };
+
+// The length labels of `curve` among the shapes of `list`, which go and come
+// back with it: those measured on it, known by its number. Where curves of
+// one number share a list (plans put together), a label is the nearest
+// one's to the point where it was picked.
+std::vector<DimSpline*> LengthLabelsOf(const Spline& curve, const ShapeList& list);
 
 // Reads an "Object" of type "DimSpline"; null without both points. Ends that
 // name nodes are looked up in `manager`.

@@ -62,6 +62,13 @@ void RegisterCurveShapes() {
         "DimSpline", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
             return LoadDimSplineXml(xml, el, ctx.manager);
         });
+    ShapeRegistry::RegisterDependents([](Shape& s, ShapeList& list) {
+        std::vector<Shape*> out;
+        if (const auto* curve = dynamic_cast<const Spline*>(&s))
+            for (DimSpline* label : LengthLabelsOf(*curve, list))
+                out.push_back(label);
+        return out;
+    });
 }
 
 // XY dimensions of the Plan. DimLine's entries match only DimLine itself.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -321,6 +322,21 @@ double Spline::Length() const {
     if (!bOpenSpline && n > 2)
         sum += dist(n - 1, 0);
     return sum * 1.05;
+}
+
+double Spline::DistanceTo(PointD p) const {
+    const std::vector<PointD> pts = ControlPoints();
+    if (pts.empty())
+        return std::numeric_limits<double>::infinity();
+    if (pts.size() == 1)
+        return std::hypot(p.x - pts[0].x, p.y - pts[0].y);
+    // Flattened in millimetres: a curve of a few metres would otherwise be
+    // cut into chords far off its drawn line.
+    const QTransform mm = QTransform::fromScale(1000, 1000);
+    double best = std::numeric_limits<double>::infinity();
+    for (const QPolygonF& part : Path(pts).toSubpathPolygons(mm))
+        best = std::min(best, pick::DistanceToEdges(part, mm.map(Drawing(p))));
+    return best / 1000;
 }
 
 void Spline::Rotate(double angle, PointD centre) {

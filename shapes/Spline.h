@@ -54,6 +54,8 @@ public:
     // the first for a closed curve) times 1.05; two points give their plain
     // distance.
     double Length() const;
+    // How far a Plan point lies from the curve as drawn, in metres.
+    double DistanceTo(PointD p) const;
 
     // The parallel tool's copy: drawn, then moved, by the vector from
     // shiftOrigin to the cursor (or to `target`).

@@ -30,6 +30,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace platform {
 namespace {
@@ -401,7 +402,7 @@ std::optional<QStringList> Ask(const OpenFileRequest& r) {
         filters << NameFilter(f);
     dialog.setNameFilters(filters);
     dialog.KeepColumnsWhole();
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.Chosen();
 }

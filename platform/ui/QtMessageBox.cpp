@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "platform/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace platform {
 namespace {
@@ -41,7 +42,7 @@ MsgResult ShowQt(const MessageRequest& r) {
     if (auto* b = box.button(QMessageBox::Yes)) b->setText("Да");
     if (auto* b = box.button(QMessageBox::No)) b->setText("Нет");
     if (auto* b = box.button(QMessageBox::Retry)) b->setText("Повтор");
-    switch (box.exec()) {
+    switch (ExecModal(box)) {
         case QMessageBox::Ok: return MsgResult::Ok;
         case QMessageBox::Yes: return MsgResult::Yes;
         case QMessageBox::No: return MsgResult::No;

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "platform/ui/ModalDialog.h"
+
 namespace platform {
 namespace {
 
@@ -24,7 +26,7 @@ bool AskPrinter(QPrinter& printer, QWidget* parent) {
     if (Handler())
         return Handler()(printer, parent);
     QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return ExecModal(dialog) == QDialog::Accepted;
 }
 
 PrinterHandler SetPrinterHandler(PrinterHandler handler) {

@@ -218,9 +218,7 @@ TEST_F(BmpPathDlgTest, PhotosGoLeftThenRightThenToNewPages) {
     EXPECT_EQ(frame->projectData.lastFolder, c);
 
     QTableWidget* list = List(dlg);
-    // No numbers until the photos are numbered by their directions: the
-    // views show none either.
-    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(Column(list, 1), (std::vector<std::string>{a, b, c}));
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(frame->findChild<LoadProcDlg*>(), nullptr) << "the progress window is gone";
@@ -473,7 +471,7 @@ TEST_F(BmpPathDlgTest, AClickedRowShowsItsPhotoAndDeleteRemovesIt) {
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_EQ(frame->photoSet.pages.size(), 2u);
     EXPECT_FALSE(frame->photoSet.HasPhotoPath(b));
-    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(Column(list, 1), (std::vector<std::string>{a, c}));
     EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"", ""}));
 }

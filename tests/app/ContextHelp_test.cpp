@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,8 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/QtMessageBox.h"
+#include "tests/app/UserMenu.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -297,6 +301,63 @@ TEST_F(ContextHelpTest, TheSettingsPageNamesWhatTheProgramShows) {
     EXPECT_GE(names, 15);
     EXPECT_TRUE(messages.Texts().empty());
     CloseAll();
+}
+
+// F1 in the main window opens the page "Помощь" -> "Помощь" opens and, where
+// nothing can open it, says so in the same words, in the real message box.
+// The box gives the keyboard back to the window it came from: F1 pressed
+// right after such a box was closed, nothing clicked in between, still
+// reaches the window.
+TEST_F(ContextHelpTest, F1OpensWhatTheHelpMenuOpensAndTellsAFailureAlike) {
+    const auto recorder = platform::SetMessageBoxHandler(nullptr);
+    platform::InstallQtMessageBoxHandler();
+    // A user reading each box that comes up and pressing its OK.
+    std::vector<std::string> boxes;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text().remove(QChar(0x200B)).toStdString());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    user.start();
+    // The pages a command opened and the boxes it showed.
+    auto run = [&](const std::function<void()>& command) {
+        opened.clear();
+        boxes.clear();
+        command();
+        QTest::qWait(60);
+        return std::pair{opened, boxes};
+    };
+    const auto menu = [this] { usermenu::Choose(*frame, "Помощь", 57664); };
+    // The key goes where the keyboard is.
+    const auto f1 = [] {
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : QApplication::activeWindow();
+        ASSERT_NE(keys, nullptr) << "no window takes the keys";
+        QTest::keyClick(keys, Qt::Key_F1);
+    };
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "the page opens" : "nothing opens the page");
+        platform::SetOpenWithDesktopHandler([this, opens](const std::string& path) {
+            opened.push_back(path);
+            return opens;
+        });
+        const auto byMenu = run(menu);
+        EXPECT_EQ(byMenu.first, std::vector<std::string>{Page("contents.htm")});
+        ASSERT_EQ(byMenu.second.size(), opens ? 0u : 1u);
+        if (!opens) {
+            EXPECT_EQ(byMenu.second[0], "Не удалось открыть файл " + Page("contents.htm") +
+                                            ".\nОткройте его вручную.");
+        }
+        EXPECT_EQ(run(f1), byMenu) << "F1 right after the menu's command";
+        EXPECT_EQ(run(f1), byMenu) << "F1 once more";
+        EXPECT_EQ(run(menu), byMenu) << "the menu after F1";
+    }
+    user.stop();
+    platform::SetMessageBoxHandler(recorder);
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // On a machine where nothing can open the pages every help command says so,

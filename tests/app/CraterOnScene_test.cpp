@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSlider>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -447,4 +450,58 @@ TEST_F(CraterOnSceneTest, AStoppedComputationIsNeitherShownNorReported) {
     PlanKey(Qt::Key_H, Qt::ControlModifier);
 
     SaveAndReopen("stopped.mrv", 1, 1, result, report);
+}
+
+// The wizard's help page, opened by F1 in the wizard, tells its first step as
+// the wizard runs it: the prompts it shows, in their order, and as many rim
+// points before the bottom as it takes.
+TEST_F(CraterOnSceneTest, TheHelpTellsTheCraterClicksAsTheWizardTakesThem) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    auto* help = wizard->findChild<QAction*>("help");
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    opened.clear();
+    help->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(opened[0], bytes)) << opened[0];
+    // The text of step 1, from its heading to the next one, as a user reads it.
+    const QString html = QString::fromUtf8(bytes);
+    const qsizetype from = html.indexOf(QStringLiteral("<h2>1."));
+    ASSERT_GE(from, 0);
+    QString step = html.mid(from, html.indexOf(QStringLiteral("<h2>"), from + 1) - from);
+    step.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    step = step.simplified();
+
+    // The prompt shown before each click, and how many rim and bottom
+    // points the wizard takes.
+    Press(wizard->Page1()->createButton);
+    std::vector<QString> prompts;
+    int rim = 0, bottom = 0;
+    for (MapNode* n : Nodes(1)) {
+        const QString prompt = wizard->Page1()->infoLabel->text();
+        if (prompts.empty() || prompts.back() != prompt)
+            prompts.push_back(prompt);
+        (prompt.contains(QStringLiteral("верхн")) ? rim : bottom) += 1;
+        ClickPlan(n->position);
+    }
+    ASSERT_EQ(Craters().size(), 1u) << "the crater is outlined by these clicks";
+    EXPECT_TRUE(wizard->Page1()->infoLabel->text().isEmpty()) << "no further click is asked";
+    EXPECT_EQ(rim, 4);
+    EXPECT_EQ(bottom, 1);
+
+    qsizetype at = 0;
+    for (const QString& prompt : prompts) {
+        const qsizetype found = step.indexOf(prompt, at);
+        EXPECT_GE(found, at) << "named in the order shown: " << prompt.toStdString();
+        at = std::max(at, found);
+    }
+    const char* const counts[] = {"", "одну", "две", "три", "четыре", "пять"};
+    const QString rimPoints = QString::fromUtf8(counts[rim]) + QStringLiteral(" верхние точки");
+    const qsizetype rimAt = step.indexOf(rimPoints);
+    EXPECT_GE(rimAt, 0) << "the page says " << rimPoints.toStdString() << ": "
+                        << step.toStdString();
+    EXPECT_GT(step.indexOf(QStringLiteral("затем нижнюю точку")), rimAt) << step.toStdString();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

@@ -6,8 +6,10 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/ButtDlg2.h"
@@ -15,10 +17,12 @@
 #include "app/ZelmarApp.h"
 #include "model/BmpRect.h"
 #include "model/NumberFormat.h"
+#include "platform/Cp1251.h"
 #include "shapes/DimSpline.h"
 #include "shapes/Spline.h"
 #include "shapes/ui/SplineDlg.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/SavedFiles.h"
 #include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -176,14 +180,6 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
     EXPECT_GT(curve3->Length(), length3 + 1);
     view->repaint();
     EXPECT_EQ(label3->labelText, kept);
-    // ...and when the curve is deleted.
-    frame->OnDeleteObject();
-    MoveTo(2, 2);
-    frame->DeleteSelected();
-    EXPECT_TRUE(LabelsOf(frame->plans.Plan(3)).size() == 1u);
-    EXPECT_EQ(frame->plans.Plan(3).drawList.size(), 1u) << "the curve is gone";
-    view->repaint();
-    EXPECT_EQ(label3->labelText, kept);
 
     // It goes with its plan.
     const DimPoint before0 = label3->points[0], before1 = label3->points[1];
@@ -192,6 +188,13 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
     EXPECT_DOUBLE_EQ(label3->points[0].y, before0.y - 2);
     EXPECT_DOUBLE_EQ(label3->points[1].x, before1.x + 1.5);
     EXPECT_DOUBLE_EQ(label3->points[1].y, before1.y - 2);
+
+    // It leaves with its curve.
+    frame->plans.Plan(3).TranslatePlan(Point3D{-1.5, 2, 0}, true);
+    frame->OnDeleteObject();
+    MoveTo(2, 2);
+    frame->DeleteSelected();
+    EXPECT_TRUE(frame->plans.Plan(3).drawList.empty()) << "the curve and its label are gone";
 }
 
 namespace {
@@ -264,4 +267,214 @@ TEST_F(CurveLengthsThroughStartUp, TheMenuCommandAndThePaletteButtonBothReachThe
     ASSERT_TRUE(frame->pButtDlg5->Button(10293)->isChecked());
     QTest::mouseClick(frame->pButtDlg5->Button(10293), Qt::LeftButton);
     EXPECT_EQ(FrameState().iMode, ToolMode::None);
+}
+
+// "Завершить сплайн" stores a curve only once it has two points: before that
+// it says why and keeps the point clicked, so that one more click and the
+// button finish the curve. The document saved holds that curve alone, and
+// the program started anew with it shows it.
+TEST_F(CurveLengthsThroughStartUp, ACurveIsStoredOnlyWithTwoPoints) {
+    const std::string dir = testenv::NewTempDir("two-points");
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(dir));
+    frame->Action(kCurveCommand)->trigger();
+    auto* panel = dynamic_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+    ASSERT_NE(panel, nullptr);
+    const QImage empty = ShownPlan();
+    const std::size_t undoBefore = Plan().UndoCount();
+    const struct {
+        std::vector<PointD> clicks;  // then "Завершить сплайн"
+        const char* said;            // null: nothing
+        std::size_t stored;          // curves on the Plan afterwards
+        std::size_t building;        // points of the curve being drawn afterwards
+    } steps[] = {
+        {{}, kCurveWithoutPointsText, 0, 0},     // no point yet
+        {{{2, 2}}, kCurveOfOnePointText, 0, 1},  // one point
+        {{}, kCurveOfOnePointText, 0, 1},        // the point is kept
+        {{{6, 5}}, nullptr, 1, 0},               // the second point: stored
+        {{{3, 8}}, kCurveOfOnePointText, 1, 1},  // the next curve, one point
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(::testing::Message() << step.clicks.size() << " click(s), then "
+                                          << (step.said ? step.said : "stored"));
+        messages.Clear();
+        for (PointD p : step.clicks)
+            Click(p.x, p.y);
+        QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+        EXPECT_EQ(messages.Texts(),
+                  step.said ? std::vector<std::string>{step.said} : std::vector<std::string>{});
+        std::size_t curves = 0;
+        for (Shape* s : Plan().drawList)
+            curves += dynamic_cast<Spline*>(s) != nullptr;
+        EXPECT_EQ(curves, Plan().drawList.size());
+        EXPECT_EQ(curves, step.stored);
+        EXPECT_EQ(Plan().UndoCount(), undoBefore + step.stored) << "only a stored curve is a step";
+        ASSERT_NE(SplineBeingBuilt(Plan()), nullptr) << "the tool goes on";
+        EXPECT_EQ(SplineBeingBuilt(Plan())->points.size(), step.building);
+    }
+    auto* curve = dynamic_cast<Spline*>(Plan().drawList.front());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->points.size(), 2u);
+    EXPECT_EQ(curve->number, 1);
+    frame->Action(kCurveCommand)->trigger();  // the unfinished curve is dropped
+    EXPECT_EQ(Plan().drawList.size(), 1u);
+    const QImage shown = ShownPlan();
+    EXPECT_FALSE(windowgrab::DrawnAlike(shown, empty)) << "the stored curve is drawn";
+
+    const std::string document = dir + "/две точки.mrv";
+    usermenu::SaveAs(*frame, document);
+    const std::string plan = platform::Cp1251ToUtf8(savedfiles::Streams(document).at("Plan"));
+    EXPECT_EQ(savedfiles::Occurrences(plan, "type=\"Spline\""), 1) << plan;
+    EXPECT_EQ(savedfiles::ElementText(plan, "vecSize"), "2") << plan;
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(Plan().drawList.size(), 1u);
+    auto* read = dynamic_cast<Spline*>(Plan().drawList.front());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->points.size(), 2u);
+    EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shown));
+}
+
+namespace {
+
+// What of two labelled curves is on a plan: "A" and "B" the curves numbered
+// 1 and 2, "a" and "b" the length labels measured on them; "-" for nothing.
+std::string LabelledCurvesOn(ManagPlan& plan) {
+    std::string out;
+    for (const auto& [curve, label, number] : {std::tuple{'A', 'a', 1}, std::tuple{'B', 'b', 2}}) {
+        int curves = 0, labels = 0;
+        for (Shape* s : plan.drawList) {
+            if (auto* c = dynamic_cast<Spline*>(s))
+                curves += c->number == number;
+            if (auto* d = dynamic_cast<DimSpline*>(s))
+                labels += d->splNum == number;
+        }
+        out += std::string(static_cast<std::size_t>(curves), curve) +
+               std::string(static_cast<std::size_t>(labels), label);
+    }
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace
+
+// Deleting a curve takes its length label off the Plan with it; Ctrl+Z
+// brings both back and Ctrl+Y takes both again; a label deleted alone leaves
+// its curve. After every step the main window shows just what is on the
+// Plan, as it showed it before in that state, and the DXF export stays as
+// it was; the document saved after the last step and opened by the program
+// started anew shows and exports the same.
+TEST_F(CurveLengthsThroughStartUp, ACurvesLengthLabelLeavesAndComesBackWithIt) {
+    const std::string dir = testenv::NewTempDir("curve-labels");
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(dir));
+    Spline* a = DrawCurve({{1, 6}, {3, 8}, {5, 6}}, true);
+    Spline* b = DrawCurve({{1, 1}, {4, 3}, {6, 1}}, true);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->number, 1);
+    ASSERT_EQ(b->number, 2);
+    DimSpline* la = Label({3, 8}, {6.5, 8.5});
+    DimSpline* lb = Label({4, 3}, {7, 4});
+    ASSERT_TRUE(la && lb);
+    ASSERT_EQ(la->splNum, 1);
+    ASSERT_EQ(lb->splNum, 2);
+    const std::map<int, std::string> texts{{1, la->labelText}, {2, lb->labelText}};
+    ASSERT_NE(texts.at(1), texts.at(2));
+    view->repaint();
+    // Where each is seen and picked: a curve at its first point, a label on
+    // its text (the whole text's box in Plan metres).
+    const std::map<char, PointD> pickAt{
+        {'A', {1, 6}}, {'a', OnText(*la)}, {'B', {1, 1}}, {'b', OnText(*lb)}};
+    auto box = [](const DimSpline& d) {
+        return RectD(d.labelBox.left(), -d.labelBox.bottom(), d.labelBox.right(),
+                     -d.labelBox.top());
+    };
+    const std::map<char, RectD> seenIn{{'A', RectD(0.9, 5.9, 1.1, 6.1)},
+                                       {'a', box(*la)},
+                                       {'B', RectD(0.9, 0.9, 1.1, 1.1)},
+                                       {'b', box(*lb)}};
+    const std::string start = dir + "/две кривые.mrv";
+    usermenu::SaveAs(*frame, start);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // Pixels of the Plan as the window shows it inside the Plan rectangle.
+    auto marked = [this](const QImage& shot, const RectD& r) {
+        const QRect device =
+            QRect(At(r.minX, r.maxY), At(r.maxX, r.minY)).normalized().adjusted(-1, -1, 1, 1);
+        int n = 0;
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            for (int x = device.left(); x <= device.right(); ++x)
+                n += shot.valid(x, y) && QColor(shot.pixel(x, y)) != QColor(Qt::white);
+        return n;
+    };
+    std::map<std::string, QImage> shownIn;  // the first grab of each state
+    std::optional<savedfiles::DxfContent> exported;
+    // The Plan, the window and the DXF export agree with `expected`.
+    auto check = [&](const std::string& expected, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(LabelledCurvesOn(Plan()), expected);
+        for (Shape* s : Plan().drawList)
+            if (auto* d = dynamic_cast<DimSpline*>(s))
+                EXPECT_EQ(d->labelText, texts.at(d->splNum));
+        const QImage shot = ShownPlan();
+        for (const auto& [what, r] : seenIn) {
+            const bool on = expected.find(what) != std::string::npos;
+            EXPECT_EQ(marked(shot, r) > 0, on) << what << (on ? " is not shown" : " is shown");
+        }
+        if (!shownIn.count(expected))
+            shownIn[expected] = shot;
+        else
+            EXPECT_TRUE(windowgrab::DrawnAlike(shot, shownIn[expected]))
+                << "drawn otherwise than before in this state";
+        const savedfiles::DxfContent dxf = savedfiles::ExportDxf(*frame, dir + "/plan.dxf");
+        if (!exported)
+            exported = dxf;
+        EXPECT_EQ(dxf, *exported) << savedfiles::Describe(dxf);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    };
+    check("AaBb", "drawn");
+
+    // Steps: "A", "B", "a" delete what is picked there with "Удалить
+    // объект" and Delete, "z" is Ctrl+Z, "y" Ctrl+Y; after each step the
+    // state it leaves.
+    const struct {
+        const char* steps;
+        std::vector<std::string> states;
+    } cases[] = {
+        {"A", {"Bb"}},
+        {"Azyz", {"Bb", "AaBb", "Bb", "AaBb"}},
+        {"ABzz", {"Bb", "-", "Bb", "AaBb"}},
+        {"ABzzyy", {"Bb", "-", "Bb", "AaBb", "Bb", "-"}},
+        {"aA", {"ABb", "Bb"}},
+        {"aAzyzz", {"ABb", "Bb", "ABb", "Bb", "ABb", "AaBb"}},
+        {"BzA", {"Aa", "AaBb", "Bb"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(start)}));
+        check("AaBb", "opened");
+        std::string state;
+        for (std::size_t i = 0; c.steps[i]; ++i) {
+            const char step = c.steps[i];
+            if (step == 'z' || step == 'y') {
+                QApplication::setActiveWindow(frame.get());
+                view->setFocus();
+                QTest::keyClick(view, step == 'z' ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+            } else {
+                usermenu::Choose(*frame, "Редактирование", 32812);
+                ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
+                const PointD at = pickAt.at(step);
+                MoveTo(at.x, at.y);
+                QApplication::setActiveWindow(frame.get());
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_Delete);
+                usermenu::Choose(*frame, "Редактирование", 32812);
+                ASSERT_EQ(FrameState().iMode, ToolMode::None);
+            }
+            state = c.states.at(i);
+            check(state, std::string(c.steps, i + 1).c_str());
+        }
+        const std::string document = dir + "/" + c.steps + ".mrv";
+        usermenu::SaveAs(*frame, document);
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
+        check(state, "reopened");
+    }
 }

@@ -2150,10 +2150,11 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-// The rows of the open "Загрузка снимков" as "number file" ("-" for a photo
-// without a number), after checking them against the rest of the window:
-// the rows follow the photo order, and each photo has the number there that
-// the caption of a photo view showing it and its standpoint on the Plan have.
+// The rows of the open "Загрузка снимков" as "number file", after checking
+// them against the rest of the window: the rows follow the photo order and
+// are numbered from 1, and a photo numbered by its direction has the number
+// there that the caption of a photo view showing it and its standpoint on
+// the Plan have (a photo not yet numbered has no caption).
 Rows ListedAsShown(CMainFrame& frame, const char* when) {
     SCOPED_TRACE(when);
     QDialog* dialog = frame.DialogOf(CMainFrame::Dialog::BmpPath);
@@ -2173,8 +2174,9 @@ Rows ListedAsShown(CMainFrame& frame, const char* when) {
         const std::string number = list->item(r, 0)->text().toStdString();
         const std::string path = list->item(r, 1)->text().toStdString();
         EXPECT_EQ(path, photos[r]->pagePicture->GetFilePath()) << "row " << r + 1;
-        numberOf[photos[r]] = number;
-        lines.push_back((number.empty() ? "-" : number) + " " + FileName(path));
+        EXPECT_EQ(number, std::to_string(r + 1));
+        numberOf[photos[r]] = photos[r]->pageNumber >= 1 ? number : "";
+        lines.push_back(number + " " + FileName(path));
     }
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
         const Manag* page = frame.ShownPage(v);
@@ -2202,8 +2204,8 @@ Rows ListedAsShown(CMainFrame& frame, const char* when) {
 
 // Photos loaded in another order than their cameras stand around the scene,
 // all in one selection or the middle one later: "Загрузка снимков" lists them
-// in the photo order with the numbers the photo views and the Plan's
-// standpoints show, right after loading (none yet), once the photos are
+// in the photo order, numbered from 1 as the photo views and the Plan's
+// standpoints number them, right after loading, once the photos are
 // numbered by their directions, after more are loaded and after the program
 // is started anew with the saved document.
 TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndThePlanShow) {
@@ -2233,7 +2235,7 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
         return lines;
     };
 
-    EXPECT_EQ(load({right, third, left}, true), (Rows{"- right.jpg", "- third.jpg", "- left.jpg"}));
+    EXPECT_EQ(load({right, third, left}, true), (Rows{"1 right.jpg", "2 third.jpg", "3 left.jpg"}));
     CloseWithEsc(D::BmpPath);
     orient();
     EXPECT_EQ(listed("numbered"), numbered);
@@ -2245,11 +2247,11 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
     // The program started afresh: the outer two photos first, the middle one
     // later, loaded while the list shows the other two numbered.
     ASSERT_NO_FATAL_FAILURE(programstart::Anew(start, frame, {}));
-    EXPECT_EQ(load({third, left}, true), (Rows{"- third.jpg", "- left.jpg"}));
+    EXPECT_EQ(load({third, left}, true), (Rows{"1 third.jpg", "2 left.jpg"}));
     CloseWithEsc(D::BmpPath);
     orient();
     EXPECT_EQ(listed("two numbered"), (Rows{"1 left.jpg", "2 third.jpg"}));
-    EXPECT_EQ(load({right}, false), (Rows{"1 left.jpg", "2 third.jpg", "- right.jpg"}));
+    EXPECT_EQ(load({right}, false), (Rows{"1 left.jpg", "2 third.jpg", "3 right.jpg"}));
     CloseWithEsc(D::BmpPath);
     orient();
     usermenu::Choose(*frame, "Обработка снимков", 32776);
