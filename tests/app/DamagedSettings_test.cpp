@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SizesFile.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/MapNodeOrient.h"
@@ -87,6 +88,12 @@ std::vector<std::string> EnglishOutside(const std::string& text) {
 
 class DamagedSettingsTest : public SceneDocumentTest {
 protected:
+    // The marker is measured with the program's own sides, not with those
+    // another test left for the next piece of work.
+    void SetUp() override {
+        fs::remove(sizesfile::Path());
+        SceneDocumentTest::SetUp();
+    }
     std::string PhotoOf(const Manag* page) {
         return page ? fs::path(page->pagePicture->GetFilePath()).stem().string() : "?";
     }
