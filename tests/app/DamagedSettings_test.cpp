@@ -386,3 +386,46 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
         savedfiles::ExpectSameStreams(written, scenedoc::Streams(again));
     }
 }
+
+// A camera the database lacks leaves the photos without poses too: the
+// pairs keep their partners, and once the user chooses the camera in
+// "Загрузка снимков" the Plan shows what the document showed.
+TEST_F(DamagedSettingsTest, PairsOpenedWithoutACameraComeOntoThePlanOnceItIsChosen) {
+    const std::string document = MeasuredScene();
+    ASSERT_FALSE(HasFatalFailure());
+    Start({"mrv", QString::fromStdString(document)});
+    ASSERT_EQ(Said(), "");
+    FitPlan();
+    const Shown sound = Now();
+    const scenedoc::DxfContent soundDxf = ExportDxf("sound.dxf");
+    Streams streams = scenedoc::Streams(document);
+    ASSERT_NO_FATAL_FAILURE(SetSetting(streams, "nomer", "018"));
+    const std::string other = folder + "/othercamera.mrv";
+    WriteStreams(other, streams);
+
+    Start({});
+    messages.Clear();
+    usermenu::Open(*frame, other);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(Said().find("Фотоаппарат с данными параметрами в базе не обнаружен."),
+              std::string::npos);
+    FitPlan();
+    const Shown opened = Now();
+    EXPECT_EQ(opened.labels, sound.labels);
+    EXPECT_EQ(opened.plan, std::vector<std::string>{});
+
+    frame->Action(32776)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+    ChooseCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial);
+    CloseWithEsc(D::BmpPath);
+    EXPECT_EQ(Said(), "");
+    FitPlan();
+    EXPECT_EQ(Now(), sound);
+    const scenedoc::DxfContent chosen = ExportDxf("chosen.dxf");
+    EXPECT_TRUE(chosen == soundDxf) << scenedoc::Describe(chosen) << "\n"
+                                    << scenedoc::Describe(soundDxf);
+    const std::string saved = folder + "/chosen.mrv";
+    usermenu::SaveAs(*frame, saved);
+    EXPECT_EQ(Said(), "");
+    ASSERT_NO_FATAL_FAILURE(Reopen(saved, "", sound, soundDxf));
+}
