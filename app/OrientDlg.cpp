@@ -246,7 +246,12 @@ void OrientDlg::OnObjectNumberChanged(int number) {
 
 bool OrientDlg::ReadFields() {
     // Both sides or neither; a refused text stays in its edit for correction.
+    // A square's second side is its first: its hidden edit may hold what a
+    // document brought, which the user could not see to correct.
+    const bool square = frame_.projectData.iMoType == 0;
     for (QLineEdit* edit : {editAB_, editBC_}) {
+        if (square && edit == editBC_)
+            continue;
         std::string problem = numberedit::Problem(edit->text(), kSideRules);
         if (problem.empty() && !ParseSide(edit->text()))
             problem = kBadSideMessage;
@@ -258,7 +263,7 @@ bool OrientDlg::ReadFields() {
         }
     }
     sideAB = *ParseSide(editAB_->text());
-    sideBC = *ParseSide(editBC_->text());
+    sideBC = square ? sideAB : *ParseSide(editBC_->text());
     return true;
 }
 

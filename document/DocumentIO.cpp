@@ -29,6 +29,7 @@
 #include "orientation/PhotoSet.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "shapes/MyText.h"
 #include "shapes/RectShape.h"
 
@@ -255,28 +256,67 @@ void NameDamage(std::vector<std::string>& lines,
     }
 }
 
-constexpr const char* kCountUnknown =
-    "число снимков (ManagCount): снимки взяты по потокам документа";
+// A value of the settings as the file holds it, for a message: a damaged
+// one may be anything, of any length.
+std::string StoredText(const std::string& text) {
+    QString shown = QString::fromStdString(text).trimmed();
+    if (shown.size() > 20)
+        shown = shown.left(20) + QStringLiteral("…");
+    return shown.toStdString();
+}
 
-// Pages announced but without a stream, and streams past the count.
-std::vector<std::string> PageCountLosses(int announced, int tried, int lastPresent) {
-    auto pages = [](int from, int to, const std::string& why) {
-        return (from == to ? "снимок " + std::to_string(from)
-                           : "снимки " + std::to_string(from) + ".." + std::to_string(to)) +
-               " (" + why + ")";
+// Why the page count of the settings gives way to the page streams
+// present; empty when it agrees with them or announces pages the file lacks
+// (those are named one by one).
+std::string PageCountProblem(const XmlDoc& settings, XmlRange block, int count, int lastPresent) {
+    const std::string taken = ": снимки взяты по потокам документа";
+    std::string text;
+    if (!settings.ChildText(block, "ManagCount", text))
+        return "число снимков (ManagCount) не указано" + taken;
+    if (count < 0)
+        return "число снимков (ManagCount = " + StoredText(text) + ") неверно" + taken;
+    if (count < lastPresent)
+        return "число снимков (ManagCount = " + std::to_string(count) +
+               ") меньше, чем снимков в потоках документа (последний " +
+               PageStreamName(lastPresent) + ")" + taken;
+    return {};
+}
+
+// Pages announced but without a stream.
+std::vector<std::string> PageCountLosses(int announced, int tried) {
+    if (announced <= tried)
+        return {};
+    if (announced - tried == 1)
+        return {"снимок " + std::to_string(announced) + " (нет потока " +
+                PageStreamName(announced) + ")"};
+    return {"снимки " + std::to_string(tried + 1) + ".." + std::to_string(announced) +
+            " (нет потоков " + PageStreamName(tried + 1) + ".." + PageStreamName(announced) + ")"};
+}
+
+// The sides of the measuring object a document holds that no pose can be
+// computed with: which ones, as stored, and what becomes of the points.
+std::string WrongSidesText(const XmlDoc& settings, XmlRange block, const PhotoSet& photos) {
+    struct Side {
+        const char* label;
+        const char* name;
+        const char* oldName;
+        double value;
     };
-    std::vector<std::string> lines;
-    if (announced > tried)
-        lines.push_back(pages(tried + 1, announced,
-                              announced - tried == 1 ? "нет потока " + PageStreamName(announced)
-                                                     : "нет потоков " + PageStreamName(tried + 1) +
-                                                           ".." + PageStreamName(announced)));
-    // Streams past the count stay unread, as they always have, but the
-    // user learns that the file holds more photos than it says.
-    if (lastPresent > announced)
-        lines.push_back(pages(announced + 1, lastPresent,
-                              "число снимков в документе " + std::to_string(announced)));
-    return lines;
+    const Side sides[] = {{"A --> B", "dABi", "dAB", photos.dABi},
+                          {"B --> C", "dBCi", "dBC", photos.dBCi}};
+    std::string named;
+    for (const Side& side : sides) {
+        if (SidesUsable(side.value, side.value))
+            continue;
+        std::string text;
+        const bool stored = settings.ChildText(block, side.name, text) ||
+                            settings.ChildText(block, side.oldName, text);
+        named += std::string(named.empty() ? "" : ", ") + side.label + " = " +
+                 (stored ? StoredText(text) : platform::FormatGeneral(side.value, 15));
+    }
+    return "Неверные размеры мерного объекта в документе (" + named +
+           "): стороны должны быть больше нуля. Пары точек на снимках сохранены и будут построены, "
+           "когда в окне «Установка ориентира» будут введены верные размеры.";
 }
 
 std::string UnknownStreamLoss(const std::string& name) {
@@ -361,8 +401,9 @@ struct CheckedDocument {
     // goes on without what it cannot take, as it does for a missing part,
     // and names each damage once.
     std::vector<std::pair<std::string, std::string>> damage;
-    bool countUnknown = false;
-    int announced = 0;    // pages the settings announce; the streams present when unknown
+    // Why the page count was not taken as it stands; empty when it was.
+    std::string countProblem;
+    int announced = 0;    // pages the settings announce; the streams present when they are more
     int lastPresent = 0;  // the highest n of the streams "xml" + n
     // The page streams tried, from the first on: as many as the settings
     // announce and the streams allow.
@@ -383,13 +424,13 @@ struct CheckedDocument {
 std::vector<std::string> Losses(const CheckedDocument& c, bool refused,
                                 const std::vector<std::string>& read = {}) {
     std::vector<std::string> lines;
-    if (c.countUnknown)
-        lines.push_back(kCountUnknown);
+    if (!c.countProblem.empty())
+        lines.push_back(c.countProblem);
     for (const CheckedPage& page : c.pages)
         if (!page.taken || (refused && !page.sound))
             lines.push_back(page.what);
     const int tried = static_cast<int>(c.pages.size());
-    for (const std::string& line : PageCountLosses(c.announced, tried, c.lastPresent))
+    for (const std::string& line : PageCountLosses(c.announced, tried))
         lines.push_back(line);
     lines.insert(lines.end(), read.begin(), read.end());
     lines.insert(lines.end(), c.unknownStreams.begin(), c.unknownStreams.end());
@@ -422,7 +463,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     // A picture stream is read whole into the storage's table, where its
     // reader takes it from; false when the file has none of that name or it
     // cannot be read.
-    auto picture = [&](const std::string& name, const std::string& what) {
+    auto picture = [&](const std::string& name, const std::string& what, bool page) {
         try {
             storage.OpenStream(name);
             return true;
@@ -430,6 +471,8 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
             if (storage.Lists(name))
                 c.damage.emplace_back(
                     what, "рисунок (поток \"" + name + "\") не читается (" + e.Message() + ")");
+            else if (page)
+                c.damage.emplace_back(what, "нет рисунка (нет потока \"" + name + "\")");
             return false;
         }
     };
@@ -441,15 +484,22 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
         c.lastPresent = std::max(c.lastPresent, PageStreamNumber(name));
     int count = -1;
     ProjectData::ReadPageCount(settings, block, count);
-    c.countUnknown = count < 0;
-    c.announced = count < 0 ? c.lastPresent : count;
+    // A count that cannot be true, or one lower than the page streams the
+    // file holds, gives way to the streams: a save would otherwise throw
+    // away the photos past it.
+    c.countProblem = PageCountProblem(settings, block, count, c.lastPresent);
+    c.announced = std::max(count, c.lastPresent);
     const int tried = std::min(c.announced, c.lastPresent);
 
     std::set<std::string> known = {kCommonDataStream, kPlanStream, kInfoStream};
     bool anyPage = false;
     for (int i = 1; i <= tried; ++i) {
         CheckedPage page;
-        page.what = "снимок " + std::to_string(i) + " (поток " + PageStreamName(i) + ")";
+        // A stream missing between others is named as missing, as one past
+        // the last is.
+        page.what = "снимок " + std::to_string(i) +
+                    (storage.Lists(PageStreamName(i)) ? " (поток " : " (нет потока ") +
+                    PageStreamName(i) + ")";
         // Without a photo set the reader reads no page.
         if (havePhotos)
             page.text = read(PageStreamName(i), page.what, false);
@@ -460,7 +510,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
             if (HasRootElement(xml) && !xml.FindChildren(xml.RootRange(), "BmpRect").empty()) {
                 const std::string name = PagePictureName(xml);
                 known.insert(name);
-                page.taken = name.empty() || picture(name, page.what);
+                page.taken = name.empty() || picture(name, page.what, true);
             }
         }
         anyPage = anyPage || (page.taken && page.sound);
@@ -483,7 +533,7 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
                 planObjects = whole && !xml.FindChildren(xml.RootRange(), "Object").empty();
                 for (const std::string& name : PlanPictureNames(xml)) {
                     known.insert(name);
-                    picture(name, "рисунок на плане");
+                    picture(name, "рисунок на плане", false);
                 }
             }
         }
@@ -772,6 +822,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     // What the reader could not take, told with what the check found lost
     // in one message at the end.
     std::vector<std::string> lost;
+    std::string sidesMessage;
     HeldMessages held;
     try {
         ApplyCommonData(settings, blocks.front());
@@ -861,12 +912,23 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                     values.push_back(currVert[k]);
             photos->SetCurrVert(values);
         }
-        if (camera)
+        // Sides no pose can be computed with, as a damaged file holds them,
+        // are the user's to mend: the pass would only say they are wrong.
+        const bool sidesWrong = photos && !SidesUsable(photos->dABi, photos->dBCi);
+        if (sidesWrong)
+            sidesMessage = WrongSidesText(settings, blocks.front(), *photos);
+        if (photos)
+            photos->planPointsPending = false;
+        if (camera && !sidesWrong)
             camera->ComputePoses();
-        // A camera missing from the database leaves the photos without poses;
-        // their points still pair by the numbers they were stored with.
-        if (photos && (!camera || !HasCalibration(*camera)))
+        // A camera missing from the database, or wrong sides, leave the
+        // photos without poses; their points still pair by the numbers they
+        // were stored with, and come onto the Plan once the poses can be
+        // computed.
+        if (photos && (sidesWrong || !camera || !HasCalibration(*camera))) {
             photos->NumberInStoredOrder();
+            photos->planPointsPending = true;
+        }
         // Everything that names a page by number is read under the numbers
         // stored, then the pages get back the ones of today's order.
         std::map<const Manag*, int> today;
@@ -976,7 +1038,10 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         return false;
     }
 
+    std::vector<std::string> told = held.Release();
+    if (!sidesMessage.empty())
+        told.insert(told.begin(), sidesMessage);
     ShowOnce(lost.empty() ? std::string() : "Не удалось прочитать из документа:" + Joined(lost),
-             held.Release());
+             told);
     return true;
 }

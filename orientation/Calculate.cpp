@@ -117,6 +117,14 @@ bool HasCalibration(const CameraModel& camera) {
     return usable(camera.fpix) && usable(camera.width) && usable(camera.height);
 }
 
+bool SidesUsable(double dAB, double dBC) {
+    auto usable = [](double v) {
+        const float f = static_cast<float>(v);
+        return std::isfinite(f) && f > 0;
+    };
+    return usable(dAB) && usable(dBC);
+}
+
 bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, std::string* error) {
     auto fail = [&](std::string text) {
         if (error)
@@ -130,6 +138,8 @@ bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, s
         return false;
     if (!HasCalibration(camera))
         return fail(kNoCameraMessage);
+    if (!SidesUsable(dAB, dBC))
+        return fail(kBadSidesMessage);
 
     const cv::Size size = PagePictureSize(page);
     const int h = size.height;

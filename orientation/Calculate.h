@@ -53,6 +53,10 @@ cv::Size PagePictureSize(const Manag& page);
 // calibration width and height are finite positive numbers.
 bool HasCalibration(const CameraModel& camera);
 
+// Sides of a measuring object a pose can be computed with: finite lengths
+// greater than 0, also as the single-precision numbers the solver takes.
+bool SidesUsable(double dAB, double dBC);
+
 // Texts of the failures ComputePagePose reports.
 inline constexpr const char* kNoCameraMessage =
     "Камера не выбрана: положение камеры по мерному объекту не вычисляется.";

@@ -287,6 +287,7 @@ void PhotoSet::Clear() {
     // without stitching anything again.
     stitches.clear();
     stitchHistory.Clear();
+    planPointsPending = false;
     for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) DeletePhoto(i);
     leftPos = pages.begin();
     rightPos = std::next(pages.begin());

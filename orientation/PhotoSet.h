@@ -143,6 +143,9 @@ public:
     Pages orderBefore;
     Pages orderAfter;
     bool bSameOrder = true;
+    // A document was opened without poses (no camera, wrong sides): its
+    // pairs have no Plan points until a pose pass can run.
+    bool planPointsPending = false;
 
 private:
     Pages::iterator At(int index);

@@ -127,6 +127,12 @@ void CameraModel::ComputePoses() {
     }
     photos->Renumber();
     photos->UpdatePlanPoints();
+    // The pairs of a document opened without poses get their Plan points
+    // now, once.
+    if (photos->planPointsPending) {
+        photos->planPointsPending = false;
+        photos->AddAllPlanPoints();
+    }
     if (FrameState().bRedraw)
         PumpMessages(1);
     Shell& shell = ShellInstance();

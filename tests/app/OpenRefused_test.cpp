@@ -384,8 +384,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     } allowed[] = {
         {"no Plan and no notes", lean, 2, "", ""},
         {"no picture of the second photo", onePhoto, 1, notes,
-         "Не удалось прочитать из документа:\nснимок 2 (поток xml2)\nснимок 1: ситуационная "
-         "точка (3)"},
+         "Не удалось прочитать из документа:\nснимок 2 (поток xml2): нет рисунка (нет потока \"" +
+             picture + "\")\nснимок 1: ситуационная точка (3)"},
         {"the Plan cut short", planCut, 2, notes, "план (поток Plan): текст XML оборван"},
         {"a page stream cut short", pageCut, 2, notes, "снимок 2 (поток xml2): текст XML оборван"},
         {"a page stream with a damaged tag", pageTag, 2, notes,
@@ -403,8 +403,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
         {"a side that cannot be, and no second page", badSide, 1, notes,
          "снимок 2 (нет потока xml2)\nснимок 1: ситуационная точка (3)\nпоток \"" + picture +
-             "\" (имя неизвестно, не прочитан)\n\nНеверные размеры мерного объекта: стороны "
-             "должны быть больше нуля."},
+             "\" (имя неизвестно, не прочитан)\n\nНеверные размеры мерного объекта в документе "
+             "(A --> B = -1.7): стороны должны быть больше нуля."},
         {"a camera the database lacks, and no second page", otherCamera, 1, notes,
          "(имя неизвестно, не прочитан)\n\nФотоаппарат с данными параметрами в базе не "
          "обнаружен."},

@@ -570,6 +570,13 @@ TEST_F(DocumentIOTest, MissingStreamsAreNamedAndTheRestIsRead) {
              c.replace(c.find(count), count.size(), "<ManagCount>100000</ManagCount>");
          },
          true, 2, "100000"},
+        // A count lower than the page streams gives way to them.
+        {"a page count lower than the streams",
+         [&](Streams& s) {
+             std::string& c = s["commonData"];
+             c.replace(c.find(count), count.size(), "<ManagCount>1</ManagCount>");
+         },
+         true, 2, "(ManagCount = 1) меньше"},
         // A count that cannot be true is named, and the pages present are read.
         {"a negative page count",
          [&](Streams& s) {

@@ -143,6 +143,9 @@ TEST(ComputePagePose, FailuresLeaveThePoseAndAreReportedInRussian) {
         {"side A-B zero", 0.0, 1.7, 3200, {}, kBadSidesMessage},
         {"side A-B negative", -1.7, 1.7, 3200, {}, kBadSidesMessage},
         {"side not a number", std::nan(""), 1.7, 3200, {}, kBadSidesMessage},
+        {"side B-C infinite", 1.7, HUGE_VAL, 3200, {}, kBadSidesMessage},
+        // Finite, but not as the single-precision number the solver takes.
+        {"side A-B beyond a float", 1e300, 1.7, 3200, {}, kBadSidesMessage},
         {"no camera", 1.7, 1.7, 0, {}, kNoCameraMessage},
         {"one corner four times",
          1.7,
