@@ -319,8 +319,9 @@ protected:
         return nullptr;
     }
     // The pair's photos in the views, the one of the lower number on the
-    // left: the plan labels a point by its photos in the order it was
-    // marked in, and the document read again rebuilds them in that order.
+    // left: the plan labels a point by its photos in the order they were
+    // shown when it was marked, the document read again in the order of
+    // their numbers.
     void ShowPair(char pair) {
         Manag* one = PhotoNamed(pair == 'A' ? "left" : "third");
         Manag* other = PhotoNamed(pair == 'A' ? "right" : "fourth");
