@@ -1126,19 +1126,14 @@ void CMainFrame::OnOrientirSet() {
         dlg->OnObjectSet();
 }
 
-// The document keeps the stereo points' names by number: a name stays only
-// while its point does, so a later point of that number starts unnamed.
-void CMainFrame::OnStereoPointDeleted(int number) {
-    std::vector<std::string>& names = projectData.vecInfo;
-    if (number >= 1 && number <= static_cast<int>(names.size()))
-        names.erase(names.begin() + (number - 1));
+// A point's name went with it; the document's list by number follows what
+// is left.
+void CMainFrame::OnStereoPointDeleted(int) {
+    projectData.vecInfo = photoSet.StereoNamesByNumber();
 }
 
 void CMainFrame::OnStereoPointsDropped() {
-    std::vector<std::string>& names = projectData.vecInfo;
-    const auto kept = static_cast<std::size_t>(photoSet.HighestStereoNumber());
-    if (names.size() > kept)
-        names.resize(kept);
+    projectData.vecInfo = photoSet.StereoNamesByNumber();
 }
 
 void CMainFrame::SetRecognitionProgressRange(int range) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 #include "app/CMyListCtrl.h"
 #include "app/MainFrame.h"
@@ -125,6 +126,29 @@ void MapNodeDlg::BuildRows(int left, int right) {
     ShowResiduals(std::min(left, right));
 }
 
+std::array<MapNode*, 2> MapNodeDlg::PairNodes(int number) const {
+    Manag* l = LeftPage();
+    Manag* r = RightPage();
+    if (!l || !r)
+        return {nullptr, nullptr};
+    return {l->FindMapNode(&r->nodeList, number), r->FindMapNode(&l->nodeList, number)};
+}
+
+// A point set on one photo only may have been named before its partner was
+// set: either node's name is the point's.
+std::string MapNodeDlg::PointName(int number) const {
+    for (MapNode* node : PairNodes(number))
+        if (node && node->pointName && !node->pointName->empty())
+            return *node->pointName;
+    return {};
+}
+
+void MapNodeDlg::SetPointName(int number, const std::string& name) {
+    for (MapNode* node : PairNodes(number))
+        if (node)
+            node->pointName = name;
+}
+
 void MapNodeDlg::SetNameField(const QString& text) {
     // Filled by the program, not typed: no name changes.
     const QSignalBlocker block(nameEdit);
@@ -138,10 +162,9 @@ void MapNodeDlg::OnInitDialog() {
     const int n = std::max(left, right);
     BuildRows(left, right);
 
-    const std::vector<std::string>& stored = frame_.projectData.vecInfo;
     names.assign(n, std::string());
-    for (int i = 0; i < n && i < static_cast<int>(stored.size()); ++i)
-        names[i] = stored[i];
+    for (int i = 0; i < n; ++i)
+        names[i] = PointName(i + 1);
 
     frame_.EnablePhotoNavButtons(false);
 
@@ -217,6 +240,7 @@ void MapNodeDlg::OnChangeNodeName() {
     if (static_cast<int>(names.size()) <= selectedRow)
         names.resize(selectedRow + 1);
     names[selectedRow] = nameEdit->text().toStdString();
+    SetPointName(selectedRow + 1, names[selectedRow]);
 }
 
 bool MapNodeDlg::ShowSight() const {
@@ -289,10 +313,11 @@ void MapNodeDlg::OnFinish() {
         CountPairs(left, right);
         rows = std::max(left, right);
     }
-    std::vector<std::string>& stored = frame_.projectData.vecInfo;
-    stored.clear();
-    for (int i = 0; i < rows; ++i)
-        stored.push_back(i < static_cast<int>(names.size()) ? names[i] : std::string());
+    // Both photos' nodes of each pair get its row's name, also a partner set
+    // after the name was typed.
+    for (int i = 0; i < rows && i < static_cast<int>(names.size()); ++i)
+        SetPointName(i + 1, names[i]);
+    frame_.projectData.vecInfo = frame_.photoSet.StereoNamesByNumber();
     ClearSelection();
     if (g_instance == this)
         g_instance = nullptr;

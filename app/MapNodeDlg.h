@@ -2,12 +2,14 @@
 
 #include "host/ToolDialog.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
 class CMainFrame;
 class CMyListCtrl;
 class Manag;
+class MapNode;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +51,11 @@ private:
     void ShowResiduals(int rows);
     void SetRowText(int row, int column, const std::string& text);
     void SetNameField(const QString& text);
+    // The two photos' nodes of point `number` of the shown pair (null where
+    // a photo has none); its name lives on them.
+    std::array<MapNode*, 2> PairNodes(int number) const;
+    std::string PointName(int number) const;
+    void SetPointName(int number, const std::string& name);
 
     bool closing = false;
     std::vector<double> errors;

@@ -947,6 +947,9 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                                        : "снимок " + std::to_string(it->second) + ": " + s);
             };
             photos->LoadAllNodes(unused, pageLosses);
+            // A document written before the points kept their own names
+            // shows the list by number on every pair.
+            photos->NameStereoPointsByNumber(vecInfo);
             photos->AddAllPlanPoints();
             photos->LoadAllDimensions(pageLosses);
         }

@@ -85,6 +85,7 @@ MapNode& MapNode::operator=(const MapNode& o) {
     ownPage = o.ownPage;
     label = o.label;
     info = o.info;
+    pointName = o.pointName;
     pen = o.pen;
     dragPen = o.dragPen;
     selectedPen = o.selectedPen;
@@ -559,6 +560,9 @@ std::optional<XmlDoc::Position> MapNode::SaveXml(XmlDoc& xml) {
         if (const Manag* partner = ShellInstance().FindPageByOwnerList(partnerList))
             xml.AddValueInt(el, "zavodNumber", partner->pageNumber);
     WritePosition(xml, el, position);
+    // A reader that knows only the document's list of names skips it.
+    if (partnerList)
+        xml.AddValueString(el, "pointName", pointName.value_or(std::string()));
     return el;
 }
 
@@ -622,6 +626,8 @@ MapNode* MapNode::LoadXml(const XmlDoc& xml, XmlRange el, int ownPage,
     node->SetNumberAndPartner(n, partner, ownPage);
     node->SetPoint3D(p.x, p.y, 0);
     ReadDisplay(xml, el, *node);
+    if (std::string name; xml.ChildText(el, "pointName", name))
+        node->pointName = std::move(name);
     return node;
 }
 

@@ -121,6 +121,12 @@ public:
     bool bShowInfo = false;
     std::string label;
     std::string info;  // the description, saved as "str2"
+    // The name of a stereo point (the stereo-point dialog's name column),
+    // kept on both photo nodes of the pair. Every pair numbers its points
+    // from 1, so a name belongs to its point, not to its number. Unset on a
+    // point read from a document that kept only the document's list of names
+    // by number, until the reader gives it the name of its number.
+    std::optional<std::string> pointName;
     NodePen pen;
     std::optional<NodePen> dragPen;
     std::optional<NodePen> selectedPen;

@@ -70,10 +70,11 @@ public:
     // Poses (when asked), photo numbers and Plan points are computed again.
     virtual void RecomputeOrientation(bool newPoses) {}
     // Stereo point `number` of a photo pair was deleted and the higher ones
-    // numbered down: its name goes with it.
+    // numbered down: its name went with it, and the document's list of
+    // names by number follows.
     virtual void OnStereoPointDeleted(int number) {}
-    // A photo went with its stereo points: names of numbers no stereo point
-    // has any more go.
+    // A photo went with its stereo points and their names: the document's
+    // list of names by number follows.
     virtual void OnStereoPointsDropped() {}
     // --- what the photo set asks of the photo views ---
     // The view shows the page (its caption, the selection and the shown

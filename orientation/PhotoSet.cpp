@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "model/BmpRect.h"
 #include "model/Geometry.h"
@@ -401,6 +402,37 @@ int PhotoSet::HighestStereoNumber() const {
                 n && n->partnerList && !dynamic_cast<MapNodeMono*>(n))
                 highest = std::max(highest, n->number);
     return highest;
+}
+
+namespace {
+
+MapNode* AsStereoPhotoNode(Shape* s) {
+    auto* n = dynamic_cast<MapNode*>(s);
+    return n && n->partnerList && !dynamic_cast<MapNodeMono*>(n) ? n : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> PhotoSet::StereoNamesByNumber() const {
+    std::vector<std::optional<std::string>> found(HighestStereoNumber());
+    for (const Manag* page : pages)
+        for (Shape* s : page->nodeList)
+            if (MapNode* n = AsStereoPhotoNode(s); n && n->number >= 1 && !found[n->number - 1])
+                found[n->number - 1] = n->pointName.value_or(std::string());
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (std::optional<std::string>& name : found)
+        names.push_back(name.value_or(std::string()));
+    return names;
+}
+
+void PhotoSet::NameStereoPointsByNumber(const std::vector<std::string>& names) {
+    for (Manag* page : pages)
+        for (Shape* s : page->nodeList)
+            if (MapNode* n = AsStereoPhotoNode(s); n && !n->pointName)
+                n->pointName = n->number >= 1 && n->number <= static_cast<int>(names.size())
+                                   ? names[n->number - 1]
+                                   : std::string();
 }
 
 bool PhotoSet::AnyOriented() const {

@@ -93,6 +93,14 @@ public:
     bool AnyOriented() const;
     // The highest number of a stereo point on any photo; 0 without any.
     int HighestStereoNumber() const;
+    // The document's list of stereo-point names by number, as a reader that
+    // knows no other shows them on every pair: name i is that of point i on
+    // the first photo (in photo order) holding a point i.
+    std::vector<std::string> StereoNamesByNumber() const;
+    // Stereo points without a name of their own (read from a document that
+    // kept only the list by number) take name i of the list for number i,
+    // whichever pair they belong to.
+    void NameStereoPointsByNumber(const std::vector<std::string>& names);
     // The page whose node list this is, or null.
     Manag* FindByOwnerList(const ShapeList* list) const;
     Manag* FindByNumber(int pageNumber) const;

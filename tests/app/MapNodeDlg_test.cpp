@@ -186,9 +186,13 @@ TEST_F(MapNodeDlgTest, DeletingAPointRenumbersTheRestEverywhere) {
     Open();
     for (const cv::Point3d& p : kPoints)
         ClickPair(p);
+    const char* const typed[] = {"столб", "дерево", "угол"};
+    for (int row = 0; row < 3; ++row) {
+        SelectRow(row);
+        Type(Control<QLineEdit>("1093"), QString::fromUtf8(typed[row]));
+    }
     frame->OnStereoPoints();
-    // The names of the points come from the document when the dialog opens.
-    frame->projectData.vecInfo = {"столб", "дерево", "угол"};
+    // The names of the points come back when the dialog opens again.
     MapNodeDlg* dlg = Open();
     ASSERT_EQ(dlg->PointList()->rowCount(), 3);
     MapNode* third[] = {Left()->FindMapNode(&Right()->nodeList, 3),
@@ -313,8 +317,10 @@ INSTANTIATE_TEST_SUITE_P(BothPhotos, MapNodeDlgCurvesTest,
 TEST_F(MapNodeDlgTest, TypedNamesReachTheDocumentInRowOrder) {
     Open();
     ClickPair(kPoints[0]);
+    SelectRow(0);
+    Type(Control<QLineEdit>("1093"), QString::fromUtf8("старое"));
     frame->OnStereoPoints();
-    frame->projectData.vecInfo = {"старое"};
+    EXPECT_EQ(frame->projectData.vecInfo, (std::vector<std::string>{"старое"}));
     MapNodeDlg* dlg = Open();
     ClickPair(kPoints[1]);
     auto* edit = Control<QLineEdit>("1093");

@@ -200,7 +200,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
             s.erase(name);
     });
     const std::string allDamaged = changed("alldamaged.mrv", [](Streams& s) {
-        s["xml1"].resize(s["xml1"].size() / 2);
+        // Cut inside a tag, wherever the page's points take it.
+        s["xml1"].resize(s["xml1"].find("<bShowNomer>") + 6);
         s["xml2"] = "garbage";
         s["Plan"].resize(s["Plan"].size() - 5);
         s.erase("info");

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/CMyListCtrl.h"
 #include "app/MapNodeDlg.h"
 #include "model/MapNode.h"
+#include "model/NumberFormat.h"
+#include "platform/Cp1251.h"
 #include "tests/app/SceneDocument.h"
 
 // The names of the stereo points, typed in "Установка Стерео СТ": a name
@@ -17,14 +27,8 @@
 // saved and opened by the program started anew keeps exactly those names.
 namespace {
 
-class PointNamesTest : public SceneDocumentTest {
+class PointNamesStage : public SceneDocumentTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (!HasFatalFailure())
-            LoadPhotosAndRecognise();
-    }
-
     MapNodeDlg* OpenPointDialog() {
         frame->Action(32774)->trigger();
         return dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
@@ -88,6 +92,15 @@ protected:
     const std::vector<cv::Point3d> kPoints{{1.5, 1.0, 0},    {-2.0, -1.5, 0}, {2.0, -2.0, 0.3},
                                            {-1.0, 2.0, 0},   {0.5, -2.5, 0},  {3.0, 0.5, 0},
                                            {-2.5, 0.5, 0.2}, {1.0, 2.5, 0}};
+};
+
+class PointNamesTest : public PointNamesStage {
+protected:
+    void SetUp() override {
+        PointNamesStage::SetUp();
+        if (!HasFatalFailure())
+            LoadPhotosAndRecognise();
+    }
 };
 
 }  // namespace
@@ -203,3 +216,441 @@ TEST_F(PointNamesTest, ADeletedPointTakesItsNameAndTheOthersKeepTheirs) {
     const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
     EXPECT_TRUE(reopened == shown) << scenedoc::Describe(reopened);
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One step a user takes on a pair of photos: A is the left and right photo,
+// B the third and fourth.
+struct Step {
+    enum Kind { Name, Delete, PlanDelete, Undo, Redo } kind;
+    char pair = 'A';
+    int number = 0;
+    const char* text = "";
+};
+
+struct Sequence {
+    const char* what;
+    std::vector<Step> steps;
+    // The names each pair shows afterwards, by point number.
+    std::vector<std::string> a, b;
+};
+
+std::ostream& operator<<(std::ostream& os, const Sequence& s) {
+    return os << s.what;
+}
+
+// A stereo point's name as the document stores it on one photo: which
+// photo is its partner, its number, its name (absent: none stored).
+struct StoredPoint {
+    int partner;
+    int number;
+    std::optional<std::string> name;
+    auto operator<=>(const StoredPoint&) const = default;
+};
+
+// Four photos of the scene: the pairs A (left, right) and B (third, fourth)
+// each numbering their stereo points from 1, four points on A and five on
+// B. With two series, B's photos carry measuring object 2 and their points
+// go to its partial plan. A line on the plan of each series gives Ctrl+Z
+// and Ctrl+Y something to take back and bring again.
+class PointNamesOnPairs : public PointNamesStage {
+protected:
+    void SetUp() override {
+        PointNamesStage::SetUp();
+        if (HasFatalFailure())
+            return;
+        shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
+                                      scenephotos::kWidth, scenephotos::kHeight));
+        shots.push_back(scene::LookAt("fourth", {-6.0, 2.5, 5.5}, {0.2, -0.2, 0.0}, {0, 0, 1},
+                                      scenephotos::kWidth, scenephotos::kHeight));
+        paths.clear();
+        ASSERT_NO_FATAL_FAILURE(TakePhotos(scenedoc::kGroundSeed));
+        // The program started again to have its own camera, in its database.
+        ASSERT_NO_FATAL_FAILURE(Start({}));
+        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
+                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+    }
+
+    // The photos loaded and their markers recognised, B's as measuring
+    // object 2 with two series; the points marked, a line on each plan.
+    void MarkBothPairs(bool twoSeries) {
+        ASSERT_NO_FATAL_FAILURE(
+            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+        CloseWithEsc(D::BmpPath);
+        if (twoSeries) {
+            ASSERT_NO_FATAL_FAILURE(ShowPair('B'));
+            frame->Action(32775)->trigger();
+            auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+            ASSERT_NE(number, nullptr);
+            number->setFocus();
+            QTest::keyClick(number, Qt::Key_Up);
+            CloseWithEsc(D::Orient);
+            ASSERT_EQ(PhotoNamed("fourth")->orientNumber, 2);
+        }
+        ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        for (char pair : {'A', 'B'}) {
+            ASSERT_NO_FATAL_FAILURE(ShowPair(pair));
+            std::vector<cv::Point3d> points;
+            for (const cv::Point3d& p : kCandidates)
+                if (points.size() < (pair == 'A' ? 4u : 5u) &&
+                    scene::InPicture(*frame->camera, Shot(ViewId::LeftPhoto), p) &&
+                    scene::InPicture(*frame->camera, Shot(ViewId::RightPhoto), p))
+                    points.push_back(p);
+            ASSERT_EQ(points.size(), pair == 'A' ? 4u : 5u);
+            ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
+            ASSERT_EQ(StereoPoints(), static_cast<int>(points.size()));
+        }
+        for (int series = 1; series <= (twoSeries ? 2 : 1); ++series) {
+            ShowPlan(series);
+            ASSERT_NO_FATAL_FAILURE(DrawLine({-3.5, 3.6}, {-2.5, 3.6}));
+            ASSERT_EQ(Plan().drawList.size(), 1u);
+        }
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+
+    Manag* PhotoNamed(const std::string& name) {
+        for (Manag* page : frame->photoSet.pages)
+            if (fs::path(page->pagePicture->GetFilePath()).stem() == name)
+                return page;
+        ADD_FAILURE() << "no photo " << name;
+        return nullptr;
+    }
+    // The pair's photos in the views, the one of the lower number on the
+    // left: the plan labels a point by its photos in the order they were
+    // shown when it was marked, the document read again in the order of
+    // their numbers.
+    void ShowPair(char pair) {
+        Manag* one = PhotoNamed(pair == 'A' ? "left" : "third");
+        Manag* other = PhotoNamed(pair == 'A' ? "right" : "fourth");
+        ASSERT_TRUE(one && other);
+        if (other->pageNumber < one->pageNumber)
+            std::swap(one, other);
+        ShowPhotoPair(one, other);
+    }
+    int SeriesOf(char pair) {
+        Manag* page = PhotoNamed(pair == 'A' ? "left" : "third");
+        return page ? page->orientNumber : 0;
+    }
+    void ShowPlan(int series) {
+        frame->plans.Show(series);
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+        View(ViewId::Plan)->repaint();
+    }
+    // The name each point of the pair shows in the point dialog.
+    std::vector<std::string> ShownNames(char pair) {
+        ShowPair(pair);
+        return PointNamesStage::ShownNames();
+    }
+
+    void Take(const Step& step) {
+        switch (step.kind) {
+            case Step::Name:
+            case Step::Delete: {
+                ASSERT_NO_FATAL_FAILURE(ShowPair(step.pair));
+                MapNodeDlg* dialog = OpenPointDialog();
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_NO_FATAL_FAILURE(SelectRow(dialog, step.number - 1));
+                if (step.kind == Step::Name && *step.text) {
+                    Type(NameField(), step.text);
+                } else if (step.kind == Step::Name) {
+                    NameField()->setFocus();
+                    NameField()->selectAll();
+                    QTest::keyClick(NameField(), Qt::Key_Backspace);
+                    EXPECT_TRUE(NameField()->text().isEmpty());
+                } else {
+                    Press(Control<QPushButton>(D::MapNode, "1010"));
+                }
+                CloseWithEsc(D::MapNode);
+                break;
+            }
+            case Step::PlanDelete: {
+                // "Удалить объект", the point's node on the plan of its
+                // series hovered, the Delete key.
+                ASSERT_NO_FATAL_FAILURE(ShowPair(step.pair));
+                const int left = Page(ViewId::LeftPhoto)->pageNumber;
+                const int right = Page(ViewId::RightPhoto)->pageNumber;
+                ShowPlan(SeriesOf(step.pair));
+                MapNode* node = Plan().FindNodeByNumber(step.number, left, right);
+                ASSERT_NE(node, nullptr);
+                const PointD at = node->position;
+                frame->Action(32812)->trigger();
+                for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+                    QTest::mouseMove(View(v), QPoint(3, 3));
+                    View(v)->repaint();
+                }
+                HoverPlan(at);
+                PlanKey(Qt::Key_Delete);
+                frame->Action(32812)->trigger();
+                break;
+            }
+            case Step::Undo:
+                PlanKey(Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case Step::Redo:
+                PlanKey(Qt::Key_Y, Qt::ControlModifier);
+                break;
+        }
+    }
+
+    // Each stereo point of each plan, named by its photos.
+    std::vector<std::string> PlanPoints() {
+        std::vector<std::string> points;
+        for (int series = 1; series <= 2; ++series)
+            for (Shape* s : frame->plans.Plan(series).nodeList)
+                if (auto* n = dynamic_cast<MapNode*>(s); n && n->nodeA && n->nodeB) {
+                    std::vector<std::string> photos;
+                    for (const MapNode* m : {n->nodeA, n->nodeB}) {
+                        Manag* page = frame->photoSet.FindByOwnerList(m->owner);
+                        photos.push_back(
+                            page ? fs::path(page->pagePicture->GetFilePath()).stem().string()
+                                 : "?");
+                    }
+                    std::sort(photos.begin(), photos.end());
+                    points.push_back(std::to_string(series) + ": " + std::to_string(n->number) +
+                                     " " + photos[0] + "+" + photos[1] + " " +
+                                     FormatFixed(n->X, 3) + " " + FormatFixed(n->Y, 3));
+                }
+        std::sort(points.begin(), points.end());
+        return points;
+    }
+    // The plan of each series through "Экспорт в DXF".
+    std::vector<scenedoc::DxfContent> Exports(const std::string& name, bool twoSeries) {
+        std::vector<scenedoc::DxfContent> exports;
+        for (int series = 1; series <= (twoSeries ? 2 : 1); ++series) {
+            ShowPlan(series);
+            exports.push_back(ExportDxf(name + std::to_string(series) + ".dxf"));
+        }
+        return exports;
+    }
+
+    // The names the page streams hold, stream by stream: the photos are
+    // stored in the order of the photo set.
+    static std::vector<std::set<StoredPoint>> StoredPoints(const std::string& document,
+                                                           int photos) {
+        const std::map<std::string, std::string> streams = scenedoc::Streams(document);
+        std::vector<std::set<StoredPoint>> stored(photos);
+        for (int k = 0; k < photos; ++k) {
+            const std::string text =
+                platform::Cp1251ToUtf8(streams.at("xml" + std::to_string(k + 1)));
+            const std::string open = "<Object type=\"MapNode\">";
+            for (std::size_t at = text.find(open); at != std::string::npos;
+                 at = text.find(open, at + 1)) {
+                const std::string object = text.substr(at, text.find("</Object>", at) - at);
+                StoredPoint p{std::stoi(savedfiles::ElementText(object, "zavodNumber")),
+                              std::stoi(savedfiles::ElementText(object, "number")), std::nullopt};
+                if (object.find("<pointName>") != std::string::npos)
+                    p.name = savedfiles::ElementText(object, "pointName");
+                stored[k].insert(p);
+            }
+        }
+        return stored;
+    }
+    // What the page streams must hold for the names of the pairs.
+    std::vector<std::set<StoredPoint>> Expected(const std::vector<std::string>& a,
+                                                const std::vector<std::string>& b) {
+        std::vector<std::set<StoredPoint>> expected;
+        for (Manag* page : frame->photoSet.pages) {
+            std::set<StoredPoint> points;
+            const std::string photo = fs::path(page->pagePicture->GetFilePath()).stem();
+            for (const auto& [one, other, names] :
+                 {std::tuple{"left", "right", &a}, std::tuple{"right", "left", &a},
+                  std::tuple{"third", "fourth", &b}, std::tuple{"fourth", "third", &b}})
+                if (photo == one)
+                    for (std::size_t i = 0; i < names->size(); ++i)
+                        points.insert(
+                            {PhotoNamed(other)->pageNumber, static_cast<int>(i) + 1, (*names)[i]});
+            expected.push_back(points);
+        }
+        return expected;
+    }
+    // The document's list of names by number, which a reader that knows no
+    // other shows on every pair: the name of point i of the first photo in
+    // the document holding one.
+    std::vector<std::string> ListByNumber(const std::vector<std::string>& a,
+                                          const std::vector<std::string>& b) {
+        std::vector<std::string> list;
+        std::vector<bool> taken;
+        for (Manag* page : frame->photoSet.pages) {
+            const std::string photo = fs::path(page->pagePicture->GetFilePath()).stem();
+            const std::vector<std::string>& names = photo == "left" || photo == "right" ? a : b;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (i >= list.size()) {
+                    list.resize(i + 1);
+                    taken.resize(i + 1);
+                }
+                if (!taken[i]) {
+                    list[i] = names[i];
+                    taken[i] = true;
+                }
+            }
+        }
+        return list;
+    }
+
+    // Saved, the plans exported, then the program started anew with the
+    // document: each pair shows the names it showed, the plans and their
+    // exports are those shown, and the document holds every name on its
+    // point and the list by number.
+    void ExpectKeptThroughReopening(const std::string& name, bool twoSeries,
+                                    const std::vector<std::string>& a,
+                                    const std::vector<std::string>& b) {
+        const std::string document = Save(name);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::vector<std::string> points = PlanPoints();
+        const std::vector<scenedoc::DxfContent> shown = Exports("before", twoSeries);
+        const auto expected = Expected(a, b);
+        EXPECT_EQ(StoredPoints(document, 4), expected);
+        EXPECT_EQ(StoredNames(document), ListByNumber(a, b));
+
+        Start({"mrv", QString::fromStdString(document)});
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_EQ(frame->photoSet.pages.size(), 4u);
+        EXPECT_EQ(PlanPoints(), points);
+        EXPECT_EQ(ShownNames('A'), a);
+        EXPECT_EQ(ShownNames('B'), b);
+        const std::vector<scenedoc::DxfContent> reopened = Exports("after", twoSeries);
+        ASSERT_EQ(reopened.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(reopened[i] == shown[i])
+                << scenedoc::Describe(reopened[i]) << "\nbefore: " << scenedoc::Describe(shown[i]);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+
+    const std::vector<cv::Point3d> kCandidates{
+        {1.5, 1.0, 0}, {-2.0, -1.5, 0},  {2.0, -2.0, 0.3}, {-1.0, 2.0, 0},    {0.5, -2.5, 0},
+        {3.0, 0.5, 0}, {-2.5, 0.5, 0.2}, {1.0, 2.5, 0},    {0.5, -1.0, 0},    {-1.0, 1.5, 0.4},
+        {1.8, 0.6, 0}, {-1.6, -0.4, 0},  {2.5, -1.0, 0},   {-0.5, -2.0, 0.2}, {0.0, 2.0, 0.3}};
+};
+
+class PointNamesOnPairsTest : public PointNamesOnPairs,
+                              public ::testing::WithParamInterface<std::tuple<Sequence, bool>> {};
+
+Step Name(char pair, int number, const char* text) {
+    return {Step::Name, pair, number, text};
+}
+Step Delete(char pair, int number) {
+    return {Step::Delete, pair, number};
+}
+Step PlanDelete(char pair, int number) {
+    return {Step::PlanDelete, pair, number};
+}
+const Step kUndo{Step::Undo}, kRedo{Step::Redo};
+
+const Sequence kSequences[] = {
+    {"ThePairsNameTheirOwnThirdPoints",
+     {Name('A', 3, "B3name"), Name('B', 3, "A3name"), Delete('B', 2)},
+     {"", "", "B3name", ""},
+     {"", "A3name", "", ""}},
+    {"DeletionsOnBothPairsShiftOnlyTheirOwnNames",
+     {Name('A', 1, "Люк"), Name('A', 2, "Забор"), Name('A', 4, "Опора"), Name('B', 1, "Столб"),
+      Name('B', 5, "Угол дома"), Delete('A', 1), PlanDelete('B', 1), Delete('B', 2)},
+     {"Забор", "", "Опора"},
+     {"", "", "Угол дома"}},
+    // Ctrl+Z and Ctrl+Y take back and bring again the line on the plan the
+    // last step showed.
+    {"UndoAndRedoLeaveEveryNameOnItsPoint",
+     {Name('A', 2, "Люк"), Name('B', 2, "Знак"), kUndo, kRedo, Delete('B', 1), kUndo,
+      Name('B', 3, "Колодец"), kRedo, PlanDelete('A', 3), kUndo, kRedo},
+     {"", "Люк", ""},
+     {"Знак", "", "Колодец", ""}},
+    {"ANameRetypedOrClearedStaysOnItsPairAlone",
+     {Name('B', 4, "Дерево"), Name('A', 4, "Дерево"), Name('B', 4, "Куст"), Name('A', 2, "Ёлка"),
+      Name('A', 2, ""), Delete('A', 3), Delete('B', 5)},
+     {"", "", "Дерево"},
+     {"", "", "", "Куст"}},
+};
+
+}  // namespace
+
+// The names typed for the points of one pair are shown on that pair only,
+// through naming, deleting in the dialog and on the Plan, Ctrl+Z and
+// Ctrl+Y, on one series and on two; saved and opened by the program started
+// anew, every name is on its point.
+TEST_P(PointNamesOnPairsTest, EachNameStaysOnItsPointThroughReopening) {
+    const auto& [sequence, twoSeries] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MarkBothPairs(twoSeries));
+    for (const Step& step : sequence.steps) {
+        SCOPED_TRACE(std::string(1, step.pair) + std::to_string(step.number) + " " + step.text);
+        ASSERT_NO_FATAL_FAILURE(Take(step));
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+    ASSERT_EQ(ShownNames('A'), sequence.a);
+    ASSERT_EQ(ShownNames('B'), sequence.b);
+    ExpectKeptThroughReopening("pairs.mrv", twoSeries, sequence.a, sequence.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PointNamesOnPairsTest,
+                         ::testing::Combine(::testing::ValuesIn(kSequences), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).what) +
+                                    (std::get<1>(info.param) ? "_TwoSeries" : "_OneSeries");
+                         });
+
+namespace {
+
+class PointNamesLegacyTest : public PointNamesOnPairs, public ::testing::WithParamInterface<bool> {
+protected:
+    // The document rewritten as the program wrote it before its points kept
+    // their own names: none on any point, the list by number in the settings.
+    static void AsWrittenBefore(const std::string& document, const std::string& older,
+                                const std::vector<std::string>& list) {
+        std::map<std::string, std::string> streams = scenedoc::Streams(document);
+        for (int k = 1; k <= 4; ++k) {
+            std::string text = platform::Cp1251ToUtf8(streams.at("xml" + std::to_string(k)));
+            for (std::size_t at = text.find("<pointName>"); at != std::string::npos;
+                 at = text.find("<pointName>"))
+                text.erase(at, text.find('\n', at) + 1 - at);
+            streams["xml" + std::to_string(k)] = platform::Utf8ToCp1251(text);
+        }
+        std::string common = platform::Cp1251ToUtf8(streams.at("commonData"));
+        const std::string open = "<vecInfo>", close = "</vecInfo>\n";
+        const std::size_t first = common.find(open);
+        ASSERT_NE(first, std::string::npos) << common;
+        for (std::size_t at = first; at != std::string::npos; at = common.find(open, first))
+            common.erase(at, common.find(close, at) + close.size() - at);
+        std::string entries;
+        for (const std::string& name : list)
+            entries += open + "\n<str>" + name + "</str>\n" + close;
+        common.insert(first, entries);
+        streams["commonData"] = platform::Utf8ToCp1251(common);
+        savedfiles::WriteStreams(older, streams);
+    }
+};
+
+}  // namespace
+
+// A document written before the points kept their own names holds only the
+// list of names by number, which every pair showed: opened, every pair
+// shows it still. A point deleted on one pair takes its name from that pair
+// alone, a name typed on the other stays there; saved and opened by the
+// program started anew, the document keeps it so.
+TEST_P(PointNamesLegacyTest, AListByNumberOpensOnEveryPairAndThenBelongsToEachPoint) {
+    const bool twoSeries = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MarkBothPairs(twoSeries));
+    const std::string saved = Save("new.mrv");
+    const std::string older = folder + "/older.mrv";
+    ASSERT_NO_FATAL_FAILURE(
+        AsWrittenBefore(saved, older, {"Люк", "", "Столб", "Опора", "Угол", "Лишнее"}));
+    for (const std::set<StoredPoint>& page : StoredPoints(older, 4))
+        for (const StoredPoint& p : page)
+            ASSERT_FALSE(p.name) << "no point keeps a name of its own";
+
+    Start({"mrv", QString::fromStdString(older)});
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(ShownNames('A'), (std::vector<std::string>{"Люк", "", "Столб", "Опора"}));
+    EXPECT_EQ(ShownNames('B'), (std::vector<std::string>{"Люк", "", "Столб", "Опора", "Угол"}));
+
+    ASSERT_NO_FATAL_FAILURE(Take(Delete('B', 1)));
+    ASSERT_NO_FATAL_FAILURE(Take(Name('A', 2, "Забор")));
+    const std::vector<std::string> a{"Люк", "Забор", "Столб", "Опора"};
+    const std::vector<std::string> b{"", "Столб", "Опора", "Угол"};
+    EXPECT_EQ(ShownNames('A'), a);
+    EXPECT_EQ(ShownNames('B'), b);
+    ExpectKeptThroughReopening("older.mrv", twoSeries, a, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, PointNamesLegacyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Two" : "One"; });

@@ -39,6 +39,7 @@
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/SceneShell.h"
+#include "platform/Cp1251.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "shapes/DimLine.h"
@@ -255,6 +256,67 @@ TEST_F(DocumentIOTest, RoundTripRebuildsTheDocumentAndSavesTheSameStreams) {
     // Saving onto the document's own path works as well.
     ASSERT_TRUE(data.SaveDocument(first));
     EXPECT_EQ(ReadStreams(first), saved);
+}
+
+// Each stereo point keeps its own name, on both photos of its pair; the
+// settings keep the list by number. A document written before the points
+// kept names (none on a point) names every point of number i with name i
+// of that list, and a number past the list leaves its point unnamed.
+TEST_F(DocumentIOTest, StereoPointNamesComeBackOnTheirPointsAndAnOlderListNamesThemByNumber) {
+    BuildDocument();
+    const std::vector<std::string> names{"Люк", "", "Столб <1> & \"2\""};
+    Manag* pages[2] = {photos.pages.front(), photos.pages.back()};
+    for (int n = 1; n <= 3; ++n)
+        for (int k = 0; k < 2; ++k)
+            pages[k]->FindMapNode(&pages[1 - k]->nodeList, n)->pointName = names[n - 1];
+    data.vecInfo = photos.StereoNamesByNumber();
+    ASSERT_EQ(data.vecInfo, names);
+    const std::string first = dir + "/names.mrv";
+    ASSERT_TRUE(data.SaveDocument(first));
+
+    auto namesRead = [&] {
+        std::vector<std::string> read;
+        Manag* a = photos.pages.front();
+        Manag* b = photos.pages.back();
+        for (int n = 1; n <= 3; ++n) {
+            const MapNode* on[2] = {a->FindMapNode(&b->nodeList, n), b->FindMapNode(&a->nodeList, n)};
+            if (!on[0] || !on[1] || !on[0]->pointName || on[0]->pointName != on[1]->pointName) {
+                ADD_FAILURE() << "point " << n << " is not named alike on both photos";
+                return read;
+            }
+            read.push_back(*on[0]->pointName);
+        }
+        return read;
+    };
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(first));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(namesRead(), names);
+    EXPECT_EQ(data.vecInfo, names);
+
+    Streams older = ReadStreams(first);
+    for (const char* page : {"xml1", "xml2"}) {
+        std::string& text = older.at(page);
+        ASSERT_NE(text.find("<pointName>"), std::string::npos);
+        for (std::size_t at = text.find("<pointName>"); at != std::string::npos;
+             at = text.find("<pointName>"))
+            text.erase(at, text.find('\n', at) + 1 - at);
+    }
+    std::string& common = older.at("commonData");
+    const std::size_t from = common.find("<vecInfo>");
+    const std::string last = "</vecInfo>\n";
+    const std::size_t to = common.rfind(last) + last.size();
+    ASSERT_TRUE(from != std::string::npos && to > from);
+    common.replace(from, to - from,
+                   platform::Utf8ToCp1251("<vecInfo>\n<str>Опора</str>\n</vecInfo>\n"
+                                          "<vecInfo>\n<str>Знак</str>\n</vecInfo>\n"));
+    const std::string olderPath = dir + "/older.mrv";
+    WriteStreams(olderPath, older);
+    ClearDocument();
+    ASSERT_TRUE(data.LoadDocument(olderPath));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(namesRead(), (std::vector<std::string>{"Опора", "Знак", ""}));
+    EXPECT_EQ(data.vecInfo, (std::vector<std::string>{"Опора", "Знак"}));
 }
 
 // Pictures of one stream name but different bytes (two files of one name

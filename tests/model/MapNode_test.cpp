@@ -566,6 +566,7 @@ TEST_F(MapNodeTest, XmlElementIsExact) {
     MapNode* n = PhotoNode(12, 1, 2, {10.5, -3.25});
     n->SetInfo("Столб\nу дороги");
     n->bShowInfo = true;
+    n->pointName = "Опора";
     XmlDoc xml;
     xml.CreateRoot("name");
     ASSERT_TRUE(n->SaveXml(xml));
@@ -585,6 +586,7 @@ TEST_F(MapNodeTest, XmlElementIsExact) {
               "<x>10.500000</x>\n"
               "<y>-3.250000</y>\n"
               "</PointD>\n"
+              "<pointName>Опора</pointName>\n"
               "</Object>\n"
               "</name>\n");
 }
@@ -594,6 +596,7 @@ TEST_F(MapNodeTest, XmlRoundTripAndDamagedElements) {
     n->SetInfo("a<b & \"c\"\nd");
     n->bShowNomer = false;
     n->bShowInfo = true;
+    n->pointName = "Люк <1> & \"2\"";
     MapNode* lost = PhotoNode(13, 1, 2);
     lost->partnerList = nullptr;  // made outside the placing and reading paths
     XmlDoc out;
@@ -625,6 +628,7 @@ TEST_F(MapNodeTest, XmlRoundTripAndDamagedElements) {
     EXPECT_FALSE(read->bShowNomer);
     EXPECT_TRUE(read->bShowInfo);
     EXPECT_EQ(read->info, "a<b & \"c\"\nd");
+    EXPECT_EQ(read->pointName, "Люк <1> & \"2\"");
     EXPECT_EQ(MapNode::LoadXml(in, objects[1], 1, byNumber), nullptr) << "no partner written";
 
     // Each damaged element is dropped alone; flags are optional.
@@ -673,6 +677,8 @@ TEST_F(MapNodeTest, XmlRoundTripAndDamagedElements) {
             EXPECT_EQ(node->partnerPage, 2) << c.what;
             EXPECT_TRUE(node->bShowNomer);
             EXPECT_FALSE(node->bShowInfo);
+            // Written before points kept a name: the document's list names it.
+            EXPECT_FALSE(node->pointName.has_value()) << c.what;
         }
     }
 }
