@@ -302,9 +302,8 @@ std::string FileText(const std::string& text) {
 
 std::vector<std::string> SortedUnique(std::vector<std::string> texts) {
     // Byte order of the file's code page, as the Windows program sorts.
-    std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-        return FileText(a) < FileText(b);
-    });
+    std::sort(texts.begin(), texts.end(),
+              [](const std::string& a, const std::string& b) { return FileText(a) < FileText(b); });
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     return texts;
 }

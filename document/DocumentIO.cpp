@@ -190,12 +190,11 @@ bool MayLoseNotesCharacters(const std::string& notes) {
     const std::string lost = platform::CharsOutsideCp1251(notes);
     if (lost.empty())
         return true;
-    return platform::ShowMessage("В заметках есть символы, которых нет в кодировке Windows-1251: " +
-                                     lost +
-                                     "\nВ документе они будут заменены знаком «?».\n"
-                                     "Сохранить документ?",
-                                 platform::MsgButtons::YesNo,
-                                 platform::MsgIcon::Warning) == platform::MsgResult::Yes;
+    return platform::ShowMessage(
+               "В заметках есть символы, которых нет в кодировке Windows-1251: " + lost +
+                   "\nВ документе они будут заменены знаком «?».\n"
+                   "Сохранить документ?",
+               platform::MsgButtons::YesNo, platform::MsgIcon::Warning) == platform::MsgResult::Yes;
 }
 
 // What the parts of the reader tell on their own while a document is built

@@ -79,10 +79,9 @@ bool CharReference(std::string_view text, char32_t& cp, std::size_t& length) {
     if (i == first || i >= text.size() || text[i] != ';')
         return false;
     // Only characters XML allows.
-    const bool allowed = value == 0x9 || value == 0xA || value == 0xD ||
-                         (value >= 0x20 && value <= 0xD7FF) ||
-                         (value >= 0xE000 && value <= 0xFFFD) ||
-                         (value >= 0x10000 && value <= 0x10FFFF);
+    const bool allowed =
+        value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+        (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
     if (!allowed)
         return false;
     cp = value;

@@ -185,7 +185,9 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     return out;
 }
 
-bool Cp1251Holds(char32_t cp) { return cp < 0x80 || ReverseTable().Find(cp) >= 0; }
+bool Cp1251Holds(char32_t cp) {
+    return cp < 0x80 || ReverseTable().Find(cp) >= 0;
+}
 
 std::string CharRefsOutsideCp1251(std::string_view utf8) {
     if (IsAscii(utf8))

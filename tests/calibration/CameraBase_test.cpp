@@ -333,12 +333,12 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         std::string make, model, serial;
     };
     const Case refused[] = {
-        {"", "VX-600", "123"},        {"Vistar", "", "123"},
-        {"Vistar", "VX-600", ""},     {"Vis\"tar", "VX-600", "1"},
-        {"Vistar", "VX<600", "1"},    {"Vistar", "VX-600", "1>2"},
-        {"A&B", "VX-600", "1"},       {"Vistar", "VX\t600", "1"},
-        {"Vistar", "VX-600", "1\n"},  {"Vistar", "VX\x7f", "1"},
-        {"Vistar", "VX\u0098", "1"},  {"Vistar", "VX-600", "\xff"},  // not UTF-8
+        {"", "VX-600", "123"},       {"Vistar", "", "123"},
+        {"Vistar", "VX-600", ""},    {"Vis\"tar", "VX-600", "1"},
+        {"Vistar", "VX<600", "1"},   {"Vistar", "VX-600", "1>2"},
+        {"A&B", "VX-600", "1"},      {"Vistar", "VX\t600", "1"},
+        {"Vistar", "VX-600", "1\n"}, {"Vistar", "VX\x7f", "1"},
+        {"Vistar", "VX\u0098", "1"}, {"Vistar", "VX-600", "\xff"},  // not UTF-8
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.make + "/" + c.model + "/" + c.serial);

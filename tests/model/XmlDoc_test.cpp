@@ -370,8 +370,9 @@ TEST(XmlEscaping, RoundTripsAndLeavesUnknownEntities) {
 // Characters Windows-1251 lacks are written as references and read back as
 // the characters, in values and attributes, through the stored bytes.
 TEST(XmlEscaping, CharactersOutsideTheCodePageSurviveAsReferences) {
-    const std::string texts[] = {"café.jpg*1797229247", "ü.jpg", "ß.jpg", "Проба ≤ ≠ 中 ₽ ü",
-                                 "😀 &#233; &amp; <ß>", "Воронка № 5 €", "照片.jpg"};
+    const std::string texts[] = {
+        "café.jpg*1797229247", "ü.jpg",         "ß.jpg",   "Проба ≤ ≠ 中 ₽ ü",
+        "😀 &#233; &amp; <ß>",  "Воронка № 5 €", "照片.jpg"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         XmlDoc out;
@@ -401,15 +402,24 @@ TEST(XmlEscaping, ReferencesResolveAndMalformedOnesStayAsWritten) {
         const char* text;
         const char* read;
     } cases[] = {
-        {"caf&#233;", "café"},         {"caf&#xE9;", "café"},
-        {"caf&#Xe9;", "café"},         {"&#8381;&#x4E2D;", "₽中"},
-        {"&#1040;&#x44F;", "Ая"},      {"&#128512;", "😀"},
-        {"&#60;&#x26;amp;", "<&amp;"}, {"&#233", "&#233"},
-        {"&#;", "&#;"},                {"&#x;", "&#x;"},
-        {"&#12a;", "&#12a;"},          {"&#xG1;", "&#xG1;"},
-        {"&#0;", "&#0;"},              {"&#xD800;", "&#xD800;"},
-        {"&#1114112;", "&#1114112;"},  {"&#99999999999;", "&#99999999999;"},
-        {"& #233;", "& #233;"},        {"&#-5;", "&#-5;"},
+        {"caf&#233;", "café"},
+        {"caf&#xE9;", "café"},
+        {"caf&#Xe9;", "café"},
+        {"&#8381;&#x4E2D;", "₽中"},
+        {"&#1040;&#x44F;", "Ая"},
+        {"&#128512;", "😀"},
+        {"&#60;&#x26;amp;", "<&amp;"},
+        {"&#233", "&#233"},
+        {"&#;", "&#;"},
+        {"&#x;", "&#x;"},
+        {"&#12a;", "&#12a;"},
+        {"&#xG1;", "&#xG1;"},
+        {"&#0;", "&#0;"},
+        {"&#xD800;", "&#xD800;"},
+        {"&#1114112;", "&#1114112;"},
+        {"&#99999999999;", "&#99999999999;"},
+        {"& #233;", "& #233;"},
+        {"&#-5;", "&#-5;"},
         {"&amp;#233;", "&#233;"},
     };
     for (const Case& c : cases)

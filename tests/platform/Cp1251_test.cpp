@@ -58,9 +58,10 @@ TEST(Cp1251, CharactersOutsideTheCodePage) {
         {"plain", "plain", ""},
         {"Ёж № € «»", "Ёж № € «»", ""},
         {"café", "caf&#233;", "é"},
-        {"Проба ≤ ≠ 中 ₽ ü ₽", "Проба &#8804; &#8800; &#20013; &#8381; &#252; &#8381;", "≤ ≠ 中 ₽ ü"},
+        {"Проба ≤ ≠ 中 ₽ ü ₽",
+         "Проба &#8804; &#8800; &#20013; &#8381; &#252; &#8381;", "≤ ≠ 中 ₽ ü"},
         {"a😀b", "a&#128512;b", "😀"},
-        {"a\xC3" "b", "a\xC3" "b", ""},  // malformed bytes are not characters
+        {"a\xC3!", "a\xC3!", ""},  // malformed bytes are not characters
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::CharRefsOutsideCp1251(c.text), c.refs) << c.text;
