@@ -294,11 +294,16 @@ bool RecordText(const std::vector<std::string>& lines, std::size_t begin, std::s
     return false;
 }
 
+// A checked name (no " < > &) as the file holds it: in the code page, with
+// the characters it lacks as character references, which the reader resolves.
+std::string FileText(const std::string& text) {
+    return platform::Utf8ToCp1251(platform::CharRefsOutsideCp1251(text));
+}
+
 std::vector<std::string> SortedUnique(std::vector<std::string> texts) {
     // Byte order of the file's code page, as the Windows program sorts.
-    std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-        return platform::Utf8ToCp1251(a) < platform::Utf8ToCp1251(b);
-    });
+    std::sort(texts.begin(), texts.end(),
+              [](const std::string& a, const std::string& b) { return FileText(a) < FileText(b); });
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     return texts;
 }
@@ -313,8 +318,13 @@ std::string CheckOneName(const std::string& text, const char* what, const char* 
                    " содержит недопустимый символ: нельзя использовать \" < > & и управляющие "
                    "символы.";
     }
-    if (platform::Cp1251ToUtf8(platform::Utf8ToCp1251(text)) != text)
-        return std::string(what) + " содержит символ, которого нет в кодировке Windows-1251.";
+    // Characters the code page lacks are stored as references (FileText);
+    // bytes that are no text at all cannot be.
+    std::string decoded;
+    for (char32_t cp : platform::Utf8ToCodePoints(text))
+        platform::AppendUtf8(decoded, cp);
+    if (decoded != text)
+        return std::string(what) + " содержит байты, которые не являются текстом UTF-8.";
     return {};
 }
 
@@ -615,7 +625,7 @@ bool CameraBase::AppendCamera(std::string make, std::string model, std::string s
     lines.push_back("</Camera>");
     lines.push_back("</baza>");
     for (const std::string& line : lines)
-        out.append(platform::Utf8ToCp1251(line)).append(kLineEnd);
+        out.append(FileText(line)).append(kLineEnd);
 
     return Commit(out, kAppendTempFile);
 }
@@ -626,9 +636,9 @@ bool CameraBase::ReplaceCalibration(std::string make, std::string model, std::st
     if (!StartChange(make, model, serial, bytes))
         return false;
 
-    const std::string fileMake = platform::Utf8ToCp1251(make);
-    const std::string fileModel = platform::Utf8ToCp1251(model);
-    const std::string fileSerial = platform::Utf8ToCp1251(serial);
+    const std::string fileMake = FileText(make);
+    const std::string fileModel = FileText(model);
+    const std::string fileSerial = FileText(serial);
     const std::vector<std::string> lines = SplitLines(bytes);
     std::string out;
     out.reserve(bytes.size() + 256);

@@ -13,7 +13,8 @@
 // file whole, through a temporary file that is checked before it replaces the
 // database, so a failed write never loses the database.
 //
-// Texts are UTF-8 here; the file is Windows-1251 with CR LF line ends.
+// Texts are UTF-8 here; the file is Windows-1251 with CR LF line ends (a
+// character the code page lacks as a reference, "&#252;").
 class CameraBase {
 public:
     enum class LoadResult {
@@ -38,7 +39,8 @@ public:
 
     // Empty when make, model and serial may be stored; otherwise the reason,
     // to be shown to the user. Refused: empty texts, the characters
-    // " < > & and control characters, and characters that Windows-1251 lacks.
+    // " < > & and control characters, and bytes that are not UTF-8. The
+    // characters Windows-1251 lacks are stored as character references.
     static std::string CheckCameraNames(const std::string& make, const std::string& model,
                                         const std::string& serial);
 

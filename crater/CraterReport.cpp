@@ -37,7 +37,8 @@ std::string EscapeHtml(const std::string& text) {
                 out += c;
         }
     }
-    return out;
+    // The page is Windows-1251: other characters as references.
+    return platform::CharRefsOutsideCp1251(out);
 }
 
 std::string Cell(const std::string& value) {

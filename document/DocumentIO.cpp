@@ -27,6 +27,7 @@
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
+#include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -181,6 +182,20 @@ bool MayWriteOver(const std::string& path, const std::string& knownPath,
         return true;
     return platform::ShowMessage(kChangedOutside, platform::MsgButtons::YesNo,
                                  platform::MsgIcon::Question) == platform::MsgResult::Yes;
+}
+
+// The notes stream is plain Windows-1251 text: a character it lacks cannot
+// be kept, and the user decides, before anything is written, whether to
+// save without it. True to go on.
+bool MayLoseNotesCharacters(const std::string& notes) {
+    const std::string lost = platform::CharsOutsideCp1251(notes);
+    if (lost.empty())
+        return true;
+    return platform::ShowMessage(
+               "В заметках есть символы, которых нет в кодировке Windows-1251: " + lost +
+                   "\nВ документе они будут заменены знаком «?».\n"
+                   "Сохранить документ?",
+               platform::MsgButtons::YesNo, platform::MsgIcon::Warning) == platform::MsgResult::Yes;
 }
 
 // What the parts of the reader tell on their own while a document is built
@@ -606,6 +621,8 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
             *declined = true;
         return false;
     }
+    if (!MayLoseNotesCharacters(notes))
+        return false;
     Shell& shell = ShellInstance();
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();

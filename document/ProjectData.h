@@ -82,7 +82,9 @@ public:
     // When the path is the file this document was last read from or written
     // to and another program has changed that file since, the user is asked
     // first; answering No leaves the file, answers false and sets *declined,
-    // so the caller can offer another file.
+    // so the caller can offer another file. Notes holding characters that
+    // Windows-1251 lacks are named to the user, who may save them as '?'
+    // or answer No: nothing is written then, and *declined stays false.
     bool SaveDocument(const std::string& path, bool* declined = nullptr);
     // Reads a document into the cleared photo set and plans and rebuilds the
     // orientation and the views. Pages and streams that could not be read are

@@ -231,8 +231,21 @@ std::string BuildPlanDxf(ManagPlan& plan) {
 bool ExportPlanToDxf(ManagPlan& plan, const std::string& path) {
     if (path.empty())
         return false;
+    const std::string text = BuildPlanDxf(plan);
+    // The release's texts are bytes of the code page and it has no escape for
+    // others: the user is told what cannot be kept before the file is written.
+    const std::string lost = platform::CharsOutsideCp1251(text);
+    if (!lost.empty() &&
+        platform::ShowMessage("В подписях плана есть символы, которых нет в кодировке "
+                              "Windows-1251: " +
+                                  lost +
+                                  "\nВ файле DXF они будут заменены знаком «?».\n"
+                                  "Продолжить экспорт?",
+                              platform::MsgButtons::YesNo,
+                              platform::MsgIcon::Warning) != platform::MsgResult::Yes)
+        return false;
     std::string error;
-    if (platform::WriteFileAtomic(path, platform::Utf8ToCp1251(BuildPlanDxf(plan)), &error))
+    if (platform::WriteFileAtomic(path, platform::Utf8ToCp1251(text), &error))
         return true;
     platform::ShowMessage(error, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     return false;

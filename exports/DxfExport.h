@@ -8,7 +8,8 @@ class ManagPlan;
 // straight lines (for the general plan those of its placed parts, with every
 // part's measuring object) as an AutoCAD release 10 DXF file (Windows-1251 texts,
 // CR LF line ends; label height dxfText) at `path`, which the caller chose. An empty path writes
-// nothing; a file that cannot be written is reported in a message box.
+// nothing; a file that cannot be written is reported in a message box. Labels
+// with characters Windows-1251 lacks are named first, and the user may cancel.
 // True when the file was written.
 bool ExportPlanToDxf(ManagPlan& plan, const std::string& path);
 

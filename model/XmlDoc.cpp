@@ -35,17 +35,61 @@ bool IsExactStartTagOf(const XmlToken& t, std::string_view name) {
 std::string XmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    bool wide = false;
     for (char c : text) {
         switch (c) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '&': out += "&amp;"; break;
             case '"': out += "&quot;"; break;
-            default: out += c;
+            default:
+                out += c;
+                wide = wide || static_cast<unsigned char>(c) >= 0x80;
         }
     }
-    return out;
+    // The files are Windows-1251: a character it lacks is kept as a
+    // reference, never lost to '?' (a photo's name must still name its stream).
+    return wide ? platform::CharRefsOutsideCp1251(out) : out;
 }
+
+namespace {
+
+// The character reference at the start of the text ("&#233;", "&#xE9;"):
+// its character and length; false when it is not one well formed.
+bool CharReference(std::string_view text, char32_t& cp, std::size_t& length) {
+    if (text.size() < 4 || text[0] != '&' || text[1] != '#')
+        return false;
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    std::size_t i = hex ? 3 : 2;
+    const std::size_t first = i;
+    std::uint32_t value = 0;
+    for (; i < text.size() && i - first < 8; ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    }
+    if (i == first || i >= text.size() || text[i] != ';')
+        return false;
+    // Only characters XML allows.
+    const bool allowed =
+        value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+        (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    if (!allowed)
+        return false;
+    cp = value;
+    length = i + 1;
+    return true;
+}
+
+}  // namespace
 
 std::string XmlUnescape(std::string_view text) {
     std::size_t amp = text.find('&');
@@ -67,6 +111,14 @@ std::string XmlUnescape(std::string_view text) {
                 break;
             }
         }
+        char32_t cp = 0;
+        std::size_t length = 0;
+        if (!replaced && CharReference(text.substr(i), cp, length)) {
+            platform::AppendUtf8(out, cp);
+            i += length;
+            replaced = true;
+        }
+        // Anything else stays as it was written.
         if (!replaced) out += text[i++];
         amp = text.find('&', i);
     }

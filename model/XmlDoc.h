@@ -105,7 +105,10 @@ private:
     bool hasRoot_ = false;
 };
 
-// Escaping of the characters that would break a line of the writer's layout.
+// Escaping of the characters that would break a line of the writer's layout;
+// characters Windows-1251 lacks become character references ("&#8381;").
+// The reader resolves those four entities and decimal and hexadecimal
+// character references; any other '&' stays as it is.
 std::string XmlEscape(std::string_view text);
 std::string XmlUnescape(std::string_view text);
 

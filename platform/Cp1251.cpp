@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -82,37 +84,48 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 
 namespace {
 
+// The character that starts at s[i]: its code point and length in bytes;
+// false for a malformed sequence (then `len` is 1).
+bool DecodeOne(std::string_view s, std::size_t i, char32_t& cp, std::size_t& len) {
+    auto b = static_cast<unsigned char>(s[i]);
+    char32_t min = 0;
+    len = 1;
+    if (b < 0x80) {
+        cp = b;
+        return true;
+    } else if ((b & 0xE0) == 0xC0) {
+        len = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return false;
+    }
+    bool ok = i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+        auto cb = static_cast<unsigned char>(s[i + k]);
+        if ((cb & 0xC0) != 0x80)
+            ok = false;
+        else
+            cp = (cp << 6) | (cb & 0x3F);
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+        ok = false;
+    if (!ok)
+        len = 1;
+    return ok;
+}
+
 // Calls `take` with each code point of the UTF-8 text; a malformed sequence
 // gives one '?' and the decoding goes on at the next character.
 template <class Take>
 void DecodeUtf8(std::string_view s, Take take) {
     std::size_t i = 0;
     while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int len = 0;
         char32_t cp = 0;
-        char32_t min = 0;
-        if (b < 0x80) {
-            take(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, cp = b & 0x07, min = 0x10000;
-        }
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cb & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
+        std::size_t len = 1;
+        if (DecodeOne(s, i, cp, len)) {
             take(cp);
             i += len;
         } else {
@@ -121,6 +134,11 @@ void DecodeUtf8(std::string_view s, Take take) {
             while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
         }
     }
+}
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -151,8 +169,7 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     // Plain ASCII needs no decoding.
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (IsAscii(utf8)) {
         out.assign(utf8);
         return out;
     }
@@ -164,6 +181,44 @@ std::string Utf8ToCp1251(std::string_view utf8) {
             int b = table.Find(cp);
             out += b < 0 ? '?' : static_cast<char>(b);
         }
+    }
+    return out;
+}
+
+bool Cp1251Holds(char32_t cp) {
+    return cp < 0x80 || ReverseTable().Find(cp) >= 0;
+}
+
+std::string CharRefsOutsideCp1251(std::string_view utf8) {
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (DecodeOne(utf8, i, cp, len) && !Cp1251Holds(cp))
+            out.append("&#").append(std::to_string(static_cast<std::uint32_t>(cp))).append(";");
+        else
+            out.append(utf8, i, len);
+        i += len;
+    }
+    return out;
+}
+
+std::string CharsOutsideCp1251(std::string_view utf8) {
+    std::string out;
+    if (IsAscii(utf8))
+        return out;
+    std::u32string seen;
+    for (char32_t cp : Utf8ToCodePoints(utf8)) {
+        if (Cp1251Holds(cp) || seen.find(cp) != std::u32string::npos)
+            continue;
+        seen += cp;
+        if (!out.empty())
+            out += ' ';
+        AppendUtf8(out, cp);
     }
     return out;
 }

@@ -13,7 +13,22 @@ namespace platform {
 std::string Cp1251ToUtf8(std::string_view bytes);
 
 // Characters the code page cannot hold, and malformed UTF-8, become '?'.
+// Callers that must keep every character write them as references first
+// (CharRefsOutsideCp1251) or tell the user which are lost (CharsOutsideCp1251).
 std::string Utf8ToCp1251(std::string_view utf8);
+
+// Whether the code page has the character.
+bool Cp1251Holds(char32_t cp);
+
+// The text with every character the code page lacks written as a decimal
+// character reference ("₽" -> "&#8381;"), as XML and HTML read them back;
+// all else, malformed bytes too, as it is.
+std::string CharRefsOutsideCp1251(std::string_view utf8);
+
+// The characters of the text the code page lacks, each once in the order
+// they first appear, separated by spaces (for a message); empty when the
+// code page holds the whole text.
+std::string CharsOutsideCp1251(std::string_view utf8);
 
 // Decodes UTF-8 into code points; malformed sequences become '?'.
 std::u32string Utf8ToCodePoints(std::string_view utf8);

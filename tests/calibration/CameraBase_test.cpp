@@ -333,13 +333,12 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         std::string make, model, serial;
     };
     const Case refused[] = {
-        {"", "VX-600", "123"},        {"Vistar", "", "123"},
-        {"Vistar", "VX-600", ""},     {"Vis\"tar", "VX-600", "1"},
-        {"Vistar", "VX<600", "1"},    {"Vistar", "VX-600", "1>2"},
-        {"A&B", "VX-600", "1"},       {"Vistar", "VX\t600", "1"},
-        {"Vistar", "VX-600", "1\n"},  {"Vistar", "VX\x7f", "1"},
-        {"Vistar", "VX\u0098", "1"},  {"Müller", "M", "1"},  // not in Windows-1251
-        {"Vistar", "VX-600", "\xff"},                        // not UTF-8
+        {"", "VX-600", "123"},       {"Vistar", "", "123"},
+        {"Vistar", "VX-600", ""},    {"Vis\"tar", "VX-600", "1"},
+        {"Vistar", "VX<600", "1"},   {"Vistar", "VX-600", "1>2"},
+        {"A&B", "VX-600", "1"},      {"Vistar", "VX\t600", "1"},
+        {"Vistar", "VX-600", "1\n"}, {"Vistar", "VX\x7f", "1"},
+        {"Vistar", "VX\u0098", "1"}, {"Vistar", "VX-600", "\xff"},  // not UTF-8
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.make + "/" + c.model + "/" + c.serial);
@@ -352,8 +351,42 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
     EXPECT_EQ(Bytes(), platform::Utf8ToCp1251(original));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"calibration.xml"});
 
-    // Cyrillic, "№" and "€" are in the code page.
+    // Cyrillic, "№" and "€" are in the code page; others are stored as references.
     EXPECT_EQ(CameraBase::CheckCameraNames("Зенит", "ЕС-12 «Ё»", "№ 5 €"), "");
+    EXPECT_EQ(CameraBase::CheckCameraNames("Müller", "中 ₽", "ß-1"), "");
+}
+
+// Names with characters Windows-1251 lacks are written as character
+// references, read back as typed, found again for a replacement, and kept
+// apart from names that differ only in such a character.
+TEST_F(CameraBaseTest, NamesOutsideTheCodePageAreStoredAsReferences) {
+    WriteDatabase(Database(Record("Vistar", "VX-600", "123")));
+    CameraBase base(folder_);
+    ASSERT_TRUE(base.AppendCamera("Müller", "中 ₽", "ü-1", SampleRecord()));
+    ASSERT_TRUE(base.AppendCamera("Müller", "中 ₽", "ß-1", SampleRecord()));
+    EXPECT_TRUE(messages_.Messages().empty());
+    const std::string bytes = Bytes();
+    EXPECT_NE(bytes.find("<Camera marka=\"M&#252;ller\">\r\n<model>&#20013; &#8381;</model>\r\n"
+                         "<nomer>&#252;-1</nomer>\r\n"),
+              std::string::npos)
+        << bytes;
+    EXPECT_EQ(bytes.find('?', bytes.find("<baza>")), std::string::npos) << bytes;
+
+    CameraBase reread(folder_);
+    EXPECT_EQ(reread.LoadStatus(), CameraBase::LoadResult::Loaded);
+    EXPECT_EQ(reread.GetMakes(), (std::vector<std::string>{"Müller", "Vistar"}));
+    EXPECT_EQ(reread.GetModels("Müller"), std::vector<std::string>{"中 ₽"});
+    EXPECT_EQ(reread.GetSerials("Müller", "中 ₽"), (std::vector<std::string>{"ß-1", "ü-1"}));
+    CalibrationRecord changed = SampleRecord();
+    changed.fpix = 2222;
+    ASSERT_TRUE(reread.ReplaceCalibration("Müller", "中 ₽", "ß-1", changed));
+    CalibrationRecord r;
+    bool hasMain = true;
+    ASSERT_TRUE(reread.GetCalibration("Müller", "中 ₽", "ß-1", r, hasMain));
+    EXPECT_EQ(r.fpix, 2222);
+    ASSERT_TRUE(reread.GetCalibration("Müller", "中 ₽", "ü-1", r, hasMain));
+    EXPECT_EQ(r.fpix, 3456.79);
+    EXPECT_TRUE(messages_.Messages().empty());
 }
 
 TEST_F(CameraBaseTest, DamagedDatabaseIsReportedAndNeverOverwritten) {

@@ -187,6 +187,20 @@ TEST(CraterReport, TextsAreNotMarkup) {
     EXPECT_NE(text.find(">Грунт &lt;i&gt;<"), std::string::npos);
 }
 
+// The page is Windows-1251: letters it lacks are character references, which
+// the report window and a browser show as the letters.
+TEST(CraterReport, LettersOutsideTheCodePageAreReferences) {
+    CraterReportInput in = WorkedExample();
+    in.photos = "café.jpg, 中 ₽.jpg";
+    in.layers[0].soilName = "Lehm ü <ß>";
+    const std::string bytes = CraterReportHtml(in, "/d/ü/");
+    EXPECT_EQ(bytes.find('?'), std::string::npos);
+    const std::string text = platform::Cp1251ToUtf8(bytes);
+    EXPECT_NE(text.find("Снимки: caf&#233;.jpg, &#20013; &#8381;.jpg</font>"), std::string::npos);
+    EXPECT_NE(text.find(">Lehm &#252; &lt;&#223;&gt;<"), std::string::npos);
+    EXPECT_NE(text.find("src=\"/d/&#252;/voronka2.jpg\""), std::string::npos);
+}
+
 TEST(CraterReport, MissingRadiusOrDepthTouchesNothing) {
     const std::string path = testenv::NewTempDir("nodata") + "/report.htm";
     WriteText(path, "old report");

@@ -578,6 +578,39 @@ TEST_F(DxfExportTest, LabelTextsAndTextHeight) {
     EXPECT_EQ(heights, 4);
 }
 
+// The release's texts hold only the code page: labels with other letters
+// are named before the file is written; No writes nothing (an old file
+// stays), Yes writes them as '?'.
+TEST_F(DxfExportTest, LabelsOutsideTheCodePageAreNamedBeforeWriting) {
+    AddNode(Plan(), 1, 0, 0, 0)->SetInfo("Люк ü ₽");
+    AddNode(Plan(), 2, 1, 0, 0)->SetInfo("中 ₽ № €");
+    const std::string path = dir + "/labels.dxf";
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "old"));
+    const std::string told =
+        "В подписях плана есть символы, которых нет в кодировке Windows-1251: ü ₽ 中\n"
+        "В файле DXF они будут заменены знаком «?».\nПродолжить экспорт?";
+    messages.Answer(platform::MsgResult::No);
+    EXPECT_FALSE(ExportPlanToDxf(Plan(), path));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{told});
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "old");
+
+    messages.Clear();
+    messages.Answer(platform::MsgResult::Yes);
+    EXPECT_TRUE(ExportPlanToDxf(Plan(), path));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{told});
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_EQ(TextsOf(platform::Cp1251ToUtf8(bytes)),
+              (std::vector<std::string>{"Люк ? ?", "? ? № €"}));
+
+    // Labels the code page holds are written without a question.
+    messages.Clear();
+    FillSmallPlan(plans.Plan(2));
+    EXPECT_TRUE(ExportPlanToDxf(plans.Plan(2), path));
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 TEST_F(DxfExportTest, ShownPlanIsTheOneWritten) {
     AddNode(plans.Plan(2), 1, 9, 9, 0);
     plans.Show(2);

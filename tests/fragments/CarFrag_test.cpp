@@ -311,6 +311,70 @@ TEST_F(CarFragTest, TurnsAboutTheCentreEvenOnNodesAndCancelRestoresAMove) {
     EXPECT_EQ(car->nodeA, &a);
 }
 
+// Template pictures whose names hold letters Windows-1251 lacks: a car's
+// description names each piece's stream, which reads back as that piece.
+TEST_F(CarFragTest, PieceNamesOutsideTheCodePageNameTheirStreams) {
+    const std::string folder = cartemplates::PrivateCopy() + "легковые/седан/";
+    const std::string pictureFolder = testenv::NewTempDir("carpictures");
+    const char* files[3] = {"pered1.frag", "center1.frag", "zad1.frag"};
+    const char* pictures[3] = {"перед ü.png", "середина ß.png", "зад 中 ₽.png"};
+    for (int i = 0; i < 3; ++i) {
+        std::string bytes;
+        double length = 0, width = 0;
+        {
+            ManagS m;
+            ASSERT_TRUE(m.LoadFragmentFile(folder + files[i]));
+            BmpRectFrag* piece = m.FirstFragment();
+            ASSERT_NE(piece, nullptr);
+            bytes = piece->GetPictureBytes();
+            length = piece->GetLengthMm();
+            width = piece->GetWidthMm();
+        }
+        const std::string picture = pictureFolder + "/" + pictures[i];
+        ASSERT_TRUE(platform::WriteFileAtomic(picture, bytes));
+        auto* f = new BmpRectFrag;
+        ASSERT_TRUE(f->LoadPictureFile(picture));
+        ManagS m;
+        m.AddShape(f);
+        m.SetFragmentSize(length, width);
+        ASSERT_TRUE(m.SaveFragmentFile(folder + files[i]));
+    }
+    CarFrag car;
+    ASSERT_TRUE(car.LoadTemplates(folder, 1));
+    const BmpRectFrag* pieces[3] = {car.Front(), car.Centre(), car.Rear()};
+    XmlDoc xml;
+    xml.CreateRoot("name");
+    ASSERT_TRUE(car.SaveXml(xml));
+    const std::string path = testenv::NewTempDir("carnames") + "/машина.mrv";
+    {
+        DocStorage storage;
+        storage.CreateStorage(path);
+        storage.WriteStringStream(xml.SerializeCp1251(), "Plan");
+        for (const BmpRectFrag* p : pieces)
+            ASSERT_TRUE(storage.CreateStream(p->GetStreamName(), p->GetPictureBytes()));
+        storage.Commit();
+    }
+    DocStorage storage;
+    storage.OpenStorage(path);
+    XmlDoc back;
+    back.LoadCp1251(storage.ReadStringStream("Plan"));
+    const std::vector<XmlRange> objects = back.FindChildren(back.RootRange(), "Object");
+    ASSERT_EQ(objects.size(), 1u);
+    std::unique_ptr<CarFrag> read(CarFrag::LoadXml(back, objects.front(), nullptr, storage));
+    ASSERT_NE(read, nullptr);
+    const BmpRectFrag* readPieces[3] = {read->Front(), read->Centre(), read->Rear()};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(pictures[i]);
+        EXPECT_EQ(pieces[i]->GetStreamName().rfind(std::string(pictures[i]) + "*", 0), 0u)
+            << pieces[i]->GetStreamName();
+        ASSERT_NE(readPieces[i], nullptr);
+        EXPECT_EQ(readPieces[i]->GetStreamName(), pieces[i]->GetStreamName());
+        EXPECT_EQ(readPieces[i]->GetPictureBytes(), pieces[i]->GetPictureBytes());
+    }
+    storage.Release();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
 TEST_F(CarFragTest, AClonedCarKeepsItsDimensionsAndAnchor) {
     auto car = Sedan(2);
     ASSERT_TRUE(car->SetDimensions(4300, 1500, 2600, 800));

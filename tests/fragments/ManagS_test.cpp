@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utime.h>
@@ -208,6 +209,59 @@ TEST_F(FragmentFileTest, PicturesOfOneNameGetStreamsOfTheirOwnUnlessTheirBytesAr
     EXPECT_EQ(names[0], "a.png*1700000000");
     for (const std::string& n : names)
         EXPECT_TRUE(DocStorage::CheckStreamName(n).empty()) << n;
+}
+
+// Picture names with letters Windows-1251 has and lacks: the description
+// names each picture stream exactly (references for the letters it lacks),
+// so every fragment reads back with its own picture; "ü" and "ß" stay apart.
+TEST_F(FragmentFileTest, PictureNamesOutsideTheCodePageNameTheirStreams) {
+    struct Case {
+        const char* file;
+        const char* stored;  // how the description writes the name
+    } cases[] = {
+        {"знак №1.png", "знак №1.png*1700000000"},
+        {"ü.png", "&#252;.png*1700000000"},
+        {"ß.png", "&#223;.png*1700000000"},
+        {"中 ₽.png", "&#20013; &#8381;.png*1700000000"},
+    };
+    ManagS m;
+    std::vector<std::string> bytes;
+    for (const Case& c : cases) {
+        bytes.push_back(PngBytes(20, 10 + static_cast<int>(bytes.size()), 0xFF00AA00));
+        auto* f = new BmpRectFrag;
+        ASSERT_TRUE(f->LoadPictureFile(PictureFile(c.file, bytes.back())));
+        f->widthFactor = 1000;
+        m.AddShape(f);
+    }
+    const std::string path = dir + "/чужие ü.frag";
+    ASSERT_TRUE(m.SaveFragmentFile(path));
+    std::map<std::string, std::string> streams;
+    {
+        DocStorage storage;
+        storage.OpenStorage(path);
+        for (const std::string& name : storage.StreamNames())
+            streams[name] = storage.OpenStream(name).Bytes();
+        storage.Release();
+    }
+    const std::string& xml = streams.at("xml");
+    ManagS back;
+    ASSERT_TRUE(back.LoadFragmentFile(path));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(back.nodeList.size(), std::size(cases));
+    std::size_t i = 0;
+    for (Shape* s : back.nodeList) {
+        const Case& c = cases[i];
+        auto* f = dynamic_cast<BmpRectFrag*>(s);
+        ASSERT_NE(f, nullptr);
+        const std::string name = std::string(c.file) + "*1700000000";
+        EXPECT_EQ(f->GetStreamName(), name);
+        EXPECT_EQ(f->GetPictureBytes(), bytes[i]) << c.file;
+        EXPECT_EQ(streams.count(name), 1u) << c.file;
+        EXPECT_NE(xml.find(platform::Utf8ToCp1251("<name>" + std::string(c.stored) + "</name>")),
+                  std::string::npos)
+            << xml;
+        ++i;
+    }
 }
 
 TEST_F(FragmentFileTest, DamagedHugeOrForeignFilesAreToldInRussianAndGiveNothing) {

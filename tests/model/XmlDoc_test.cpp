@@ -367,6 +367,65 @@ TEST(XmlEscaping, RoundTripsAndLeavesUnknownEntities) {
     EXPECT_EQ(XmlUnescape("a & b &nbsp; &"), "a & b &nbsp; &");
 }
 
+// Characters Windows-1251 lacks are written as references and read back as
+// the characters, in values and attributes, through the stored bytes.
+TEST(XmlEscaping, CharactersOutsideTheCodePageSurviveAsReferences) {
+    const std::string texts[] = {
+        "café.jpg*1797229247", "ü.jpg",         "ß.jpg",   "Проба ≤ ≠ 中 ₽ ü",
+        "😀 &#233; &amp; <ß>",  "Воронка № 5 €", "照片.jpg"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        XmlDoc out;
+        const auto root = out.CreateRoot("r");
+        out.AddValueString(root, "v", text);
+        out.SetAttribute(out.AddElement(root, "e"), "a", text);
+        const std::string bytes = out.SerializeCp1251();
+        EXPECT_EQ(bytes.find('?', bytes.find("<r>")), std::string::npos) << bytes;
+        XmlDoc in;
+        in.LoadCp1251(bytes);
+        std::string value, attribute;
+        ASSERT_TRUE(in.ChildText(in.RootRange(), "v", value));
+        EXPECT_EQ(value, text);
+        const auto e = in.FindChildren(in.RootRange(), "e");
+        ASSERT_EQ(e.size(), 1u);
+        ASSERT_TRUE(in.AttributeValue(e.front(), "a", attribute));
+        EXPECT_EQ(attribute, text);
+    }
+    // Two names that differ only outside the code page stay apart.
+    EXPECT_NE(XmlEscape("ü.jpg"), XmlEscape("ß.jpg"));
+    EXPECT_EQ(XmlEscape("caf\xC3\xA9 ₽"), "caf&#233; &#8381;");
+    EXPECT_EQ(XmlEscape("Ёж € №"), "Ёж € №");  // the code page holds these
+}
+
+TEST(XmlEscaping, ReferencesResolveAndMalformedOnesStayAsWritten) {
+    struct Case {
+        const char* text;
+        const char* read;
+    } cases[] = {
+        {"caf&#233;", "café"},
+        {"caf&#xE9;", "café"},
+        {"caf&#Xe9;", "café"},
+        {"&#8381;&#x4E2D;", "₽中"},
+        {"&#1040;&#x44F;", "Ая"},
+        {"&#128512;", "😀"},
+        {"&#60;&#x26;amp;", "<&amp;"},
+        {"&#233", "&#233"},
+        {"&#;", "&#;"},
+        {"&#x;", "&#x;"},
+        {"&#12a;", "&#12a;"},
+        {"&#xG1;", "&#xG1;"},
+        {"&#0;", "&#0;"},
+        {"&#xD800;", "&#xD800;"},
+        {"&#1114112;", "&#1114112;"},
+        {"&#99999999999;", "&#99999999999;"},
+        {"& #233;", "& #233;"},
+        {"&#-5;", "&#-5;"},
+        {"&amp;#233;", "&#233;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XmlUnescape(c.text), c.read) << c.text;
+}
+
 // Names are looked for in the tags only: a value that happens to hold an
 // element's name is neither its start nor its end, and a long value reads
 // back whole without changing the lookups of its neighbours.

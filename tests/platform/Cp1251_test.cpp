@@ -48,3 +48,26 @@ TEST(Cp1251, UnmappableAndMalformedBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToCp1251("a\xC0\xAF" "b"), "a?b");   // overlong
     EXPECT_EQ(Utf8ToCp1251("\xFF" "ok"), "?ok");
 }
+
+TEST(Cp1251, CharactersOutsideTheCodePage) {
+    struct Case {
+        const char* text;
+        const char* refs;  // CharRefsOutsideCp1251
+        const char* lost;  // CharsOutsideCp1251
+    } cases[] = {
+        {"plain", "plain", ""},
+        {"Ёж № € «»", "Ёж № € «»", ""},
+        {"café", "caf&#233;", "é"},
+        {"Проба ≤ ≠ 中 ₽ ü ₽",
+         "Проба &#8804; &#8800; &#20013; &#8381; &#252; &#8381;", "≤ ≠ 中 ₽ ü"},
+        {"a😀b", "a&#128512;b", "😀"},
+        {"a\xC3!", "a\xC3!", ""},  // malformed bytes are not characters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::CharRefsOutsideCp1251(c.text), c.refs) << c.text;
+        EXPECT_EQ(platform::CharsOutsideCp1251(c.text), c.lost) << c.text;
+    }
+    EXPECT_TRUE(platform::Cp1251Holds(U'Ё'));
+    EXPECT_TRUE(platform::Cp1251Holds(U'\u0098'));
+    EXPECT_FALSE(platform::Cp1251Holds(U'ü'));
+}
