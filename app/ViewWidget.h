@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 #include "host/HostView.h"
@@ -14,6 +13,9 @@ class Shape;
 
 // The status-bar text for a click beside the photo in a mode that places points.
 inline constexpr const char* kOutsidePhotoText = "Точка вне снимка";
+// The status-bar text for a Plan click after a fragment or car was placed.
+inline constexpr const char* kPlacedText =
+    "Фрагмент установлен. Чтобы установить еще один, нажмите \"Установить фрагмент\".";
 
 // One of the three views of the main window: a photo view (left or right)
 // or the Plan view. It owns its view transform and paints what it shows
@@ -64,11 +66,9 @@ public:
     static std::string PlanTitle(int planIndex, int multiOrient);
 
     // The Plan view takes a picture fragment or a car outline to place with
-    // the next click; any other shape is not taken (false). The click that
-    // brings the focus back to the Plan must not drop the picture, so clicks
-    // count only from one second after the view gained the focus.
+    // the next two clicks, the first of which may be the one that brings the
+    // focus back to the Plan; any other shape is not taken (false).
     bool StartPlacingPicture(Shape* shape) override;
-    bool PlacementClicksEnabled() const { return placementEnabled_; }
     // The Plan's creation tool: leave the shape under construction; a line
     // point typed as coordinates (a line it completes is an undo step, as a
     // clicked one is); the colour of the line, rectangle or curve being
@@ -94,11 +94,8 @@ public:
     // following the cursor; a click anchors it there, the next one turns
     // it to face that point. False while the general plan is shown.
     bool StartJoiningPlan();
-    // Milliseconds of a steady clock; tests replace it.
-    std::function<qint64()> clock;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -136,9 +133,6 @@ private:
     bool ignoreFirstClick_ = false;
     PointD lastCursor_;
     ViewPort port_;
-    qint64 focusStamp_ = 0;
-    bool stampPending_ = true;
-    bool placementEnabled_ = true;
     // The Plan view's fit: none until armed, then one on the next paint,
     // then one on every size change.
     enum class FirstFit { Off, Armed, Done };
