@@ -31,7 +31,6 @@
 #include "shapes/ParalLine.h"
 #include "shapes/Spline.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include "model/ShapeRegistry.h"
@@ -43,12 +42,6 @@ ViewWidget::ViewWidget(ViewId id, QWidget* parent) : QWidget(parent), id_(id) {
     setMinimumSize(0, 0);
     port_.InitMatrix();
     port_.pointerInside = false;  // until the pointer comes
-    clock = [] {
-        static QElapsedTimer timer;
-        if (!timer.isValid())
-            timer.start();
-        return timer.elapsed();
-    };
 }
 
 bool ViewWidget::StartPlacingPicture(Shape* shape) {
@@ -235,24 +228,6 @@ void ViewWidget::JoinClick(int mode) {
     // The plan appears with its anchor at the cursor and follows it.
     general.FollowCursor(at);
     FrameState().iMode = ToolMode::JoinAnchor;
-}
-
-bool ViewWidget::event(QEvent* event) {
-    if (id_ == ViewId::Plan && FrameState().iMode == ToolMode::BmpRectFrag) {
-        if (event->type() == QEvent::FocusIn) {
-            if (stampPending_) {
-                focusStamp_ = clock();
-                stampPending_ = false;
-                placementEnabled_ = false;
-            }
-        } else if ((clock() - focusStamp_) / 1000 < 1) {
-            placementEnabled_ = false;
-        } else {
-            placementEnabled_ = true;
-            stampPending_ = true;
-        }
-    }
-    return QWidget::event(event);
 }
 
 void ViewWidget::resizeEvent(QResizeEvent* event) {
@@ -716,9 +691,13 @@ void ViewWidget::PlanClick() {
             plan.currentTool->OnButtonDown(port_);
             break;
         case ToolMode::BmpRectFrag:
-            // One picture per placement: the tool is not armed again.
-            if (!placementEnabled_ || !plan.bCreating)
+            // One picture per placement: the tool is not armed again, and a
+            // click after it says so.
+            if (!plan.bCreating) {
+                if (CMainFrame* frame = MainFrameInstance())
+                    frame->ShowStatusText(kPlacedText);
                 break;
+            }
             plan.currentTool->OnButtonDown(port_);
             if (plan.placedShape && plan.placedShape->IsComplete()) {
                 plan.EndCurrentTool();

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 #include "host/HostView.h"
@@ -19,6 +18,9 @@ inline constexpr const char* kCurveWithoutPointsText =
     "Сплайн строится не менее чем по двум точкам. Укажите точки сплайна на Плане.";
 inline constexpr const char* kCurveOfOnePointText =
     "Сплайн строится не менее чем по двум точкам. Укажите вторую точку сплайна.";
+// The status-bar text for a Plan click after a fragment or car was placed.
+inline constexpr const char* kPlacedText =
+    "Фрагмент установлен. Чтобы установить еще один, нажмите \"Установить фрагмент\".";
 
 // One of the three views of the main window: a photo view (left or right)
 // or the Plan view. It owns its view transform and paints what it shows
@@ -69,11 +71,9 @@ public:
     static std::string PlanTitle(int planIndex, int multiOrient);
 
     // The Plan view takes a picture fragment or a car outline to place with
-    // the next click; any other shape is not taken (false). The click that
-    // brings the focus back to the Plan must not drop the picture, so clicks
-    // count only from one second after the view gained the focus.
+    // the next two clicks, the first of which may be the one that brings the
+    // focus back to the Plan; any other shape is not taken (false).
     bool StartPlacingPicture(Shape* shape) override;
-    bool PlacementClicksEnabled() const { return placementEnabled_; }
     // The Plan's creation tool: leave the shape under construction; a line
     // point typed as coordinates (a line it completes is an undo step, as a
     // clicked one is); the colour of the line, rectangle or curve being
@@ -99,11 +99,8 @@ public:
     // following the cursor; a click anchors it there, the next one turns
     // it to face that point. False while the general plan is shown.
     bool StartJoiningPlan();
-    // Milliseconds of a steady clock; tests replace it.
-    std::function<qint64()> clock;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -141,9 +138,6 @@ private:
     bool ignoreFirstClick_ = false;
     PointD lastCursor_;
     ViewPort port_;
-    qint64 focusStamp_ = 0;
-    bool stampPending_ = true;
-    bool placementEnabled_ = true;
     // The Plan view's fit: none until armed, then one on the next paint,
     // then one on every size change.
     enum class FirstFit { Off, Armed, Done };

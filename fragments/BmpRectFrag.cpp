@@ -21,6 +21,7 @@
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
 #include "platform/FileIO.h"
+#include "platform/MessageBox.h"
 #include "shapes/Sline.h"
 
 using namespace fraggeo;
@@ -328,8 +329,10 @@ void BmpRectFrag::OnClick(const ViewPort& vp) {
         }
         return;
     }
-    if (NoDirection(points[0], r))
+    if (NoDirection(points[0], r)) {
+        platform::ShowMessage(kNoDirectionText);
         return;
+    }
     points.push_back(r);
     nodeB = SnappedNode();
     bComplete = true;
@@ -363,8 +366,10 @@ void BmpRectFrag::OnEditClick(const ViewPort& vp) {
         return;
     }
     if (iState == 2) {
-        if (!points.empty() && NoDirection(points[0], r))
+        if (!points.empty() && NoDirection(points[0], r)) {
+            platform::ShowMessage(kNoDirectionText);
             return;
+        }
         nodeB = SnappedNode();
         while (points.size() < 2)
             points.push_back(r);
@@ -410,8 +415,9 @@ void BmpRectFrag::Rotate(double angle, PointD centre) {
             continue;
         PointD p = At(points[i]);
         RotatePointAbout(p, centre, angle);
-        points[i].x = p.x;
-        points[i].y = p.y;
+        const DimPoint held = Free(p);
+        points[i].x = held.x;
+        points[i].y = held.y;
     }
     Place();
 }
@@ -497,7 +503,7 @@ BmpRectFrag* BmpRectFrag::LoadXml(const XmlDoc& xml, XmlRange el, Manag* manager
     if (hasFsc)
         frag->fsc = f;
     frag->anchorOffset = {smx, smy};
-    frag->LoadPictureFromStream(stream.SharedBytes(), name, p0, p1);
+    frag->LoadPictureFromStream(stream.SharedBytes(), name, AnchorAsSaved(p0, frag->nodeA), p1);
     if (hasSeries)
         frag->orientNumber = static_cast<int>(series);
     frag->bPlan = true;

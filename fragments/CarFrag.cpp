@@ -348,8 +348,10 @@ void CarFrag::OnClick(const ViewPort& vp) {
         nodeA = SnappedNode();
         return;
     }
-    if (NoDirection(points[0], r))
+    if (NoDirection(points[0], r)) {
+        platform::ShowMessage(kNoDirectionText);
         return;
+    }
     points.push_back(r);
     nodeB = SnappedNode();
     bComplete = true;
@@ -380,8 +382,10 @@ void CarFrag::OnEditClick(const ViewPort& vp) {
         return;
     }
     if (iState == 2) {
-        if (!points.empty() && NoDirection(points[0], r))
+        if (!points.empty() && NoDirection(points[0], r)) {
+            platform::ShowMessage(kNoDirectionText);
             return;
+        }
         while (points.size() < 2)
             points.push_back(r);
         points[1] = r;
@@ -412,8 +416,11 @@ void CarFrag::Rotate(double angle, PointD centre) {
     for (std::size_t i = 0; i < points.size() && i < 2; ++i) {
         PointD p = At(points[i]);
         RotatePointAbout(p, centre, angle);
-        points[i].x = p.x;
-        points[i].y = p.y;
+        // A free end is held as stored.
+        const bool onNode = (i == 0 ? nodeA : nodeB) != nullptr;
+        const DimPoint held = onNode ? DimPoint{p.x, p.y, 0} : Free(p);
+        points[i].x = held.x;
+        points[i].y = held.y;
     }
     Place();
 }
@@ -525,7 +532,7 @@ CarFrag* CarFrag::LoadXml(const XmlDoc& xml, XmlRange el, Manag* manager, DocSto
     car->kapot = k;
     car->ApplyDimensions();
     car->redoPoints.clear();
-    car->points = {p0, p1};
+    car->points = {AnchorAsSaved(p0, car->nodeA), p1};
     car->bComplete = true;
     car->Place();
     if (hasSeries)

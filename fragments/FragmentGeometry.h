@@ -23,10 +23,13 @@ inline PointD At(const DimPoint& d) {
     return PointD{d.x, d.y};
 }
 
+// A point that hangs on no node is held as the document stores it (six
+// significant digits): two points a pixel apart at a deep zoom give the
+// direction shown, the one saved and the one read back alike.
 inline DimPoint Free(PointD p) {
     DimPoint r;
-    r.x = p.x;
-    r.y = p.y;
+    r.x = XmlDoc::StoredDouble(p.x);
+    r.y = XmlDoc::StoredDouble(p.y);
     return r;
 }
 
@@ -35,6 +38,22 @@ inline DimPoint RecordOf(MapNode& node) {
     DimPoint r = node.GetPointRecord();
     r.z = 0;
     return r;
+}
+
+// A document keeps an end's place to six significant digits. An anchor
+// node read back where its end was stored stands where it stood when saved:
+// the end takes the node's exact place, so that a free direction point,
+// which follows the anchor node, does not move by the rounding.
+inline DimPoint AnchorAsSaved(DimPoint end, MapNode* node) {
+    if (!node)
+        return end;
+    const DimPoint r = RecordOf(*node);
+    if (XmlDoc::StoredDouble(r.x) == XmlDoc::StoredDouble(end.x) &&
+        XmlDoc::StoredDouble(r.y) == XmlDoc::StoredDouble(end.y)) {
+        end.x = r.x;
+        end.y = r.y;
+    }
+    return end;
 }
 
 inline int Sign(double v) {
@@ -55,12 +74,16 @@ inline PointD Direction(PointD a, PointD b) {
     return {std::cos(t), std::sin(t)};
 }
 
-// A direction point on the anchor point gives no direction, and a picture
-// or car hung by such a pair could not be stored as shown: the click is not
-// taken, and the placing waits for one elsewhere. A double click is two
-// clicks on one spot.
+// A direction point on the anchor point, as the document stores them, gives
+// no direction, and a picture or car hung by such a pair could not be stored
+// as shown: the click is not taken, the user is told, and the placing waits
+// for one elsewhere. A double click is two clicks on one spot.
+inline constexpr const char* kNoDirectionText =
+    "Эта точка совпадает с точкой привязки. Укажите другую точку.";
+
 inline bool NoDirection(const DimPoint& anchor, const DimPoint& click) {
-    return anchor.x == click.x && anchor.y == click.y;
+    return XmlDoc::StoredDouble(anchor.x) == XmlDoc::StoredDouble(click.x) &&
+           XmlDoc::StoredDouble(anchor.y) == XmlDoc::StoredDouble(click.y);
 }
 
 // Distance of p from the line through a and b; the distance to a when they

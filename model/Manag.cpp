@@ -143,9 +143,15 @@ Manag::Snapshot Manag::TakeSnapshot() {
 }
 
 void Manag::SaveUndoPoint() {
-    undoHistory.erase(std::next(undoCurrent), undoHistory.end());
+    DropRedo();
     undoHistory.push_back(TakeSnapshot());
     undoCurrent = std::prev(undoHistory.end());
+    ++newActions_;
+}
+
+void Manag::DropRedo() {
+    if (!undoHistory.empty())
+        undoHistory.erase(std::next(undoCurrent), undoHistory.end());
 }
 
 void Manag::RestoreCurrentSnapshot() {
@@ -207,6 +213,7 @@ void Manag::ResetUndo() {
     storedOf_.clear();
     undoHistory.push_back(TakeSnapshot());
     undoCurrent = std::prev(undoHistory.end());
+    ++newActions_;
 }
 
 void Manag::UpdateStoredCopies(const std::function<bool(Shape&)>& update) {

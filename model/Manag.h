@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -131,6 +132,11 @@ public:
     bool RedoCommand();
     void ResetUndo();
     std::size_t UndoCount() const { return undoHistory.size(); }
+    // A new action kept by another history (a stitch line) ends this one's
+    // redo, as one of its own does.
+    void DropRedo();
+    // Counts the undo points saved as new actions; undo and redo leave it.
+    std::uint64_t NewActions() const { return newActions_; }
     // A change that is no action of its own (a crater's computation, a turn
     // of the whole drawing) given to the copies the history keeps: `update`
     // brings one copy up to date and answers whether it changed it. Undo and
@@ -193,4 +199,5 @@ protected:
     // The stored copy each live drawing object last matched.
     std::unordered_map<const Shape*, std::shared_ptr<StoredShape>> storedOf_;
     ShapeList retired;
+    std::uint64_t newActions_ = 0;
 };

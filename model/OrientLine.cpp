@@ -131,6 +131,11 @@ void OrientLine::OnClick(const ViewPort&) {
         platform::ShowMessage(prompts[points.size()]);
         return;
     }
+    // A line from a point to itself has no direction to stitch by.
+    if (points.size() == 1 && snapNode == nodeA) {
+        platform::ShowMessage(kSamePoint);
+        return;
+    }
     DimPoint r;
     r.x = snapPos.x;
     r.y = snapPos.y;

@@ -28,6 +28,8 @@ public:
         "Укажите вторую сходственную точку для связывания мерных объектов.";
     static constexpr const char* kPromptThird =
         "Укажите третью сходственную точку для связывания мерных объектов.";
+    static constexpr const char* kSamePoint =
+        "Эта точка уже выбрана для линии связывания. Укажите другую точку.";
 
     OrientLine();
     // Tied to the same nodes; no edit backup.

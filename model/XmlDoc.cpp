@@ -175,6 +175,10 @@ void XmlDoc::AddValueDouble(Position parent, const std::string& name, double val
     InsertValue(parent, name, platform::FormatGeneral(value, 6));
 }
 
+double XmlDoc::StoredDouble(double value) {
+    return TextToDouble(platform::FormatGeneral(value, 6));
+}
+
 void XmlDoc::AddValueFloat(Position parent, const std::string& name, float value) {
     AddValueDouble(parent, name, static_cast<double>(value));
 }

@@ -48,6 +48,8 @@ public:
     void SetAttribute(Position pos, const std::string& name, const std::string& value);
 
     void AddValueDouble(Position parent, const std::string& name, double value);
+    // The value a double written by AddValueDouble reads back as.
+    static double StoredDouble(double value);
     void AddValueFloat(Position parent, const std::string& name, float value);
     void AddValueFixed(Position parent, const std::string& name, double value, int decimals);
     void AddValueInt(Position parent, const std::string& name, int value);

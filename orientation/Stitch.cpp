@@ -142,6 +142,10 @@ bool ComputeStitch() {
     OrientLine* line2 = page2.FindOrientLine();
     if (!line1 || !line2 || !line1->HasBothEnds() || !line2->HasBothEnds())
         return false;
+    // A line from a point to itself (an older file may hold one) gives no
+    // direction: no stitch rather than one turned at random.
+    if (line1->nodeA == line1->nodeB || line2->nodeA == line2->nodeB)
+        return false;
     // Each line's points live on the Plan of its own series.
     ManagPlan* plan1 = plans->PlanOfPage(page1);
     ManagPlan* plan2 = plans->PlanOfPage(page2);

@@ -152,13 +152,36 @@ StitchHistory::PageLines StitchHistory::LinesOf(const Manag& page) {
     return out;
 }
 
-void StitchHistory::Record(Step step) {
+void StitchHistory::EndRedoAfterPlanActions() {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans)
+        return;
+    bool acted = planActions_.size() != PlanManagers::kCount;
+    for (std::size_t i = 0; !acted && i < planActions_.size(); ++i)
+        acted = plans->Plan(static_cast<int>(i)).NewActions() != planActions_[i];
+    if (acted)
+        steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
+    NotePlanActions();
+}
+
+void StitchHistory::NotePlanActions() {
+    planActions_.clear();
     if (PlanManagers* plans = PlanManagersInstance())
         for (int i = 0; i < PlanManagers::kCount; ++i)
+            planActions_.push_back(plans->Plan(i).NewActions());
+}
+
+void StitchHistory::Record(Step step) {
+    // A new action: what was undone, here or on a plan, cannot come back.
+    if (PlanManagers* plans = PlanManagersInstance())
+        for (int i = 0; i < PlanManagers::kCount; ++i) {
+            plans->Plan(i).DropRedo();
             step.planAt[i] = &*plans->Plan(i).undoCurrent;
+        }
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
     steps_.push_back(std::move(step));
     done_ = steps_.size();
+    NotePlanActions();
 }
 
 void StitchHistory::LineDrawn(Manag& page, const OrientLine& line) {
@@ -193,6 +216,7 @@ void StitchHistory::DropStale(bool undo) {
 }
 
 bool StitchHistory::UndoCommand() {
+    EndRedoAfterPlanActions();
     DropStale(true);
     if (done_ == 0 || ShownPlanGoesFirst(steps_[done_ - 1], true))
         return false;
@@ -203,19 +227,25 @@ bool StitchHistory::UndoCommand() {
         return false;
     Apply(steps_[--done_], true);
     Restitch();
+    // What the step's restitching saved is no action of the user's.
+    NotePlanActions();
     return true;
 }
 
 bool StitchHistory::RedoCommand() {
+    EndRedoAfterPlanActions();
     DropStale(false);
     if (done_ == steps_.size() || ShownPlanGoesFirst(steps_[done_], false))
         return false;
     LeaveModes();
+    // A shape the mode's end completed is a new action too.
+    EndRedoAfterPlanActions();
     DropStale(false);
     if (done_ == steps_.size())
         return false;
     Apply(steps_[done_++], false);
     Restitch();
+    NotePlanActions();
     return true;
 }
 
@@ -230,4 +260,5 @@ void StitchHistory::Forget(const Manag& page) {
 void StitchHistory::Clear() {
     steps_.clear();
     done_ = 0;
+    NotePlanActions();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,8 @@ class OrientLine;
 //
 // Ctrl+Z and Ctrl+Y step this history or the shown plan's, whichever holds
 // the later action (for redo: the earlier undone one), so the two read as
-// one sequence of what the user did.
+// one sequence of what the user did: a new action in either ends the redo
+// of both.
 class StitchHistory {
 public:
     // A page's stitch lines with their places in its node list.
@@ -51,9 +53,13 @@ public:
 
 private:
     void Record(Step step);
+    // A plan's new action since this history last looked ends its redo.
+    void EndRedoAfterPlanActions();
+    void NotePlanActions();
     // Drops the steps around `done_` that cannot be taken in that direction.
     void DropStale(bool undo);
 
     std::vector<Step> steps_;
     std::size_t done_ = 0;  // steps_[0, done_) are done, the rest undone
+    std::vector<std::uint64_t> planActions_;  // each plan's count of new actions, as last seen
 };

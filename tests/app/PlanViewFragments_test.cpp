@@ -41,15 +41,11 @@ protected:
         PlanStage::SetUp();
         StartThroughProgram({"mrv"});
         dir = testenv::NewTempDir("planfrags");
-        Clock();
     }
     void TearDown() override {
         platform::SetOpenFileHandler(nullptr);
         PlanStage::TearDown();
         start.reset();
-    }
-    void Clock() {
-        view->clock = [this] { return now; };
     }
     // A fragment file of a w x h picture `lengthMm` long, as the creation
     // page writes it.
@@ -75,13 +71,11 @@ protected:
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(view->StartPlacingPicture(f));
         QApplication::processEvents();
-        now += 1500;  // clicks count a second after the Plan took the focus
         return f;
     }
 
     ManagS preview;
     std::string dir;
-    qint64 now = 100'000;
 };
 
 TEST_F(PlanViewFragmentsTest, AFragmentIsPlacedByTwoClicksAndScaledByTheKeysMeanwhile) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
+
 #include "model/MapNode.h"
 #include "tests/app/PlanStage.h"
 
@@ -79,13 +81,12 @@ class NotAPicture : public FakeFragment {};
 
 }  // namespace
 
-// The click that brings the focus back to the Plan does not drop the picture;
-// one second later a click places it and the tool stays off.
-TEST_F(PlanViewTest, PicturePlacementWaitsOneSecondAfterTheFocus) {
+// The click that brings the focus back to the Plan is the first placing
+// click, however soon it comes; once the picture is placed the tool stays
+// off, and a further click is not taken and says so in the status bar.
+TEST_F(PlanViewTest, PicturePlacementTakesTheClickThatBringsTheFocus) {
     ShapeRegistry::RegisterKindTest(
         ShapeKind::BmpRectFrag, [](const Shape& s) { return typeid(s) == typeid(FakeFragment); });
-    qint64 now = 10'000;
-    view->clock = [&now] { return now; };
     frame->View(ViewId::LeftPhoto)->setFocus();
     QApplication::processEvents();
 
@@ -102,21 +103,15 @@ TEST_F(PlanViewTest, PicturePlacementWaitsOneSecondAfterTheFocus) {
     EXPECT_TRUE(picture->points.empty());
     EXPECT_TRUE(view->hasFocus());
 
-    now += 400;
-    QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
-    EXPECT_FALSE(view->PlacementClicksEnabled());
-    EXPECT_TRUE(picture->points.empty());
-    EXPECT_TRUE(plan.bCreating);
-
-    now += 700;  // 1.1 s after the focus came
     QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
     ASSERT_EQ(picture->points.size(), 1u);
     EXPECT_FALSE(plan.bCreating);  // one picture per placement
     EXPECT_EQ(plan.currentTool, &plan.idleTool);
     EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-    now += 2000;
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
     QTest::mouseClick(view, Qt::LeftButton, {}, At(6, 6));
     EXPECT_EQ(picture->points.size(), 1u);
+    EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), kPlacedText);
     FrameState() = MainFrameState{};
 }
 

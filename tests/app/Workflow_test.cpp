@@ -3158,10 +3158,12 @@ std::string StitchRecords(CMainFrame& frame) {
 // before; "Удалить объект" highlights the line under the pointer and Delete
 // takes it, the series back where it was before that stitch, and Ctrl+Z
 // puts it back; a line drawn right then places the series where its marker
-// lies; a Plan line drawn between is undone in its turn. After every step
-// the partial plans, the general plan and the records agree with the lines;
-// each sequence is saved and opened anew, and the plans, the export of the
-// general plan and the stored pages agree with what was shown.
+// lies; a Plan line drawn between is undone in its turn; a line's second
+// end on its first point is refused with its reason and the next point ends
+// it; a new action in either history after an undo ends every redo. After
+// every step the partial plans, the general plan and the records agree with
+// the lines; each sequence is saved and opened anew, and the plans, the
+// export of the general plan and the stored pages agree with what was shown.
 TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedrawn) {
     StitchAndJoinSecondObject(false);
     ASSERT_FALSE(HasFatalFailure());
@@ -3178,6 +3180,7 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         DrawWrong,
         DrawLeft21,
         DrawThird12,
+        DrawThirdFromItself,
         HalfDrawn,
         Undo,
         Redo,
@@ -3244,6 +3247,30 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
           {Act::Redo, Series2::Wrong, {L12, T21}, 1},
           {Act::DeleteThird, Series2::Own, {L12}, 1},
           {Act::Undo, Series2::Wrong, {L12, T21}, 1}}},
+        {"a line from a point to itself refused, the next point taken",
+         {{Act::DrawThirdFromItself, Series2::Right, {L12, T12}, 0, OrientLine::kSamePoint},
+          {Act::Undo, Series2::Own, {L12}},
+          {Act::Redo, Series2::Right, {L12, T12}}}},
+        {"a Plan line after an undone stitch line ends its redo",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::Undo, Series2::Own, {L12}},
+          {Act::PlanLine, Series2::Own, {L12}, 1},
+          {Act::Redo, Series2::Own, {L12}, 1, "Нет действия для возврата."},
+          {Act::Undo, Series2::Own, {L12}, 0},
+          {Act::Undo, Series2::Own, {}, 0}}},
+        {"a stitch line after an undone Plan line ends its redo",
+         {{Act::PlanLine, Series2::Own, {}, 1},
+          {Act::Undo, Series2::Own, {}, 0},
+          {Act::DrawWrong, Series2::Wrong, {L12, T21}, 0},
+          {Act::Redo, Series2::Wrong, {L12, T21}, 0, "Нет действия для возврата."},
+          {Act::Undo, Series2::Own, {L12}, 0}}},
+        {"both histories undone, then a new stitch line ends both redos",
+         {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
+          {Act::PlanLine, Series2::Wrong, {L12, T21}, 1},
+          {Act::Undo, Series2::Wrong, {L12, T21}, 0},
+          {Act::Undo, Series2::Own, {L12}, 0},
+          {Act::DrawThird12, Series2::Right, {L12, T12}, 0},
+          {Act::Redo, Series2::Right, {L12, T12}, 0, "Нет действия для возврата."}}},
         {"the point a line ends at deleted, and the line with it",
          {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
           {Act::DeletePoint, Series2::Own, {L12}},
@@ -3401,6 +3428,16 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
                 case Act::DrawThird12:
                     ASSERT_NO_FATAL_FAILURE(StitchTool());
                     ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {1, 2}));
+                    break;
+                case Act::DrawThirdFromItself:
+                    // Point 1 twice: the second click is refused, the line
+                    // waits for its end, and point 2 ends it.
+                    ASSERT_NO_FATAL_FAILURE(StitchTool());
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::LeftPhoto, {1, 2}));
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {1, 1}));
+                    EXPECT_EQ(StitchLinesShown(*frame), L12);
+                    EXPECT_EQ(FrameState().iMode, ToolMode::OrientLine);
+                    ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {2}));
                     break;
                 case Act::HalfDrawn:
                     ASSERT_NO_FATAL_FAILURE(StitchTool());

@@ -13,6 +13,7 @@
 
 #include "fragments/BmpRectFrag.h"
 #include "fragments/CarFrag.h"
+#include "fragments/FragmentGeometry.h"
 #include "fragments/ManagS.h"
 #include "model/EncodedPicture.h"
 #include "model/Err.h"
@@ -202,20 +203,25 @@ TEST_F(FragmentTest, PlacingPutsTheAnchorOnTheClickAndTurnsTowardsTheSecond) {
 
 // A click on the spot of the anchor point gives no direction, and a picture
 // or car hung by two equal points could only be stored somewhere else than
-// shown: the click is not taken, whether it places the shape or turns it in
-// a move, on a free spot or on the node the anchor hangs on. The next click
-// elsewhere gives the direction.
+// shown: the click is not taken and says why, whether it places the shape or
+// turns it in a move, on a free spot, on the node the anchor hangs on, or a
+// hair beside it where the document's six digits store the same point. The
+// next click elsewhere gives the direction.
 TEST_F(FragmentTest, AClickOnTheAnchorsSpotIsNotTakenTheNextOneElsewhereIs) {
     PlanNode(1, 2, 2);
     struct Case {
         const char* what;
         bool car;
-        PointD spot;  // the anchor click, then the same spot again
+        PointD spot;   // the anchor click
+        PointD again;  // then one on the same spot, as stored
     };
-    const Case cases[] = {{"fragment on a free spot", false, {1, 1}},
-                          {"fragment on a node", false, {2, 2}},
-                          {"car on a free spot", true, {1, 1}},
-                          {"car on a node", true, {2, 2}}};
+    const Case cases[] = {{"fragment on a free spot", false, {1, 1}, {1, 1}},
+                          {"fragment on a node", false, {2, 2}, {2, 2}},
+                          {"fragment a hair beside", false, {1, 1}, {1 + 3e-7, 1 - 2e-7}},
+                          {"car on a free spot", true, {1, 1}, {1, 1}},
+                          {"car on a node", true, {2, 2}, {2, 2}},
+                          {"car a hair beside", true, {1, 1}, {1 - 4e-7, 1 + 1e-7}}};
+    const std::vector<std::string> refused{fraggeo::kNoDirectionText};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Shape* s = c.car ? static_cast<Shape*>(StartPlacingCar()) : StartPlacing({0, 0});
@@ -225,9 +231,14 @@ TEST_F(FragmentTest, AClickOnTheAnchorsSpotIsNotTakenTheNextOneElsewhereIs) {
             const auto* f = static_cast<BmpRectFrag*>(s);
             return std::array<PointD, 2>{f->corners[0], f->corners[1]};
         };
-        // A double click: two clicks, no move between.
         MoveAndClick(c.spot.x, c.spot.y);
-        Plan().currentTool->OnButtonDown(vp);
+        EXPECT_TRUE(messages.Texts().empty());
+        if (c.again.x == c.spot.x && c.again.y == c.spot.y)
+            Plan().currentTool->OnButtonDown(vp);  // a double click: no move between
+        else
+            MoveAndClick(c.again.x, c.again.y);
+        EXPECT_EQ(messages.Texts(), refused);
+        messages.Clear();
         EXPECT_FALSE(s->IsComplete());
         EXPECT_EQ(s->points.size(), 1u);
         EXPECT_TRUE(Plan().bCreating);
@@ -244,8 +255,10 @@ TEST_F(FragmentTest, AClickOnTheAnchorsSpotIsNotTakenTheNextOneElsewhereIs) {
         ASSERT_EQ(s->iState, 1);
         HoverAndClick(5, 5);
         ASSERT_EQ(s->iState, 2);
-        HoverAndClick(5, 5);
+        HoverAndClick(5 + c.again.x - c.spot.x, 5 + c.again.y - c.spot.y);
         EXPECT_EQ(s->iState, 2) << "still turning";
+        EXPECT_EQ(messages.Texts(), refused);
+        messages.Clear();
         EXPECT_FALSE(FrameState().bEditIdle);
         HoverAndClick(9, 5);
         EXPECT_EQ(s->iState, 0);

@@ -529,7 +529,8 @@ TEST_F(StitchSceneTest, StitchLineStepsRestitchTheSeries) {
 
 // Ctrl+Z and Ctrl+Y step whichever history holds the action to go: the
 // latest done for undo, the earliest undone for redo, across the stitch
-// lines (S) and the shown plan's actions (P).
+// lines (S) and the shown plan's actions (P). A new action in either history
+// ends the redo of both: Ctrl+Y then has nothing to bring back (-) and says so.
 TEST_F(StitchSceneTest, StitchStepsAndPlanActionsUndoInTheOrderTheyWereDone) {
     MarkScene();
     if (HasFatalFailure())
@@ -541,8 +542,9 @@ TEST_F(StitchSceneTest, StitchStepsAndPlanActionsUndoInTheOrderTheyWereDone) {
         const char* stepped;  // for each u and r: the history that stepped
     };
     const Case cases[] = {
-        {"SPuurr", "PSSP"}, {"PSuurr", "SPPS"}, {"SPSuuurrr", "SPSSPS"},
-        {"SuPr", "SS"},     {"PuSur", "PSS"},   {"SSPuuu", "PSS"},
+        {"SPuurr", "PSSP"},  {"PSuurr", "SPPS"},  {"SPSuuurrr", "SPSSPS"}, {"SuPr", "S-"},
+        {"PuSur", "PSS"},    {"SSPuuu", "PSS"},   {"PuSr", "P-"},          {"SPuuPr", "PS-"},
+        {"SPuuSrr", "PS--"}, {"PSuuSur", "SPSS"}, {"SPuSrr", "P--"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -553,16 +555,18 @@ TEST_F(StitchSceneTest, StitchStepsAndPlanActionsUndoInTheOrderTheyWereDone) {
                 p->Retire(const_cast<OrientLine*>(line));
             }
         plan.ResetUndo();
+        messages.Clear();
         const char* photosInTurn[] = {"one-south", "two-south", "one-west"};
         int drawn = 0;
         std::string stepped;
+        std::vector<std::string> told;
         for (const char* step = c.steps; *step; ++step) {
             const std::size_t stitchAt = history.UndoCount();
             const std::size_t planAt =
                 static_cast<std::size_t>(std::distance(plan.undoHistory.begin(), plan.undoCurrent));
             switch (*step) {
                 case 'S': {
-                    Manag* page = Page(photosInTurn[drawn++]);
+                    Manag* page = Page(photosInTurn[drawn++ % 3]);
                     history.LineDrawn(*page, *PutLine(page, 1, 2));
                     break;
                 }
@@ -581,12 +585,16 @@ TEST_F(StitchSceneTest, StitchStepsAndPlanActionsUndoInTheOrderTheyWereDone) {
             if (*step == 'u' || *step == 'r') {
                 const std::size_t planNow = static_cast<std::size_t>(
                     std::distance(plan.undoHistory.begin(), plan.undoCurrent));
-                stepped += history.UndoCount() != stitchAt ? "S" : planNow != planAt ? "P" : "-";
+                const bool stitch = history.UndoCount() != stitchAt;
+                stepped += stitch ? "S" : planNow != planAt ? "P" : "-";
+                if (!stitch && planNow == planAt)
+                    told.push_back(*step == 'u' ? "Нет действия для отмены."
+                                                : "Нет действия для возврата.");
             }
         }
         EXPECT_EQ(stepped, c.stepped);
+        EXPECT_EQ(messages.Texts(), told);
     }
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 // The reconstruction finds the record of series s at s - 2; a record for a

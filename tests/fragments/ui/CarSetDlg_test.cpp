@@ -43,7 +43,6 @@ protected:
         qputenv("MRV_DATA_DIR", QByteArray::fromStdString(data));
         PlanStage::SetUp();
         StartThroughProgram({"mrv"});
-        view->clock = [this] { return now; };
     }
     void TearDown() override {
         platform::SetOpenFileHandler(nullptr);
@@ -80,15 +79,12 @@ protected:
     CarFrag* PlaceByClicks(CarSetDlg* d, PointD p0, PointD p1) {
         QTest::mouseClick(d->placeButton, Qt::LeftButton);
         QApplication::processEvents();
-        now += 1500;  // clicks count a second after the Plan took the focus
         EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
         Click(p0.x, p0.y);
         Click(p1.x, p1.y);
         const auto cars = Plan().ListCarFrags();
         return cars.empty() ? nullptr : dynamic_cast<CarFrag*>(cars.back());
     }
-
-    qint64 now = 100'000;
 };
 
 TEST_F(CarSetDlgTest, TheDialogsSizesGiveThePieceScalesOrAreRefused) {

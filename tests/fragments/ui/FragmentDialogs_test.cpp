@@ -23,6 +23,7 @@
 
 #include "document/DocStorage.h"
 #include "fragments/BmpRectFrag.h"
+#include "fragments/FragmentGeometry.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ManagS.h"
 #include "fragments/ui/FragPage1Dlg.h"
@@ -76,7 +77,6 @@ protected:
     void SetUp() override {
         PlanStage::SetUp();
         StartThroughProgram({"mrv"});
-        view->clock = [this] { return now; };
         dir = testenv::NewTempDir("fragdlg");
     }
     void TearDown() override {
@@ -99,7 +99,6 @@ protected:
 
     std::string dir;
     std::vector<std::string> written;
-    qint64 now = 100'000;
 };
 
 TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnThePlan) {
@@ -180,7 +179,6 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
     auto* placed = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
     ASSERT_NE(placed, nullptr);
-    now += 1500;  // clicks count a second after the Plan took the focus
     QTest::keyClick(view, Qt::Key_Plus);
     EXPECT_NEAR(placed->GetLengthMm(), lengthMm * BmpRectFrag::kStretchStep, 1e-6);
     EXPECT_EQ(dlg->lengthLabel->text().toStdString(),
@@ -190,6 +188,10 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     QTest::mouseClick(view, Qt::LeftButton, {}, At(5, 5));
     QTest::mouseDClick(view, Qt::LeftButton, {}, At(5, 5));
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(5, 5));
+    ASSERT_FALSE(messages.Texts().empty()) << "the click on the anchor's spot says why";
+    for (const std::string& text : messages.Texts())
+        EXPECT_EQ(text, fraggeo::kNoDirectionText);
+    messages.Clear();
     EXPECT_FALSE(placed->IsComplete());
     EXPECT_TRUE(Plan().ListBmpRectFrags().empty());
     Click(8, 5);
@@ -300,7 +302,6 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     EXPECT_TRUE(sign->isSelected()) << "the tree did not take the keys";
     EXPECT_EQ(dlg->tree->currentItem(), sign);
 
-    now += 1500;  // clicks count a second after the Plan took the focus
     Click(5, 5);
     for (QWidget* target : {static_cast<QWidget*>(view), static_cast<QWidget*>(dlg->placeButton)})
         QTest::keyClick(target, Qt::Key_Minus);
