@@ -194,15 +194,10 @@ protected:
         ASSERT_TRUE(library.LoadFragmentFile(file));
         ASSERT_TRUE(library.ClickAnchor({0, 0}));
         ViewWidget* view = View(ViewId::Plan);
-        const std::function<qint64()> clock = view->clock;
-        qint64 now = 100'000;
-        view->clock = [&now] { return now; };
         ASSERT_TRUE(view->StartPlacingPicture(library.CloneFragmentWithAnchor()));
         QApplication::processEvents();
-        now += 1500;  // clicks count a second after the Plan took the focus
         ClickPlan(a);
         ClickPlan(b);
-        view->clock = clock;
         ASSERT_EQ(Plan().ListBmpRectFrags().size(), 1u);
     }
     void TypeNotes(const char* text) {
