@@ -104,6 +104,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         ASSERT_TRUE(QTest::qWaitFor([&] { return View(ViewId::Plan)->hasFocus(); }, 5000));
     }
+    // "Рисование" -> "Параметрич. автомобиль", the anchor clicked on the car,
+    // "Установить фрагмент": the car the Plan places and its anchor.
+    void StartPlacingCar(CarFrag*& car, PointD& anchor) {
+        usermenu::Choose(*frame, "Рисование", 32808);
+        auto* d = dynamic_cast<CarSetDlg*>(Dialog(D::CarSet));
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        ASSERT_TRUE(CarFillsPreview(d->Preview()));
+        anchor = ClickAnchor(d->Preview(), {0.85, 0.3});
+        Press(d->placeButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        car = dynamic_cast<CarFrag*>(Plan().placedShape);
+        ASSERT_NE(car, nullptr);
+    }
     static PointD Stored(PointD p) {
         return {XmlDoc::StoredDouble(p.x), XmlDoc::StoredDouble(p.y)};
     }
@@ -193,16 +207,9 @@ protected:
 // the DXF export is the same.
 TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlacesIt) {
     ViewWidget* view = View(ViewId::Plan);
-    usermenu::Choose(*frame, "Рисование", 32808);
-    auto* d = dynamic_cast<CarSetDlg*>(Dialog(D::CarSet));
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-    ASSERT_TRUE(CarFillsPreview(d->Preview()));
-    const PointD anchor = ClickAnchor(d->Preview(), {0.85, 0.3});
-    Press(d->placeButton);
-    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-    auto* car = dynamic_cast<CarFrag*>(Plan().placedShape);
-    ASSERT_NE(car, nullptr);
+    CarFrag* car = nullptr;
+    PointD anchor;
+    ASSERT_NO_FATAL_FAILURE(StartPlacingCar(car, anchor));
 
     // Turned by the pointer first, then back on one spot for the double click.
     const PointD spot{-1, 2.5}, elsewhere{2.5, 3}, aside{3, -3.5};
@@ -290,16 +297,9 @@ TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlaces
 // where it was shown: on the Plan, in the document and in the DXF export.
 TEST_F(CarOnSceneTest, AtADeepZoomTheCarIsSavedAsShownOrItsSecondClickIsRefused) {
     ViewWidget* view = View(ViewId::Plan);
-    usermenu::Choose(*frame, "Рисование", 32808);
-    auto* d = dynamic_cast<CarSetDlg*>(Dialog(D::CarSet));
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-    ASSERT_TRUE(CarFillsPreview(d->Preview()));
-    ClickAnchor(d->Preview(), {0.85, 0.3});
-    Press(d->placeButton);
-    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-    auto* car = dynamic_cast<CarFrag*>(Plan().placedShape);
-    ASSERT_NE(car, nullptr);
+    CarFrag* car = nullptr;
+    PointD anchor;
+    ASSERT_NO_FATAL_FAILURE(StartPlacingCar(car, anchor));
 
     const PointD spot{-1.2, 2.7}, rest{3, -3.5};
     ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
