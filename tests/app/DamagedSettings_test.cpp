@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Streams = std::map<std::string, std::string>;
 using savedfiles::WriteStreams;
+using testenv::EnglishOutside;
 
 // What the window shows of the scene: the Plan's points and the labels of
 // the photos' stereo points, each named by the photo it is on.
@@ -68,22 +69,13 @@ void SetSetting(Streams& streams, const std::string& name, const char* value) {
     streams["commonData"] = platform::Utf8ToCp1251(common);
 }
 
-// English words of a message outside brackets and quotes.
-std::vector<std::string> EnglishOutside(const std::string& text) {
-    std::string outside;
-    int depth = 0;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"' && depth == 0)
-            quoted = !quoted;
-        else if (c == '(' && !quoted)
-            ++depth;
-        else if (c == ')' && !quoted && depth > 0)
-            --depth;
-        else if (depth == 0 && !quoted)
-            outside += c;
-    }
-    return testenv::EnglishWords(outside);
+// A saved file keeps every pair of the stored pages and the Plan, with the
+// line on the points it hangs on.
+void ExpectPairsAndPlanKept(const Streams& written, const Streams& stored) {
+    for (const char* page : {"xml1", "xml2"})
+        EXPECT_EQ(Partners(written.at(page)), Partners(stored.at(page))) << page;
+    EXPECT_EQ(platform::Cp1251ToUtf8(written.at("Plan")),
+              platform::Cp1251ToUtf8(stored.at("Plan")));
 }
 
 class DamagedSettingsTest : public SceneDocumentTest {
@@ -152,15 +144,52 @@ protected:
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
         return Save("site.mrv");
     }
+    // The measured scene saved, then opened by the program started anew
+    // without a word: the document and what the window shows of it.
+    void OpenMeasuredScene(std::string& document, Shown& sound) {
+        document = MeasuredScene();
+        ASSERT_FALSE(HasFatalFailure());
+        Start({"mrv", QString::fromStdString(document)});
+        ASSERT_EQ(Said(), "");
+        FitPlan();
+        sound = Now();
+    }
+    // `streams` written as the document `name` in the test folder and opened
+    // through "Открыть" in a program just started.
+    void OpenWritten(const std::string& name, const Streams& streams) {
+        const std::string path = folder + "/" + name;
+        WriteStreams(path, streams);
+        Start({});
+        messages.Clear();
+        usermenu::Open(*frame, path);
+    }
+    // The window shows `shown` and exports `dxf` (to `exported`).
+    void ExpectShown(const Shown& shown, const scenedoc::DxfContent& dxf,
+                     const std::string& exported) {
+        FitPlan();
+        EXPECT_EQ(Now(), shown);
+        const scenedoc::DxfContent again = ExportDxf(exported);
+        EXPECT_TRUE(again == dxf) << scenedoc::Describe(again) << "\n" << scenedoc::Describe(dxf);
+    }
+    // "Сохранить как" to `name` in the test folder, without a word: the file.
+    std::string SaveAsQuietly(const std::string& name) {
+        const std::string path = folder + "/" + name;
+        usermenu::SaveAs(*frame, path);
+        EXPECT_EQ(Said(), "");
+        return path;
+    }
     // The program started anew with the document: what it shows and exports.
     void Reopen(const std::string& document, const std::string& says, const Shown& shown,
                 const scenedoc::DxfContent& dxf) {
         Start({"mrv", QString::fromStdString(document)});
         EXPECT_EQ(Said(), says);
-        FitPlan();
-        EXPECT_EQ(Now(), shown);
-        const scenedoc::DxfContent again = ExportDxf("again.dxf");
-        EXPECT_TRUE(again == dxf) << scenedoc::Describe(again) << "\n" << scenedoc::Describe(dxf);
+        ExpectShown(shown, dxf, "again.dxf");
+    }
+    // Saved once more with "Сохранить как": the same streams as `written`.
+    void ExpectSavedAgainAlike(const Streams& written) {
+        const std::string again = folder + "/again.mrv";
+        usermenu::SaveAs(*frame, again);
+        savedfiles::ExpectSameStreams(written, scenedoc::Streams(again));
     }
 };
 
@@ -173,12 +202,9 @@ protected:
 // "Установка ориентира". A side missing from the file is the program's own
 // and wrong in nothing.
 TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
-    const std::string document = MeasuredScene();
-    ASSERT_FALSE(HasFatalFailure());
-    Start({"mrv", QString::fromStdString(document)});
-    ASSERT_EQ(Said(), "");
-    FitPlan();
-    const Shown sound = Now();
+    std::string document;
+    Shown sound;
+    ASSERT_NO_FATAL_FAILURE(OpenMeasuredScene(document, sound));
     ASSERT_EQ(std::count_if(sound.plan.begin(), sound.plan.end(),
                             [](const std::string& p) { return p.rfind("stereo", 0) == 0; }),
               4)
@@ -207,13 +233,7 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
         SCOPED_TRACE(c.name);
         Streams streams = stored;
         ASSERT_NO_FATAL_FAILURE(SetSetting(streams, c.side, c.value));
-        const std::string damaged = folder + "/damaged.mrv";
-        WriteStreams(damaged, streams);
-
-        Start({});
-        messages.Clear();
-        usermenu::Open(*frame, damaged);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(OpenWritten("damaged.mrv", streams));
         const std::string said = Said();
         FitPlan();
         if (!c.named) {
@@ -236,24 +256,16 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
         const scenedoc::DxfContent dxf = ExportDxf("opened.dxf");
 
         // Saved as it is, the pairs go into the file as they were stored.
-        const std::string resaved = folder + "/resaved.mrv";
-        usermenu::SaveAs(*frame, resaved);
-        EXPECT_EQ(Said(), "");
+        const std::string resaved = SaveAsQuietly("resaved.mrv");
         const Streams written = scenedoc::Streams(resaved);
-        for (const char* page : {"xml1", "xml2"})
-            EXPECT_EQ(Partners(written.at(page)), Partners(stored.at(page))) << page;
+        ExpectPairsAndPlanKept(written, stored);
         EXPECT_EQ(written.count("xml3"), 0u);
-        // The line keeps the points it hangs on.
-        EXPECT_EQ(platform::Cp1251ToUtf8(written.at("Plan")),
-                  platform::Cp1251ToUtf8(stored.at("Plan")));
         // The side as the program held it, named so when the file is opened.
         const std::string side =
             savedfiles::ElementText(platform::Cp1251ToUtf8(written.at("commonData")), c.side);
         const std::string label = std::string(c.named).substr(0, std::string(c.named).find('='));
         ASSERT_NO_FATAL_FAILURE(Reopen(resaved, wrongSides(label + "= " + side), opened, dxf));
-        const std::string again = folder + "/again.mrv";
-        usermenu::SaveAs(*frame, again);
-        savedfiles::ExpectSameStreams(written, scenedoc::Streams(again));
+        ExpectSavedAgainAlike(written);
 
         // The side typed in "Установка ориентира": the Plan shows what the
         // sound document shows.
@@ -265,19 +277,9 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
             Type(bc, "1.7");
         CloseWithEsc(D::Orient);
         EXPECT_EQ(Said(), "");
-        FitPlan();
-        EXPECT_EQ(Now(), sound);
-        const scenedoc::DxfContent mendedDxf = ExportDxf("mended.dxf");
-        EXPECT_TRUE(mendedDxf == soundDxf) << scenedoc::Describe(mendedDxf) << "\n"
-                                           << scenedoc::Describe(soundDxf);
-        const std::string mended = folder + "/mended.mrv";
-        usermenu::SaveAs(*frame, mended);
-        EXPECT_EQ(Said(), "");
-        const Streams fixed = scenedoc::Streams(mended);
-        for (const char* page : {"xml1", "xml2"})
-            EXPECT_EQ(Partners(fixed.at(page)), Partners(stored.at(page))) << page;
-        EXPECT_EQ(platform::Cp1251ToUtf8(fixed.at("Plan")),
-                  platform::Cp1251ToUtf8(stored.at("Plan")));
+        ExpectShown(sound, soundDxf, "mended.dxf");
+        const std::string mended = SaveAsQuietly("mended.mrv");
+        ExpectPairsAndPlanKept(scenedoc::Streams(mended), stored);
         ASSERT_NO_FATAL_FAILURE(Reopen(mended, "", sound, soundDxf));
     }
 }
@@ -289,12 +291,9 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
 // and holds the photos shown, and the program started anew with it shows
 // them without a word.
 TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSays) {
-    const std::string document = MeasuredScene();
-    ASSERT_FALSE(HasFatalFailure());
-    Start({"mrv", QString::fromStdString(document)});
-    ASSERT_EQ(Said(), "");
-    FitPlan();
-    const Shown sound = Now();
+    std::string document;
+    Shown sound;
+    ASSERT_NO_FATAL_FAILURE(OpenMeasuredScene(document, sound));
     ASSERT_EQ(sound.photos.size(), 2u);
     const Streams stored = scenedoc::Streams(document);
     ASSERT_EQ(
@@ -341,13 +340,7 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
         if (!c.gone.empty()) {
             ASSERT_EQ(streams.erase(c.gone), 1u);
         }
-        const std::string damaged = folder + "/damaged.mrv";
-        WriteStreams(damaged, streams);
-
-        Start({});
-        messages.Clear();
-        usermenu::Open(*frame, damaged);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(OpenWritten("damaged.mrv", streams));
         const std::string said = Said();
         if (c.said.empty()) {
             EXPECT_EQ(said, "");
@@ -371,9 +364,7 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
         }
         const scenedoc::DxfContent dxf = ExportDxf("opened.dxf");
 
-        const std::string resaved = folder + "/resaved.mrv";
-        usermenu::SaveAs(*frame, resaved);
-        EXPECT_EQ(Said(), "");
+        const std::string resaved = SaveAsQuietly("resaved.mrv");
         const Streams written = scenedoc::Streams(resaved);
         EXPECT_EQ(
             savedfiles::ElementText(platform::Cp1251ToUtf8(written.at("commonData")), "ManagCount"),
@@ -381,9 +372,7 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
         for (std::size_t k = 1; k <= 3; ++k)
             EXPECT_EQ(written.count("xml" + std::to_string(k)), k <= c.photos ? 1u : 0u) << k;
         ASSERT_NO_FATAL_FAILURE(Reopen(resaved, "", opened, dxf));
-        const std::string again = folder + "/again.mrv";
-        usermenu::SaveAs(*frame, again);
-        savedfiles::ExpectSameStreams(written, scenedoc::Streams(again));
+        ExpectSavedAgainAlike(written);
     }
 }
 
@@ -391,22 +380,13 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
 // pairs keep their partners, and once the user chooses the camera in
 // "Загрузка снимков" the Plan shows what the document showed.
 TEST_F(DamagedSettingsTest, PairsOpenedWithoutACameraComeOntoThePlanOnceItIsChosen) {
-    const std::string document = MeasuredScene();
-    ASSERT_FALSE(HasFatalFailure());
-    Start({"mrv", QString::fromStdString(document)});
-    ASSERT_EQ(Said(), "");
-    FitPlan();
-    const Shown sound = Now();
+    std::string document;
+    Shown sound;
+    ASSERT_NO_FATAL_FAILURE(OpenMeasuredScene(document, sound));
     const scenedoc::DxfContent soundDxf = ExportDxf("sound.dxf");
     Streams streams = scenedoc::Streams(document);
     ASSERT_NO_FATAL_FAILURE(SetSetting(streams, "nomer", "018"));
-    const std::string other = folder + "/othercamera.mrv";
-    WriteStreams(other, streams);
-
-    Start({});
-    messages.Clear();
-    usermenu::Open(*frame, other);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(OpenWritten("othercamera.mrv", streams));
     EXPECT_NE(Said().find("Фотоаппарат с данными параметрами в базе не обнаружен."),
               std::string::npos);
     FitPlan();
@@ -419,13 +399,7 @@ TEST_F(DamagedSettingsTest, PairsOpenedWithoutACameraComeOntoThePlanOnceItIsChos
     ChooseCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial);
     CloseWithEsc(D::BmpPath);
     EXPECT_EQ(Said(), "");
-    FitPlan();
-    EXPECT_EQ(Now(), sound);
-    const scenedoc::DxfContent chosen = ExportDxf("chosen.dxf");
-    EXPECT_TRUE(chosen == soundDxf) << scenedoc::Describe(chosen) << "\n"
-                                    << scenedoc::Describe(soundDxf);
-    const std::string saved = folder + "/chosen.mrv";
-    usermenu::SaveAs(*frame, saved);
-    EXPECT_EQ(Said(), "");
+    ExpectShown(sound, soundDxf, "chosen.dxf");
+    const std::string saved = SaveAsQuietly("chosen.mrv");
     ASSERT_NO_FATAL_FAILURE(Reopen(saved, "", sound, soundDxf));
 }

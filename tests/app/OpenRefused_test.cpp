@@ -74,20 +74,7 @@ bool Unlocked(const std::string& path) {
 std::vector<std::string> EnglishOutsideBrackets(std::string text, const std::string& path) {
     for (std::size_t at; (at = text.find(path)) != std::string::npos;)
         text.erase(at, path.size());
-    std::string outside;
-    int depth = 0;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"' && depth == 0)
-            quoted = !quoted;
-        else if ((c == '(' || c == '<') && !quoted)
-            ++depth;
-        else if ((c == ')' || c == '>') && !quoted && depth > 0)
-            --depth;
-        else if (depth == 0 && !quoted)
-            outside += c;
-    }
-    return testenv::EnglishWords(outside);
+    return testenv::EnglishOutside(text, "()<>");
 }
 
 // The Plan's points as the Plan view shows them: kind, number, position.

@@ -17,6 +17,7 @@
 #include "document/DocStorage.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "tests/document/DocumentFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 
 namespace savedfiles {
@@ -79,16 +80,7 @@ inline std::string Describe(const DxfContent& dxf) {
     return out;
 }
 
-// Every stream of a compound file by name.
-inline std::map<std::string, std::string> Streams(const std::string& path) {
-    std::map<std::string, std::string> streams;
-    DocStorage storage;
-    storage.OpenStorage(path);
-    for (const std::string& name : storage.StreamNames())
-        streams[name] = storage.OpenStream(name).Bytes();
-    storage.Release();
-    return streams;
-}
+using docfiles::Streams;
 
 // A compound file of exactly these streams: a document as a damaged copy or
 // another program leaves it.

@@ -25,6 +25,7 @@
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/document/DocumentFiles.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -235,14 +236,7 @@ TEST_F(FragmentFileTest, PictureNamesOutsideTheCodePageNameTheirStreams) {
     }
     const std::string path = dir + "/чужие ü.frag";
     ASSERT_TRUE(m.SaveFragmentFile(path));
-    std::map<std::string, std::string> streams;
-    {
-        DocStorage storage;
-        storage.OpenStorage(path);
-        for (const std::string& name : storage.StreamNames())
-            streams[name] = storage.OpenStream(name).Bytes();
-        storage.Release();
-    }
+    const std::map<std::string, std::string> streams = docfiles::Streams(path);
     const std::string& xml = streams.at("xml");
     ManagS back;
     ASSERT_TRUE(back.LoadFragmentFile(path));

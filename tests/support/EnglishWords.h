@@ -30,4 +30,31 @@ inline std::vector<std::string> EnglishWords(std::string_view text) {
     return words;
 }
 
+// English words of a message outside quotes and outside the brackets listed
+// in `brackets` as opening and closing pairs ("()", "()<>"): what stands in
+// them may be a file's own names.
+inline std::vector<std::string> EnglishOutside(std::string_view text,
+                                               std::string_view brackets = "()") {
+    auto listed = [&](char c, std::size_t side) {
+        for (std::size_t i = side; i < brackets.size(); i += 2)
+            if (brackets[i] == c)
+                return true;
+        return false;
+    };
+    std::string outside;
+    int depth = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"' && depth == 0)
+            quoted = !quoted;
+        else if (listed(c, 0) && !quoted)
+            ++depth;
+        else if (listed(c, 1) && !quoted && depth > 0)
+            --depth;
+        else if (depth == 0 && !quoted)
+            outside += c;
+    }
+    return EnglishWords(outside);
+}
+
 }  // namespace testenv

@@ -104,6 +104,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         ASSERT_TRUE(QTest::qWaitFor([&] { return View(ViewId::Plan)->hasFocus(); }, 5000));
     }
+    // "Рисование" -> "Параметрич. автомобиль", the anchor clicked on the car,
+    // "Установить фрагмент": the car the Plan places and its anchor.
+    void StartPlacingCar(CarFrag*& car, PointD& anchor) {
+        usermenu::Choose(*frame, "Рисование", 32808);
+        auto* d = dynamic_cast<CarSetDlg*>(Dialog(D::CarSet));
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        ASSERT_TRUE(CarFillsPreview(d->Preview()));
+        anchor = ClickAnchor(d->Preview(), {0.85, 0.3});
+        Press(d->placeButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        car = dynamic_cast<CarFrag*>(Plan().placedShape);
+        ASSERT_NE(car, nullptr);
+    }
     static PointD Stored(PointD p) {
         return {XmlDoc::StoredDouble(p.x), XmlDoc::StoredDouble(p.y)};
     }
@@ -125,15 +139,16 @@ protected:
     }
     // The Plan fitted to the scene as the window shows it before saving and
     // after the program started anew on the document: alike where the
-    // outline lies.
+    // outline lies, which covers more than `area` pixels, more than one in
+    // `share` of them drawn.
     void ExpectShownAlike(const QImage& shown, const QImage& reopened,
-                          const std::array<PointD, 4>& outline) {
+                          const std::array<PointD, 4>& outline, int area = 500, int share = 10) {
         ASSERT_EQ(reopened.size(), shown.size());
         QRect where;
         for (PointD c : outline)
             where |= QRect(PlanPixel(c), QSize(1, 1));
         where = where.adjusted(-3, -3, 3, 3) & shown.rect();
-        ASSERT_GT(where.width() * where.height(), 500) << "the shape is seen";
+        ASSERT_GT(where.width() * where.height(), area) << "the shape is seen";
         int differ = 0, drawn = 0;
         for (int y = where.top(); y <= where.bottom(); ++y)
             for (int x = where.left(); x <= where.right(); ++x) {
@@ -141,7 +156,45 @@ protected:
                 drawn += shown.pixelColor(x, y) != QColor(Qt::white);
             }
         EXPECT_EQ(differ, 0) << "the Plan shows the shape where it was";
-        EXPECT_GT(drawn, where.width() * where.height() / 10) << "the shape is drawn";
+        EXPECT_GT(drawn, where.width() * where.height() / share) << "the shape is drawn";
+    }
+    static const std::array<PointD, 4>& Outline(const CarFrag& f) { return f.Corners(); }
+    static const std::array<PointD, 4>& Outline(const BmpRectFrag& f) { return f.corners; }
+    // The Plan shown with the pointer on `rest`, exported and saved as
+    // `name`: the one object of `type` stores its two points as `held`; the
+    // program started anew on the document lists one `Frag` on the Plan
+    // with the same corners, shown where it was, and exports the same DXF.
+    template <class Frag>
+    void ExpectSavedAndReopenedAsShown(const std::string& name, const std::string& type,
+                                       std::vector<Shape*> (ManagPlan::*listed)() const,
+                                       const PointD (&held)[2],
+                                       const std::array<PointD, 4>& corners, PointD rest) {
+        const QImage shown = ShownPlan(rest);
+        const scenedoc::DxfContent dxf = ExportDxf(name + " до.dxf");
+        const std::string document = Save(name + ".mrv");
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::array<PointD, 2> stored = StoredEnds(document, type);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(stored[i].x, held[i].x) << i;
+            EXPECT_EQ(stored[i].y, held[i].y) << i;
+        }
+
+        Start({"mrv", QString::fromStdString(document)});
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        FitPlan();
+        const std::vector<Shape*> fragments = (Plan().*listed)();
+        ASSERT_EQ(fragments.size(), 1u);
+        const auto* back = dynamic_cast<Frag*>(fragments.front());
+        ASSERT_NE(back, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(Outline(*back)[k].x, corners[k].x, 1e-9) << k;
+            EXPECT_NEAR(Outline(*back)[k].y, corners[k].y, 1e-9) << k;
+        }
+        ExpectShownAlike(shown, ShownPlan(rest), corners);
+        const scenedoc::DxfContent exported = ExportDxf(name + " после.dxf");
+        EXPECT_TRUE(exported == dxf) << scenedoc::Describe(dxf) << "\n"
+                                     << scenedoc::Describe(exported);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 };
 
@@ -154,16 +207,9 @@ protected:
 // the DXF export is the same.
 TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlacesIt) {
     ViewWidget* view = View(ViewId::Plan);
-    usermenu::Choose(*frame, "Рисование", 32808);
-    auto* d = dynamic_cast<CarSetDlg*>(Dialog(D::CarSet));
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-    ASSERT_TRUE(CarFillsPreview(d->Preview()));
-    const PointD anchor = ClickAnchor(d->Preview(), {0.85, 0.3});
-    Press(d->placeButton);
-    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-    auto* car = dynamic_cast<CarFrag*>(Plan().placedShape);
-    ASSERT_NE(car, nullptr);
+    CarFrag* car = nullptr;
+    PointD anchor;
+    ASSERT_NO_FATAL_FAILURE(StartPlacingCar(car, anchor));
 
     // Turned by the pointer first, then back on one spot for the double click.
     const PointD spot{-1, 2.5}, elsewhere{2.5, 3}, aside{3, -3.5};
@@ -233,23 +279,10 @@ TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlaces
         EXPECT_NEAR(back->Corners()[k].x, corners[k].x, 1e-4) << k;
         EXPECT_NEAR(back->Corners()[k].y, corners[k].y, 1e-4) << k;
     }
-    // Where the car lies the window shows what it showed before saving; the
-    // stored points keep six digits, so edges may shade a little otherwise.
-    const QImage reopened = ShownPlan(aside);
-    ASSERT_EQ(reopened.size(), shown.size());
-    QRect where;
-    for (PointD c : corners)
-        where |= QRect(PlanPixel(c), QSize(1, 1));
-    where = where.adjusted(-3, -3, 3, 3) & shown.rect();
-    ASSERT_GT(where.width() * where.height(), 5000) << "the car is seen large";
-    int differ = 0, drawn = 0;
-    for (int y = where.top(); y <= where.bottom(); ++y)
-        for (int x = where.left(); x <= where.right(); ++x) {
-            differ += Apart(shown.pixelColor(x, y), reopened.pixelColor(x, y));
-            drawn += shown.pixelColor(x, y) != QColor(Qt::white);
-        }
-    EXPECT_EQ(differ, 0) << "the Plan shows the car where it was";
-    EXPECT_GT(drawn, where.width() * where.height() / 3) << "the car is drawn";
+    // Where the car lies the window shows what it showed before saving (the
+    // car seen large); the stored points keep six digits, so edges may shade
+    // a little otherwise.
+    ASSERT_NO_FATAL_FAILURE(ExpectShownAlike(shown, ShownPlan(aside), corners, 5000, 3));
     const scenedoc::DxfContent exported = ExportDxf("после.dxf");
     EXPECT_TRUE(exported == dxf) << scenedoc::Describe(dxf) << "\n" << scenedoc::Describe(exported);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
@@ -264,16 +297,9 @@ TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlaces
 // where it was shown: on the Plan, in the document and in the DXF export.
 TEST_F(CarOnSceneTest, AtADeepZoomTheCarIsSavedAsShownOrItsSecondClickIsRefused) {
     ViewWidget* view = View(ViewId::Plan);
-    usermenu::Choose(*frame, "Рисование", 32808);
-    auto* d = dynamic_cast<CarSetDlg*>(Dialog(D::CarSet));
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-    ASSERT_TRUE(CarFillsPreview(d->Preview()));
-    ClickAnchor(d->Preview(), {0.85, 0.3});
-    Press(d->placeButton);
-    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-    auto* car = dynamic_cast<CarFrag*>(Plan().placedShape);
-    ASSERT_NE(car, nullptr);
+    CarFrag* car = nullptr;
+    PointD anchor;
+    ASSERT_NO_FATAL_FAILURE(StartPlacingCar(car, anchor));
 
     const PointD spot{-1.2, 2.7}, rest{3, -3.5};
     ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
@@ -328,32 +354,8 @@ TEST_F(CarOnSceneTest, AtADeepZoomTheCarIsSavedAsShownOrItsSecondClickIsRefused)
                                2 * std::numbers::pi),
                 0, 1e-9);
     const std::array<PointD, 4> corners = car->Corners();
-
-    const QImage shown = ShownPlan(rest);
-    const scenedoc::DxfContent dxf = ExportDxf("глубоко до.dxf");
-    const std::string document = Save("глубоко.mrv");
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    const std::array<PointD, 2> stored = StoredEnds(document, "CarFrag");
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(stored[i].x, held[i].x) << i;
-        EXPECT_EQ(stored[i].y, held[i].y) << i;
-    }
-
-    Start({"mrv", QString::fromStdString(document)});
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    FitPlan();
-    const std::vector<Shape*> cars = Plan().ListCarFrags();
-    ASSERT_EQ(cars.size(), 1u);
-    const auto* back = dynamic_cast<CarFrag*>(cars.front());
-    ASSERT_NE(back, nullptr);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(back->Corners()[k].x, corners[k].x, 1e-9) << k;
-        EXPECT_NEAR(back->Corners()[k].y, corners[k].y, 1e-9) << k;
-    }
-    ExpectShownAlike(shown, ShownPlan(rest), corners);
-    const scenedoc::DxfContent exported = ExportDxf("глубоко после.dxf");
-    EXPECT_TRUE(exported == dxf) << scenedoc::Describe(dxf) << "\n" << scenedoc::Describe(exported);
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectSavedAndReopenedAsShown<CarFrag>("глубоко", "CarFrag", &ManagPlan::ListCarFrags, held,
+                                           corners, rest);
 }
 
 // "Рисование" -> "Фрагмент", a road sign chosen in the library, its anchor
@@ -403,31 +405,8 @@ TEST_F(CarOnSceneTest, ARoadSignIsPlacedByTheTwoClicksTheHelpDescribes) {
     EXPECT_EQ(Plan().ListBmpRectFrags().size(), 1u);
     EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), kPlacedText);
 
-    const QImage shown = ShownPlan(rest);
-    const scenedoc::DxfContent dxf = ExportDxf("знак до.dxf");
-    const std::string document = Save("знак.mrv");
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    const std::array<PointD, 2> stored = StoredEnds(document, "BmpRect");
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(stored[i].x, held[i].x) << i;
-        EXPECT_EQ(stored[i].y, held[i].y) << i;
-    }
-
-    Start({"mrv", QString::fromStdString(document)});
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    FitPlan();
-    const std::vector<Shape*> fragments = Plan().ListBmpRectFrags();
-    ASSERT_EQ(fragments.size(), 1u);
-    const auto* back = dynamic_cast<BmpRectFrag*>(fragments.front());
-    ASSERT_NE(back, nullptr);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(back->corners[k].x, corners[k].x, 1e-9) << k;
-        EXPECT_NEAR(back->corners[k].y, corners[k].y, 1e-9) << k;
-    }
-    ExpectShownAlike(shown, ShownPlan(rest), corners);
-    const scenedoc::DxfContent exported = ExportDxf("знак после.dxf");
-    EXPECT_TRUE(exported == dxf) << scenedoc::Describe(dxf) << "\n" << scenedoc::Describe(exported);
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectSavedAndReopenedAsShown<BmpRectFrag>("знак", "BmpRect", &ManagPlan::ListBmpRectFrags,
+                                               held, corners, rest);
 }
 
 }  // namespace
