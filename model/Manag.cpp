@@ -146,6 +146,7 @@ void Manag::SaveUndoPoint() {
     undoHistory.erase(std::next(undoCurrent), undoHistory.end());
     undoHistory.push_back(TakeSnapshot());
     undoCurrent = std::prev(undoHistory.end());
+    DrawingChanged();
 }
 
 void Manag::RestoreCurrentSnapshot() {
@@ -168,6 +169,7 @@ void Manag::Undo() {
     }
     --undoCurrent;
     RestoreCurrentSnapshot();
+    DrawingChanged();
 }
 
 void Manag::Redo() {
@@ -177,6 +179,7 @@ void Manag::Redo() {
     }
     ++undoCurrent;
     RestoreCurrentSnapshot();
+    DrawingChanged();
 }
 
 bool Manag::LeaveToolForHistory() {
