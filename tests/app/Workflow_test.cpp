@@ -3876,3 +3876,82 @@ INSTANTIATE_TEST_SUITE_P(Sequences, GeneralPlanReopenTest, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<GeneralPlanCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The axis dialog left open while the shown partial plan changes under it
+// (the plans shown in turn): each click turns the plan on screen from its
+// own angles and the fields show them, so each plan keeps its own turn, and
+// a tilt of a plan leaves its turn about Z and its drawings as they are.
+// Saved and opened by the program started anew, each plan stands as shown
+// and the dialog shows its angles.
+TEST_F(WorkflowTest, AxisDialogLeftOpenTurnsEachPlanOfSecondObjectElsewhereFromItsOwnAngles) {
+    StitchAndJoinSecondObject(false, true);
+    ASSERT_FALSE(HasFatalFailure());
+    auto fields = [&] {
+        std::string shown;
+        for (const char* id : {"10334", "10336", "10338"})
+            shown += Control<QLineEdit>(D::RotAxis, id)->text().toStdString() + " ";
+        return shown;
+    };
+    auto show = [&](int plan) {
+        frame->plans.Show(plan);
+        frame->RedrawView(ViewId::Plan);
+        QApplication::processEvents();
+    };
+    auto linesOf = [&](int plan) { return LinesOf(frame->plans.Plan(plan), ""); };
+    ShowPlanOfPhotos("left", "right");
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngle("10339", 4);
+    const std::string twoDrawn = linesOf(2);
+    show(2);
+    StepAngle("10335", 2);
+    EXPECT_EQ(fields(), "2 0 0 ");
+    EXPECT_EQ(PlanTurn::OfPlan(2), (PlanTurn{DegToRad(2), 0, 0}));
+    // A tilt leaves the drawings.
+    ExpectSame(Lines(twoDrawn), Lines(linesOf(2)), 0);
+    StepAngle("10339", -3);
+    const std::string oneDrawn = linesOf(1);
+    show(1);
+    StepAngle("10337", 1);
+    EXPECT_EQ(fields(), "0 1 4 ");
+    ExpectSame(Lines(oneDrawn), Lines(linesOf(1)), 0);
+    EXPECT_EQ(PlanTurn::OfPlan(1), (PlanTurn{0, DegToRad(1), 4}));
+    EXPECT_EQ(PlanTurn::OfPlan(2), (PlanTurn{DegToRad(2), 0, -3}));
+    // Plan 2's line turned by its own turn about Z alone.
+    const std::vector<std::string> before = Lines(twoDrawn), after = Lines(linesOf(2));
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::istringstream was(before[i].substr(5)), now(after[i].substr(5));
+        double w[4], n[4];
+        was >> w[0] >> w[1] >> w[2] >> w[3];
+        now >> n[0] >> n[1] >> n[2] >> n[3];
+        for (int end : {0, 2}) {
+            PointD p{w[end], w[end + 1]};
+            RotatePointAbout(p, {0, 0}, DegToRad(-3));
+            EXPECT_NEAR(n[end], p.x, 1e-9) << after[i];
+            EXPECT_NEAR(n[end + 1], p.y, 1e-9) << after[i];
+        }
+    }
+    CloseWithEsc(D::RotAxis);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    frame->plans.Show(0);
+    const std::string nodes = GeneralSnapshot(*frame) +
+                              PlanSnapshot(*frame, frame->plans.Plan(1).nodeList) +
+                              PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+    const std::string lines = GeneralLines(*frame) + linesOf(1) + linesOf(2);
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(folder + "/оси.mrv"));
+    ExpectSame(Lines(nodes),
+               Lines(GeneralSnapshot(*frame) + PlanSnapshot(*frame, frame->plans.Plan(1).nodeList) +
+                     PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)),
+               1e-6);
+    ExpectSame(Lines(lines), Lines(GeneralLines(*frame) + linesOf(1) + linesOf(2)), 1e-5);
+    for (auto [a, b, angles] :
+         {std::tuple{"left", "right", "0 1 4 "}, std::tuple{"third", "fourth", "2 0 -3 "}}) {
+        SCOPED_TRACE(a);
+        ShowPlanOfPhotos(a, b);
+        ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+        EXPECT_EQ(fields(), angles);
+        CloseWithEsc(D::RotAxis);
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
