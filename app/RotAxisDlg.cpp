@@ -111,6 +111,9 @@ bool RotAxisDlg::RefusedOnGeneralPlan() const {
 void RotAxisDlg::StepAngle(double& angle, int delta, bool turnDrawings) {
     if (RefusedOnGeneralPlan())
         return;
+    // From the turn of the plan shown now, which need not be the one the
+    // fields were read from.
+    LoadAngles();
     if (delta != 0)
         angle += delta > 0 ? -step : step;
     frame_.plans.TurnPlan(frame_.plans.ShownIndex(),

@@ -40,9 +40,9 @@ private:
     void ShowAngles();
     // True, after saying so, when the general plan is shown.
     bool RefusedOnGeneralPlan() const;
-    // One click of a spin on `angle` (angleX, angleY or angleZ), then the
-    // shown plan to the angles of the fields; only a turn about Z moves the
-    // drawings.
+    // One click of a spin on `angle` (angleX, angleY or angleZ), counted
+    // from the shown plan's turn, then the shown plan to the angles of the
+    // fields; only a turn about Z moves the drawings.
     void StepAngle(double& angle, int delta, bool turnDrawings);
 
     QLineEdit* editX_ = nullptr;  // 10334

@@ -147,6 +147,7 @@ void Manag::SaveUndoPoint() {
     undoHistory.push_back(TakeSnapshot());
     undoCurrent = std::prev(undoHistory.end());
     ++newActions_;
+    DrawingChanged();
 }
 
 void Manag::DropRedo() {
@@ -174,6 +175,7 @@ void Manag::Undo() {
     }
     --undoCurrent;
     RestoreCurrentSnapshot();
+    DrawingChanged();
 }
 
 void Manag::Redo() {
@@ -183,6 +185,7 @@ void Manag::Redo() {
     }
     ++undoCurrent;
     RestoreCurrentSnapshot();
+    DrawingChanged();
 }
 
 bool Manag::LeaveToolForHistory() {

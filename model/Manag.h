@@ -191,6 +191,9 @@ public:
     Shape* placedShape = nullptr;  // the shape last started; the creation tool owns it
 
 protected:
+    // The drawing list took a new step of its history, or went back or
+    // forth in it.
+    virtual void DrawingChanged() {}
     // Ends a tool in progress before an undo or redo; true when none was.
     bool LeaveToolForHistory();
     // Makes the drawing list a copy of the current snapshot.

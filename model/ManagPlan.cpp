@@ -12,6 +12,7 @@
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
 #include "model/Orientir.h"
+#include "model/PlanManagers.h"
 #include "model/PlanTurn.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
@@ -175,6 +176,11 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
 }
 
 ManagPlan::~ManagPlan() = default;
+
+void ManagPlan::DrawingChanged() {
+    if (PlanManagers* plans = PlanManagersInstance())
+        plans->RetakePartOf(*this);
+}
 
 void ManagPlan::ApplyDimensionColor() {
     const ProjectSettings& pd = Settings();

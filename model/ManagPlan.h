@@ -128,6 +128,11 @@ public:
     PointD lastDragPoint;
     bool dragStarted = false;
 
+protected:
+    // A partial plan that joined the general plan shows there as it is now,
+    // as a reopened document shows it.
+    void DrawingChanged() override;
+
 private:
     struct PairHash {
         std::size_t operator()(const std::pair<const MapNode*, const MapNode*>& p) const {

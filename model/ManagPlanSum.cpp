@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/Orientir.h"
 #include "model/Shape.h"
+#include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
@@ -26,6 +32,7 @@ ManagPlanSum::~ManagPlanSum() {
     mergedNodes_.entries().clear();
     mergedShapes_.entries().clear();
     parts_.clear();
+    retiredCopies_.clear();
 }
 
 void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
@@ -167,6 +174,7 @@ void ManagPlanSum::ClearParts() {
     mergedNodes_.entries().clear();
     mergedShapes_.entries().clear();
     parts_.clear();
+    retiredCopies_.clear();
     state = kIdle;
 }
 
@@ -178,15 +186,66 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     if (it == parts_.end() || !(*it)->copy->placed)
         return false;
     const std::ptrdiff_t index = it - parts_.begin();
-    const ManagPlan& old = *(*it)->copy;
-    const PointD init = old.initPoint, anchor = old.rotPoint, end = old.endPoint;
+    std::unique_ptr<ManagPlan> old = std::move((*it)->copy);
+    const PointD init = old->initPoint, anchor = old->rotPoint, end = old->endPoint;
     const PlanTurn turn = (*it)->turn;
     const double drawingsZ = (*it)->drawingsZ;
     DropPart(it);
     ReplayPlacement(source, init, anchor, end, &turn, drawingsZ);
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
+    if (MoveNodeRefs(*old, *parts_[index]->copy))
+        retiredCopies_.push_back(std::move(old));
     return true;
+}
+
+namespace {
+
+// The nodes of a copy, measuring-object corners included, in list order.
+std::vector<MapNode*> NodesOf(ManagPlan& copy) {
+    std::vector<MapNode*> nodes;
+    for (Shape* s : copy.nodeList) {
+        if (auto* n = dynamic_cast<MapNode*>(s))
+            nodes.push_back(n);
+        else if (auto* o = dynamic_cast<Orientir*>(s))
+            for (MapNode& corner : o->corners)
+                nodes.push_back(&corner);
+    }
+    return nodes;
+}
+
+}  // namespace
+
+bool ManagPlanSum::MoveNodeRefs(ManagPlan& old, ManagPlan& fresh) {
+    // Both copies are made from the plan's node list in its order, which a
+    // new point only lengthens: the same place is the same node.
+    const std::vector<MapNode*> from = NodesOf(old), to = NodesOf(fresh);
+    std::unordered_map<const MapNode*, MapNode*> same;
+    std::unordered_set<const MapNode*> oldNodes(from.begin(), from.end());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (i < to.size() && typeid(*from[i]) == typeid(*to[i]) &&
+            from[i]->number == to[i]->number && from[i]->page1 == to[i]->page1 &&
+            from[i]->page2 == to[i]->page2)
+            same[from[i]] = to[i];
+    bool stillUsed = false;
+    auto redirect = [&](Shape& s) {
+        bool changed = false;
+        for (MapNode** ref : ShapeRegistry::NodeRefs(s)) {
+            if (!oldNodes.count(*ref))
+                continue;
+            if (auto m = same.find(*ref); m != same.end()) {
+                *ref = m->second;
+                changed = true;
+            } else {
+                stillUsed = true;
+            }
+        }
+        return changed;
+    };
+    for (Shape* s : drawList)
+        redirect(*s);
+    UpdateStoredCopies(redirect);
+    return stillUsed;
 }
 
 const ManagPlanSum::PlanPart* ManagPlanSum::FindPart(const ManagPlan& source) const {

@@ -90,8 +90,16 @@ private:
                 std::optional<double> drawingsZ);
     void TurnLastPart(PointD towards);
     void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
+    // The general plan's own drawings (and their copies in its undo
+    // history) that hang on nodes of the `old` copy of a part hang on the
+    // same nodes of its `fresh` copy; true when some node has none there.
+    bool MoveNodeRefs(ManagPlan& old, ManagPlan& fresh);
 
     std::vector<std::unique_ptr<PlanPart>> parts_;
+    // Copies replaced while the general plan's own drawings still hung on
+    // nodes only they have: kept until the parts go, so nothing points
+    // at a freed node.
+    std::vector<std::unique_ptr<ManagPlan>> retiredCopies_;
     // Views of shapes that belong to the parts: never deleted through them.
     ShapeList mergedNodes_;
     ShapeList mergedShapes_;

@@ -131,10 +131,18 @@ void PlanManagers::RetakeParts() {
     std::vector<ManagPlan*> sources;
     for (const auto& part : general_->Parts())
         sources.push_back(part->source);
+    for (ManagPlan* source : sources)
+        RetakePartOf(*source);
+}
+
+bool PlanManagers::RetakePartOf(ManagPlan& plan) {
+    const int series = plan.orientNumber;
+    if (series < 1 || series >= kCount || plans_[series].get() != &plan)
+        return false;
     // A replayed placement ends the placing mode: the mode of whatever
     // asked for the retake stays.
     const int mode = FrameState().iMode;
-    for (ManagPlan* source : sources)
-        general_->RetakePart(*source);
+    const bool taken = general_->RetakePart(plan);
     FrameState().iMode = mode;
+    return taken;
 }

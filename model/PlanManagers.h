@@ -73,6 +73,9 @@ public:
     // The general plan's placed parts taken in again from their partial
     // plans, each with its placement.
     void RetakeParts();
+    // The placed part of one of these partial plans taken in again, the
+    // tool mode left as it is; false when the plan has no placed part.
+    bool RetakePartOf(ManagPlan& plan);
 
 private:
     void NewGeneralPlan();

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -62,6 +63,7 @@
 #include "model/Geometry.h"
 #include "model/ManagPlanSum.h"
 #include "model/PlanManagers.h"
+#include "model/PlanTurn.h"
 #include "model/TsNode.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
@@ -3605,6 +3607,9 @@ namespace {
 //   U, V  Ctrl+Z, Ctrl+Y twice in the left photo view: the stitch lines
 //         taken back, brought back
 //   u, r  Ctrl+Z, Ctrl+Y on the Plan view
+//   L  a line with free ends drawn on the shown plan
+//   M  the first end of its last line dragged off ("Изменить положение")
+//   D  its last line deleted under the pointer ("Удалить объект", Delete)
 struct GeneralPlanCase {
     const char* name;
     const char* steps;
@@ -3624,15 +3629,50 @@ const GeneralPlanCase kGeneralPlanCases[] = {
     {"UndoAndRedoAroundAReset", "1ZuOr", {"-30", ""}},
     {"PlanTwoTurnedAndResetThenStitched", "2ZOS", {"", "-30"}},
     {"PlanTwoStitchedThenUnstitchedAndStitchedAgain", "2XZOSUV", {"", "-30"}},
+    {"ALineDrawnMovedAndDeleted", "1LMD", {"", ""}},
+    {"DrawnAndDeletedLinesUndoneAndRedone", "1LDuuru", {"", ""}},
+    {"DrawnOnATurnedPlanMovedUndoneThenReset", "2ZLMuO", {"", "-30"}},
+    {"ALineUndoneAroundAPointThenStitched", "1LuPrS", {"", ""}},
 };
 
-// The lines of a plan, one line each: where its two ends are.
-std::string LinesOf(const ManagPlan& plan, const std::string& at) {
+// The lines of a plan, one line each: where its two ends are, or where
+// `place` puts them.
+std::string LinesOf(const ManagPlan& plan, const std::string& at,
+                    const std::function<PointD(PointD)>& place = {}) {
     std::string out;
     for (Shape* s : plan.drawList)
-        if (auto* line = dynamic_cast<Sline*>(s); line && line->points.size() == 2)
-            out += at + "line " + Number(line->points[0].x) + " " + Number(line->points[0].y) +
-                   " " + Number(line->points[1].x) + " " + Number(line->points[1].y) + "\n";
+        if (auto* line = dynamic_cast<Sline*>(s); line && line->points.size() == 2) {
+            PointD a{line->points[0].x, line->points[0].y}, b{line->points[1].x, line->points[1].y};
+            if (place) {
+                a = place(a);
+                b = place(b);
+            }
+            out += at + "line " + Number(a.x) + " " + Number(a.y) + " " + Number(b.x) + " " +
+                   Number(b.y) + "\n";
+        }
+    return out;
+}
+
+// Where the general plan is to show the lines of its partial plans: each
+// plan's lines as they are now, turned from the plan's turn about Z to the
+// one its part shows its drawings at, then placed as the part was: the
+// plan's origin on the anchor, its x axis towards the end point.
+std::string PlacedLines(CMainFrame& frame) {
+    std::string out;
+    int k = 0;
+    for (const auto& part : frame.plans.General().Parts()) {
+        const ManagPlan& copy = *part->copy;
+        const int series = part->source->orientNumber;
+        const PointD anchor = copy.rotPoint;
+        const double a = std::atan2(copy.endPoint.y - anchor.y, copy.endPoint.x - anchor.x) +
+                         DegToRad(part->drawingsZ - PlanTurn::OfPlan(series).z);
+        const double c = std::cos(a), s = std::sin(a);
+        out += LinesOf(
+            *part->source, "part " + std::to_string(++k) + " plan " + std::to_string(series) + " ",
+            [&](PointD p) {
+                return PointD{anchor.x + c * p.x - s * p.y, anchor.y + s * p.x + c * p.y};
+            });
+    }
     return out;
 }
 
@@ -3665,7 +3705,27 @@ protected:
         return out;
     }
 
-    std::string joinedLines;  // the general plan's lines as the plans joined
+    // The last line of the shown plan.
+    Sline* LastLine() {
+        Sline* last = nullptr;
+        for (Shape* s : frame->plans.Shown().drawList)
+            if (auto* line = dynamic_cast<Sline*>(s))
+                last = line;
+        return last;
+    }
+    // The pointer moved onto a Plan point; the hover is found in the paint.
+    void HoverPlan(PointD at) {
+        ViewWidget* view = View(ViewId::Plan);
+        QTest::mouseMove(view, PlanPixel(*frame, at) + QPoint(1, 0));
+        view->repaint();
+        QTest::mouseMove(view, PlanPixel(*frame, at));
+        view->repaint();
+    }
+
+    std::string joinedLines;  // the general plan's lines as last shown
+    // After each step: the document saved as shown, and the general plan's
+    // lines it showed.
+    std::vector<std::pair<std::string, std::string>> savedSteps;
 };
 
 void GeneralPlanReopenTest::Step(char step) {
@@ -3708,15 +3768,61 @@ void GeneralPlanReopenTest::Step(char step) {
         EXPECT_EQ(frame->photoSet.stitches.size(), step == 'U' ? 0u : 1u);
     } else if (step == 'u' || step == 'r') {
         Keys(step == 'u' ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
+    } else if (step == 'L') {
+        const bool one = frame->plans.ShownIndex() == 1;
+        const PointD a = one ? PointD{-3.4, -0.7} : PointD{1.6, -3.2};
+        const PointD b = one ? PointD{-2.3, -0.4} : PointD{2.9, -2.4};
+        ASSERT_NO_FATAL_FAILURE(DrawLine(PlanClickPoint(*frame, a), PlanClickPoint(*frame, b)));
+        CloseWithEsc(D::Parall);
+        ASSERT_NE(LastLine(), nullptr);
+        EXPECT_TRUE(!LastLine()->nodeA && !LastLine()->nodeB) << "free ends";
+    } else if (step == 'M') {
+        Sline* line = LastLine();
+        ASSERT_NE(line, nullptr);
+        const PointD a{line->points[0].x, line->points[0].y};
+        const PointD b{line->points[1].x, line->points[1].y};
+        frame->Action(32813)->trigger();  // "Редактирование" -> "Изменить положение"
+        ASSERT_EQ(FrameState().iMode, ToolMode::Move);
+        // The window active and the Plan view in focus, as a click on it leaves them.
+        QApplication::setActiveWindow(frame);
+        View(ViewId::Plan)->setFocus();
+        ClickPlan(*frame, PlanClickPoint(*frame, {a.x + (b.x - a.x) / 10, a.y + (b.y - a.y) / 10}));
+        ClickPlan(*frame, PlanClickPoint(*frame, {a.x + 0.4, a.y + 0.3}));
+        frame->Action(32813)->trigger();
+        ASSERT_EQ(LastLine(), line);
+        EXPECT_GT(std::hypot(line->points[0].x - a.x, line->points[0].y - a.y), 0.3)
+            << "the end moved";
+        EXPECT_TRUE(!line->nodeA && !line->nodeB) << "free ends";
+    } else if (step == 'D') {
+        Sline* line = LastLine();
+        ASSERT_NE(line, nullptr);
+        const std::size_t count = frame->plans.Shown().drawList.size();
+        frame->Action(32812)->trigger();  // "Редактирование" -> "Удалить объект"
+        ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
+        HoverPlan(PlanClickPoint(*frame, {(line->points[0].x + line->points[1].x) / 2,
+                                          (line->points[0].y + line->points[1].y) / 2}));
+        Keys(Qt::Key_Delete, {}, ViewId::Plan);
+        frame->Action(32812)->trigger();
+        EXPECT_EQ(frame->plans.Shown().drawList.size(), count - 1) << "the line went";
     } else {
         FAIL() << "no such step";
     }
     // Whatever happens to its plans, the general plan shows their drawings
-    // where they were when the plans joined; its nodes change only when a
-    // plan is taken in again for a point or a stitch.
-    ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-9);
+    // as they are now, placed where the plans joined, and turned as they
+    // were when the plans joined; its nodes move only when a plan is taken
+    // in again for a point or a stitch (for a drawing, by rounding alone).
+    const bool drawing = std::strchr("LMDur", step) != nullptr;
+    ExpectSame(Lines(PlacedLines(*frame)), Lines(GeneralLines(*frame)), 1e-9);
+    if (!drawing)
+        ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-9);
     if (!std::strchr("PSUV", step))
-        ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), 0);
+        ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), drawing ? 1e-9 : 0);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    joinedLines = GeneralLines(*frame);
+    // As shown now, for a program started anew with it.
+    const std::string saved = folder + "/шаг " + std::to_string(savedSteps.size() + 1) + ".mrv";
+    usermenu::SaveAs(*frame, saved);
+    savedSteps.emplace_back(saved, GeneralLines(*frame));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
@@ -3724,8 +3830,10 @@ void GeneralPlanReopenTest::Step(char step) {
 
 // Two partial plans, each with a line, joined the general plan; then turns
 // about Z, tilts, "Исходное положение", a stereo point marked, the series
-// stitched, unstitched and stitched again, Ctrl+Z and Ctrl+Y, in the orders
-// of the table. The general plan keeps showing the lines where they joined.
+// stitched, unstitched and stitched again, Ctrl+Z and Ctrl+Y, lines drawn,
+// moved and deleted on a joined plan, in the orders of the table. The
+// general plan shows the plans' lines as they are, where the plans joined,
+// as the program started anew with the document saved after any step does.
 // Saved through "Сохранить как" and opened by the program started anew, the
 // general plan, the partial plans and the export of the general plan are as
 // shown before saving, and the document saves again byte for byte.
@@ -3767,14 +3875,17 @@ TEST_P(GeneralPlanReopenTest, GeneralPlanOfSecondObjectElsewhereReopensAsShown) 
     // The document keeps six significant digits of a drawing.
     ExpectSame(Lines(lines), Lines(AllLines()), 1e-5);
     ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-5);
+    ExpectSame(Lines(PlacedLines(*frame)), Lines(GeneralLines(*frame)), 1e-5);
     const std::string again = folder + "/открыт.dxf";
     ExpectSamePoints(points, ExportShownPlan(*frame, again), 1e-6);
     ASSERT_TRUE(platform::ReadFileBytes(again, bytes));
     const auto linesAgain = DxfLines(bytes);
     ASSERT_EQ(linesAgain.size(), dxfLines.size());
+    // Rounded twice: to the document's six significant digits, then to the
+    // export's five decimals.
     for (std::size_t i = 0; i < dxfLines.size(); ++i)
         for (int k = 0; k < 6; ++k)
-            EXPECT_NEAR(linesAgain[i][k], dxfLines[i][k], 1e-5) << "DXF line " << i;
+            EXPECT_NEAR(linesAgain[i][k], dxfLines[i][k], 2e-5) << "DXF line " << i;
 
     // Each placing keeps the turn about Z the general plan shows its plan's
     // drawings at where it is not the turn of the plan's nodes.
@@ -3787,9 +3898,99 @@ TEST_P(GeneralPlanReopenTest, GeneralPlanOfSecondObjectElsewhereReopensAsShown) 
     usermenu::SaveAs(*frame, resaved);
     ExpectSameStreams(Streams(document), Streams(resaved));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // After every step, the general plan was shown as the program started
+    // anew with the document saved then shows it.
+    for (const auto& [saved, shown] : savedSteps) {
+        SCOPED_TRACE(saved);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(saved)}));
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        ExpectSame(Lines(shown), Lines(GeneralLines(*frame)), 1e-5);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, GeneralPlanReopenTest, ::testing::ValuesIn(kGeneralPlanCases),
                          [](const ::testing::TestParamInfo<GeneralPlanCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The axis dialog left open while the shown partial plan changes under it
+// (the plans shown in turn): each click turns the plan on screen from its
+// own angles and the fields show them, so each plan keeps its own turn, and
+// a tilt of a plan leaves its turn about Z and its drawings as they are.
+// Saved and opened by the program started anew, each plan stands as shown
+// and the dialog shows its angles.
+TEST_F(WorkflowTest, AxisDialogLeftOpenTurnsEachPlanOfSecondObjectElsewhereFromItsOwnAngles) {
+    StitchAndJoinSecondObject(false, true);
+    ASSERT_FALSE(HasFatalFailure());
+    auto fields = [&] {
+        std::string shown;
+        for (const char* id : {"10334", "10336", "10338"})
+            shown += Control<QLineEdit>(D::RotAxis, id)->text().toStdString() + " ";
+        return shown;
+    };
+    auto show = [&](int plan) {
+        frame->plans.Show(plan);
+        frame->RedrawView(ViewId::Plan);
+        QApplication::processEvents();
+    };
+    auto linesOf = [&](int plan) { return LinesOf(frame->plans.Plan(plan), ""); };
+    ShowPlanOfPhotos("left", "right");
+    ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+    StepAngle("10339", 4);
+    const std::string twoDrawn = linesOf(2);
+    show(2);
+    StepAngle("10335", 2);
+    EXPECT_EQ(fields(), "2 0 0 ");
+    EXPECT_EQ(PlanTurn::OfPlan(2), (PlanTurn{DegToRad(2), 0, 0}));
+    // A tilt leaves the drawings.
+    ExpectSame(Lines(twoDrawn), Lines(linesOf(2)), 0);
+    StepAngle("10339", -3);
+    const std::string oneDrawn = linesOf(1);
+    show(1);
+    StepAngle("10337", 1);
+    EXPECT_EQ(fields(), "0 1 4 ");
+    ExpectSame(Lines(oneDrawn), Lines(linesOf(1)), 0);
+    EXPECT_EQ(PlanTurn::OfPlan(1), (PlanTurn{0, DegToRad(1), 4}));
+    EXPECT_EQ(PlanTurn::OfPlan(2), (PlanTurn{DegToRad(2), 0, -3}));
+    // Plan 2's line turned by its own turn about Z alone.
+    const std::vector<std::string> before = Lines(twoDrawn), after = Lines(linesOf(2));
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::istringstream was(before[i].substr(5)), now(after[i].substr(5));
+        double w[4], n[4];
+        was >> w[0] >> w[1] >> w[2] >> w[3];
+        now >> n[0] >> n[1] >> n[2] >> n[3];
+        for (int end : {0, 2}) {
+            PointD p{w[end], w[end + 1]};
+            RotatePointAbout(p, {0, 0}, DegToRad(-3));
+            EXPECT_NEAR(n[end], p.x, 1e-9) << after[i];
+            EXPECT_NEAR(n[end + 1], p.y, 1e-9) << after[i];
+        }
+    }
+    CloseWithEsc(D::RotAxis);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    frame->plans.Show(0);
+    const std::string nodes = GeneralSnapshot(*frame) +
+                              PlanSnapshot(*frame, frame->plans.Plan(1).nodeList) +
+                              PlanSnapshot(*frame, frame->plans.Plan(2).nodeList);
+    const std::string lines = GeneralLines(*frame) + linesOf(1) + linesOf(2);
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(folder + "/оси.mrv"));
+    ExpectSame(Lines(nodes),
+               Lines(GeneralSnapshot(*frame) + PlanSnapshot(*frame, frame->plans.Plan(1).nodeList) +
+                     PlanSnapshot(*frame, frame->plans.Plan(2).nodeList)),
+               1e-6);
+    ExpectSame(Lines(lines), Lines(GeneralLines(*frame) + linesOf(1) + linesOf(2)), 1e-5);
+    for (auto [a, b, angles] :
+         {std::tuple{"left", "right", "0 1 4 "}, std::tuple{"third", "fourth", "2 0 -3 "}}) {
+        SCOPED_TRACE(a);
+        ShowPlanOfPhotos(a, b);
+        ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
+        EXPECT_EQ(fields(), angles);
+        CloseWithEsc(D::RotAxis);
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}

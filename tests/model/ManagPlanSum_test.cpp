@@ -466,3 +466,61 @@ TEST_F(ManagPlanSumTest, APartKeepsItsDrawingsWhenThePlansNodesTurnAlone) {
     expectAsShown(reopened, "replayed");
     EXPECT_TRUE(messages.Texts().empty());
 }
+
+// A joined plan's drawing changed (an object drawn, then the step undone and
+// redone, each an action of its undo history): its part shows the drawing
+// as it now is, placed as before, and the mode in use stays. The general
+// plan's own drawing that hangs on a node of the part, and its copy in the
+// general plan's history, hang on that node of the part as taken in again.
+TEST_F(ManagPlanSumTest, APartShowsItsPlansDrawingAsItChangesAndTheGeneralPlansOwnStaysOnItsNode) {
+    PlanManagers plans;
+    ManagPlanSum& general = plans.General();
+    ManagPlan& two = plans.Plan(2);
+    Node(two, 1, 3, 4);
+    Drawn(two, "line", {-1, 7});
+    two.SaveUndoPoint();
+    const Placement m{{0, 0}, {5, 5}, {5, 6}};
+    Replay(general, two, m);
+    auto* own = new Obj("own");
+    own->points = {DimPoint{1, 1, 0}};
+    own->nodeA = CopyNode(general, 0, 1);
+    ASSERT_NE(own->nodeA, nullptr);
+    general.drawList.Add(own);
+    general.SaveUndoPoint();
+    ASSERT_EQ(general.Parts()[0]->copy->drawList.size(), 1u);
+
+    auto shown = [&]() {
+        std::vector<std::string> names;
+        for (Shape* s : general.Parts()[0]->copy->drawList)
+            names.push_back(static_cast<Obj*>(s)->name);
+        return names;
+    };
+    FrameState().iMode = ToolMode::Sline;
+    Drawn(two, "second", {2, 2});
+    two.SaveUndoPoint();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"line", "second"}));
+    const DimPoint& second = general.Parts()[0]->copy->drawList.back()->points[0];
+    EXPECT_NEAR(second.x, Placed({2, 2}, m).x, 1e-12);
+    EXPECT_NEAR(second.y, Placed({2, 2}, m).y, 1e-12);
+    EXPECT_EQ(FrameState().iMode, ToolMode::Sline) << "the mode in use stays";
+    two.Undo();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"line"}));
+    two.Redo();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"line", "second"}));
+    // A point marked meanwhile lengthens the node list.
+    Node(two, 2, 0, 0);
+    ASSERT_TRUE(general.RetakePart(two));
+
+    MapNode* node = CopyNode(general, 0, 1);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(general.drawList.size(), 1u);
+    EXPECT_EQ(general.drawList.front(), own) << "the general plan's own drawing stays";
+    EXPECT_EQ(own->nodeA, node);
+    general.Undo();
+    EXPECT_TRUE(general.drawList.empty());
+    general.Redo();
+    ASSERT_EQ(general.drawList.size(), 1u);
+    EXPECT_EQ(general.drawList.front()->nodeA, node) << "also as its history keeps it";
+    EXPECT_EQ(shown(), (std::vector<std::string>{"line", "second"})) << "its own history alone";
+    EXPECT_TRUE(messages.Texts().empty());
+}
