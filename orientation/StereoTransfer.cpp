@@ -196,8 +196,6 @@ void ProcessStereoNode(int number) {
 
     if (nL && nR) {
         fs.stereoPending = false;
-        // Without a point (degenerate geometry) the pair waits for a drag or
-        // the next pose pass; nothing is put on the Plan.
         const int iL = shell.OrientedIndexOf(&left);
         const int iR = shell.OrientedIndexOf(&right);
         // The Plan node names its photos in the order of the photo set, as
@@ -209,6 +207,8 @@ void ProcessStereoNode(int number) {
         Manag& second = rightFirst ? left : right;
         MapNode* nFirst = rightFirst ? nR : nL;
         MapNode* nSecond = rightFirst ? nL : nR;
+        // Without a point (degenerate geometry) the pair waits for a drag or
+        // the next pose pass; nothing is put on the Plan.
         if (const std::optional<StereoPoint> r =
                 ReconstructStereoPoint(first, second, nFirst->position, nSecond->position)) {
             StoreResidual(*nL, *r, false);
