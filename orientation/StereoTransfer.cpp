@@ -196,20 +196,31 @@ void ProcessStereoNode(int number) {
 
     if (nL && nR) {
         fs.stereoPending = false;
+        const int iL = shell.OrientedIndexOf(&left);
+        const int iR = shell.OrientedIndexOf(&right);
+        // The Plan node names its photos in the order of the photo set, as
+        // the document read rebuilds it, whichever side each was shown on:
+        // its label, the records that find it by its pages and its point
+        // stay the same when the document is opened again.
+        const bool rightFirst = iR > 0 && (iL == 0 || iR < iL);
+        Manag& first = rightFirst ? right : left;
+        Manag& second = rightFirst ? left : right;
+        MapNode* nFirst = rightFirst ? nR : nL;
+        MapNode* nSecond = rightFirst ? nL : nR;
         // Without a point (degenerate geometry) the pair waits for a drag or
         // the next pose pass; nothing is put on the Plan.
         if (const std::optional<StereoPoint> r =
-                ReconstructStereoPoint(left, right, nL->position, nR->position)) {
+                ReconstructStereoPoint(first, second, nFirst->position, nSecond->position)) {
             StoreResidual(*nL, *r, false);
             StoreResidual(*nR, *r, false);
-            const int iL = shell.OrientedIndexOf(&left);
-            const int iR = shell.OrientedIndexOf(&right);
-            // The pair's Plan node lives on the plan of the left photo's series.
+            // The pair's Plan node lives on the plan of its first photo's
+            // series.
             if (PlanManagers* plans = PlanManagersInstance()) {
-                plans->AddNodePair(left, r->point, number, iL, iR, nL, nR);
+                plans->AddNodePair(first, r->point, number, rightFirst ? iR : iL,
+                                   rightFirst ? iL : iR, nFirst, nSecond);
                 // The general plan holds a copy of that plan: it is taken in
                 // again with its placement, so the new point shows there too.
-                ManagPlan* partial = plans->PlanOfPage(left);
+                ManagPlan* partial = plans->PlanOfPage(first);
                 if (Settings().iMultiOrient > 0 && partial &&
                     plans->General().RetakePart(*partial))
                     fs.iMode = ToolMode::MapNode;

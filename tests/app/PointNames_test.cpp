@@ -19,7 +19,10 @@
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
 #include "platform/Cp1251.h"
+#include "shapes/DimLine.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/UserMenu.h"
+#include "tests/app/WindowGrab.h"
 
 // The names of the stereo points, typed in "Установка Стерео СТ": a name
 // leaves with its point, whichever way the point goes, and a point marked
@@ -259,7 +262,7 @@ class PointNamesOnPairs : public PointNamesStage {
 protected:
     void SetUp() override {
         PointNamesStage::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || photoCount == 2)
             return;
         shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
                                       scenephotos::kWidth, scenephotos::kHeight));
@@ -319,14 +322,14 @@ protected:
         return nullptr;
     }
     // The pair's photos in the views, the one of the lower number on the
-    // left: the plan labels a point by its photos in the order they were
-    // shown when it was marked, the document read again in the order of
-    // their numbers.
-    void ShowPair(char pair) {
-        Manag* one = PhotoNamed(pair == 'A' ? "left" : "third");
-        Manag* other = PhotoNamed(pair == 'A' ? "right" : "fourth");
+    // left unless asked otherwise.
+    void ShowPair(char pair, bool higherLeft = false) {
+        ShowInOrder(PhotoNamed(pair == 'A' ? "left" : "third"),
+                    PhotoNamed(pair == 'A' ? "right" : "fourth"), higherLeft);
+    }
+    void ShowInOrder(Manag* one, Manag* other, bool higherLeft) {
         ASSERT_TRUE(one && other);
-        if (other->pageNumber < one->pageNumber)
+        if ((other->pageNumber < one->pageNumber) != higherLeft)
             std::swap(one, other);
         ShowPhotoPair(one, other);
     }
@@ -523,6 +526,8 @@ protected:
         {1.5, 1.0, 0}, {-2.0, -1.5, 0},  {2.0, -2.0, 0.3}, {-1.0, 2.0, 0},    {0.5, -2.5, 0},
         {3.0, 0.5, 0}, {-2.5, 0.5, 0.2}, {1.0, 2.5, 0},    {0.5, -1.0, 0},    {-1.0, 1.5, 0.4},
         {1.8, 0.6, 0}, {-1.6, -0.4, 0},  {2.5, -1.0, 0},   {-0.5, -2.0, 0.2}, {0.0, 2.0, 0.3}};
+    // The photos of the scene: left and right, or with third and fourth.
+    int photoCount = 4;
 };
 
 class PointNamesOnPairsTest : public PointNamesOnPairs,
@@ -654,3 +659,174 @@ TEST_P(PointNamesLegacyTest, AListByNumberOpensOnEveryPairAndThenBelongsToEachPo
 
 INSTANTIATE_TEST_SUITE_P(Series, PointNamesLegacyTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Two" : "One"; });
+
+namespace {
+
+// The photos a pair of stereo points is marked on, first and last of the
+// photo set, and which of them the left view shows.
+class PointOrderTest : public PointNamesOnPairs,
+                       public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    PointOrderTest() { photoCount = std::get<0>(GetParam()); }
+
+    // Each stereo point of the plan: its label and where it is.
+    struct PlanPoint {
+        std::string label;
+        Point3D at;
+    };
+    std::vector<PlanPoint> StereoOnPlan() {
+        std::vector<PlanPoint> points;
+        for (Shape* s : frame->plans.Plan(1).nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && n->IsStereoPlanNode())
+                points.push_back({n->GetLabel(), Point3D{n->X, n->Y, n->Z}});
+        std::sort(points.begin(), points.end(),
+                  [](const PlanPoint& a, const PlanPoint& b) { return a.label < b.label; });
+        return points;
+    }
+    std::vector<std::string> Labels(const std::vector<PlanPoint>& points) {
+        std::vector<std::string> labels;
+        for (const PlanPoint& p : points)
+            labels.push_back(p.label);
+        return labels;
+    }
+    std::optional<ViewPort::Matrix> planScale;
+    // The dimension of the plan: its length and the labels of its nodes.
+    std::vector<std::string> Dimension() {
+        std::vector<std::string> out;
+        for (Shape* s : frame->plans.Plan(1).drawList)
+            if (auto* d = dynamic_cast<DimLine*>(s))
+                out = {d->label, d->nodeA ? d->nodeA->GetLabel() : "-",
+                       d->nodeB ? d->nodeB->GetLabel() : "-"};
+        return out;
+    }
+    // The labels of the points as the main window shows the Plan, fitted to
+    // the scene, the pointer on an empty corner: the strip right above each
+    // point, where its label is drawn (below the measuring object's corner
+    // marks and beside the point's cross). The program started anew lays out its
+    // window a little otherwise: its Plan is drawn at the scale first shown.
+    std::vector<QImage> ShownLabels(const std::vector<PlanPoint>& points) {
+        ShowPlan(1);
+        if (!planScale)
+            planScale = View(ViewId::Plan)->Port().GetMatrix();
+        View(ViewId::Plan)->Port().SetMatrix(*planScale);
+        QTest::mouseMove(View(ViewId::Plan), QPoint(3, 3));
+        View(ViewId::Plan)->repaint();
+        const QImage shot = windowgrab::Shown(View(ViewId::Plan));
+        std::vector<QImage> labels;
+        for (const PlanPoint& p : points) {
+            const QPoint at = PlanPixel(PointD{p.at.x, p.at.y});
+            labels.push_back(shot.copy(QRect(at.x() + 9, at.y() - 17, 56, 17)));
+        }
+        return labels;
+    }
+};
+
+}  // namespace
+
+// Two stereo points marked with the photo of the higher number on the left
+// or on the right, on two photos and on four: the Plan labels them by their
+// photos in the order of the photo set, as the document opened again shows
+// them, and a dimension drawn between them on the Plan finds them again.
+// Saved through "Сохранить как" and opened by the program started anew, the
+// Plan, its grab, its DXF export and the document agree with what was shown.
+TEST_P(PointOrderTest, APointsPlanLabelReopensAsItWasShown) {
+    const bool higherLeft = std::get<1>(GetParam());
+    ASSERT_NO_FATAL_FAILURE(
+        LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+    CloseWithEsc(D::BmpPath);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
+    ASSERT_EQ(frame->photoSet.pages.size(), static_cast<std::size_t>(photoCount));
+    Manag* first = frame->photoSet.pages.front();
+    Manag* last = frame->photoSet.pages.back();
+    ASSERT_EQ(first->pageNumber, 1);
+    ASSERT_EQ(last->pageNumber, photoCount);
+    ASSERT_NO_FATAL_FAILURE(ShowInOrder(first, last, higherLeft));
+    std::vector<cv::Point3d> points;
+    for (const cv::Point3d& p : kCandidates)
+        if (points.size() < 2 && scene::InPicture(*frame->camera, Shot(ViewId::LeftPhoto), p) &&
+            scene::InPicture(*frame->camera, Shot(ViewId::RightPhoto), p))
+            points.push_back(p);
+    ASSERT_EQ(points.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
+    ASSERT_EQ(StereoPoints(), 2);
+
+    const std::string pages = "(1-" + std::to_string(photoCount) + ")";
+    const std::vector<std::string> labels{"1" + pages, "2" + pages};
+    const std::vector<PlanPoint> shown = StereoOnPlan();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(Labels(shown), labels);
+
+    // A dimension between the two points on the Plan.
+    ShowPlan(1);
+    QApplication::setActiveWindow(frame);
+    View(ViewId::Plan)->setFocus();
+    frame->OnDimensions();
+    const PointD a{shown[0].at.x, shown[0].at.y}, b{shown[1].at.x, shown[1].at.y};
+    ClickPlan(a);
+    ClickPlan(b);
+    ClickPlan(PointD{(a.x + b.x) / 2 + 0.3, (a.y + b.y) / 2 + 0.3});
+    frame->OnDimensions();
+    const std::vector<std::string> dimension = Dimension();
+    ASSERT_EQ(dimension.size(), 3u);
+    EXPECT_EQ(dimension[1], shown[0].label);
+    EXPECT_EQ(dimension[2], shown[1].label);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    const std::vector<QImage> shownLabels = ShownLabels(shown);
+    const scenedoc::DxfContent dxf = ExportDxf("before.dxf");
+    for (const PlanPoint& p : shown)
+        EXPECT_EQ(dxf.texts.count(p.label), 1u) << p.label << ": " << scenedoc::Describe(dxf);
+    const std::string document = folder + "/порядок.mrv";
+    ASSERT_NO_FATAL_FAILURE(usermenu::SaveAs(*frame, document));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // The dimension names its nodes by their photos as the Plan labels them;
+    // each photo names the other as the partner of both points.
+    const std::string plan = PlanStream(document);
+    const std::size_t dim = plan.find("type=\"DimLine\"");
+    ASSERT_NE(dim, std::string::npos) << plan;
+    for (const char* end : {"a", "b"}) {
+        EXPECT_EQ(savedfiles::ElementText(plan, std::string("page1") + end, dim), "1");
+        EXPECT_EQ(savedfiles::ElementText(plan, std::string("page2") + end, dim),
+                  std::to_string(photoCount));
+    }
+    std::vector<std::set<StoredPoint>> stored(photoCount);
+    stored.front() = {{photoCount, 1, ""}, {photoCount, 2, ""}};
+    stored.back() = {{1, 1, ""}, {1, 2, ""}};
+    EXPECT_EQ(StoredPoints(document, photoCount), stored);
+
+    Start({"mrv", QString::fromStdString(document)});
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::vector<PlanPoint> reopened = StereoOnPlan();
+    ASSERT_EQ(reopened.size(), 2u);
+    EXPECT_EQ(Labels(reopened), labels);
+    EXPECT_EQ(Labels(reopened), Labels(shown));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(reopened[i].at.x, shown[i].at.x, 1e-6);
+        EXPECT_NEAR(reopened[i].at.y, shown[i].at.y, 1e-6);
+        EXPECT_NEAR(reopened[i].at.z, shown[i].at.z, 1e-6);
+    }
+    EXPECT_EQ(Dimension(), dimension);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowInOrder(frame->photoSet.pages.front(), frame->photoSet.pages.back(), higherLeft));
+    const std::vector<QImage> reopenedLabels = ShownLabels(reopened);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        EXPECT_TRUE(windowgrab::DrawnAlike(reopenedLabels[i], shownLabels[i]))
+            << shown[i].label << " is drawn as it was shown";
+    const scenedoc::DxfContent again = ExportDxf("after.dxf");
+    EXPECT_TRUE(again == dxf) << scenedoc::Describe(again)
+                              << "\nbefore: " << scenedoc::Describe(dxf);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, PointOrderTest,
+                         // Two photos are always shown with the lower number on
+                         // the left once their markers are recognised: the
+                         // views step through the photos only when there are
+                         // more.
+                         ::testing::Values(std::tuple(2, false), std::tuple(4, false),
+                                           std::tuple(4, true)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "Photos_" +
+                                    (std::get<1>(info.param) ? "HigherLeft" : "LowerLeft");
+                         });

@@ -1871,9 +1871,11 @@ TEST_F(WorkflowTest, TwoMeasuringObjectsFromPhotosToAGeneralPlan) {
         EXPECT_EQ(frame->plans.ShownIndex(), series);
         Manag* left = Page(ViewId::LeftPhoto);
         MapNode* point1 = nullptr;
+        // The Plan node names the shown photos in the order of their numbers.
         for (Shape* s : frame->plans.Plan(series).nodeList)
             if (auto* n = dynamic_cast<MapNode*>(s);
-                n && n->IsStereoPlanNode() && n->number == 1 && n->page1 == left->pageNumber)
+                n && n->IsStereoPlanNode() && n->number == 1 &&
+                (n->page1 == left->pageNumber || n->page2 == left->pageNumber))
                 point1 = n;
         ASSERT_NE(point1, nullptr);
         ClickPlan(*frame, point1->position);

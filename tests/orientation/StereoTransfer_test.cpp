@@ -709,3 +709,76 @@ TEST(LineViewDrawing, SegmentIsDrawnYUpAndSeeThrough) {
     EXPECT_EQ(made->Clone(), nullptr);
     SetProjectDataInstance(nullptr);
 }
+
+// A stereo point marked with either of its photos on the left gets the
+// Plan node that reading the document makes of the same photo nodes: its
+// photos in the order of the photo set, so the same label and the same
+// pages for the records that find it, and the same point.
+TEST_F(StereoTransferTest, APointMarkedEitherWayIsThePlanNodeTheDocumentReadMakes) {
+    struct Case {
+        int left, right;
+    };
+    const Case cases[] = {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {3, 1}};
+    const std::vector<cv::Point3d> points = scene::Points();
+    struct Marked {
+        std::string label;
+        int page1, page2;
+        MapNode *first, *second;
+        Point3D at;
+        double delt;
+    };
+    std::vector<Marked> marked;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.left + 1) + " left, " + std::to_string(c.right + 1) +
+                     " right");
+        const int n = static_cast<int>(i) + 1;
+        const cv::Point3d& p = points[i % points.size()];
+        Show(c.left, c.right);
+        MapNode* nL = Place(true, n, Pixel(c.left, p));
+        MapNode* nR = Place(false, n, Pixel(c.right, p));
+        ASSERT_TRUE(nL && nR);
+        ASSERT_EQ(CountPlanNodes(plans->Plan(1), n), 1);
+        const MapNode* onPlan = FirstPlanNode(plans->Plan(1), n);
+        const bool leftFirst = c.left < c.right;
+        const int lower = std::min(c.left, c.right) + 1, higher = std::max(c.left, c.right) + 1;
+        EXPECT_EQ(onPlan->label, std::to_string(n) + "(" + std::to_string(lower) + "-" +
+                                     std::to_string(higher) + ")");
+        EXPECT_EQ(onPlan->page1, lower);
+        EXPECT_EQ(onPlan->page2, higher);
+        EXPECT_EQ(onPlan->nodeA, leftFirst ? nL : nR);
+        EXPECT_EQ(onPlan->nodeB, leftFirst ? nR : nL);
+        EXPECT_EQ(plans->Plan(1).FindNodeByNumber(n, lower, higher), onPlan);
+        EXPECT_EQ(nL->delt, nR->delt);
+        // The point is the one the photos give in the order they were shown.
+        const std::optional<StereoPoint> shown =
+            ReconstructStereoPoint(L(), R(), nL->position, nR->position);
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(onPlan->X, shown->point.x, 1e-9);
+        EXPECT_NEAR(onPlan->Y, shown->point.y, 1e-9);
+        EXPECT_NEAR(onPlan->Z, shown->point.z, 1e-9);
+        EXPECT_NEAR(nL->delt, shown->skew, 1e-9);
+        marked.push_back({onPlan->label, onPlan->page1, onPlan->page2, onPlan->nodeA, onPlan->nodeB,
+                          Point3D{onPlan->X, onPlan->Y, onPlan->Z}, nL->delt});
+    }
+
+    // The Plan made anew from the photo nodes, as a document read makes it.
+    plans = std::make_unique<PlanManagers>();
+    photos->AddAllPlanPoints();
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        const Marked& m = marked[i];
+        SCOPED_TRACE(m.label);
+        const int n = static_cast<int>(i) + 1;
+        ASSERT_EQ(CountPlanNodes(plans->Plan(1), n), 1);
+        const MapNode* read = FirstPlanNode(plans->Plan(1), n);
+        EXPECT_EQ(read->label, m.label);
+        EXPECT_EQ(read->page1, m.page1);
+        EXPECT_EQ(read->page2, m.page2);
+        EXPECT_EQ(read->nodeA, m.first);
+        EXPECT_EQ(read->nodeB, m.second);
+        EXPECT_NEAR(read->X, m.at.x, 1e-9);
+        EXPECT_NEAR(read->Y, m.at.y, 1e-9);
+        EXPECT_NEAR(read->Z, m.at.z, 1e-9);
+        EXPECT_NEAR(m.first->delt, m.delt, 1e-9);
+    }
+}
