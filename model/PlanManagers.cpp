@@ -67,13 +67,18 @@ void PlanManagers::MoveMonoNode(const Manag& page, MapNodeMono* photoMono, Point
 }
 
 void PlanManagers::DeletePlanNodePair(const Manag& page, MapNode* photoNode) {
-    if (ManagPlan* plan = PlanOfPage(page))
+    // A joined plan shows on the general plan as it is now.
+    if (ManagPlan* plan = PlanOfPage(page)) {
         plan->DeletePlanNodePair(photoNode);
+        RetakePartOf(*plan);
+    }
 }
 
 void PlanManagers::DeletePlanMonoNode(const Manag& page, MapNodeMono* photoMono) {
-    if (ManagPlan* plan = PlanOfPage(page))
+    if (ManagPlan* plan = PlanOfPage(page)) {
         plan->DeletePlanMonoNode(photoMono);
+        RetakePartOf(*plan);
+    }
 }
 
 bool PlanManagers::IsNodeUsed(const Manag& page, const MapNode* photoNode) {

@@ -268,7 +268,11 @@ void PhotoSet::DeletePhoto(int index) {
         shell.RedrawView(ViewId::RightPhoto);
     }
     RemoveNodeReferences(*page);
-    if (ManagPlan* plan = PlanOf(*page)) plan->RemoveCameraStandpoint(&page->nodeList);
+    if (ManagPlan* plan = PlanOf(*page)) {
+        plan->RemoveCameraStandpoint(&page->nodeList);
+        // A joined plan shows on the general plan without the photo's points.
+        PlanManagersInstance()->RetakePartOf(*plan);
+    }
     stitchHistory.Forget(*page);
     page->Reset();
     if (pages.size() > 2) {
@@ -312,13 +316,19 @@ void PhotoSet::Renumber() {
     orderAfter.assign(sorted.begin(), sorted.end());
     if (orderAfter != orderBefore) bSameOrder = false;
     int k = 0;
+    bool renumbered = false;
     for (Manag* p : pages) {
         if (!Oriented(p)) continue;
+        renumbered = renumbered || p->pageNumber != k + 1;
         p->pageNumber = ++k;
         if (ManagPlan* plan = PlanOf(*p)) plan->RenumberCameraStandpoint(*p);
     }
-    if (PlanManagers* plans = PlanManagersInstance())
+    if (PlanManagers* plans = PlanManagersInstance()) {
         for (int i = 0; i < PlanManagers::kCount; ++i) plans->Plan(i).RenumberPlanNodes();
+        // The joined plans show on the general plan with their photos' new numbers.
+        if (renumbered)
+            plans->RetakeParts();
+    }
     Shell& shell = ShellInstance();
     if (FrameState().iMode != ToolMode::Move) {
         leftPos = pages.begin();

@@ -261,7 +261,11 @@ void PlaceMonoNodeOnPlan(int number, Manag& page) {
         return;
     auto point = ReconstructMonoPoint(page, node->position);
     PlanManagers* plans = PlanManagersInstance();
-    if (point && plans)
+    if (point && plans) {
         plans->AddMonoNode(page, *point, page.pageNumber, node);
+        // A joined plan shows on the general plan with the new point.
+        if (ManagPlan* partial = plans->PlanOfPage(page))
+            plans->RetakePartOf(*partial);
+    }
     ShellInstance().RedrawView(ViewId::Plan);
 }

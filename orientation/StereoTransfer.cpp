@@ -281,6 +281,9 @@ void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* ownerList) {
         // A pair put on the Plan when a document was read names its nodes in
         // photo order, which the views may show the other way round.
         plans->MoveNodePair(left, &rightNode, &leftNode, r->point);
+        // A joined plan shows on the general plan as it is now.
+        if (ManagPlan* partial = plans->PlanOfPage(left))
+            plans->RetakePartOf(*partial);
     }
     page->RefreshNodeDependants(&node);
     (onLeft ? right : left).RefreshNodeDependants(partner);
@@ -296,8 +299,11 @@ void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* ownerList) {
     const std::optional<Point3D> p = ReconstructMonoPoint(*page, node.position);
     if (!p)
         return;  // no point: the Plan copy keeps its last place
-    if (PlanManagers* plans = PlanManagersInstance())
+    if (PlanManagers* plans = PlanManagersInstance()) {
         plans->MoveMonoNode(*page, &node, *p);
+        if (ManagPlan* partial = plans->PlanOfPage(*page))
+            plans->RetakePartOf(*partial);
+    }
     shell.RedrawView(ViewId::Plan);
     if (page == shell.ShownPage(ViewId::LeftPhoto) || page == shell.ShownPage(ViewId::RightPhoto))
         page->RefreshNodeDependants(&node);

@@ -3605,6 +3605,14 @@ namespace {
 //   Z  Z up 30 degrees   W  Z down 10   X  X up 3   Y  Y down 2   (R, the arrows, Esc)
 //   O  "Исходное положение" (R, the button, Esc)
 //   P  a stereo point marked on the photos of plan 1
+//   m  that point picked up on the left photo and dropped a little off
+//      ("Изменить положение")
+//   d  that point deleted ("Удалить точку" of the stereo point dialog)
+//   o  a mono point marked on the left photo of plan 1
+//   n  a mono point there moved as m does
+//   e  the last mono point of the left photo deleted ("Удалить последнюю
+//      ситуац.точку" of the mono point dialog)
+//   F  the right photo of plan 1 deleted with its points
 //   S  the stitch lines drawn, point 1 to point 2 on a photo of each object
 //   U, V  Ctrl+Z, Ctrl+Y twice in the left photo view: the stitch lines
 //         taken back, brought back
@@ -3635,7 +3643,32 @@ const GeneralPlanCase kGeneralPlanCases[] = {
     {"DrawnAndDeletedLinesUndoneAndRedone", "1LDuuru", {"", ""}},
     {"DrawnOnATurnedPlanMovedUndoneThenReset", "2ZLMuO", {"", "-30"}},
     {"ALineUndoneAroundAPointThenStitched", "1LuPrS", {"", ""}},
+    {"APointMovedOnAPhoto", "1Pm", {"", ""}},
+    {"APointDeleted", "1Pd", {"", ""}},
+    {"APointMovedThenDeletedThenStitched", "1LPmdS", {"", ""}},
+    {"APointOnATurnedPlanMovedAndDeleted", "1ZPmWd", {"", ""}},
+    {"AMonoPointMarkedMovedAndDeleted", "1one", {"", ""}},
+    {"APhotoDeletedWithItsPoints", "1PoF", {"", ""}},
 };
+
+// The nodes of a plan by what names them (kind, number, photo pair), one
+// line each, sorted.
+std::string NodeNames(const ManagPlan& plan) {
+    std::vector<std::string> names;
+    for (Shape* s : plan.nodeList)
+        if (auto* n = dynamic_cast<MapNode*>(s)) {
+            const char* kind = dynamic_cast<TsNode*>(s)        ? "standpoint"
+                               : dynamic_cast<MapNodeMono*>(s) ? "mono"
+                                                               : "node";
+            names.push_back(std::string(kind) + " " + std::to_string(n->number) + " " +
+                            std::to_string(n->page1) + " " + std::to_string(n->page2) + "\n");
+        }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+        out += name;
+    return out;
+}
 
 // The lines of a plan, one line each: where its two ends are, or where
 // `place` puts them.
@@ -3726,8 +3759,11 @@ protected:
 
     std::string joinedLines;  // the general plan's lines as last shown
     // After each step: the document saved as shown, and the general plan's
-    // lines it showed.
-    std::vector<std::pair<std::string, std::string>> savedSteps;
+    // lines and nodes it showed.
+    struct SavedStep {
+        std::string document, lines, nodes;
+    };
+    std::vector<SavedStep> savedSteps;
 };
 
 void GeneralPlanReopenTest::Step(char step) {
@@ -3760,6 +3796,58 @@ void GeneralPlanReopenTest::Step(char step) {
         CloseWithEsc(D::MapNode);
         EXPECT_EQ(Count(GeneralSnapshot(*frame), "part 1 node"), Count(general, "part 1 node") + 1)
             << "the point shows on the general plan";
+    } else if (step == 'o') {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        frame->Action(32816)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+        Click(ViewId::LeftPhoto, kMono);
+        CloseWithEsc(D::MapNodeMono);
+        EXPECT_EQ(Count(GeneralSnapshot(*frame), "part 1 mono"), Count(general, "part 1 mono") + 1)
+            << "the point shows on the general plan";
+    } else if (step == 'e') {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        const int monos = PhotoNamed("left")->CountMonoNodes();
+        ASSERT_GE(monos, 1);
+        frame->Action(32816)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+        frame->ActivateView(ViewId::LeftPhoto);  // the last mono point of the left photo
+        auto* remove = Control<QPushButton>(D::MapNodeMono, "10223");
+        ASSERT_NE(remove, nullptr);
+        remove->click();
+        CloseWithEsc(D::MapNodeMono);
+        EXPECT_EQ(PhotoNamed("left")->CountMonoNodes(), monos - 1) << "the point went";
+    } else if (step == 'F') {
+        frame->Action(32776)->trigger();
+        ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto("right.jpg"));
+        CloseWithEsc(D::BmpPath);
+        EXPECT_EQ(frame->photoSet.pages.size(), 3u);
+    } else if (step == 'm' || step == 'n') {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        const std::string nodes = PlanSnapshot(*frame, frame->plans.Plan(1).nodeList);
+        frame->Action(32813)->trigger();  // "Редактирование" -> "Изменить положение"
+        ASSERT_EQ(FrameState().iMode, ToolMode::Move);
+        const QPoint at = At(ViewId::LeftPhoto, step == 'm' ? kStereo : kMono);
+        for (QPoint to : {at, at + QPoint(3, 2)}) {  // picked up, dropped
+            ViewWidget* view = View(ViewId::LeftPhoto);
+            QTest::mouseMove(view, to);
+            view->repaint();  // the hover is found in the paint pass
+            ClickAt(ViewId::LeftPhoto, to);
+        }
+        frame->Action(32813)->trigger();
+        EXPECT_NE(PlanSnapshot(*frame, frame->plans.Plan(1).nodeList), nodes)
+            << "the point moved on its plan";
+    } else if (step == 'd') {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        frame->Action(32774)->trigger();
+        auto* list = Control<QTableWidget>(D::MapNode, "1042");
+        ASSERT_NE(list, nullptr);
+        const int rows = list->rowCount();
+        ASSERT_GE(rows, 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(rows - 1, 0)).center());
+        Press(Control<QPushButton>(D::MapNode, "1010"));  // "Удалить точку"
+        CloseWithEsc(D::MapNode);
+        EXPECT_EQ(PhotoNamed("left")->FindNode(rows), nullptr) << "the point went";
     } else if (step == 'S') {
         ASSERT_NO_FATAL_FAILURE(StitchTool());
         ASSERT_NO_FATAL_FAILURE(ClickStitchLines());
@@ -3817,24 +3905,28 @@ void GeneralPlanReopenTest::Step(char step) {
     ExpectSame(Lines(PlacedLines(*frame)), Lines(GeneralLines(*frame)), 1e-9);
     if (!drawing)
         ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-9);
-    if (!std::strchr("PSUV", step))
+    // The nodes of each part are those of its plan as it is now.
+    for (const auto& part : frame->plans.General().Parts())
+        ExpectSame(Lines(NodeNames(*part->source)), Lines(NodeNames(*part->copy)), 0);
+    if (!std::strchr("PSUVmdoneF", step))
         ExpectSame(Lines(general), Lines(GeneralSnapshot(*frame)), drawing ? 1e-9 : 0);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     joinedLines = GeneralLines(*frame);
     // As shown now, for a program started anew with it.
     const std::string saved = folder + "/шаг " + std::to_string(savedSteps.size() + 1) + ".mrv";
     usermenu::SaveAs(*frame, saved);
-    savedSteps.emplace_back(saved, GeneralLines(*frame));
+    savedSteps.push_back({saved, GeneralLines(*frame), GeneralSnapshot(*frame)});
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 }  // namespace
 
 // Two partial plans, each with a line, joined the general plan; then turns
-// about Z, tilts, "Исходное положение", a stereo point marked, the series
+// about Z, tilts, "Исходное положение", stereo and mono points marked, moved
+// and deleted on the photos, a photo deleted with its points, the series
 // stitched, unstitched and stitched again, Ctrl+Z and Ctrl+Y, lines drawn,
 // moved and deleted on a joined plan, in the orders of the table. The
-// general plan shows the plans' lines as they are, where the plans joined,
+// general plan shows the plans' lines and nodes as they are, where the plans joined,
 // as the program started anew with the document saved after any step does.
 // Saved through "Сохранить как" and opened by the program started anew, the
 // general plan, the partial plans and the export of the general plan are as
@@ -3903,12 +3995,13 @@ TEST_P(GeneralPlanReopenTest, GeneralPlanOfSecondObjectElsewhereReopensAsShown) 
 
     // After every step, the general plan was shown as the program started
     // anew with the document saved then shows it.
-    for (const auto& [saved, shown] : savedSteps) {
-        SCOPED_TRACE(saved);
+    for (const SavedStep& saved : savedSteps) {
+        SCOPED_TRACE(saved.document);
         ASSERT_NO_FATAL_FAILURE(
-            programstart::Anew(start, frame, {"mrv", QString::fromStdString(saved)}));
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(saved.document)}));
         ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-        ExpectSame(Lines(shown), Lines(GeneralLines(*frame)), 1e-5);
+        ExpectSame(Lines(saved.lines), Lines(GeneralLines(*frame)), 1e-5);
+        ExpectSame(Lines(saved.nodes), Lines(GeneralSnapshot(*frame)), 1e-6);
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 }
