@@ -395,8 +395,16 @@ bool OrientDlg::KeepSidesAndRecompute(bool setNodeSize) {
     ReadFields();
     StoreSides();
     WriteSizeFile();
-    if (setNodeSize)
+    if (setNodeSize) {
+        const double before = frame_.projectData.nodeSizeP;
         frame_.projectData.SetDefaultNodeSize();
+        // The Plan's corners and points were sized before the size was
+        // derived from the sides; they take it now, as the saved document
+        // will draw them.
+        if (frame_.projectData.nodeSizeP != before)
+            for (int i = 1; i < PlanManagers::kCount; ++i)
+                frame_.plans.Plan(i).ApplyPlanNodeSize();
+    }
     frame_.camera->RecomputeOrientation(true);
     frame_.OnDefaultLayout();
     return true;
