@@ -65,16 +65,7 @@ protected:
         SceneDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Two more photos of the marker, from behind it and from its side.
-        shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
-                                      scenephotos::kWidth, scenephotos::kHeight));
-        shots.push_back(scene::LookAt("fourth", {-6.0, 2.5, 5.5}, {0.2, -0.2, 0.0}, {0, 0, 1},
-                                      scenephotos::kWidth, scenephotos::kHeight));
-        paths.clear();
-        ASSERT_NO_FATAL_FAILURE(TakePhotos(scenedoc::kGroundSeed));
-        // Taking photos sets up a camera of its own: the program is started
-        // again to have its own, with the camera added to its database.
-        ASSERT_NO_FATAL_FAILURE(Start({}));
+        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
     }
 
     // The name of the photo a node list belongs to.

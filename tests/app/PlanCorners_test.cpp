@@ -38,12 +38,7 @@ protected:
     // empty corner: the square around each corner's cross and letter.
     std::vector<QImage> ShownCorners(const std::vector<Corner>& corners) {
         frame->plans.Show(1);
-        if (!planScale)
-            planScale = View(ViewId::Plan)->Port().GetMatrix();
-        View(ViewId::Plan)->Port().SetMatrix(*planScale);
-        QTest::mouseMove(View(ViewId::Plan), QPoint(3, 3));
-        View(ViewId::Plan)->repaint();
-        const QImage shot = windowgrab::Shown(View(ViewId::Plan));
+        const QImage shot = ShownPlanAtFirstScale();
         std::vector<QImage> out;
         for (const Corner& c : corners) {
             const QPoint at = PlanPixel(c.at);
@@ -51,7 +46,6 @@ protected:
         }
         return out;
     }
-    std::optional<ViewPort::Matrix> planScale;
 };
 
 }  // namespace

@@ -32,17 +32,20 @@ namespace {
 
 class PointNamesStage : public SceneDocumentTest {
 protected:
-    MapNodeDlg* OpenPointDialog() {
-        frame->Action(32774)->trigger();
-        return dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
-    }
-    void SelectRow(MapNodeDlg* dialog, int row) {
-        CMyListCtrl* list = dialog->PointList();
-        ASSERT_LT(row, list->rowCount());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row, 0)).center());
-    }
     QLineEdit* NameField() { return Control<QLineEdit>(D::MapNode, "1093"); }
+    // The point at `at` deleted on the Plan: its node hovered, the Delete key
+    // in the delete mode. The mouse leaves the photos by their corner first,
+    // on no point.
+    void DeleteOnPlan(PointD at) {
+        frame->Action(32812)->trigger();
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+            QTest::mouseMove(View(v), QPoint(3, 3));
+            View(v)->repaint();
+        }
+        HoverPlan(at);
+        PlanKey(Qt::Key_Delete);
+        frame->Action(32812)->trigger();
+    }
     // Names typed for the rows that get one, in the open point dialog.
     void TypeNames(const std::vector<std::string>& names) {
         MapNodeDlg* dialog = OpenPointDialog();
@@ -175,16 +178,7 @@ TEST_F(PointNamesTest, ADeletedPointTakesItsNameAndTheOthersKeepTheirs) {
     MapNode* luk = Plan().FindNodeByNumber(1, Page(ViewId::LeftPhoto)->pageNumber,
                                            Page(ViewId::RightPhoto)->pageNumber);
     ASSERT_NE(luk, nullptr);
-    const PointD at = luk->position;
-    frame->Action(32812)->trigger();
-    // The mouse leaves the photos by their corner, on no point.
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-        QTest::mouseMove(View(v), QPoint(3, 3));
-        View(v)->repaint();
-    }
-    HoverPlan(at);
-    PlanKey(Qt::Key_Delete);
-    frame->Action(32812)->trigger();
+    DeleteOnPlan(luk->position);
     ASSERT_EQ(StereoPoints(), 3);
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Забор", "Столб", "Опора"}));
 
@@ -264,14 +258,7 @@ protected:
         PointNamesStage::SetUp();
         if (HasFatalFailure() || photoCount == 2)
             return;
-        shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
-                                      scenephotos::kWidth, scenephotos::kHeight));
-        shots.push_back(scene::LookAt("fourth", {-6.0, 2.5, 5.5}, {0.2, -0.2, 0.0}, {0, 0, 1},
-                                      scenephotos::kWidth, scenephotos::kHeight));
-        paths.clear();
-        ASSERT_NO_FATAL_FAILURE(TakePhotos(scenedoc::kGroundSeed));
-        // The program started again to have its own camera, in its database.
-        ASSERT_NO_FATAL_FAILURE(Start({}));
+        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
         ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
                                                  scenedoc::kSerial, scenedoc::TestCamera()));
     }
@@ -378,15 +365,7 @@ protected:
                 ShowPlan(SeriesOf(step.pair));
                 MapNode* node = Plan().FindNodeByNumber(step.number, left, right);
                 ASSERT_NE(node, nullptr);
-                const PointD at = node->position;
-                frame->Action(32812)->trigger();
-                for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-                    QTest::mouseMove(View(v), QPoint(3, 3));
-                    View(v)->repaint();
-                }
-                HoverPlan(at);
-                PlanKey(Qt::Key_Delete);
-                frame->Action(32812)->trigger();
+                DeleteOnPlan(node->position);
                 break;
             }
             case Step::Undo:
@@ -689,7 +668,6 @@ protected:
             labels.push_back(p.label);
         return labels;
     }
-    std::optional<ViewPort::Matrix> planScale;
     // The dimension of the plan: its length and the labels of its nodes.
     std::vector<std::string> Dimension() {
         std::vector<std::string> out;
@@ -706,12 +684,7 @@ protected:
     // window a little otherwise: its Plan is drawn at the scale first shown.
     std::vector<QImage> ShownLabels(const std::vector<PlanPoint>& points) {
         ShowPlan(1);
-        if (!planScale)
-            planScale = View(ViewId::Plan)->Port().GetMatrix();
-        View(ViewId::Plan)->Port().SetMatrix(*planScale);
-        QTest::mouseMove(View(ViewId::Plan), QPoint(3, 3));
-        View(ViewId::Plan)->repaint();
-        const QImage shot = windowgrab::Shown(View(ViewId::Plan));
+        const QImage shot = ShownPlanAtFirstScale();
         std::vector<QImage> labels;
         for (const PlanPoint& p : points) {
             const QPoint at = PlanPixel(PointD{p.at.x, p.at.y});

@@ -17,16 +17,20 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/CMyListCtrl.h"
 #include "app/MainFrame.h"
+#include "app/MapNodeDlg.h"
 #include "app/ViewWidget.h"
 #include "model/MainFrameState.h"
 #include "platform/Cp1251.h"
 #include "tests/app/SavedFiles.h"
 #include "tests/app/ScenePhotos.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/WindowGrab.h"
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
@@ -89,6 +93,31 @@ protected:
         View(ViewId::Plan)->update();
     }
 
+    // Two more photos of the marker, from behind it and from its side.
+    // Taking photos sets up a camera of its own: the program is started
+    // again to have its own.
+    void TakeTwoMorePhotos() {
+        shots.push_back(scene::LookAt("third", {1.0, 6.5, 6.0}, {0.0, -0.3, 0.0}, {0, 0, 1},
+                                      scenephotos::kWidth, scenephotos::kHeight));
+        shots.push_back(scene::LookAt("fourth", {-6.0, 2.5, 5.5}, {0.2, -0.2, 0.0}, {0, 0, 1},
+                                      scenephotos::kWidth, scenephotos::kHeight));
+        paths.clear();
+        ASSERT_NO_FATAL_FAILURE(TakePhotos(scenedoc::kGroundSeed));
+        ASSERT_NO_FATAL_FAILURE(Start({}));
+    }
+
+    // "Установка Стерео СТ" from the menu, and a row of its list clicked.
+    MapNodeDlg* OpenPointDialog() {
+        frame->Action(32774)->trigger();
+        return dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
+    }
+    void SelectRow(MapNodeDlg* dialog, int row) {
+        CMyListCtrl* list = dialog->PointList();
+        ASSERT_LT(row, list->rowCount());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row, 0)).center());
+    }
+
     // Stereo points clicked on both photos in "Установка Стерео СТ".
     void MarkStereo(const std::vector<cv::Point3d>& points) {
         frame->Action(32774)->trigger();
@@ -112,6 +141,19 @@ protected:
         QTest::mouseMove(view, PlanPixel(at));
         view->repaint();
     }
+    // The main window as it shows the Plan, the pointer on an empty corner.
+    // The program started anew lays out its window a little otherwise: the
+    // Plan is drawn at the scale it was first grabbed at.
+    QImage ShownPlanAtFirstScale() {
+        if (!planScale)
+            planScale = View(ViewId::Plan)->Port().GetMatrix();
+        View(ViewId::Plan)->Port().SetMatrix(*planScale);
+        QTest::mouseMove(View(ViewId::Plan), QPoint(3, 3));
+        View(ViewId::Plan)->repaint();
+        return windowgrab::Shown(View(ViewId::Plan));
+    }
+    std::optional<ViewPort::Matrix> planScale;
+
     void ClickPlan(PointD at) {
         HoverPlan(at);
         QTest::mouseClick(View(ViewId::Plan), Qt::LeftButton, {}, PlanPixel(at));

@@ -124,16 +124,6 @@ protected:
         FitPlan();
     }
 
-    MapNodeDlg* OpenPointDialog() {
-        frame->Action(32774)->trigger();
-        return dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
-    }
-    void SelectRow(MapNodeDlg* dialog, int row) {
-        CMyListCtrl* list = dialog->PointList();
-        ASSERT_LT(row, list->rowCount());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row, 0)).center());
-    }
     // Typed in "Установка Стерео СТ" for the first points in order, then
     // what each row shows.
     std::vector<std::string> PointNames(const std::vector<std::string>& typed = {}) {
