@@ -35,21 +35,18 @@ bool IsExactStartTagOf(const XmlToken& t, std::string_view name) {
 std::string XmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    bool wide = false;
     for (char c : text) {
         switch (c) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '&': out += "&amp;"; break;
             case '"': out += "&quot;"; break;
-            default:
-                out += c;
-                wide = wide || static_cast<unsigned char>(c) >= 0x80;
+            default: out += c;
         }
     }
     // The files are Windows-1251: a character it lacks is kept as a
     // reference, never lost to '?' (a photo's name must still name its stream).
-    return wide ? platform::CharRefsOutsideCp1251(out) : out;
+    return platform::CharRefsOutsideCp1251(out);
 }
 
 namespace {

@@ -404,16 +404,6 @@ int PhotoSet::OrientedIndexOf(const Manag* page) const {
     return 0;
 }
 
-int PhotoSet::HighestStereoNumber() const {
-    int highest = 0;
-    for (const Manag* page : pages)
-        for (Shape* s : page->nodeList)
-            if (auto* n = dynamic_cast<MapNode*>(s);
-                n && n->partnerList && !dynamic_cast<MapNodeMono*>(n))
-                highest = std::max(highest, n->number);
-    return highest;
-}
-
 namespace {
 
 MapNode* AsStereoPhotoNode(Shape* s) {
@@ -422,6 +412,15 @@ MapNode* AsStereoPhotoNode(Shape* s) {
 }
 
 }  // namespace
+
+int PhotoSet::HighestStereoNumber() const {
+    int highest = 0;
+    for (const Manag* page : pages)
+        for (Shape* s : page->nodeList)
+            if (MapNode* n = AsStereoPhotoNode(s))
+                highest = std::max(highest, n->number);
+    return highest;
+}
 
 std::vector<std::string> PhotoSet::StereoNamesByNumber() const {
     std::vector<std::optional<std::string>> found(HighestStereoNumber());
