@@ -584,19 +584,23 @@ void RenamePages(DimPoint& r, const std::map<int, int>& today, const PageLost& l
             *p = it->second;
 }
 
+void RenamePages(ManagPlan& plan, const std::map<int, int>& today, const PageLost& lost) {
+    for (Shape* s : plan.drawList) {
+        for (std::vector<DimPoint>* list : {&s->points, &s->redoPoints})
+            for (DimPoint& r : *list)
+                RenamePages(r, today, lost);
+        if (auto* rect = dynamic_cast<RectShape*>(s))
+            for (DimPoint* r : {&rect->p1, &rect->p2, &rect->p3, &rect->p4})
+                RenamePages(*r, today, lost);
+        if (auto* text = dynamic_cast<MyText*>(s))
+            for (DimPoint* r : {&text->DimPoint1, &text->DimPoint2})
+                RenamePages(*r, today, lost);
+    }
+}
+
 void RenamePages(PlanManagers& plans, const std::map<int, int>& today, const PageLost& lost) {
     for (int i = 0; i < PlanManagers::kCount; ++i)
-        for (Shape* s : plans.Plan(i).drawList) {
-            for (std::vector<DimPoint>* list : {&s->points, &s->redoPoints})
-                for (DimPoint& r : *list)
-                    RenamePages(r, today, lost);
-            if (auto* rect = dynamic_cast<RectShape*>(s))
-                for (DimPoint* r : {&rect->p1, &rect->p2, &rect->p3, &rect->p4})
-                    RenamePages(*r, today, lost);
-            if (auto* text = dynamic_cast<MyText*>(s))
-                for (DimPoint* r : {&text->DimPoint1, &text->DimPoint2})
-                    RenamePages(*r, today, lost);
-        }
+        RenamePages(plans.Plan(i), today, lost);
 }
 
 }  // namespace
@@ -991,7 +995,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 plans->Shown().ApplyPlanNodeSize();
                 // What it cannot take goes with the other losses.
                 std::vector<std::string> skipped;
-                plans->ReadPlanXml(*checked.plan, &skipped);
+                plans->ReadPlanXml(*checked.plan, &skipped, PlanManagers::Which::Partial);
                 for (const std::string& line : skipped)
                     lost.push_back(ReadLossInWords(line));
                 if (camera)
@@ -1002,12 +1006,12 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             }
         }
         const bool renamed = plans && (renumbered || pagesLost);
-        if (renamed) {
-            std::map<int, int> todayOf;
-            for (const auto& [page, n] : stored)
-                todayOf[n] = today.at(page);
-            RenamePages(*plans, todayOf, [&](int n) { return left.count(n) || n > number; });
-        }
+        std::map<int, int> todayOf;
+        for (const auto& [page, n] : stored)
+            todayOf[n] = today.at(page);
+        const PageLost pageLeftOut = [&](int n) { return left.count(n) || n > number; };
+        if (renamed)
+            RenamePages(*plans, todayOf, pageLeftOut);
         if (renumbered)
             photos->NumberPages(today);
         // An XY dimension that names its points no more measures its ends
@@ -1044,10 +1048,35 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                                         rec.endPoint, &rec.turn, rec.drawingsZ);
             }
             plans->Show(0);
-            // The Plan was painted while the document was read: it shows
-            // the general plan only once asked again.
-            shell.RedrawView(ViewId::Plan);
         }
+        // The general plan's own drawing hangs on the nodes of its parts,
+        // which stand only now where they are shown: it is read last.
+        if (plans && checked.plan) {
+            std::vector<std::string> skipped;
+            try {
+                ManagPlanSum& general = plans->General();
+                plans->ReadPlanXml(*checked.plan, &skipped, PlanManagers::Which::General,
+                                   [&](int stored) {
+                                       if (!renamed || stored <= 0)
+                                           return stored;
+                                       if (pageLeftOut(stored))
+                                           return 0;
+                                       const auto it = todayOf.find(stored);
+                                       return it == todayOf.end() ? stored : it->second;
+                                   });
+                if (renamed)
+                    RenamePages(general, todayOf, pageLeftOut);
+                general.RefreshAllDimensions();
+                general.ResetUndo();
+            } catch (const Err&) {
+                skipped.push_back("общий план (поток Plan)");
+            }
+            for (const std::string& line : skipped)
+                lost.push_back(ReadLossInWords(line));
+        }
+        // The Plan was painted while the document was read: it shows the
+        // general plan, and its own drawing, only once asked again.
+        shell.RedrawView(ViewId::Plan);
     } catch (const Err& e) {
         docStorage.Release();
         ShowOnce(OpenFailureText(path, WithToken(kNotADocument, e.Message())), held.Release());

@@ -145,6 +145,7 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
         nodeList.Add(c);
         if (auto* sourceNode = AsNode(s)) {
             auto* copyNode = AsNode(c);
+            copyNode->madeFrom = sourceNode->identity;
             for (Shape* d : drawList)
                 for (MapNode** ref : ShapeRegistry::NodeRefs(*d))
                     if (*ref == sourceNode)
@@ -152,6 +153,7 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
         } else if (auto* so = dynamic_cast<Orientir*>(s); so && !so->corners.empty()) {
             auto* co = static_cast<Orientir*>(c);
             for (std::size_t i = 0; i < so->corners.size() && i < co->corners.size(); ++i) {
+                co->corners[i].madeFrom = so->corners[i].identity;
                 for (Shape* d : drawList) {
                     if (Is(d, ShapeKind::Voronka))
                         continue;
@@ -179,7 +181,7 @@ ManagPlan::~ManagPlan() = default;
 
 void ManagPlan::DrawingChanged() {
     if (PlanManagers* plans = PlanManagersInstance())
-        plans->RetakePartOf(*this);
+        plans->DrawingChangedOn(*this);
 }
 
 void ManagPlan::ApplyDimensionColor() {
@@ -348,6 +350,11 @@ MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
     return nullptr;
 }
 
+MapNode* ManagPlan::FindCorner(int id, const PointD*) const {
+    Orientir* o = FirstOrientir(nodeList);
+    return o ? o->CornerById(id) : nullptr;
+}
+
 MapNodeMono* ManagPlan::FindMonoByNumber(int number, int page) const {
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
@@ -401,6 +408,12 @@ void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
                                       }),
                        snapshot.end());
     }
+    // What the general plan drew on this point goes with it, as this
+    // plan's own drawing does.
+    PlanManagers* plans = PlanManagersInstance();
+    if (plans && orientNumber >= 1 && orientNumber < PlanManagers::kCount &&
+        &plans->Plan(orientNumber) == this)
+        plans->General().SourceNodeGoes(*this, *node, withTexts);
 }
 
 void ManagPlan::DropPlanNode(MapNode* node) {

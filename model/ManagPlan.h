@@ -59,8 +59,11 @@ public:
     void IndexMoves(bool on);
     void MoveMonoNode(MapNodeMono* photoMono, Point3D point);
     MapNode* FindPlanNode(MapNode* node) const;
-    MapNode* FindNodeByNumber(int number, int page1, int page2) const;
-    MapNodeMono* FindMonoByNumber(int number, int page) const;
+    virtual MapNode* FindNodeByNumber(int number, int page1, int page2) const;
+    virtual MapNodeMono* FindMonoByNumber(int number, int page) const;
+    // A corner (-1..-4) of the plan's measuring object; `near`, the place
+    // a stored reference kept, tells apart the corners of several objects.
+    virtual MapNode* FindCorner(int id, const PointD* near) const;
     bool IsNodeUsed(const MapNode* photoNode) const;
     Point3D GetOrientirCorner(int id) const;
     MapNode* MapOrientirCorner(const MapNode* node) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
+#include "model/MapNodeMono.h"
 #include "model/Orientir.h"
 #include "model/Shape.h"
 #include "model/ShapeRegistry.h"
@@ -36,6 +38,7 @@ ManagPlanSum::~ManagPlanSum() {
 }
 
 void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
+    TakeStaleParts();
     std::vector<Shape*> nodes, shapes;
     for (const auto& part : parts_) {
         nodes.insert(nodes.end(), part->copy->nodeList.begin(), part->copy->nodeList.end());
@@ -185,6 +188,13 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
                            [&](const auto& p) { return p->source == &source; });
     if (it == parts_.end() || !(*it)->copy->placed)
         return false;
+    // What a copy's making calls may search the general plan: no other
+    // part is taken again meanwhile.
+    struct Taking {
+        bool& on;
+        explicit Taking(bool& flag) : on(flag) { on = true; }
+        ~Taking() { on = false; }
+    } taking(retaking_);
     const std::ptrdiff_t index = it - parts_.begin();
     std::unique_ptr<ManagPlan> old = std::move((*it)->copy);
     const PointD init = old->initPoint, anchor = old->rotPoint, end = old->endPoint;
@@ -217,35 +227,116 @@ std::vector<MapNode*> NodesOf(ManagPlan& copy) {
 }  // namespace
 
 bool ManagPlanSum::MoveNodeRefs(ManagPlan& old, ManagPlan& fresh) {
-    // Both copies are made from the plan's node list in its order, which a
-    // new point only lengthens: the same place is the same node.
-    const std::vector<MapNode*> from = NodesOf(old), to = NodesOf(fresh);
-    std::unordered_map<const MapNode*, MapNode*> same;
-    std::unordered_set<const MapNode*> oldNodes(from.begin(), from.end());
-    for (std::size_t i = 0; i < from.size(); ++i)
-        if (i < to.size() && typeid(*from[i]) == typeid(*to[i]) &&
-            from[i]->number == to[i]->number && from[i]->page1 == to[i]->page1 &&
-            from[i]->page2 == to[i]->page2)
-            same[from[i]] = to[i];
+    // A node is matched by the partial plan's node both copies were made
+    // from, never by its place in the list or its number: a deletion
+    // renumbers the points after it and shortens the list.
+    std::unordered_map<std::uint64_t, MapNode*> freshOf;
+    for (MapNode* n : NodesOf(fresh))
+        if (n->madeFrom != 0)
+            freshOf.emplace(n->madeFrom, n);
+    const std::vector<MapNode*> from = NodesOf(old);
+    const std::unordered_set<const MapNode*> oldNodes(from.begin(), from.end());
     bool stillUsed = false;
+    // Moves the references and answers the nodes they now hang on.
     auto redirect = [&](Shape& s) {
-        bool changed = false;
+        std::vector<MapNode*> moved;
         for (MapNode** ref : ShapeRegistry::NodeRefs(s)) {
-            if (!oldNodes.count(*ref))
+            if (!*ref || !oldNodes.count(*ref))
                 continue;
-            if (auto m = same.find(*ref); m != same.end()) {
+            const auto m = freshOf.find((*ref)->madeFrom);
+            if ((*ref)->madeFrom != 0 && m != freshOf.end()) {
                 *ref = m->second;
-                changed = true;
+                moved.push_back(m->second);
             } else {
                 stillUsed = true;
             }
         }
-        return changed;
+        return moved;
     };
+    // The drawing follows its nodes where the fresh copy has them, as a
+    // partial plan's drawing follows a node that moved.
     for (Shape* s : drawList)
-        redirect(*s);
-    UpdateStoredCopies(redirect);
+        for (MapNode* node : redirect(*s))
+            ShapeRegistry::FollowNode(*s, *node);
+    // Stored copies follow their nodes when an undo or redo restores them.
+    UpdateStoredCopies([&](Shape& s) { return !redirect(s).empty(); });
     return stillUsed;
+}
+
+void ManagPlanSum::MarkStale(const ManagPlan& source) {
+    for (const auto& part : parts_)
+        if (part->source == &source)
+            part->stale = true;
+}
+
+void ManagPlanSum::TakeStaleParts() {
+    if (state != kIdle || retaking_)
+        return;
+    std::vector<ManagPlan*> stale;
+    for (const auto& part : parts_)
+        if (part->stale)
+            stale.push_back(part->source);
+    if (stale.empty())
+        return;
+    // Taking a part again replays its placement, which ends the placing
+    // mode: the mode of the user's tool stays.
+    const int mode = FrameState().iMode;
+    for (ManagPlan* source : stale)
+        RetakePart(*source);
+    FrameState().iMode = mode;
+}
+
+void ManagPlanSum::SourceNodeGoes(const ManagPlan& source, const MapNode& node, bool withTexts) {
+    for (const auto& part : parts_) {
+        if (part->source != &source)
+            continue;
+        for (MapNode* n : NodesOf(*part->copy))
+            if (n->madeFrom == node.identity)
+                RemoveDependants(n, withTexts);
+    }
+}
+
+MapNode* ManagPlanSum::FindNodeByNumber(int number, int page1, int page2) const {
+    if (storedPages) {
+        page1 = storedPages(page1);
+        page2 = storedPages(page2);
+        if (page1 == 0 || page2 == 0)
+            return nullptr;
+    }
+    for (const auto& part : parts_)
+        if (MapNode* n = part->copy->FindNodeByNumber(number, page1, page2))
+            return n;
+    return nullptr;
+}
+
+MapNodeMono* ManagPlanSum::FindMonoByNumber(int number, int page) const {
+    if (storedPages && (page = storedPages(page)) == 0)
+        return nullptr;
+    for (const auto& part : parts_)
+        if (MapNodeMono* n = part->copy->FindMonoByNumber(number, page))
+            return n;
+    return nullptr;
+}
+
+MapNode* ManagPlanSum::FindCorner(int id, const PointD* near) const {
+    MapNode* best = nullptr;
+    double bestDistance = 0;
+    for (const auto& part : parts_) {
+        for (Shape* s : part->copy->nodeList) {
+            auto* o = dynamic_cast<Orientir*>(s);
+            MapNode* corner = o ? o->CornerById(id) : nullptr;
+            if (!corner)
+                continue;
+            if (!near)
+                return corner;
+            const double d = std::hypot(corner->position.x - near->x, corner->position.y - near->y);
+            if (!best || d < bestDistance) {
+                best = corner;
+                bestDistance = d;
+            }
+        }
+    }
+    return best;
 }
 
 const ManagPlanSum::PlanPart* ManagPlanSum::FindPart(const ManagPlan& source) const {
@@ -256,6 +347,7 @@ const ManagPlanSum::PlanPart* ManagPlanSum::FindPart(const ManagPlan& source) co
 }
 
 ShapeList& ManagPlanSum::GatherNodes() {
+    TakeStaleParts();
     auto& out = mergedNodes_.entries();
     out.clear();
     for (const auto& part : parts_)
@@ -264,6 +356,7 @@ ShapeList& ManagPlanSum::GatherNodes() {
 }
 
 ShapeList& ManagPlanSum::GatherShapes() {
+    TakeStaleParts();
     auto& out = mergedShapes_.entries();
     out.clear();
     for (const auto& part : parts_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,9 @@ public:
         // until the plan's nodes turn about Z without its drawings ("Исходное
         // положение"), which moves that count of the drawings' turn.
         double drawingsZ = 0;
+        // The plan's drawing changed since the copy was taken: the copy is
+        // taken again before the general plan is next shown or read.
+        bool stale = false;
     };
     enum State { kIdle = 0, kPlacing = 1, kTurning = 2 };
 
@@ -73,13 +77,43 @@ public:
     // it is now, with its placement and turn, keeping its place in the list.
     // False when the plan has no placed part or another part is being placed.
     bool RetakePart(ManagPlan& source);
+    // The partial plan's drawing changed while the general plan is not
+    // shown: its part is taken again only when the general plan is next
+    // shown, searched or painted, so drawing on a joined plan costs what it
+    // costs on any plan.
+    void MarkStale(const ManagPlan& source);
+    void TakeStaleParts();
+    // A node leaves its partial plan, whose own drawing on it goes as
+    // `ManagPlan::RemoveDependants` takes it (texts only `withTexts`): the
+    // general plan's own drawing on that node's copy goes in the same step,
+    // out of the drawing list and the undo history.
+    void SourceNodeGoes(const ManagPlan& source, const MapNode& node, bool withTexts);
+
+    // Stored references of the general plan's own drawing name nodes of
+    // the parts: a point by its number and photos, a corner by its number,
+    // the corner nearest the stored place among the parts' measuring objects.
+    MapNode* FindNodeByNumber(int number, int page1, int page2) const override;
+    MapNodeMono* FindMonoByNumber(int number, int page) const override;
+    MapNode* FindCorner(int id, const PointD* near) const override;
+
     const PlanPart* FindPart(const ManagPlan& source) const;
+    // The parts as they show their plans now (stale ones taken again); the
+    // const form answers the parts as they are, for their placements.
+    const std::vector<std::unique_ptr<PlanPart>>& Parts() {
+        TakeStaleParts();
+        return parts_;
+    }
     const std::vector<std::unique_ptr<PlanPart>>& Parts() const { return parts_; }
 
     // The nodes of all parts, in part order (snapping, selection, bounds).
     ShapeList& GatherNodes();
     // The drawing of all parts, then the general plan's own.
     ShapeList& GatherShapes();
+
+    // Set while the document reader reads the general plan's own objects:
+    // the page numbers their references were stored with, as today's (0
+    // for a page left out); the lookups above then take stored numbers.
+    std::function<int(int)> storedPages;
 
     int state = kIdle;
     PointD pivot;  // the anchor the last part turns about
@@ -92,10 +126,13 @@ private:
     void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
     // The general plan's own drawings (and their copies in its undo
     // history) that hang on nodes of the `old` copy of a part hang on the
-    // same nodes of its `fresh` copy; true when some node has none there.
+    // copies of the same partial plan's nodes in its `fresh` copy, and
+    // follow them there; true when some node has none there (its point was
+    // deleted and a text still names it).
     bool MoveNodeRefs(ManagPlan& old, ManagPlan& fresh);
 
     std::vector<std::unique_ptr<PlanPart>> parts_;
+    bool retaking_ = false;
     // Copies replaced while the general plan's own drawings still hung on
     // nodes only they have: kept until the parts go, so nothing points
     // at a freed node.

@@ -217,8 +217,8 @@ MapNode* DimPoint::ResolveNode() const {
     if (nodeNumber == kNone || !plan)
         return nullptr;
     if (nodeNumber < 0) {
-        Orientir* o = Manag::FirstOrientir(plan->nodeList);
-        return o ? o->CornerById(nodeNumber) : nullptr;
+        const PointD at{x, y};
+        return plan->FindCorner(nodeNumber, &at);
     }
     if (page3 > 0)
         return plan->FindMonoByNumber(nodeNumber, page3);

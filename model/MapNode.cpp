@@ -1,5 +1,7 @@
 #include "model/MapNode.h"
 
+#include <atomic>
+
 #include <QPainter>
 #include <QPen>
 
@@ -27,6 +29,11 @@ int PageNumberOf(const Manag* page) {
 }  // namespace
 
 // ---------------------------------------------------------------- construction
+
+std::uint64_t MapNode::NextIdentity() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 MapNode::MapNode() {
     Init();

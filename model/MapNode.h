@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -127,6 +128,14 @@ public:
     // point read from a document that kept only the document's list of names
     // by number, until the reader gives it the name of its number.
     std::optional<std::string> pointName;
+    // Who the node is, for as long as the program runs: every node, a copy
+    // too, gets a number of its own that no other node ever had. The nodes of
+    // the general plan's copy of a partial plan keep the number of the node
+    // each was made from (`madeFrom`), so that what is drawn on the general
+    // plan follows its point from one copy to the next, whatever the
+    // point's number or place in the list becomes.
+    const std::uint64_t identity = NextIdentity();
+    std::uint64_t madeFrom = 0;
     NodePen pen;
     std::optional<NodePen> dragPen;
     std::optional<NodePen> selectedPen;
@@ -169,6 +178,7 @@ protected:
 
 private:
     void Init();
+    static std::uint64_t NextIdentity();
 };
 
 // Registers the node classes with the shape factory, the class tests and

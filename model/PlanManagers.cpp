@@ -31,6 +31,8 @@ PlanManagers::~PlanManagers() {
 void PlanManagers::Show(int index) {
     if (index >= 0 && index < kCount)
         shown_ = index;
+    if (shown_ == 0)
+        general_->TakeStaleParts();
 }
 
 void PlanManagers::NewGeneralPlan() {
@@ -138,6 +140,16 @@ void PlanManagers::RetakeParts() {
         sources.push_back(part->source);
     for (ManagPlan* source : sources)
         RetakePartOf(*source);
+}
+
+void PlanManagers::DrawingChangedOn(ManagPlan& plan) {
+    const int series = plan.orientNumber;
+    if (series < 1 || series >= kCount || plans_[series].get() != &plan)
+        return;
+    if (IsGeneralPlanShown())
+        RetakePartOf(plan);
+    else
+        general_->MarkStale(plan);
 }
 
 bool PlanManagers::RetakePartOf(ManagPlan& plan) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,15 @@ public:
     // listed in one message, so the user knows before saving over it. With
     // `lost`, the lines of that message go there instead, for a caller that
     // tells them with other losses in a message of its own.
-    void ReadPlanXml(const std::string& text, std::vector<std::string>* lost = nullptr);
+    //
+    // `which` reads only part of the objects: the document reader reads the
+    // general plan's own after its parts are placed again, since they hang
+    // on the parts' nodes; `storedPages` then turns the page numbers they
+    // were stored with into today's (0 for a page that was left out).
+    enum class Which { All, Partial, General };
+    void ReadPlanXml(const std::string& text, std::vector<std::string>* lost = nullptr,
+                     Which which = Which::All,
+                     const std::function<int(int)>& storedPages = nullptr);
 
     void EnsureOrientirs();
     void ResetPlans();
@@ -76,6 +85,9 @@ public:
     // The placed part of one of these partial plans taken in again, the
     // tool mode left as it is; false when the plan has no placed part.
     bool RetakePartOf(ManagPlan& plan);
+    // The drawing of one of these partial plans changed: the general plan
+    // shows it at once when shown, else the next time it is.
+    void DrawingChangedOn(ManagPlan& plan);
 
 private:
     void NewGeneralPlan();

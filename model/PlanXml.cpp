@@ -100,8 +100,15 @@ std::string PlanManagers::BuildPlanXml() {
     }
 }
 
-void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>* lost) {
-    KeepDebugCopy(text);
+void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>* lost,
+                               Which which, const std::function<int(int)>& storedPages) {
+    if (which != Which::General)
+        KeepDebugCopy(text);
+    struct Pages {
+        ManagPlanSum& general;
+        ~Pages() { general.storedPages = nullptr; }
+    } pages{*general_};
+    general_->storedPages = storedPages;
     XmlDoc xml;
     xml.LoadString(text);
     std::map<std::string, int> skipped;  // reason -> count
@@ -109,16 +116,20 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
         for (const XmlRange& el : xml.FindChildren(xml.RootRange(), "Object")) {
             int series = 1;
             if (!SeriesOf(xml, el, series)) {
-                ++skipped["объект с неверным номером серии"];
+                if (which != Which::General) ++skipped["объект с неверным номером серии"];
                 continue;
             }
+            if ((which == Which::Partial && series == 0) ||
+                (which == Which::General && series != 0))
+                continue;
             std::string why;
             if (!plans_[series]->ReadPlanObject(xml, el, TypeOf(xml, el), &why)) ++skipped[why];
         }
     } catch (const Err& e) {
         // A text that is not even a Plan (no tags): a saved document always
-        // has the root, so this is damage worth telling.
-        if (!text.empty()) ++skipped["поток поврежден (" + e.Message() + ")"];
+        // has the root, so this is damage worth telling (once).
+        if (!text.empty() && which != Which::General)
+            ++skipped["поток поврежден (" + e.Message() + ")"];
     }
     if (lost) {
         for (const auto& [why, count] : skipped) lost->insert(lost->end(), count, "план: " + why);

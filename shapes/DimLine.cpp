@@ -546,10 +546,8 @@ MapNode* PlanEnd(const XmlDoc& xml, XmlRange el, ManagPlan& plan, const char* nu
     int number = 0, mono = 0, p1 = DimPoint::kNone, p2 = DimPoint::kNone;
     if (!xml.ChildInt(el, numberName, number))
         return nullptr;
-    if (number < 0) {
-        Orientir* o = Manag::FirstOrientir(plan.nodeList);
-        return o ? o->CornerById(number) : nullptr;
-    }
+    if (number < 0)
+        return plan.FindCorner(number, nullptr);
     if (xml.ChildInt(el, pageName, mono) && mono > 0)
         return plan.FindMonoByNumber(number, mono);
     xml.ChildInt(el, page1Name, p1);

@@ -540,13 +540,19 @@ MapNode* ResolveNodeIn(const DimPoint& record, Manag* manager) {
     const int n = record.nodeNumber;
     if (!manager || n == DimPoint::kNone)
         return nullptr;
+    auto* plan = dynamic_cast<ManagPlan*>(manager);
     if (n < 0) {
+        // The general plan holds the corners of several objects.
+        if (plan) {
+            const PointD at{record.x, record.y};
+            return plan->FindCorner(n, &at);
+        }
         for (Shape* s : manager->nodeList)
             if (auto* o = dynamic_cast<Orientir*>(s))
                 return o->CornerById(n);
         return nullptr;
     }
-    if (auto* plan = dynamic_cast<ManagPlan*>(manager)) {
+    if (plan) {
         if (record.page3 > 0)
             return plan->FindMonoByNumber(n, record.page3);
         return plan->FindNodeByNumber(n, record.page1, record.page2);

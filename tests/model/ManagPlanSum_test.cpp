@@ -524,3 +524,114 @@ TEST_F(ManagPlanSumTest, APartShowsItsPlansDrawingAsItChangesAndTheGeneralPlansO
     EXPECT_EQ(shown(), (std::vector<std::string>{"line", "second"})) << "its own history alone";
     EXPECT_TRUE(messages.Texts().empty());
 }
+
+// The general plan's own drawing hangs on the partial plan's points through
+// the copies: a deletion that renumbers the points after it, or shortens the
+// node list, leaves each drawing on the point it was drawn on; a drawing on
+// the deleted point goes with it, as on the partial plan; a moved point is
+// followed.
+TEST_F(ManagPlanSumTest, TheGeneralPlansOwnDrawingStaysOnItsPointsThroughDeletionsAndMoves) {
+    // Straight lines here: they leave with a deleted point and follow a moved one.
+    ShapeRegistry::RegisterKind<Obj>(ShapeKind::Sline);
+    ShapeRegistry::RegisterNodeFollow(NodeFollowOrder::Sline, [](Shape& s, MapNode& node) {
+        for (int i = 0; i < 2 && i < int(s.points.size()); ++i)
+            if ((i == 0 ? s.nodeA : s.nodeB) == &node) {
+                s.points[i].x = node.position.x;
+                s.points[i].y = node.position.y;
+            }
+    });
+    PlanManagers plans;
+    ManagPlanSum& general = plans.General();
+    ManagPlan& two = plans.Plan(2);
+    Manag page;
+    page.orientNumber = 2;
+    std::vector<MapNode> photoA(6), photoB(6);
+    std::vector<const MapNode*> source;
+    for (int i = 0; i < 6; ++i) {
+        two.AddNodePair(Point3D{double(i + 1), 0, 0}, i + 1, 1, 2, &photoA[i], &photoB[i]);
+        source.push_back(dynamic_cast<MapNode*>(two.nodeList.back()));
+    }
+    const Placement m{{0, 0}, {10, 10}, {10, 20}};
+    Replay(general, two, m);
+    auto own = [&](const std::string& name, int a, int b) {
+        auto* o = new Obj(name);
+        o->nodeA = CopyNode(general, 0, a);
+        o->nodeB = CopyNode(general, 0, b);
+        o->points = {DimPoint{o->nodeA->position.x, o->nodeA->position.y, 0},
+                     DimPoint{o->nodeB->position.x, o->nodeB->position.y, 0}};
+        general.drawList.Add(o);
+        general.SaveUndoPoint();
+        return o;
+    };
+    Obj* far = own("4-5", 4, 5);
+    Obj* last = own("5-6", 5, 6);
+    Obj* first = own("1-3", 1, 3);
+    // Which point of the partial plan a drawing's end stands for, and where.
+    auto endsOn = [&](const Obj* o) {
+        return std::vector<std::uint64_t>{o->nodeA->madeFrom, o->nodeB->madeFrom};
+    };
+    auto at = [&](const Obj* o, int end) {
+        const MapNode* n = end == 0 ? o->nodeA : o->nodeB;
+        const DimPoint& p = o->points[end];
+        EXPECT_EQ(p.x, n->position.x) << o->name;
+        EXPECT_EQ(p.y, n->position.y) << o->name;
+        return n->position;
+    };
+    const PointD farStart = at(far, 0);
+
+    plans.DeletePlanNodePair(page, &photoA[1]);  // point 2: 3..6 become 2..5
+    ASSERT_EQ(general.drawList.size(), 3u);
+    EXPECT_EQ(endsOn(far), (std::vector<std::uint64_t>{source[3]->identity, source[4]->identity}));
+    EXPECT_EQ(far->nodeA->number, 3) << "the end names the point's number of today";
+    EXPECT_EQ(far->nodeB->number, 4);
+    EXPECT_EQ(at(far, 0), farStart);
+    EXPECT_EQ(endsOn(first),
+              (std::vector<std::uint64_t>{source[0]->identity, source[2]->identity}));
+    EXPECT_EQ(endsOn(last), (std::vector<std::uint64_t>{source[4]->identity, source[5]->identity}));
+
+    plans.DeletePlanNodePair(page, &photoA[4]);  // old point 5: both drawings on it go
+    ASSERT_EQ(general.drawList.size(), 1u);
+    EXPECT_EQ(general.drawList.front(), first);
+    general.Undo();
+    general.Undo();
+    EXPECT_EQ(general.drawList.size(), 0u) << "no step brings back a drawing on the deleted point";
+    general.Redo();
+    general.Redo();
+    ASSERT_EQ(general.drawList.size(), 1u);
+    first = static_cast<Obj*>(general.drawList.front());
+    EXPECT_EQ(endsOn(first),
+              (std::vector<std::uint64_t>{source[0]->identity, source[2]->identity}));
+
+    // Point 3 (old) moves on its photos: the drawing on it follows.
+    two.MoveNodePair(&photoA[2], &photoB[2], Point3D{3, 4, 0});
+    plans.RetakePartOf(two);
+    EXPECT_NEAR(at(first, 1).x, Placed({3, 4}, m).x, 1e-12);
+    EXPECT_NEAR(at(first, 1).y, Placed({3, 4}, m).y, 1e-12);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A drawing step on a joined plan costs the general plan nothing while it is
+// not shown: its part is taken again when it is shown, and shows the step.
+TEST_F(ManagPlanSumTest, ADrawingStepOnAJoinedPlanReachesTheGeneralPlanWhenItIsShown) {
+    PlanManagers plans;
+    ManagPlanSum& general = plans.General();
+    ManagPlan& two = plans.Plan(2);
+    Node(two, 1, 3, 4);
+    Replay(general, two, {{0, 0}, {5, 5}, {5, 6}});
+    const ManagPlan* taken = general.Parts()[0]->copy.get();
+    plans.Show(2);
+    Drawn(two, "line", {1, 1});
+    two.SaveUndoPoint();
+    const ManagPlanSum& asIs = general;
+    EXPECT_EQ(asIs.Parts()[0]->copy.get(), taken) << "not taken again while another plan is shown";
+    EXPECT_TRUE(asIs.Parts()[0]->stale);
+    FrameState().iMode = ToolMode::Sline;
+    plans.Show(0);
+    EXPECT_FALSE(asIs.Parts()[0]->stale);
+    EXPECT_EQ(asIs.Parts()[0]->copy->drawList.size(), 1u);
+    EXPECT_EQ(FrameState().iMode, ToolMode::Sline) << "the mode in use stays";
+    // Shown, every step reaches it at once.
+    two.Undo();
+    EXPECT_FALSE(asIs.Parts()[0]->stale);
+    EXPECT_TRUE(asIs.Parts()[0]->copy->drawList.empty());
+}
