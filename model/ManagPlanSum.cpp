@@ -296,6 +296,15 @@ void ManagPlanSum::SourceNodeGoes(const ManagPlan& source, const MapNode& node, 
     }
 }
 
+bool ManagPlanSum::HoldsNode(const MapNode* node) const {
+    for (const auto& part : parts_) {
+        const std::vector<MapNode*> nodes = NodesOf(*part->copy);
+        if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+            return true;
+    }
+    return false;
+}
+
 MapNode* ManagPlanSum::FindNodeByNumber(int number, int page1, int page2) const {
     if (storedPages) {
         page1 = storedPages(page1);

@@ -96,6 +96,10 @@ public:
     MapNodeMono* FindMonoByNumber(int number, int page) const override;
     MapNode* FindCorner(int id, const PointD* near) const override;
 
+    // A node of one of the parts' copies (a point, a standpoint or a
+    // corner of a measuring object).
+    bool HoldsNode(const MapNode* node) const;
+
     const PlanPart* FindPart(const ManagPlan& source) const;
     // The parts as they show their plans now (stale ones taken again); the
     // const form answers the parts as they are, for their placements.

@@ -2,6 +2,8 @@
 
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/Orientir.h"
 #include "model/Shape.h"
 #include "model/Settings.h"
 #include "model/Shell.h"
@@ -162,4 +164,20 @@ bool PlanManagers::RetakePartOf(ManagPlan& plan) {
     const bool taken = general_->RetakePart(plan);
     FrameState().iMode = mode;
     return taken;
+}
+
+bool ListHoldsNode(const ShapeList& list, const MapNode* node) {
+    for (Shape* s : list) {
+        if (s == node)
+            return true;
+        if (auto* o = dynamic_cast<Orientir*>(s))
+            for (const MapNodeOrient& c : o->corners)
+                if (&c == node)
+                    return true;
+    }
+    const PlanManagers* plans = PlanManagersInstance();
+    if (!plans)
+        return false;
+    const ManagPlanSum& general = plans->General();
+    return &list == &general.nodeList && general.HoldsNode(node);
 }

@@ -34,6 +34,7 @@ public:
     void Show(int index);
     bool IsGeneralPlanShown() const { return shown_ == 0; }
     ManagPlanSum& General() { return *general_; }
+    const ManagPlanSum& General() const { return *general_; }
 
     // A photo's Plan nodes live on the plan of the photo's series, whichever
     // plan is shown; null for a series outside 1..6.
@@ -99,3 +100,8 @@ private:
 
 // The Plans of the main window; the last one constructed (null before).
 PlanManagers* PlanManagersInstance();
+
+// Whether a shape whose owner is `list` may still name the node: the list
+// holds it (as a node or a measuring object's corner), or the list is the
+// general plan's own and one of its parts holds it there.
+bool ListHoldsNode(const ShapeList& list, const MapNode* node);

@@ -12,6 +12,7 @@
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
+#include "model/PlanManagers.h"
 #include "model/PlanSearch.h"
 #include "model/Shell.h"
 #include "model/ViewPort.h"
@@ -339,15 +340,7 @@ DimPoint DimSpline::StoredEnd(const DimPoint& record, MapNode* node) const {
     if (!node || !owner)
         return record;
     // A node deleted since the file was read no longer names the end.
-    for (Shape* s : *owner) {
-        if (s == node)
-            return node->GetPointRecord();
-        if (auto* o = dynamic_cast<Orientir*>(s))
-            for (MapNodeOrient& c : o->corners)
-                if (&c == node)
-                    return node->GetPointRecord();
-    }
-    return record;
+    return ListHoldsNode(*owner, node) ? node->GetPointRecord() : record;
 }
 
 std::optional<XmlDoc::Position> DimSpline::SaveXml(XmlDoc& xml) {

@@ -8,6 +8,7 @@
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"
+#include "model/PlanManagers.h"
 #include "model/Shell.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
@@ -407,17 +408,7 @@ void MyText::CancelEdit() {
 // ---------------------------------------------------------------- following and moving
 
 bool MyText::Holds(const MapNode* node) const {
-    if (!owner)
-        return true;
-    for (Shape* s : *owner) {
-        if (s == node)
-            return true;
-        if (auto* o = dynamic_cast<Orientir*>(s))
-            for (const MapNodeOrient& c : o->corners)
-                if (&c == node)
-                    return true;
-    }
-    return false;
+    return !owner || ListHoldsNode(*owner, node);
 }
 
 DimPoint MyText::StoredEnd(const DimPoint& record, MapNode* node) const {

@@ -19,6 +19,8 @@
 #include "orientation/Orientir.h"
 #include "orientation/SceneShell.h"
 #include "platform/MessageBox.h"
+#include "shapes/MyText.h"
+#include "shapes/ShapesRegistration.h"
 
 namespace {
 
@@ -634,4 +636,40 @@ TEST_F(ManagPlanSumTest, ADrawingStepOnAJoinedPlanReachesTheGeneralPlanWhenItIsS
     two.Undo();
     EXPECT_FALSE(asIs.Parts()[0]->stale);
     EXPECT_TRUE(asIs.Parts()[0]->copy->drawList.empty());
+}
+
+// A text on the general plan hangs on a point of a part, which is not on the
+// general plan's own list: it keeps that point as the part is taken again
+// and names it by its number of today when saved.
+TEST_F(ManagPlanSumTest, ATextOnTheGeneralPlanKeepsAPointOfAPart) {
+    RegisterTextShapes();
+    PlanManagers plans;
+    ManagPlanSum& general = plans.General();
+    ManagPlan& two = plans.Plan(2);
+    Manag page;
+    page.orientNumber = 2;
+    std::vector<MapNode> photoA(3), photoB(3);
+    for (int i = 0; i < 3; ++i)
+        two.AddNodePair(Point3D{double(i + 1), 0, 0}, i + 1, 1, 2, &photoA[i], &photoB[i]);
+    const auto* third = dynamic_cast<MapNode*>(two.nodeList.back());
+    Replay(general, two, {{0, 0}, {10, 10}, {10, 20}});
+    auto* text = new MyText;
+    text->str = "т";
+    general.drawList.Add(text);
+    text->SetOwner(&general.nodeList);  // as a text the Plan's tool places
+    text->nodeA = CopyNode(general, 0, 3);
+    text->DimPoint1 = text->nodeA->GetPointRecord();
+    text->FollowNodes();
+    ASSERT_NE(text->nodeA, nullptr) << "a part's point is a point of the general plan";
+
+    plans.DeletePlanNodePair(page, &photoA[0]);
+    ASSERT_NE(text->nodeA, nullptr);
+    EXPECT_EQ(text->nodeA->madeFrom, third->identity);
+    XmlDoc xml;
+    xml.CreateRoot("name");
+    general.SaveShapesXml(xml);
+    const std::string saved = xml.Serialize();
+    EXPECT_NE(saved.find("<nodeNumber>2</nodeNumber>"), std::string::npos)
+        << "named by its number of today\n"
+        << saved;
 }
