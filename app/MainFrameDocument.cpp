@@ -25,14 +25,14 @@ const std::vector<platform::FileFilter> kDocumentFilter = {{"*.mrv", "*.mrv"}};
 constexpr int kRecentCount = 4;
 constexpr const char* kSaveAsTitle = "Сохранить файл как";
 
-std::string FileNameOnly(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-}
-
-// The window title of a document: a "[*]" in it would be taken for the
-// modified mark and dropped, so it is doubled to be shown as it is.
+// The window title of a document: its full path, whichever way it came (the
+// command line, the recent files, "Открыть", "Сохранить как"). A "[*]" in it
+// would be taken for the modified mark and dropped, so it is doubled to be
+// shown as it is.
 QString TitleOf(const std::string& path) {
-    return QString::fromStdString(path).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return QFileInfo(QString::fromStdString(path))
+        .absoluteFilePath()
+        .replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 QSettings RecentSettings() {
@@ -81,6 +81,12 @@ std::string CMainFrame::DocumentContent() {
     return text;
 }
 
+std::string CMainFrame::DocumentFolder() const {
+    if (projectData.docPath.empty())
+        return projectData.lastFolder;
+    return QFileInfo(QString::fromStdString(projectData.docPath)).absolutePath().toStdString();
+}
+
 void CMainFrame::KeepSavedContent() {
     savedContent_ = DocumentContent();
     savedNotes_ = projectData.notes;
@@ -89,7 +95,7 @@ void CMainFrame::KeepSavedContent() {
 bool CMainFrame::SaveWithDialog(const char* title) {
     std::optional<std::string> path;
     for (;;) {
-        path = platform::AskSaveFileName(title, kDocumentFilter, projectData.lastFolder, "mrv");
+        path = platform::AskSaveFileName(title, kDocumentFilter, DocumentFolder(), "mrv");
         if (!path)
             return false;
         bool declined = false;
@@ -100,7 +106,7 @@ bool CMainFrame::SaveWithDialog(const char* title) {
         if (!declined)
             return false;
     }
-    setWindowTitle(TitleOf(FileNameOnly(*path)));
+    setWindowTitle(TitleOf(*path));
     FrameState().bModified = false;
     KeepSavedContent();
     AddRecentFile(*path);
@@ -180,7 +186,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
         PumpOneMessage();
     });
     if (read) {
-        setWindowTitle(TitleOf(path.empty() ? FileNameOnly(chosen) : chosen));
+        setWindowTitle(TitleOf(chosen));
         KeepSavedContent();
         AddRecentFile(chosen);
     } else if (discarded) {
@@ -223,14 +229,14 @@ void CMainFrame::OnFileSaveAs() {
 
 void CMainFrame::OnExportDxf() {
     ResetMode(false);
-    const auto path = platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}},
-                                                projectData.lastFolder, "dxf");
+    const auto path =
+        platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}}, DocumentFolder(), "dxf");
     if (path) ExportPlanToDxf(plans.Shown(), *path);
 }
 
 void CMainFrame::OnExportPixelCoords() {
     // Only a file is written: the mode, the selection and the modified flag stay.
-    const auto path = AskTextFileName(projectData.lastFolder);
+    const auto path = AskTextFileName(DocumentFolder());
     if (path)
         ExportPixelCoordinates(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto), *path);
 }

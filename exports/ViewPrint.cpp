@@ -89,6 +89,52 @@ void LayOut(ViewPort& port, const RectD& bounds, const Page& page) {
     FitToPage(port, bounds, page.size);
 }
 
+// Page layouts tried before the Plan's page is taken as it is: each takes
+// in what the one before would have cut, and every label scales with the
+// Plan on paper, so the second one already holds everything.
+constexpr int kMaxLayouts = 4;
+
+// Where the Plan paints on a page laid out by `port`, in page units. The
+// outlines its bounds are made of leave out what the shapes draw beside
+// them: the labels of lengths, dimensions and angles, arrowheads, arcs.
+QRectF PaintedOnPage(ManagPlan& plan, const ViewPort& port) {
+    QPicture picture;
+    {
+        QPainter g(&picture);
+        plan.PaintPlan(g, port);
+    }
+    return QRectF(picture.boundingRect());
+}
+
+// The world rectangle `bounds` grows to, to hold `area` of the page.
+RectD TakeIn(const RectD& bounds, const QRectF& area, const ViewPort& port) {
+    double minX = bounds.minX, maxX = bounds.maxX, minY = bounds.minY, maxY = bounds.maxY;
+    for (const QPointF& c : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+        PointD p{c.x(), c.y()};
+        port.DeviceToWorld(p);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return RectD(minX, minY, maxX, maxY);
+}
+
+// The Plan's bounds laid out on the page, and laid out again over what
+// would be cut at the page's edge, so that every label prints whole.
+void LayOutPlan(ViewPort& port, ManagPlan& plan, const Page& page) {
+    RectD bounds = plan.EstimateBounds();
+    LayOut(port, bounds, page);
+    const QRectF sheet(0, 0, page.size.width, page.size.height);
+    for (int i = 1; i < kMaxLayouts; ++i) {
+        const QRectF painted = PaintedOnPage(plan, port);
+        if (painted.isEmpty() || sheet.contains(painted))
+            return;
+        bounds = TakeIn(bounds, painted, port);
+        LayOut(port, bounds, page);
+    }
+}
+
 }  // namespace
 
 Page PageOf(const QPagedPaintDevice& device) {
@@ -170,7 +216,7 @@ void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, bool colour
     PrintStyle style(plan, colour);
     ViewPort port = PagePort(page);
     try {
-        LayOut(port, plan.EstimateBounds(), page);
+        LayOutPlan(port, plan, page);
     } catch (const Err&) {
         // An empty Plan prints an empty page.
     }
