@@ -30,9 +30,14 @@ constexpr const char* kSaveAsTitle = "Сохранить файл как";
 // would be taken for the modified mark and dropped, so it is doubled to be
 // shown as it is.
 QString TitleOf(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path))
-        .absoluteFilePath()
-        .replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return QString::fromStdString(path).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// The full path of a file named relative to the working folder, which it
+// keeps naming wherever the program goes later.
+std::string FullPath(const std::string& typed) {
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath())
+        .toStdString();
 }
 
 QSettings RecentSettings() {
@@ -241,10 +246,13 @@ void CMainFrame::OnExportPixelCoords() {
         ExportPixelCoordinates(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto), *path);
 }
 
-bool CMainFrame::OpenStartupDocument(const std::string& path) {
+bool CMainFrame::OpenStartupDocument(const std::string& typed) {
     // Like Open: an unreadable document leaves an empty one, not a new one
     // waiting for its photos.
     bNewChosen = false;
+    // The title and the folder of the dialogs that write name the file
+    // wherever the program goes later.
+    const std::string path = FullPath(typed);
     AddRecentFile(path);
     const bool ok = projectData.LoadDocument(path);
     if (ok) {
@@ -269,8 +277,7 @@ std::vector<std::string> CMainFrame::RecentFiles() {
 
 void CMainFrame::AddRecentFile(const std::string& typed) {
     // The list outlives the working folder a relative path was typed in.
-    const std::string path =
-        QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath()).toStdString();
+    const std::string path = FullPath(typed);
     std::vector<std::string> files = RecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);

@@ -17,8 +17,9 @@ constexpr settingsfields::Range kTextHeightRange{
     .min = 0,
     .max = numberedit::kSceneBoundMetres,
     .aboveMin = true,
-    .says = "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат "
-            "DXF)."};
+    .says =
+        "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат "
+        "DXF)."};
 }  // namespace
 
 ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {

@@ -32,6 +32,7 @@ struct Range {
 
 // The number the text gives when it lies in the range; nothing otherwise.
 std::optional<double> InRange(const QString& text, const Range& range);
+
 // Values as the fields show them: floats with 6 significant digits, doubles
 // with 15.
 QString ShowFloat(double value);

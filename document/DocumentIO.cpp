@@ -317,9 +317,8 @@ struct StoredSide {
     double PhotoSet::*entered;
     double PhotoSet::*working;
 };
-constexpr StoredSide kStoredSides[] = {
-    {"A --> B", "dABi", "dAB", &PhotoSet::dABi, &PhotoSet::dAB},
-    {"B --> C", "dBCi", "dBC", &PhotoSet::dBCi, &PhotoSet::dBC}};
+constexpr StoredSide kStoredSides[] = {{"A --> B", "dABi", "dAB", &PhotoSet::dABi, &PhotoSet::dAB},
+                                       {"B --> C", "dBCi", "dBC", &PhotoSet::dBCi, &PhotoSet::dBC}};
 
 // The side's text as the document stores it; false when it stores none.
 bool StoredSideText(const XmlDoc& settings, XmlRange block, const StoredSide& side,

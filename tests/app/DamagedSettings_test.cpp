@@ -233,8 +233,8 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
     const struct Case {
         const char* name;
         const char* side;
-        const char* value;  // null: the element left out
-        const char* named;  // how the message names the side; null: no message
+        const char* value;                // null: the element left out
+        const char* named;                // how the message names the side; null: no message
         const char* olderName = nullptr;  // the element kept under this name instead
     } cases[] = {
         {"A-B zero", "dABi", "0", "A --> B = 0"},

@@ -495,8 +495,7 @@ std::vector<std::vector<PointD>> StoredCurves(const std::string& planText) {
              p = planText.find("<x>", p + 1))
             points.push_back({std::stod(savedfiles::ElementText(planText, "x", p)),
                               std::stod(savedfiles::ElementText(planText, "y", p))});
-        EXPECT_EQ(savedfiles::ElementText(planText, "vecSize", at),
-                  std::to_string(points.size()));
+        EXPECT_EQ(savedfiles::ElementText(planText, "vecSize", at), std::to_string(points.size()));
         curves.push_back(points);
     }
     return curves;
@@ -563,18 +562,16 @@ TEST_F(CurveLengthsThroughStartUp, APointlessCurveIsRefusedAndLeavingTheModeKeep
     };
     const Way ways[] = {
         {"Esc on the Plan", {{1, 6}, {3, 8}, {5, 6}}, esc, true},
-        {"Esc in the panel", {{1, 1}, {2, 3}},
+        {"Esc in the panel",
+         {{1, 1}, {2, 3}},
          [&] {
              QApplication::setActiveWindow(panel());
              QTest::keyClick(panel(), Qt::Key_Escape);
          },
          true},
-        {"the panel's close button", {{6, 1}, {8, 2}},
-         [&] {
-             panel()->close();
-         },
-         true},
-        {"another command", {{6, 6}, {8, 8}},
+        {"the panel's close button", {{6, 1}, {8, 2}}, [&] { panel()->close(); }, true},
+        {"another command",
+         {{6, 6}, {8, 8}},
          [this] { usermenu::Choose(*frame, "Рисование", 32797); },
          true},
         {"Esc after one point", {{7, 4}}, esc, false},

@@ -286,7 +286,8 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
     const char* rotation = "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).";
     const char* textHeight =
         "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат DXF).";
-    const char* leg = "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах).";
+    const char* leg =
+        "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах).";
     auto keepsDecimals = [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); };
     auto keepsRotation = [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 0); };
     const TypedCase cases[] = {
@@ -331,8 +332,8 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
          "0.02"},
         {"planDimFont", "-1", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); }, "0.01",
          dimFont},
-        {"planDimFont", "abc", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); },
-         "0.01", dimFont},
+        {"planDimFont", "abc", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); }, "0.01",
+         dimFont},
         {"planNodeSize", "abc", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); }, "0.01",
          planNode},
         {"planRotation", "90", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 90); }, "90"},

@@ -92,8 +92,7 @@ protected:
     std::vector<NumberField> Fields() {
         ProjectData& data = frame->projectData;
         auto sheet = [this](const char* name, const char* range, std::function<double()> value,
-                            double comma, Length length = Length::None,
-                            const char* typed = "2,5") {
+                            double comma, Length length = Length::None, const char* typed = "2,5") {
             return NumberField{name,
                                [this] { frame->OnProperties(); },
                                [this, name] { return SheetField(name); },
