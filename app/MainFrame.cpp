@@ -620,6 +620,9 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
     if (frame.iMode == ToolMode::Delete) frame.bModified = true;
     // A partial plan whose joining was not finished does not stay half placed.
     plans.General().CancelPlacing();
+    // A curve being drawn is not lost with its mode: it joins the Plan as
+    // "Завершить сплайн" would join it.
+    if (frame.iMode == ToolMode::Spline) views_[2]->KeepCurveBeingDrawn();
     EndTools();
     bool keyboardWasInDialog = false;
     for (int i = 0; i < static_cast<int>(Dialog::Count); ++i) {

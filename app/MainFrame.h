@@ -201,6 +201,9 @@ public:
     // --- the document ---
     // A photo counts as loaded when a photo view's page has a picture.
     bool PhotoLoaded() const;
+    // Where the file dialogs that write (save, exports) open: the folder of
+    // the document's file, or without one that of the last photo loaded.
+    std::string DocumentFolder() const;
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();

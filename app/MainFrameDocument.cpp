@@ -25,14 +25,19 @@ const std::vector<platform::FileFilter> kDocumentFilter = {{"*.mrv", "*.mrv"}};
 constexpr int kRecentCount = 4;
 constexpr const char* kSaveAsTitle = "Сохранить файл как";
 
-std::string FileNameOnly(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-}
-
-// The window title of a document: a "[*]" in it would be taken for the
-// modified mark and dropped, so it is doubled to be shown as it is.
+// The window title of a document: its full path, whichever way it came (the
+// command line, the recent files, "Открыть", "Сохранить как"). A "[*]" in it
+// would be taken for the modified mark and dropped, so it is doubled to be
+// shown as it is.
 QString TitleOf(const std::string& path) {
     return QString::fromStdString(path).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// The full path of a file named relative to the working folder, which it
+// keeps naming wherever the program goes later.
+std::string FullPath(const std::string& typed) {
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath())
+        .toStdString();
 }
 
 QSettings RecentSettings() {
@@ -81,6 +86,12 @@ std::string CMainFrame::DocumentContent() {
     return text;
 }
 
+std::string CMainFrame::DocumentFolder() const {
+    if (projectData.docPath.empty())
+        return projectData.lastFolder;
+    return QFileInfo(QString::fromStdString(projectData.docPath)).absolutePath().toStdString();
+}
+
 void CMainFrame::KeepSavedContent() {
     savedContent_ = DocumentContent();
     savedNotes_ = projectData.notes;
@@ -89,7 +100,7 @@ void CMainFrame::KeepSavedContent() {
 bool CMainFrame::SaveWithDialog(const char* title) {
     std::optional<std::string> path;
     for (;;) {
-        path = platform::AskSaveFileName(title, kDocumentFilter, projectData.lastFolder, "mrv");
+        path = platform::AskSaveFileName(title, kDocumentFilter, DocumentFolder(), "mrv");
         if (!path)
             return false;
         bool declined = false;
@@ -100,7 +111,7 @@ bool CMainFrame::SaveWithDialog(const char* title) {
         if (!declined)
             return false;
     }
-    setWindowTitle(TitleOf(FileNameOnly(*path)));
+    setWindowTitle(TitleOf(*path));
     FrameState().bModified = false;
     KeepSavedContent();
     AddRecentFile(*path);
@@ -180,7 +191,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
         PumpOneMessage();
     });
     if (read) {
-        setWindowTitle(TitleOf(path.empty() ? FileNameOnly(chosen) : chosen));
+        setWindowTitle(TitleOf(chosen));
         KeepSavedContent();
         AddRecentFile(chosen);
     } else if (discarded) {
@@ -223,22 +234,25 @@ void CMainFrame::OnFileSaveAs() {
 
 void CMainFrame::OnExportDxf() {
     ResetMode(false);
-    const auto path = platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}},
-                                                projectData.lastFolder, "dxf");
+    const auto path =
+        platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}}, DocumentFolder(), "dxf");
     if (path) ExportPlanToDxf(plans.Shown(), *path);
 }
 
 void CMainFrame::OnExportPixelCoords() {
     // Only a file is written: the mode, the selection and the modified flag stay.
-    const auto path = AskTextFileName(projectData.lastFolder);
+    const auto path = AskTextFileName(DocumentFolder());
     if (path)
         ExportPixelCoordinates(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto), *path);
 }
 
-bool CMainFrame::OpenStartupDocument(const std::string& path) {
+bool CMainFrame::OpenStartupDocument(const std::string& typed) {
     // Like Open: an unreadable document leaves an empty one, not a new one
     // waiting for its photos.
     bNewChosen = false;
+    // The title and the folder of the dialogs that write name the file
+    // wherever the program goes later.
+    const std::string path = FullPath(typed);
     AddRecentFile(path);
     const bool ok = projectData.LoadDocument(path);
     if (ok) {
@@ -263,8 +277,7 @@ std::vector<std::string> CMainFrame::RecentFiles() {
 
 void CMainFrame::AddRecentFile(const std::string& typed) {
     // The list outlives the working folder a relative path was typed in.
-    const std::string path =
-        QDir::cleanPath(QFileInfo(QString::fromStdString(typed)).absoluteFilePath()).toStdString();
+    const std::string path = FullPath(typed);
     std::vector<std::string> files = RecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);

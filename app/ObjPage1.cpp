@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "app/MainFrame.h"
 #include "model/Geometry.h"
@@ -30,16 +28,30 @@ constexpr float kWidthPerFont = 1.66f;
 // also holds (a larger number would turn into an infinite size).
 constexpr double kSizeMax = numberedit::kSceneBoundMetres;
 
-// What a typed number out of its field's range is told.
-constexpr const char* kDecimalsRange =
-    "Введите целое число от 1 до 3 (знаков после запятой на размерной линии).";
-constexpr const char* kPhotoNodeRange = "Введите число от 0.5 до 100000 (шрифт узлов на снимке).";
-constexpr const char* kPlanNodeRange =
-    "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах).";
-constexpr const char* kDimFontRange =
-    "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах).";
-constexpr const char* kRotationRange =
-    "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).";
+// The values each field takes; a refusal names the range.
+constexpr settingsfields::Range kDecimalsRange{
+    .min = 1,
+    .max = 3,
+    .whole = true,
+    .says = "Введите целое число от 1 до 3 (знаков после запятой на размерной линии)."};
+constexpr settingsfields::Range kPhotoNodeRange{
+    .min = kPhotoMin,
+    .max = kSizeMax,
+    .says = "Введите число от 0.5 до 100000 (шрифт узлов на снимке)."};
+// The float arrows' smallest size is 0.002f, a hair above the 0.002 typed.
+constexpr settingsfields::Range kPlanNodeRange{
+    .min = 0.002,
+    .max = kSizeMax,
+    .says = "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах)."};
+constexpr settingsfields::Range kDimFontRange{
+    .min = 0.002,
+    .max = kSizeMax,
+    .says = "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах)."};
+constexpr settingsfields::Range kRotationRange{
+    .min = 0,
+    .max = 360,
+    .belowMax = true,
+    .says = "Введите число не меньше 0 и меньше 360 (разворот плана в градусах)."};
 
 double Round3(double v) {
     return std::round(v * 1000.0) / 1000.0;
@@ -209,57 +221,48 @@ void ObjPage1::TurnPlan(double degrees) {
 
 // ---------------------------------------------------------------- typed values
 
+const settingsfields::Range& ObjPage1::RangeOf(const SpinField& field) const {
+    if (&field == &decimalsField_)
+        return kDecimalsRange;
+    if (&field == &photoNodeField_)
+        return kPhotoNodeRange;
+    if (&field == &planNodeField_)
+        return kPlanNodeRange;
+    if (&field == &dimFontField_)
+        return kDimFontRange;
+    return kRotationRange;
+}
+
 void ObjPage1::OnTyped(SpinField& field) {
-    // What is no number stays for correction; nothing changes.
-    const std::optional<double> typed = numberedit::Read(field.edit);
-    if (!typed)
-        return;
-    const double v = *typed;
-    // The sizes are floats: "0.002" is the smallest one, as the arrows keep it.
-    const float size = static_cast<float>(std::clamp(v, -kSizeMax, kSizeMax));
-    // A number out of the field's range gives way to the value kept, and
-    // the user is told the range.
-    std::string refusal;
-    if (&field == &decimalsField_) {
-        if (v == std::floor(v) && v >= 1 && v <= 3) {
+    // What lies outside the field's range, a text that is no number
+    // included, gives way to the value kept, and the user is told the range.
+    const settingsfields::Range& range = RangeOf(field);
+    const std::optional<double> typed = settingsfields::InRange(field.edit->text(), range);
+    if (typed) {
+        const double v = *typed;
+        // The sizes are floats.
+        const float size = static_cast<float>(v);
+        if (&field == &decimalsField_) {
             if (static_cast<int>(v) != decimals_)
                 SetDecimals(static_cast<int>(v));
-        } else {
-            refusal = kDecimalsRange;
-        }
-    } else if (&field == &photoNodeField_) {
-        if (size >= kPhotoMin && v <= kSizeMax) {
+        } else if (&field == &photoNodeField_) {
             if (size != photoNodeSize_)
                 SetPhotoNodeSize(size);
-        } else {
-            refusal = kPhotoNodeRange;
-        }
-    } else if (&field == &planNodeField_) {
-        if (size >= kPlanMin && v <= kSizeMax) {
+        } else if (&field == &planNodeField_) {
             if (size != planNodeSize_) {
                 if (PlanSizesTogether())
                     SetDimFont(size);
                 SetPlanNodeSize(size, size > planNodeSize_);
             }
-        } else {
-            refusal = kPlanNodeRange;
-        }
-    } else if (&field == &dimFontField_) {
-        if (size >= kPlanMin && v <= kSizeMax) {
+        } else if (&field == &dimFontField_) {
             if (size != dimFont_)
                 SetDimFont(size);
-        } else {
-            refusal = kDimFontRange;
-        }
-    } else if (&field == &rotationField_) {
-        if (v >= 0 && v < 360) {
+        } else if (&field == &rotationField_) {
             if (v != rotation_)
                 TurnPlan(v - rotation_);
-        } else {
-            refusal = kRotationRange;
         }
     }
     ShowFields();
-    if (!refusal.empty())
-        platform::ShowMessage(refusal);
+    if (!typed)
+        platform::ShowMessage(range.says);
 }

@@ -9,7 +9,7 @@ class CMainFrame;
 // "Св-ва": decimals of the labels, node sizes on the photos and on the
 // Plan, the Plan's dimension font and the Plan's rotation. The arrows step
 // the values; a typed value is taken when the field is left or Enter is
-// pressed, if it lies in the field's range; another number is refused with
+// pressed, if it lies in the field's range; any other text is refused with
 // a message naming the range, and the field shows the kept value again.
 class ObjPage1 : public QWidget {
     Q_OBJECT
@@ -36,6 +36,7 @@ private:
     void TurnPlan(double degrees);
     // Whether the Plan's node size and dimension font move together.
     bool PlanSizesTogether() const;
+    const settingsfields::Range& RangeOf(const settingsfields::SpinField& field) const;
     void OnTyped(settingsfields::SpinField& field);
 
     CMainFrame& frame_;

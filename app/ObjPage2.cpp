@@ -14,12 +14,16 @@
 #include "app/MainFrame.h"
 #include "app/SettingsFields.h"
 #include "model/Manag.h"
+#include "platform/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 
 namespace {
 
 // The leg is a length in the scene.
-constexpr numberedit::Rules kLegRules{.comma = true, .length = numberedit::Length::Metres};
+constexpr settingsfields::Range kLegRange{
+    .min = -numberedit::kSceneBoundMetres,
+    .max = numberedit::kSceneBoundMetres,
+    .says = "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах)."};
 
 constexpr ViewId kHeightViews[3] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
 
@@ -98,13 +102,15 @@ void ObjPage2::LoadShown() {
 }
 
 bool ObjPage2::ReadLegHeight(bool quiet) {
-    const std::optional<double> v =
-        quiet ? numberedit::Value(leg_->text(), kLegRules) : numberedit::Read(leg_, kLegRules);
-    if (!v)
-        return false;  // kept for correction
-    frame_.projectData.zMoLeg = *v;
+    // What lies outside the range, a text that is no number included, gives
+    // way to the height kept, and the user is told the range.
+    const std::optional<double> v = settingsfields::InRange(leg_->text(), kLegRange);
+    if (v)
+        frame_.projectData.zMoLeg = *v;
     leg_->setText(settingsfields::ShowDouble(frame_.projectData.zMoLeg));
-    return true;
+    if (!v && !quiet)
+        platform::ShowMessage(kLegRange.says);
+    return v.has_value();
 }
 
 void ObjPage2::StoreShown() {

@@ -39,7 +39,7 @@ private:
     void OnNodeDeltaBox();
     void OnLegHeightOk();
     // The leg height typed; false when the text was refused (with a message
-    // unless quiet) and stays for correction.
+    // naming the range unless quiet), and the field shows the height kept.
     bool ReadLegHeight(bool quiet = false);
 
     CMainFrame& frame_;

@@ -11,8 +11,15 @@
 #include "platform/ui/NumberEdit.h"
 
 namespace {
-constexpr const char* kTextHeightRange =
-    "Введите число больше 0 (размер текста для экспорта в формат DXF).";
+// A height in metres, as the Plan's other sizes: above zero and within the
+// scene's bound, which a reader of single-precision numbers also holds.
+constexpr settingsfields::Range kTextHeightRange{
+    .min = 0,
+    .max = numberedit::kSceneBoundMetres,
+    .aboveMin = true,
+    .says =
+        "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат "
+        "DXF)."};
 }  // namespace
 
 ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
@@ -33,19 +40,15 @@ ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
 }
 
 bool ObjPage3::ReadTextHeight(bool quiet) {
-    const std::optional<double> v =
-        quiet ? numberedit::Value(height_->text()) : numberedit::Read(height_);
-    if (!v)
-        return false;  // kept for correction
-    // A height of zero or below gives way to the one kept, and the user is
-    // told the range.
-    const bool taken = *v > 0;
-    if (taken)
+    // What lies outside the range, a text that is no number included, gives
+    // way to the height kept, and the user is told the range.
+    const std::optional<double> v = settingsfields::InRange(height_->text(), kTextHeightRange);
+    if (v)
         frame_.projectData.dxfText = *v;
     height_->setText(settingsfields::ShowDouble(frame_.projectData.dxfText));
-    if (!taken && !quiet)
-        platform::ShowMessage(kTextHeightRange);
-    return taken;
+    if (!v && !quiet)
+        platform::ShowMessage(kTextHeightRange.says);
+    return v.has_value();
 }
 
 void ObjPage3::Store() {

@@ -16,9 +16,8 @@ public:
 
 private:
     void OnCreateDxf();
-    // A typed height above zero is taken; false otherwise, with a message
-    // unless quiet: a text that is no number stays for correction, another
-    // number gives way to the kept height.
+    // A typed height in its range is taken; false otherwise, with a message
+    // naming the range unless quiet, and the field shows the kept height.
     bool ReadTextHeight(bool quiet = false);
 
     CMainFrame& frame_;

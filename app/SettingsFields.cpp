@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "platform/Numbers.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -13,6 +15,18 @@ namespace settingsfields {
 
 std::optional<double> ReadTypedNumber(const QString& text) {
     return numberedit::Parse(text);
+}
+
+bool Range::Holds(double value) const {
+    return (aboveMin ? value > min : value >= min) && (belowMax ? value < max : value <= max) &&
+           (!whole || value == std::floor(value));
+}
+
+std::optional<double> InRange(const QString& text, const Range& range) {
+    const std::optional<double> value = ReadTypedNumber(text);
+    if (!value || !range.Holds(*value))
+        return std::nullopt;
+    return value;
 }
 
 QString ShowFloat(double value) {

@@ -120,25 +120,60 @@ void ViewWidget::ApplyTypedDistance(double distance) {
     update();
 }
 
-void ViewWidget::FinishSpline() {
+namespace {
+
+// The curve being drawn on the shown plan in the curve mode, if any.
+Spline* CurveBeingDrawn() {
     PlanManagers* plans = PlanManagersInstance();
-    if (plans && FrameState().iMode == ToolMode::Spline) {
-        ManagPlan& plan = plans->Shown();
-        Shape* shape = plan.bCreating ? plan.newShapeTool.shape : nullptr;
-        // A curve of one point or none would be stored unseen: nothing to
-        // hover, measure or delete. The points clicked so far stay.
-        if (shape && shape->points.size() < 2) {
-            platform::ShowMessage(shape->points.empty() ? kCurveWithoutPointsText
-                                                        : kCurveOfOnePointText);
-            shape = nullptr;
-        }
-        if (shape) {
-            shape->bComplete = true;
-            if (auto* curve = dynamic_cast<Spline*>(shape))
-                curve->number = NextSplineNumber(plan);
-            CompletePlanShape(plan, ToolMode::Spline);
+    if (!plans || FrameState().iMode != ToolMode::Spline)
+        return nullptr;
+    ManagPlan& plan = plans->Shown();
+    return plan.bCreating ? dynamic_cast<Spline*>(plan.newShapeTool.shape) : nullptr;
+}
+
+// Why the curve cannot join the Plan; null when it can. A curve of one
+// point or none, or of points all on one spot, would be stored unseen:
+// nothing to hover, measure or delete.
+const char* CurveRefusal(const Spline& curve) {
+    const auto& points = curve.points;
+    if (points.empty())
+        return kCurveWithoutPointsText;
+    if (points.size() < 2)
+        return kCurveOfOnePointText;
+    const bool oneSpot = std::all_of(points.begin(), points.end(), [&](const DimPoint& p) {
+        return p.x == points.front().x && p.y == points.front().y;
+    });
+    return oneSpot ? kCurveOfOneSpotText : nullptr;
+}
+
+// The curve joins the Plan, with the next curve number, as an undo step.
+void JoinCurve(ManagPlan& plan, Spline& curve) {
+    curve.bComplete = true;
+    curve.number = NextSplineNumber(plan);
+    plan.EndCurrentTool();
+    plan.SaveUndoPoint();
+}
+
+}  // namespace
+
+void ViewWidget::FinishSpline() {
+    if (Spline* curve = CurveBeingDrawn()) {
+        ManagPlan& plan = PlanManagersInstance()->Shown();
+        // Refused, the points clicked so far stay.
+        if (const char* refusal = CurveRefusal(*curve)) {
+            platform::ShowMessage(refusal);
+        } else {
+            JoinCurve(plan, *curve);
+            plan.StartPlanShape(ToolMode::Spline);
         }
     }
+    update();
+}
+
+void ViewWidget::KeepCurveBeingDrawn() {
+    Spline* curve = CurveBeingDrawn();
+    if (curve && !CurveRefusal(*curve))
+        JoinCurve(PlanManagersInstance()->Shown(), *curve);
     update();
 }
 

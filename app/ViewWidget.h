@@ -18,6 +18,10 @@ inline constexpr const char* kCurveWithoutPointsText =
     "Сплайн строится не менее чем по двум точкам. Укажите точки сплайна на Плане.";
 inline constexpr const char* kCurveOfOnePointText =
     "Сплайн строится не менее чем по двум точкам. Укажите вторую точку сплайна.";
+// "Завершить сплайн" when every point of the curve was clicked on one spot.
+inline constexpr const char* kCurveOfOneSpotText =
+    "Сплайн строится не менее чем по двум разным точкам, а все его точки совпадают. Укажите "
+    "следующую точку сплайна в другом месте Плана.";
 // The status-bar text for a Plan click after a fragment or car was placed.
 inline constexpr const char* kPlacedText =
     "Фрагмент установлен. Чтобы установить еще один, нажмите \"Установить фрагмент\".";
@@ -87,8 +91,13 @@ public:
     void ApplyTypedDistance(double distance) override;
     // The curve panel's "Завершить сплайн": the curve being drawn joins the
     // Plan as an undo step with the next curve number, and a new curve is
-    // started. A curve without points is not a curve: nothing joins.
+    // started. A curve without two points apart is not a curve: nothing
+    // joins, the user is told why, and the points clicked stay.
     void FinishSpline() override;
+    // The curve mode ends (Esc, another command, the curve panel closed):
+    // the curve being drawn joins the Plan as "Завершить сплайн" would join
+    // it, when it has two points apart; otherwise it goes.
+    void KeepCurveBeingDrawn();
     // The line panel's typed radius (already stored) for the fillet tool
     // armed on the shown Plan, if any: a finished fillet joins the Plan as
     // an undo step and the tool is armed again.

@@ -308,30 +308,56 @@ std::vector<std::string> PageCountLosses(int announced, int tried) {
             " (нет потоков " + PageStreamName(tried + 1) + ".." + PageStreamName(announced) + ")"};
 }
 
+// The sides of the measuring object the poses are computed with, under the
+// names a document stores them by: the newer name, then the older one.
+struct StoredSide {
+    const char* label;
+    const char* name;
+    const char* oldName;
+    double PhotoSet::*entered;
+    double PhotoSet::*working;
+};
+constexpr StoredSide kStoredSides[] = {{"A --> B", "dABi", "dAB", &PhotoSet::dABi, &PhotoSet::dAB},
+                                       {"B --> C", "dBCi", "dBC", &PhotoSet::dBCi, &PhotoSet::dBC}};
+
+// The side's text as the document stores it; false when it stores none.
+bool StoredSideText(const XmlDoc& settings, XmlRange block, const StoredSide& side,
+                    std::string& text) {
+    return settings.ChildText(block, side.name, text) ||
+           settings.ChildText(block, side.oldName, text);
+}
+
+// A side the document does not give is unknown, not the one the program
+// held before: held as 0, like an impossible one it waits to be entered
+// (and is saved so until then).
+void ForgetMissingSides(const XmlDoc& settings, XmlRange block, PhotoSet& photos) {
+    for (const StoredSide& side : kStoredSides) {
+        std::string text;
+        if (!StoredSideText(settings, block, side, text))
+            photos.*side.entered = photos.*side.working = 0;
+    }
+}
+
 // The sides of the measuring object a document holds that no pose can be
-// computed with: which ones, as stored, and what becomes of the points.
+// computed with, or that it lacks: which ones, as stored, and what becomes
+// of the points.
 std::string WrongSidesText(const XmlDoc& settings, XmlRange block, const PhotoSet& photos) {
-    struct Side {
-        const char* label;
-        const char* name;
-        const char* oldName;
-        double value;
-    };
-    const Side sides[] = {{"A --> B", "dABi", "dAB", photos.dABi},
-                          {"B --> C", "dBCi", "dBC", photos.dBCi}};
     std::string named;
-    for (const Side& side : sides) {
-        if (SidesUsable(side.value, side.value))
+    bool missing = false;
+    for (const StoredSide& side : kStoredSides) {
+        const double value = photos.*side.entered;
+        if (SidesUsable(value, value))
             continue;
         std::string text;
-        const bool stored = settings.ChildText(block, side.name, text) ||
-                            settings.ChildText(block, side.oldName, text);
-        named += std::string(named.empty() ? "" : ", ") + side.label + " = " +
-                 (stored ? StoredText(text) : platform::FormatGeneral(side.value, 15));
+        const bool stored = StoredSideText(settings, block, side, text);
+        missing = missing || !stored;
+        named += std::string(named.empty() ? "" : ", ") + side.label +
+                 (stored ? " = " + StoredText(text) : std::string(" не указана"));
     }
-    return "Неверные размеры мерного объекта в документе (" + named +
-           "): стороны должны быть больше нуля. Пары точек на снимках сохранены и будут построены, "
-           "когда в окне «Установка ориентира» будут введены верные размеры.";
+    return "Неверные размеры мерного объекта в документе (" + named + "): стороны должны быть " +
+           (missing ? "указаны и " : "") +
+           "больше нуля. Пары точек на снимках сохранены и будут построены, когда в окне "
+           "«Установка ориентира» будут введены верные размеры.";
 }
 
 std::string UnknownStreamLoss(const std::string& name) {
@@ -847,6 +873,8 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     HeldMessages held;
     try {
         ApplyCommonData(settings, blocks.front());
+        if (photos)
+            ForgetMissingSides(settings, blocks.front(), *photos);
 
         // The pages the check took fill the photo set from its first page
         // on, whichever streams are missing before them. Each page with a

@@ -2,11 +2,15 @@
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -87,6 +91,149 @@ std::optional<RectD> PictureBounds(Manag& photo) {
 void LayOut(ViewPort& port, const RectD& bounds, const Page& page) {
     Prepare(port, bounds, PointD{bounds.minX, bounds.maxY});
     FitToPage(port, bounds, page.size);
+}
+
+// Page layouts tried before the Plan's page is taken as it is: each takes
+// in what the one before would have cut, and every label scales with the
+// Plan on paper, so the second one already holds everything.
+constexpr int kMaxLayouts = 4;
+
+// A device that paints nothing and keeps where everything would be painted,
+// text included (a QPicture leaves text out of its bounding rectangle).
+class ExtentEngine : public QPaintEngine {
+public:
+    ExtentEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawPath(const QPainterPath& path) override { Take(path.boundingRect(), true); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
+        Take(QPolygonF(QList<QPointF>(points, points + count)).boundingRect(), true);
+    }
+    void drawLines(const QLineF* lines, int count) override {
+        for (int i = 0; i < count; ++i)
+            Take(QRectF(lines[i].p1(), lines[i].p2()).normalized(), true);
+    }
+    void drawRects(const QRectF* rects, int count) override {
+        for (int i = 0; i < count; ++i)
+            Take(rects[i].normalized(), true);
+    }
+    void drawEllipse(const QRectF& r) override { Take(r.normalized(), true); }
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { Take(r, false); }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&,
+                   Qt::ImageConversionFlags) override {
+        Take(r, false);
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        Take(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()),
+             false);
+    }
+
+    QRectF extent;
+
+private:
+    // The rectangle in the painter's coordinates, with the pen's reach when
+    // it is stroked, onto the device.
+    void Take(QRectF r, bool stroked) {
+        const QPainter* p = painter();
+        const QPen& pen = p->pen();
+        const double half = stroked && pen.style() != Qt::NoPen ? pen.widthF() / 2 : 0;
+        const bool cosmetic = pen.isCosmetic() || pen.widthF() == 0;
+        if (!cosmetic)
+            r.adjust(-half, -half, half, half);
+        QRectF onDevice = p->combinedTransform().mapRect(r);
+        if (cosmetic)
+            onDevice.adjust(-half, -half, half, half);
+        extent = extent.isNull() ? onDevice : extent.united(onDevice);
+    }
+};
+
+class ExtentDevice : public QPaintDevice {
+public:
+    explicit ExtentDevice(PageSize page) : page_(page) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QRectF Extent() const { return engine_.extent; }
+
+protected:
+    // The metrics of the picture a page is recorded in, so that text is laid
+    // out alike.
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth:
+                return static_cast<int>(page_.width);
+            case PdmHeight:
+                return static_cast<int>(page_.height);
+            case PdmWidthMM:
+                return static_cast<int>(page_.width / kUnitsPerMm);
+            case PdmHeightMM:
+                return static_cast<int>(page_.height / kUnitsPerMm);
+            case PdmDpiX:
+            case PdmPhysicalDpiX:
+                return recorded_.logicalDpiX();
+            case PdmDpiY:
+            case PdmPhysicalDpiY:
+                return recorded_.logicalDpiY();
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return std::numeric_limits<int>::max();
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    PageSize page_;
+    QPicture recorded_;
+    mutable ExtentEngine engine_;
+};
+
+// Where the Plan paints on a page laid out by `port`, in page units. The
+// outlines its bounds are made of leave out what the shapes draw beside
+// them: the labels of lengths, dimensions and angles, arrowheads, arcs.
+QRectF PaintedOnPage(ManagPlan& plan, const ViewPort& port, const Page& page) {
+    ExtentDevice device(page.size);
+    {
+        QPainter g(&device);
+        plan.PaintPlan(g, port);
+    }
+    return device.Extent();
+}
+
+// The world rectangle `bounds` grows to, to hold `area` of the page.
+RectD TakeIn(const RectD& bounds, const QRectF& area, const ViewPort& port) {
+    double minX = bounds.minX, maxX = bounds.maxX, minY = bounds.minY, maxY = bounds.maxY;
+    for (const QPointF& c :
+         {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+        PointD p{c.x(), c.y()};
+        port.DeviceToWorld(p);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return RectD(minX, minY, maxX, maxY);
+}
+
+// The Plan's bounds laid out on the page, and laid out again over what
+// would be cut at the page's edge, so that every label prints whole.
+void LayOutPlan(ViewPort& port, ManagPlan& plan, const Page& page) {
+    RectD bounds = plan.EstimateBounds();
+    LayOut(port, bounds, page);
+    const QRectF sheet(0, 0, page.size.width, page.size.height);
+    for (int i = 1; i < kMaxLayouts; ++i) {
+        const QRectF painted = PaintedOnPage(plan, port, page);
+        if (painted.isEmpty() || sheet.contains(painted))
+            return;
+        bounds = TakeIn(bounds, painted, port);
+        LayOut(port, bounds, page);
+    }
 }
 
 }  // namespace
@@ -170,7 +317,7 @@ void PrintPlan(QPainter& painter, const Page& page, ManagPlan& plan, bool colour
     PrintStyle style(plan, colour);
     ViewPort port = PagePort(page);
     try {
-        LayOut(port, plan.EstimateBounds(), page);
+        LayOutPlan(port, plan, page);
     } catch (const Err&) {
         // An empty Plan prints an empty page.
     }

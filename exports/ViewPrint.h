@@ -54,7 +54,8 @@ void FitToPage(ViewPort& port, const RectD& bounds, PageSize page);
 // with what `paint` draws in page units.
 void PaintPage(QPainter& painter, const Page& page, const std::function<void(QPainter&)>& paint);
 
-// One page of the Plan (everything it holds) and one of a photo page (the
+// One page of the Plan (everything it holds, its labels, arrowheads and
+// arcs whole however near the edge they stand) and one of a photo page (the
 // photo, which fills the page whatever its shapes reach, so equal photos
 // print equal). Each is laid out on its own page port. Unless `colour`, the
 // shapes print in their print colours and are back in colour after.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -58,13 +59,27 @@ std::vector<std::string> Partners(const std::string& page) {
     return numbers;
 }
 
-// A settings element's text replaced, or the element dropped (`value` null).
+// A settings element kept under another name.
+void RenameSetting(Streams& streams, const std::string& name, const std::string& to) {
+    std::string common = platform::Cp1251ToUtf8(streams.at("commonData"));
+    for (const std::string& tag : {"<" + name + ">", "</" + name + ">"}) {
+        const std::size_t at = common.find(tag);
+        ASSERT_NE(at, std::string::npos) << tag;
+        common.replace(at + tag.size() - 1 - name.size(), name.size(), to);
+    }
+    streams["commonData"] = platform::Utf8ToCp1251(common);
+}
+
+// A settings element's text replaced, or the element dropped with its line
+// (`value` null).
 void SetSetting(Streams& streams, const std::string& name, const char* value) {
     std::string common = platform::Cp1251ToUtf8(streams.at("commonData"));
     const std::string open = "<" + name + ">", close = "</" + name + ">";
     const std::size_t at = common.find(open);
     ASSERT_NE(at, std::string::npos) << name;
-    const std::size_t end = common.find(close, at) + close.size();
+    std::size_t end = common.find(close, at) + close.size();
+    if (!value && common.compare(end, 1, "\n") == 0)
+        ++end;
     common.replace(at, end - at, value ? open + value + close : std::string());
     streams["commonData"] = platform::Utf8ToCp1251(common);
 }
@@ -195,12 +210,11 @@ protected:
 
 }  // namespace
 
-// Sides of the measuring object that are 0, negative, not a number or too
-// large leave the photos without poses, as a camera missing from the
-// database does: every pair keeps its partner, on the photos and through a
-// save; the Plan shows the points once the sides are entered again in
-// "Установка ориентира". A side missing from the file is the program's own
-// and wrong in nothing.
+// Sides of the measuring object that are 0, negative, not a number, too
+// large or missing leave the photos without poses, as a camera missing from
+// the database does: every pair keeps its partner, on the photos and through
+// a save; the Plan shows the points once the sides are entered again in
+// "Установка ориентира". A side stored under its older name is taken.
 TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
     std::string document;
     Shown sound;
@@ -219,20 +233,28 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
     const struct Case {
         const char* name;
         const char* side;
-        const char* value;  // null: the element left out
-        const char* named;  // how the message names the side
+        const char* value;                // null: the element left out
+        const char* named;                // how the message names the side; null: no message
+        const char* olderName = nullptr;  // the element kept under this name instead
     } cases[] = {
         {"A-B zero", "dABi", "0", "A --> B = 0"},
         {"B-C negative", "dBCi", "-1.7", "B --> C = -1.7"},
         {"A-B not a number", "dABi", "nan", "A --> B = nan"},
         {"B-C infinite", "dBCi", "inf", "B --> C = inf"},
         {"A-B beyond any length", "dABi", "1e300", "A --> B = 1e300"},
-        {"A-B missing", "dABi", nullptr, nullptr},
+        // A side the file lacks is not the program's 1.7 m: it is named too.
+        {"A-B missing", "dABi", nullptr, "A --> B не указана"},
+        {"B-C missing", "dBCi", nullptr, "B --> C не указана"},
+        // An older document names it without the "i".
+        {"A-B under its older name", "dABi", nullptr, nullptr, "dAB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Streams streams = stored;
-        ASSERT_NO_FATAL_FAILURE(SetSetting(streams, c.side, c.value));
+        if (c.olderName)
+            ASSERT_NO_FATAL_FAILURE(RenameSetting(streams, c.side, c.olderName));
+        else
+            ASSERT_NO_FATAL_FAILURE(SetSetting(streams, c.side, c.value));
         ASSERT_NO_FATAL_FAILURE(OpenWritten("damaged.mrv", streams));
         const std::string said = Said();
         FitPlan();
@@ -242,8 +264,10 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
             continue;
         }
         auto wrongSides = [](const std::string& named) {
+            const bool missing = named.find("не указана") != std::string::npos;
             return "Неверные размеры мерного объекта в документе (" + named +
-                   "): стороны должны быть больше нуля. Пары точек на снимках сохранены и будут "
+                   "): стороны должны быть " + (missing ? "указаны и " : "") +
+                   "больше нуля. Пары точек на снимках сохранены и будут "
                    "построены, когда в окне «Установка ориентира» будут введены верные размеры.";
         };
         EXPECT_EQ(said, wrongSides(c.named));
@@ -263,7 +287,8 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
         // The side as the program held it, named so when the file is opened.
         const std::string side =
             savedfiles::ElementText(platform::Cp1251ToUtf8(written.at("commonData")), c.side);
-        const std::string label = std::string(c.named).substr(0, std::string(c.named).find('='));
+        // A side left out was held unknown: it is saved so.
+        const std::string label = std::string(c.named).substr(0, std::strlen("A --> B "));
         ASSERT_NO_FATAL_FAILURE(Reopen(resaved, wrongSides(label + "= " + side), opened, dxf));
         ExpectSavedAgainAlike(written);
 

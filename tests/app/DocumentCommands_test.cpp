@@ -60,7 +60,7 @@ TEST_F(DocumentCommandsTest, SaveNewAndOpenThroughTheCommands) {
     dialogs.answers = {doc};
     frame->OnFileSave();
     ASSERT_TRUE(std::filesystem::exists(doc)) << ::testing::PrintToString(messages.Texts());
-    EXPECT_EQ(Title(), "site.mrv");
+    EXPECT_EQ(Title(), doc);
     EXPECT_FALSE(FrameState().bModified);
 
     // Saving an unchanged saved document writes nothing.
@@ -80,7 +80,7 @@ TEST_F(DocumentCommandsTest, SaveNewAndOpenThroughTheCommands) {
 
     dialogs.answers = {doc};
     frame->OnFileOpen();
-    EXPECT_EQ(Title(), "site.mrv");
+    EXPECT_EQ(Title(), doc);
     EXPECT_TRUE(frame->PhotoLoaded());
     EXPECT_FALSE(FrameState().bModified);
     EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::BmpPath)) << "an opened one has photos";
@@ -248,7 +248,7 @@ TEST_F(DocumentCommandsTest, DialogsFillTheRecentFileList) {
 
     dialogs.answers = {first};
     frame->Action(57601)->trigger();  // Открыть
-    EXPECT_EQ(Title(), "первый.mrv");
+    EXPECT_EQ(Title(), first);
     EXPECT_EQ(CMainFrame::RecentFiles()[0], first);
     EXPECT_EQ(CMainFrame::RecentFiles()[1], second);
 

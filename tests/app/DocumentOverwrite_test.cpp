@@ -130,7 +130,7 @@ TEST_F(DocumentOverwriteTest, SavingOverAnotherInstancesSaveAsksAndNoKeepsItsFil
     EXPECT_EQ(Bytes(doc), theirs);
     EXPECT_EQ(dialogs.saves, 1) << "Save As is offered";
     EXPECT_TRUE(FrameState().bModified);
-    EXPECT_EQ(Title(), "site.mrv");
+    EXPECT_EQ(Title(), doc);
 
     // The question before New: No, then the offered Save As cancelled, keeps
     // both their file and this work.
@@ -173,7 +173,7 @@ TEST_F(DocumentOverwriteTest, KeepingTheirFileSavesThisWorkUnderAnotherName) {
     EXPECT_EQ(dialogs.saves, 2);
     EXPECT_EQ(Bytes(doc), theirs);
     EXPECT_EQ(NotesIn(mine), "заметки этого окна");
-    EXPECT_EQ(Title(), "mine.mrv");
+    EXPECT_EQ(Title(), mine);
     EXPECT_EQ(frame->projectData.docPath, mine);
     EXPECT_FALSE(FrameState().bModified);
 

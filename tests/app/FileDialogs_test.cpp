@@ -263,7 +263,7 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
         ASSERT_TRUE(fs::exists(fs::u8path(c.written)));
         const std::string stored = fs::is_symlink(fs::u8path(c.written)) ? target : c.written;
         EXPECT_EQ(savedfiles::Streams(stored).count("Plan"), 1u);
-        EXPECT_EQ(Title(), fs::u8path(c.written).filename().string());
+        EXPECT_EQ(Title(), c.written) << "the full path, as after any open";
         ASSERT_FALSE(CMainFrame::RecentFiles().empty());
         EXPECT_EQ(CMainFrame::RecentFiles().front(), c.written);
         // The recent files as the menu shows them.
@@ -285,7 +285,7 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
         Type(dialog, QString::fromStdString(quoted + "/doc.mrv"));
     }));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    EXPECT_EQ(Title(), "doc.mrv");
+    EXPECT_EQ(Title(), quoted + "/doc.mrv");
     ASSERT_EQ(Plan().drawList.size(), 1u);
     EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shownBefore))
         << "the Plan shows what it showed before saving";
@@ -515,7 +515,7 @@ TEST_F(FileDialogsTest, SaveAsSaysWhyANameIsTooLong) {
             EXPECT_FALSE(stayed);
             EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
             EXPECT_TRUE(fs::exists(fs::u8path(written)));
-            EXPECT_EQ(Title(), c.name + ".mrv");
+            EXPECT_EQ(Title(), written);
             continue;
         }
         EXPECT_TRUE(stayed) << "the name waits for correction";
@@ -589,4 +589,61 @@ TEST_F(FileDialogsTest, OpenSaysWhyATypedFileIsRefused) {
                   std::vector<std::string>{
                       missing + "\nФайл не найден.\nПроверьте, правильно ли указано имя файла."});
     }
+}
+
+// However a document came, from the command line (with a full or a relative
+// path), from "Последние файлы", "Открыть", "Сохранить как" or the first
+// "Сохранить", the title shows its full path, and the dialogs that write a
+// file ("Сохранить как", "Экспорт в DXF", "Экспорт пиксельных координат")
+// open in its folder.
+TEST_F(FileDialogsTest, TheTitleAndTheWritingDialogsFollowTheDocumentHoweverItCame) {
+    constexpr int kSave = 32779, kExportDxf = 32788, kExportPixels = 32790;
+    const std::string first = folder + "/первая", second = folder + "/вторая";
+    fs::create_directories(fs::u8path(first));
+    fs::create_directories(fs::u8path(second));
+    const std::string a = first + "/участок.mrv", b = second + "/копия.mrv";
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
+    // The folders the writing dialogs open in, and the title.
+    auto expectFollows = [&](const std::string& document, const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(Title(), document);
+        const std::string in = fs::u8path(document).parent_path().string();
+        for (int command : {kSaveAs, kExportDxf, kExportPixels}) {
+            std::string shown;
+            EXPECT_TRUE(WithDialog(command, [&](QFileDialog& dialog) {
+                shown = dialog.directory().absolutePath().toStdString();
+            })) << command;
+            EXPECT_EQ(shown, in) << command;
+        }
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    };
+
+    ASSERT_TRUE(
+        WithDialog(kSave, [&](QFileDialog& dialog) { Type(dialog, QString::fromStdString(a)); }));
+    expectFollows(a, "the first Сохранить");
+
+    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(a)}));
+    expectFollows(a, "the command line");
+
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(first));
+    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QStringLiteral("участок.mrv")}));
+    QDir::setCurrent(cwd);
+    expectFollows(a, "the command line, the path relative");
+
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    const QList<QAction*> recent = usermenu::RecentFiles(*frame);
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.front()->iconText().toStdString(), "1 " + a);
+    recent.front()->trigger();
+    expectFollows(a, "Последние файлы");
+
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    ASSERT_TRUE(
+        WithDialog(kOpen, [&](QFileDialog& dialog) { Type(dialog, QString::fromStdString(a)); }));
+    expectFollows(a, "Открыть");
+
+    ASSERT_TRUE(
+        WithDialog(kSaveAs, [&](QFileDialog& dialog) { Type(dialog, QString::fromStdString(b)); }));
+    expectFollows(b, "Сохранить как");
 }

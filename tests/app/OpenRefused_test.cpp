@@ -140,7 +140,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     frame->projectData.notes = notes;
     const std::string document = Save("site.mrv");
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    ASSERT_EQ(frame->windowTitle(), "site.mrv");
+    ASSERT_EQ(frame->windowTitle().toStdString(), document);
     const std::string kept = frame->projectData.docPath;
     const scenedoc::DxfContent dxf = ExportDxf("before.dxf");
 
@@ -314,7 +314,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         EXPECT_TRUE(Unlocked(document));
         const Shown after = Now();
         EXPECT_TRUE(after == before) << "title " << after.title << ", path " << after.path;
-        EXPECT_EQ(after.title, "site.mrv");
+        EXPECT_EQ(after.title, document);
         EXPECT_EQ(after.path, kept);
         EXPECT_EQ(after.modified, c.modified);
         EXPECT_EQ(after.points.size(), 3u + 2u) << "three stereo points, two standpoints";
@@ -417,7 +417,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         }
         messages.Clear();
         const Shown now = Now();
-        EXPECT_EQ(now.title, fs::path(a.path).filename().string());
+        EXPECT_EQ(now.title, a.path);
         EXPECT_EQ(now.path, a.path);
         EXPECT_FALSE(now.modified);
         ASSERT_FALSE(now.recent.empty());

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -477,4 +478,178 @@ TEST_F(CurveLengthsThroughStartUp, ACurvesLengthLabelLeavesAndComesBackWithIt) {
         ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
         check(state, "reopened");
     }
+}
+
+namespace {
+
+// The curves of the Plan's text as the document stores them: the points of
+// each, with the count the curve announces checked against them.
+std::vector<std::vector<PointD>> StoredCurves(const std::string& planText) {
+    std::vector<std::vector<PointD>> curves;
+    const std::string open = "type=\"Spline\"";
+    for (std::size_t at = planText.find(open); at != std::string::npos;
+         at = planText.find(open, at + 1)) {
+        const std::size_t end = planText.find("</Object>", at);
+        std::vector<PointD> points;
+        for (std::size_t p = planText.find("<x>", at); p != std::string::npos && p < end;
+             p = planText.find("<x>", p + 1))
+            points.push_back({std::stod(savedfiles::ElementText(planText, "x", p)),
+                              std::stod(savedfiles::ElementText(planText, "y", p))});
+        EXPECT_EQ(savedfiles::ElementText(planText, "vecSize", at), std::to_string(points.size()));
+        curves.push_back(points);
+    }
+    return curves;
+}
+
+}  // namespace
+
+// A curve whose points were all clicked on one spot is refused by "Завершить
+// сплайн", saying why and keeping the points; Esc, the panel's close button
+// and another command end the curve mode keeping a curve of two points
+// apart, as "Завершить сплайн" does: an undo step, numbered, on the Plan and
+// in the saved document, where the program started anew finds it. A curve
+// without two points apart goes with the mode, as the help says.
+TEST_F(CurveLengthsThroughStartUp, APointlessCurveIsRefusedAndLeavingTheModeKeepsARealOne) {
+    const std::string dir = testenv::NewTempDir("curve-ends");
+    ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(dir));
+    auto curvesOnPlan = [this] {
+        std::vector<Spline*> out;
+        for (Shape* s : Plan().drawList)
+            if (auto* c = dynamic_cast<Spline*>(s))
+                out.push_back(c);
+        return out;
+    };
+    auto panel = [this] {
+        return dynamic_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+    };
+
+    // Two clicks on one spot, and the button: refused, the points kept.
+    frame->Action(kCurveCommand)->trigger();
+    ASSERT_NE(panel(), nullptr);
+    const std::size_t undoBefore = Plan().UndoCount();
+    Click(2, 2);
+    Click(2, 2);
+    messages.Clear();
+    QTest::mouseClick(panel()->finishButton, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kCurveOfOneSpotText});
+    EXPECT_TRUE(curvesOnPlan().empty());
+    EXPECT_EQ(Plan().UndoCount(), undoBefore);
+    ASSERT_NE(SplineBeingBuilt(Plan()), nullptr);
+    EXPECT_EQ(SplineBeingBuilt(Plan())->points.size(), 2u) << "the points stay";
+    // The same spot once more changes nothing; a point elsewhere makes it a curve.
+    Click(2, 2);
+    messages.Clear();
+    QTest::mouseClick(panel()->finishButton, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kCurveOfOneSpotText});
+    Click(4, 3);
+    messages.Clear();
+    QTest::mouseClick(panel()->finishButton, Qt::LeftButton);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(curvesOnPlan().size(), 1u);
+    EXPECT_EQ(Plan().UndoCount(), undoBefore + 1);
+
+    // Each way out of the curve mode, after the clicks given.
+    struct Way {
+        const char* name;
+        std::vector<PointD> clicks;
+        std::function<void()> leave;
+        bool kept;
+    };
+    auto esc = [this] {
+        QApplication::setActiveWindow(frame.get());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+    };
+    const Way ways[] = {
+        {"Esc on the Plan", {{1, 6}, {3, 8}, {5, 6}}, esc, true},
+        {"Esc in the panel",
+         {{1, 1}, {2, 3}},
+         [&] {
+             QApplication::setActiveWindow(panel());
+             QTest::keyClick(panel(), Qt::Key_Escape);
+         },
+         true},
+        {"the panel's close button", {{6, 1}, {8, 2}}, [&] { panel()->close(); }, true},
+        {"another command",
+         {{6, 6}, {8, 8}},
+         [this] { usermenu::Choose(*frame, "Рисование", 32797); },
+         true},
+        {"Esc after one point", {{7, 4}}, esc, false},
+        {"Esc after two clicks on one spot", {{7, 4}, {7, 4}}, esc, false},
+        {"Esc before any point", {}, esc, false},
+    };
+    // The points of every curve kept, as clicked.
+    auto pointsOf = [](const Spline& curve) {
+        std::vector<PointD> out;
+        for (const DimPoint& p : curve.points)
+            out.push_back({p.x, p.y});
+        return out;
+    };
+    std::vector<std::vector<PointD>> expected{pointsOf(*curvesOnPlan().front())};
+    EXPECT_EQ(expected.front().size(), 4u);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        frame->ResetMode(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame->Action(kCurveCommand)->trigger();
+        ASSERT_NE(panel(), nullptr);
+        const std::size_t curves = curvesOnPlan().size();
+        const std::size_t undo = Plan().UndoCount();
+        for (PointD p : way.clicks)
+            Click(p.x, p.y);
+        messages.Clear();
+        way.leave();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_NE(FrameState().iMode, ToolMode::Spline) << "the curve mode ended";
+        EXPECT_EQ(panel(), nullptr);
+        ASSERT_EQ(curvesOnPlan().size(), curves + (way.kept ? 1 : 0));
+        EXPECT_EQ(Plan().UndoCount(), undo + (way.kept ? 1 : 0)) << "one undo step";
+        if (!way.kept)
+            continue;
+        Spline* kept = curvesOnPlan().back();
+        EXPECT_EQ(kept->number, static_cast<int>(curves) + 1);
+        ASSERT_EQ(kept->points.size(), way.clicks.size());
+        for (std::size_t k = 0; k < way.clicks.size(); ++k) {
+            const PointD at = Clicked(way.clicks[k].x, way.clicks[k].y);
+            EXPECT_NEAR(kept->points[k].x, at.x, 1e-9);
+            EXPECT_NEAR(kept->points[k].y, at.y, 1e-9);
+        }
+        expected.push_back(pointsOf(*kept));
+    }
+    frame->ResetMode(false);
+    ASSERT_EQ(curvesOnPlan().size(), expected.size());
+
+    // Ctrl+Z takes the last one kept, Ctrl+Y brings it back.
+    const std::size_t all = curvesOnPlan().size();
+    QApplication::setActiveWindow(frame.get());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(curvesOnPlan().size(), all - 1);
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(curvesOnPlan().size(), all);
+    const QImage shown = ShownPlan();
+
+    // Saved and opened by the program started anew: the curves as clicked,
+    // none of them on one spot.
+    const std::string document = dir + "/кривые.mrv";
+    usermenu::SaveAs(*frame, document);
+    const std::string planText = platform::Cp1251ToUtf8(savedfiles::Streams(document).at("Plan"));
+    const std::vector<std::vector<PointD>> stored = StoredCurves(planText);
+    ASSERT_EQ(stored.size(), expected.size()) << planText;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(stored[i].size(), expected[i].size()) << i;
+        for (std::size_t k = 0; k < expected[i].size(); ++k) {
+            EXPECT_NEAR(stored[i][k].x, expected[i][k].x, 1e-4) << i << " " << k;
+            EXPECT_NEAR(stored[i][k].y, expected[i][k].y, 1e-4) << i << " " << k;
+        }
+    }
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(curvesOnPlan().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(curvesOnPlan()[i]->points.size(), expected[i].size()) << i;
+    EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shown));
 }

@@ -31,6 +31,8 @@
 #include "fragments/BmpRectFrag.h"
 #include "fragments/CarFrag.h"
 #include "model/MapNode.h"
+#include "shapes/DimSpline.h"
+#include "shapes/ui/SplineDlg.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
@@ -408,6 +410,95 @@ TEST_F(PrintingTest, PhotoFillsThePageFromItsCorner) {
     EXPECT_LE(height, mm.height() + 0.2);
     EXPECT_GT(height * ViewPort::kPrintZoomStep, mm.height() - 0.2) << "the height limits it";
     EXPECT_EQ(image.pixel(ink.minX + 20, ink.minY + 20), QColor(Qt::gray).rgb()) << "the photo";
+}
+
+// Labels a user places beside the Plan's edges print whole: a curve's
+// length "L=" above the top of the Plan, another right of its right edge,
+// where only their leaders lay within what the shapes outline. Printed by
+// Ctrl+P into a PDF file, the page shows every label inside the printable
+// area, nothing cut at its edge, and at the edge the frame of lines sits
+// within the margin the page keeps.
+TEST_F(PrintingTest, LabelsBesideThePlansEdgesPrintWhole) {
+    constexpr int kCurveCommand = 32798, kCurveLengthCommand = 32810;
+    frame->Action(kCurveCommand)->trigger();
+    auto* panel = dynamic_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+    ASSERT_NE(panel, nullptr);
+    for (PointD p : {PointD{-20, 12}, PointD{0, 14}, PointD{20, 12}})
+        Click(p.x, p.y);
+    QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+    for (PointD p : {PointD{27, -10}, PointD{29, 0}, PointD{27, 10}})
+        Click(p.x, p.y);
+    QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+    frame->ResetMode(false);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each label's point just outside the frame: its text stands above it
+    // and runs to the right of it.
+    const std::pair<PointD, PointD> labels[] = {{{0, 14}, {-3, 15.3}}, {{29, 0}, {30.3, 1}}};
+    std::vector<DimSpline*> placed;
+    for (const auto& [pick, at] : labels) {
+        frame->Action(kCurveLengthCommand)->trigger();
+        ASSERT_EQ(FrameState().iMode, ToolMode::DimSpline);
+        Click(pick.x, pick.y);
+        Click(at.x, at.y);
+        placed.push_back(dynamic_cast<DimSpline*>(Plan().drawList.back()));
+        ASSERT_NE(placed.back(), nullptr);
+        QTest::keyClick(view, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    for (DimSpline* d : placed)
+        EXPECT_EQ(d->labelText.rfind("L=", 0), 0u) << d->labelText;
+
+    Print(false, false, true, false);
+    const int dpi = 200;
+    const QImage page = RenderPdfPage(pdf, 1, dpi);
+    ASSERT_FALSE(page.isNull()) << "pdftoppm";
+    const double pxPerMm = dpi / 25.4;
+    const QRectF mm = frame->Printer().pageLayout().paintRect(QPageLayout::Millimeter);
+    const QRect printable(static_cast<int>(std::ceil(mm.left() * pxPerMm)),
+                          static_cast<int>(std::ceil(mm.top() * pxPerMm)),
+                          static_cast<int>(std::floor(mm.width() * pxPerMm)),
+                          static_cast<int>(std::floor(mm.height() * pxPerMm)));
+    const Ink ink = FindInk(page);
+    ASSERT_GE(ink.maxX, 0) << "something printed";
+    // A label cut at the printable area's edge would leave ink on its border.
+    const int band = 2;
+    EXPECT_GE(ink.minX, printable.left() + band);
+    EXPECT_GE(ink.minY, printable.top() + band) << "the top label";
+    EXPECT_LE(ink.maxX, printable.right() - band) << "the right label";
+    EXPECT_LE(ink.maxY, printable.bottom() - band);
+    // The labels stand beyond the frame: ink above its top line and right
+    // of its right line, some rows and columns of text deep.
+    const Ink frameOnly = [&] {
+        // The frame's top-left corner and bottom-right corner on the page:
+        // the darkest long runs of the lines.
+        Ink f;
+        for (int y = printable.top(); y <= printable.bottom(); ++y) {
+            int run = 0;
+            for (int x = printable.left(); x <= printable.right(); ++x) {
+                run = Dark(page.pixel(x, y)) ? run + 1 : 0;
+                if (run > printable.width() / 2) {
+                    f.minY = std::min(f.minY, y);
+                    f.maxY = std::max(f.maxY, y);
+                }
+            }
+        }
+        for (int x = printable.left(); x <= printable.right(); ++x) {
+            int run = 0;
+            for (int y = printable.top(); y <= printable.bottom(); ++y) {
+                run = Dark(page.pixel(x, y)) ? run + 1 : 0;
+                if (run > printable.height() / 3) {
+                    f.minX = std::min(f.minX, x);
+                    f.maxX = std::max(f.maxX, x);
+                }
+            }
+        }
+        return f;
+    }();
+    ASSERT_LT(frameOnly.minY, frameOnly.maxY) << "the frame's top and bottom lines";
+    ASSERT_LT(frameOnly.minX, frameOnly.maxX) << "the frame's left and right lines";
+    EXPECT_LT(ink.minY, frameOnly.minY - 5) << "the top label above the frame";
+    EXPECT_GT(ink.maxX, frameOnly.maxX + 5) << "the right label right of the frame";
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 TEST_F(PrintingTest, ColourChosenPrintsInColour) {

@@ -274,10 +274,9 @@ struct TypedCase {
 };
 
 // Typed numbers are taken when they lie in the field's range, with a point
-// or a comma; a number out of range is refused with a message naming the
-// range and gives way to the kept value; a text that is no number is refused
-// with a message and stays for correction, and closing the sheet then keeps
-// the value.
+// or a comma; any other text, a number out of range or no number at all, is
+// refused with a message naming the range and gives way to the kept value,
+// which the field shows; closing the sheet then keeps the value.
 TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
     const char* decimals =
         "Введите целое число от 1 до 3 (знаков после запятой на размерной линии).";
@@ -285,7 +284,10 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
     const char* planNode = "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах).";
     const char* dimFont = "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах).";
     const char* rotation = "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).";
-    const char* textHeight = "Введите число больше 0 (размер текста для экспорта в формат DXF).";
+    const char* textHeight =
+        "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат DXF).";
+    const char* leg =
+        "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах).";
     auto keepsDecimals = [](const ProjectData& d) { EXPECT_EQ(d.iZnak, 2); };
     auto keepsRotation = [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 0); };
     const TypedCase cases[] = {
@@ -296,7 +298,7 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
         {"decimals", "-3", keepsDecimals, "2", decimals},
         {"decimals", "1e6", keepsDecimals, "2", decimals},
         {"decimals", "1.5", keepsDecimals, "2", decimals},
-        {"decimals", "x2", keepsDecimals, "x2", "Введите число."},
+        {"decimals", "x2", keepsDecimals, "2", decimals},
         {"photoNodeSize", "2,5",
          [](const ProjectData& d) { EXPECT_FLOAT_EQ(float(d.nodeSize), 2.5f); }, "2.5"},
         {"photoNodeSize", "0.5",
@@ -307,6 +309,8 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
          photoNode},
         // Beyond what a float holds: no infinite size.
         {"photoNodeSize", "1e39", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1",
+         photoNode},
+        {"photoNodeSize", "abc", [](const ProjectData& d) { EXPECT_EQ(d.nodeSize, 1.0); }, "1",
          photoNode},
         {"planNodeSize", "0.05",
          [](const ProjectData& d) {
@@ -328,21 +332,37 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
          "0.02"},
         {"planDimFont", "-1", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); }, "0.01",
          dimFont},
+        {"planDimFont", "abc", [](const ProjectData& d) { EXPECT_EQ(d.dimFontPlan, 0.01); }, "0.01",
+         dimFont},
+        {"planNodeSize", "abc", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); }, "0.01",
+         planNode},
         {"planRotation", "90", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 90); }, "90"},
         {"planRotation", "360", keepsRotation, "0", rotation},
         {"planRotation", "-3", keepsRotation, "0", rotation},
         {"planRotation", "1e6", keepsRotation, "0", rotation},
+        {"planRotation", "abc", keepsRotation, "0", rotation},
         {"legHeight", "0,25", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0.25); }, "0.25"},
-        {"legHeight", "x", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "x",
-         "Введите число."},
-        {"legHeight", "2e5", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "2e5",
-         "Введите число от -100000 до 100000 м (не больше 100 км)."},
-        {"dxfText", "0.5.", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.5.",
-         "Введите число."},
+        {"legHeight", "-2", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, -2); }, "-2"},
+        {"legHeight", "x", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "0", leg},
+        {"legHeight", "2e5", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "0", leg},
+        {"legHeight", "1e6", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "0", leg},
+        {"legHeight", "1e39", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0); }, "0", leg},
+        {"dxfText", "0.5.", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
+        {"dxfText", "abc", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
         {"dxfText", "0.5", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.5); }, "0.5"},
         {"dxfText", "0", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
          textHeight},
         {"dxfText", "-3", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
+        {"dxfText", "100000", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 1e5); }, "100000"},
+        {"dxfText", "100000.5", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
+        {"dxfText", "1e6", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
+         textHeight},
+        // Beyond what a single-precision reader of the DXF file holds.
+        {"dxfText", "1e39", [](const ProjectData& d) { EXPECT_EQ(d.dxfText, 0.3); }, "0.3",
          textHeight},
     };
     for (const TypedCase& c : cases) {
@@ -575,8 +595,8 @@ TEST_F(PropDlgTest, CreateDxfExportsWithTheTypedTextHeight) {
     height->setText("-1");
     Click(Control<QPushButton>("createDxf"));
     EXPECT_EQ(messages.Texts(),
-              std::vector<std::string>{
-                  "Введите число больше 0 (размер текста для экспорта в формат DXF)."});
+              std::vector<std::string>{"Введите число больше 0 и не больше 100000 м (размер "
+                                       "текста для экспорта в формат DXF)."});
     EXPECT_EQ(height->text(), "0.3") << "the kept height shown again";
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(std::filesystem::exists(path));

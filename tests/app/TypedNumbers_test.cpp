@@ -40,6 +40,10 @@ struct NumberField {
     double commaTaken;  // the value after `comma` was taken
     Length length = Length::None;
     const char* comma = "2,5";  // a number typed with a decimal comma
+    // A settings field, whose value is in effect as soon as it is taken:
+    // every refusal names its range, and the field shows the value in effect
+    // again. Null for a field whose refused text stays for correction.
+    const char* range = nullptr;
 };
 
 class TypedNumbersTest : public PanelStage {
@@ -87,8 +91,8 @@ protected:
 
     std::vector<NumberField> Fields() {
         ProjectData& data = frame->projectData;
-        auto sheet = [this](const char* name, std::function<double()> value, double comma,
-                            Length length = Length::None, const char* typed = "2,5") {
+        auto sheet = [this](const char* name, const char* range, std::function<double()> value,
+                            double comma, Length length = Length::None, const char* typed = "2,5") {
             return NumberField{name,
                                [this] { frame->OnProperties(); },
                                [this, name] { return SheetField(name); },
@@ -96,7 +100,8 @@ protected:
                                std::move(value),
                                comma,
                                length,
-                               typed};
+                               typed,
+                               range};
         };
         return {
             {"line distance",
@@ -131,19 +136,33 @@ protected:
              Length::Metres},
             // The decimals are a whole number.
             sheet(
-                "decimals", [&data] { return double(data.iZnak); }, 3, Length::None, "3,0"),
+                "decimals",
+                "Введите целое число от 1 до 3 (знаков после запятой на размерной линии).",
+                [&data] { return double(data.iZnak); }, 3, Length::None, "3,0"),
             sheet(
-                "photoNodeSize", [&data] { return data.nodeSize; }, 2.5),
+                "photoNodeSize", "Введите число от 0.5 до 100000 (шрифт узлов на снимке).",
+                [&data] { return data.nodeSize; }, 2.5),
             sheet(
-                "planNodeSize", [&data] { return data.nodeSizeP; }, 2.5),
+                "planNodeSize",
+                "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах).",
+                [&data] { return data.nodeSizeP; }, 2.5),
             sheet(
-                "planDimFont", [&data] { return data.dimFontPlan; }, 2.5),
+                "planDimFont",
+                "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах).",
+                [&data] { return data.dimFontPlan; }, 2.5),
             sheet(
-                "planRotation", [&data] { return data.zAngRot; }, 2.5),
+                "planRotation",
+                "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).",
+                [&data] { return data.zAngRot; }, 2.5),
             sheet(
-                "legHeight", [&data] { return data.zMoLeg; }, 2.5, Length::Metres),
+                "legHeight",
+                "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах).",
+                [&data] { return data.zMoLeg; }, 2.5, Length::Metres),
             sheet(
-                "dxfText", [&data] { return data.dxfText; }, 2.5),
+                "dxfText",
+                "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в "
+                "формат DXF).",
+                [&data] { return data.dxfText; }, 2.5, Length::Metres),
             {"crater depth", [this] { OpenWizard(); },
              [this] { return Wizard()->Page1()->depthEdit; },
              [this] { Wizard()->nextButton->click(); },
@@ -167,8 +186,10 @@ protected:
 }  // namespace
 
 // Every typed number field: a text that is no number, and a length beyond
-// the scene, are refused with their message, the text stays for correction
-// and nothing changes; a decimal comma is taken.
+// the scene, are refused with their message and nothing changes; the text
+// stays for correction, or in a settings field, whose value is in effect
+// once taken, the message names the range and the field shows the value in
+// effect again. A decimal comma is taken.
 TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
     for (const NumberField& field : Fields()) {
         struct Case {
@@ -184,6 +205,10 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
         if (field.length == Length::PenWidth)
             for (const char* wide : {"1e6", "1,01", "-0,1", "1e999"})
                 cases.push_back({wide, numberedit::BeyondSceneMessage(Length::PenWidth)});
+        if (field.range)
+            for (Case& c : cases)
+                if (!c.message.empty())
+                    c.message = field.range;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(field.name) + " <" + c.text + ">");
             Fresh(field.open);
@@ -192,6 +217,7 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
             ASSERT_NE(edit, nullptr);
             ASSERT_TRUE(edit->isEnabled());
             const double before = field.value();
+            const QString shown = edit->text();
             const std::size_t drawn = Plan().drawList.size();
             messages.Clear();
             edit->setText(QString::fromUtf8(c.text));
@@ -204,7 +230,10 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
                 EXPECT_DOUBLE_EQ(field.value(), field.commaTaken);
             } else {
                 EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
-                EXPECT_EQ(edit->text(), QString::fromUtf8(c.text)) << "kept for correction";
+                if (field.range)
+                    EXPECT_EQ(edit->text(), shown) << "the value in effect";
+                else
+                    EXPECT_EQ(edit->text(), QString::fromUtf8(c.text)) << "kept for correction";
                 EXPECT_EQ(field.value(), before);
                 EXPECT_EQ(Plan().drawList.size(), drawn);
             }
