@@ -451,6 +451,10 @@ void CMainFrame::PumpOneMessage() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void CMainFrame::PumpWhileWaiting() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void CMainFrame::ShowViewMenu(ViewWidget* view, QPoint at) {
     if (viewMenu_ && view) viewMenu_->popup(view->mapToGlobal(at));
 }
