@@ -25,14 +25,6 @@ namespace {
 
 class PhotoDeletionTest : public SceneDocumentTest {
 protected:
-    // "Установка Моно СТ": points of one photo clicked.
-    void MarkMono(ViewId v, const std::vector<cv::Point3d>& points) {
-        frame->Action(32816)->trigger();
-        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
-        for (const cv::Point3d& p : points)
-            Click(v, p);
-        CloseWithEsc(D::MapNodeMono);
-    }
     // "Снимки" on the toolbar, the photo's row clicked and "Удалить снимок"
     // pressed; the dialog stays open.
     void DeleteFromList(const std::string& path) {

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QDialog>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMenu>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -27,6 +22,7 @@
 #include "platform/FileIO.h"
 #include "tests/app/ProgramStart.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/ShownTexts.h"
 #include "tests/app/UserMenu.h"
 
 // Two measuring objects as a new user meets them, through the program as it
@@ -109,25 +105,9 @@ protected:
     // Every text the window and its open dialogs show, gathered as the
     // test goes: the names the help page may use.
     void Gather() {
-        auto add = [this](QString text) {
-            text.remove('&');
-            shown.insert(text.replace('\n', ' ').simplified());
-        };
-        for (QWidget* root : QApplication::topLevelWidgets()) {
-            if (!root->isVisible() && root != frame)
-                continue;
-            add(root->windowTitle());
-            for (auto* w : root->findChildren<QLabel*>())
-                add(w->text());
-            for (auto* w : root->findChildren<QAbstractButton*>())
-                add(w->text());
-            for (auto* w : root->findChildren<QGroupBox*>())
-                add(w->title());
-            for (auto* w : root->findChildren<QMenu*>())
-                add(w->title());
-            for (auto* w : root->findChildren<QAction*>())
-                add(w->text());
-        }
+        for (QWidget* root : QApplication::topLevelWidgets())
+            if (root->isVisible() || root == frame)
+                showntexts::Add(*root, shown);
         for (const std::string& m : messages.Texts())
             said.insert(QString::fromStdString(m));
     }
