@@ -158,7 +158,7 @@ TEST_F(TwoMeasuringObjectsTest, TheHelpPageIsInTheContentsAndNamesWhatTheProgram
     });
     usermenu::Choose(*frame, "Помощь", 57664);
     EXPECT_EQ(opened, std::vector<std::string>{HelpPagePath("contents.htm")});
-    // F1 during the stitch line and the joining opens the page itself.
+    // F1 during the stitch line opens the page itself.
     usermenu::Choose(*frame, "Вид", 32830);
     ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
     QTest::keyClick(frame, Qt::Key_F1);
