@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -269,9 +270,29 @@ void BmpPathDlg::OnClickPhotoList() {
     deleteButton_->setEnabled(index >= 0);
 }
 
+bool BmpPathDlg::ConfirmDeletion(int index) {
+    const PhotoSet::Companions with = frame_.photoSet.WhatGoesWith(index);
+    if (with.points == 0 && with.planObjects == 0)
+        return true;
+    const Manag* page = *std::next(frame_.photoSet.pages.begin(), index);
+    return platform::ShowMessage(
+               DeletionQuestion(page->pagePicture->GetFilePath(), with.points, with.planObjects),
+               platform::MsgButtons::YesNo,
+               platform::MsgIcon::Question) == platform::MsgResult::Yes;
+}
+
+std::string BmpPathDlg::DeletionQuestion(const std::string& path, int points, int planObjects) {
+    return "Удалить снимок\n" + path +
+           "?\n\nВместе с ним будут удалены:\nситуационных точек снимка: " +
+           std::to_string(points) +
+           " (пара стереоточки на другом снимке удаляется вместе с ней);\nобъектов Плана на "
+           "этих точках и на точке съемки снимка: " +
+           std::to_string(planObjects) + ".\n\nОтменить удаление будет нельзя.";
+}
+
 void BmpPathDlg::OnDeletePhoto() {
     const int index = SelectedIndex();
-    if (index >= 0) {
+    if (index >= 0 && ConfirmDeletion(index)) {
         frame_.photoSet.DeletePhoto(index);
         frame_.RecomputeOrientation(true);
         FillPhotoList();

@@ -33,7 +33,12 @@ public:
     void OnSelchangeModel();
     void OnSelchangeSerial();
     void OnClickPhotoList();
+    // With the photo go its points and the Plan drawings on them, beyond
+    // any undo: when there are any, the user is asked first, with their
+    // numbers. "Нет" changes nothing.
     void OnDeletePhoto();
+    // The question, for the photo at that path.
+    static std::string DeletionQuestion(const std::string& path, int points, int planObjects);
     void OnLoadPhotos();
     // Close box and Esc: the mode reset closes and deletes the dialog.
     void OnClose();
@@ -64,6 +69,9 @@ private:
     // The photo-order position (0-based) of the first selected row's photo,
     // -1 when no row is selected.
     int SelectedIndex() const;
+    // True when photo `index` may go: nothing but the photo goes with it, or
+    // the user said "Да".
+    bool ConfirmDeletion(int index);
 
     CMainFrame& frame_;
     bool closing_ = false;

@@ -9,8 +9,18 @@
 
 std::string ContextHelpTopic(const CMainFrame& frame) {
     using D = CMainFrame::Dialog;
-    if (FrameState().iMode == ToolMode::DimLine)
-        return "Dimens.htm";
+    switch (FrameState().iMode) {
+        case ToolMode::DimLine:
+            return "Dimens.htm";
+        // The stitch line and the three clicks of joining a partial plan.
+        case ToolMode::OrientLine:
+        case ToolMode::PointMulti2:
+        case ToolMode::JoinAnchor:
+        case ToolMode::JoinAngle:
+            return "MultiOrient.htm";
+        default:
+            break;
+    }
     // The first open dialog of this order wins.
     static const std::pair<D, const char*> table[] = {
         {D::BmpPath, "begin.htm"},    {D::Orient, "begin.htm"},

@@ -369,8 +369,14 @@ void CMainFrame::BuildMenus() {
             QAction* a = menu->addAction(QString::fromUtf8(item.text));
             if (*item.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
             auto h = handlers.find(item.id);
+            // A checkable command checks itself when triggered, a refused one
+            // too (and the toolbar's button with it): afterwards each shows
+            // the mode that is.
             if (h != handlers.end())
-                connect(a, &QAction::triggered, this, h->second);
+                connect(a, &QAction::triggered, this, [this, run = h->second] {
+                    run();
+                    UpdateCheckMarks();
+                });
             else
                 a->setEnabled(false);
             actions_[item.id] = a;
@@ -448,6 +454,10 @@ void CMainFrame::PumpOneMessage() {
     // the middle of another. A batch job that holds the redraws pumps on its
     // own schedule (its progress window), not once per step.
     if (!FrameState().bRedraw) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::PumpWhileWaiting() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

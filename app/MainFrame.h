@@ -74,6 +74,7 @@ public:
     void RedrawView(ViewId view) override;
     void RedrawAllViews() override;
     void PumpOneMessage() override;
+    void PumpWhileWaiting() override;
     void ShowSaveProgress(int range) override;
     void SetSaveProgress(int position) override;
     void CloseSaveProgress() override;

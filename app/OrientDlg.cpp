@@ -330,7 +330,8 @@ void OrientDlg::OnRecognizeAruco() {
         *status = QString::fromUtf8(kObjectSet);
         undo->setEnabled(false);
     }
-    UpdateControls();
+    // The number field too: out of reach once both shown photos have theirs.
+    RefreshStatus();
     frame_.plans.EnsureOrientirs();
     frame_.RedrawAllViews();
 }

@@ -454,6 +454,25 @@ void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
     ShellInstance().RedrawView(ViewId::Plan);
 }
 
+std::vector<MapNode*> ManagPlan::PlanNodesOfPhoto(const ShapeList& pageList) const {
+    std::vector<MapNode*> out;
+    for (Shape* s : pageList)
+        if (auto* n = dynamic_cast<MapNode*>(s))
+            if (MapNode* planNode = FindPlanNode(n); planNode && planNode != n)
+                out.push_back(planNode);
+    if (TsNode* standpoint = StandpointOf(nodeList, &pageList))
+        out.push_back(standpoint);
+    return out;
+}
+
+int ManagPlan::CountDrawingsOfPhoto(const ShapeList& pageList) const {
+    const std::vector<MapNode*> nodes = PlanNodesOfPhoto(pageList);
+    return static_cast<int>(std::count_if(drawList.begin(), drawList.end(), [&](Shape* s) {
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [&](const MapNode* n) { return RefersTo(*s, n, true); });
+    }));
+}
+
 void ManagPlan::RemovePhotoPoints(const ShapeList& pageList) {
     std::vector<MapNode*> photoNodes;
     for (Shape* s : pageList)
@@ -461,11 +480,8 @@ void ManagPlan::RemovePhotoPoints(const ShapeList& pageList) {
             photoNodes.push_back(n);
     // Nothing drawn on the Plan may stay tied to a point of a photo that is
     // gone, texts included: a deleted point alone lets its texts stay.
-    for (MapNode* n : photoNodes)
-        if (MapNode* planNode = FindPlanNode(n); planNode && planNode != n)
-            RemoveDependants(planNode, true);
-    if (TsNode* standpoint = StandpointOf(nodeList, &pageList))
-        RemoveDependants(standpoint, true);
+    for (MapNode* planNode : PlanNodesOfPhoto(pageList))
+        RemoveDependants(planNode, true);
     for (MapNode* n : photoNodes)
         if (!dynamic_cast<MapNodeMono*>(n))
             DeletePlanNodePair(n);

@@ -74,6 +74,12 @@ public:
     // mono) go, and every shape and text tied to them or to its standpoint.
     // The standpoint itself stays for RemoveCameraStandpoint.
     void RemovePhotoPoints(const ShapeList& pageList);
+    // The Plan nodes made from a photo's points, and its standpoint: what
+    // RemovePhotoPoints takes the drawings off.
+    std::vector<MapNode*> PlanNodesOfPhoto(const ShapeList& pageList) const;
+    // How many drawings (texts included) RemovePhotoPoints would take with
+    // the photo's points and standpoint.
+    int CountDrawingsOfPhoto(const ShapeList& pageList) const;
     void UpdateCameraStandpoint(Manag& page);
     bool HasStandpointOf(const Manag& page) const;
     void RemoveCameraStandpoint(const ShapeList* pageList);

@@ -32,6 +32,9 @@ public:
     virtual void RedrawAllViews() {}
     // Lets pending paint and timer events run, never user input.
     virtual void PumpOneMessage() {}
+    // The same also while a batch job holds the redraws: for a job that
+    // waits for its worker threads, a few times a second.
+    virtual void PumpWhileWaiting() {}
 
     // The Plan view shows the general plan; its gathered nodes and shapes.
     virtual bool IsGeneralPlanShown() const { return false; }

@@ -3,9 +3,12 @@
 #include "orientation/Calculate.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -180,12 +183,16 @@ bool DetectOnCrop(const cv::Mat& image, const ReducedCopy& reduced,
 
 // Marker 0 on the reduced copy, then on a crop of the picture around it.
 bool DetectReducedThenCrop(const cv::Mat& image, const ReducedCopy& reduced,
-                           MarkerRefinement refinement, std::vector<cv::Point2f>& marker) {
+                           MarkerRefinement refinement, std::vector<cv::Point2f>& marker,
+                           const std::function<void()>& reducedSearched) {
     if (reduced.grey.empty())
         return false;
     std::vector<std::vector<cv::Point2f>> corners;
     std::vector<int> ids;
-    if (!DetectMarkers(reduced.grey, refinement, corners, ids).empty())
+    const bool failed = !DetectMarkers(reduced.grey, refinement, corners, ids).empty();
+    if (reducedSearched)
+        reducedSearched();
+    if (failed)
         return false;
     KeepMarkerZero(ids, corners);
     if (ids.empty() || ids[0] != 0 || corners.empty() || corners[0].size() != 4)
@@ -195,13 +202,14 @@ bool DetectReducedThenCrop(const cv::Mat& image, const ReducedCopy& reduced,
 
 }  // namespace
 
-MarkerSearch FindMarkerZero(const cv::Mat& image, MarkerSearchScale scale) {
+MarkerSearch FindMarkerZero(const cv::Mat& image, MarkerSearchScale scale,
+                            const std::function<void()>& reducedSearched) {
     MarkerSearch search;
     const ReducedCopy reduced =
         scale == MarkerSearchScale::ReducedThenCrop ? MakeReducedCopy(image) : ReducedCopy{};
     for (MarkerRefinement refinement : {MarkerRefinement::AprilTag, MarkerRefinement::Subpix}) {
         std::vector<cv::Point2f> marker;
-        if (DetectReducedThenCrop(image, reduced, refinement, marker) ||
+        if (DetectReducedThenCrop(image, reduced, refinement, marker, reducedSearched) ||
             DetectOnWholePicture(image, refinement, marker, search.errors)) {
             search.found = true;
             search.corners = std::move(marker);
@@ -238,16 +246,33 @@ bool HasPicture(const Manag& page) {
     return page.pagePicture && page.pagePicture->HasPicture();
 }
 
+// The progress steps of one photo: its picture decoded, the reduced copy
+// searched, its marker found or not (these on a worker), its result taken
+// (on the calling thread). A photo that needs no search, or one too small
+// for a reduced copy, takes the steps it skips with the next one.
+constexpr int kStepsPerPhoto = 4;
+
 // One photo of the pass.
 struct PhotoJob {
     enum class Kind { NoPicture, Oriented, Search };
     Manag* page = nullptr;
-    int number = 0;  // 1-based position in the list: the progress position
     Kind kind = Kind::NoPicture;
+    // The steps a worker has done so far: read for the progress while it
+    // works.
+    std::atomic<int> searchSteps{0};
+    bool taken = false;  // the calling thread is through with it
     // Written by a worker, read by the calling thread once `done` is set.
     MarkerSearch search;
     std::exception_ptr failure;  // anything but an OpenCV error: raised again in photo order
     bool done = false;
+
+    int Steps() const {
+        if (kind == Kind::NoPicture)
+            return 0;
+        if (taken)
+            return kStepsPerPhoto;
+        return kind == Kind::Search ? searchSteps.load() : 0;
+    }
 };
 
 // Searches the markers of the given photos on worker threads, photo after
@@ -274,9 +299,10 @@ public:
     SearchPool(const SearchPool&) = delete;
     SearchPool& operator=(const SearchPool&) = delete;
 
-    void Wait(const PhotoJob& job) {
+    // True once the job's search is over; false when `timeout` passed first.
+    bool WaitFor(const PhotoJob& job, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
-        doneChanged_.wait(lock, [&] { return job.done; });
+        return doneChanged_.wait_for(lock, timeout, [&] { return job.done; });
     }
 
 private:
@@ -290,7 +316,10 @@ private:
                 job = jobs_[next_++];
             }
             try {
-                job->search = FindMarkerZero(job->page->pagePicture->GetGreyMat(), scale_);
+                const cv::Mat grey = job->page->pagePicture->GetGreyMat();
+                job->searchSteps = 1;
+                job->search = FindMarkerZero(grey, scale_, [job] { job->searchSteps = 2; });
+                job->searchSteps = 3;
             } catch (...) {
                 job->failure = std::current_exception();
             }
@@ -356,11 +385,26 @@ void ShowPlain(const std::string& text) {
     platform::ShowMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::None);
 }
 
-void MoveProgress(Shell& shell, int position) {
+// The steps done by every photo of the pass.
+int StepsDone(const std::vector<PhotoJob>& jobs) {
+    int steps = 0;
+    for (const PhotoJob& job : jobs)
+        steps += job.Steps();
+    return steps;
+}
+
+// A photo is through: the progress shows it, between two pumps.
+void MoveProgress(Shell& shell, PhotoJob& job, const std::vector<PhotoJob>& jobs, int& shown) {
+    job.taken = true;
     shell.PumpOneMessage();
-    shell.SetRecognitionProgressPosition(position);
+    shown = StepsDone(jobs);
+    shell.SetRecognitionProgressPosition(shown);
     shell.PumpOneMessage();
 }
+
+// How often the calling thread, waiting for a search, shows the steps done
+// and lets the window paint.
+constexpr std::chrono::milliseconds kWaitStep{25};
 
 // Pose of the marker and the measuring object made from it, appended to the
 // photo's node list. False (nothing added) when OpenCV fails on the pose.
@@ -420,21 +464,20 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
     }
     Shell& shell = ShellInstance();
 
-    std::vector<PhotoJob> jobs;
-    jobs.reserve(photos.size());
+    std::vector<PhotoJob> jobs(photos.size());
     int count = 0;
+    auto next = jobs.begin();
     for (Manag* page : photos) {
-        PhotoJob job;
+        PhotoJob& job = *next++;
         job.page = page;
-        job.number = static_cast<int>(jobs.size()) + 1;
         if (page && HasPicture(*page)) {
             ++count;
             job.kind = page->FindOrientir() ? PhotoJob::Kind::Oriented : PhotoJob::Kind::Search;
         }
-        jobs.push_back(std::move(job));
     }
+    int shown = 0;
     if (count > 0) {
-        shell.SetRecognitionProgressRange(count);
+        shell.SetRecognitionProgressRange(count * kStepsPerPhoto);
         shell.SetRecognitionProgressPosition(0);
     }
     camera->UpdateDistortionMatrix();
@@ -450,10 +493,18 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
             case PhotoJob::Kind::NoPicture:
                 break;
             case PhotoJob::Kind::Oriented:
-                MoveProgress(shell, job.number);
+                MoveProgress(shell, job, jobs, shown);
                 break;
             case PhotoJob::Kind::Search:
-                pool.Wait(job);
+                // The bar moves as the workers go, and the window paints
+                // meanwhile; clicks and keys wait.
+                while (!pool.WaitFor(job, kWaitStep)) {
+                    if (const int steps = StepsDone(jobs); steps != shown) {
+                        shown = steps;
+                        shell.SetRecognitionProgressPosition(shown);
+                    }
+                    shell.PumpWhileWaiting();
+                }
                 if (job.failure)
                     std::rethrow_exception(job.failure);
                 {
@@ -468,7 +519,7 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
                 } else {
                     ShowPlain(job.page->name + kMarkerNotFoundSuffix);
                 }
-                MoveProgress(shell, job.number);
+                MoveProgress(shell, job, jobs, shown);
                 break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -67,8 +68,11 @@ enum class MarkerSearchScale {
 // detection with subpixel refinement whose results replace the first's.
 // Errors are those of full-resolution detections: a failure on the reduced
 // copy or the crop only leads to the full search.
+// `reducedSearched`, when given, is called (on the searching thread) each
+// time the reduced copy has been searched: the longest step of a large photo.
 MarkerSearch FindMarkerZero(const cv::Mat& image,
-                            MarkerSearchScale scale = MarkerSearchScale::ReducedThenCrop);
+                            MarkerSearchScale scale = MarkerSearchScale::ReducedThenCrop,
+                            const std::function<void()>& reducedSearched = {});
 
 // The marker's corners 0..3 for side markerLength as a 4 x 1 CV_32FC3 matrix:
 // (-L/2, L/2, 0), (L/2, L/2, 0), (L/2, -L/2, 0), (-L/2, -L/2, 0). Raises
@@ -91,8 +95,11 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos);
 // The pass with the given side. The markers of up to `workers` photos are
 // searched at the same time (0: three for every four processor cores; fewer
 // when the free memory would not hold that many searches of large photos);
-// messages, progress and the new measuring objects still come photo after
-// photo, in list order, on the calling thread, exactly as one photo after the
-// other would give them.
+// messages and the new measuring objects still come photo after photo, in
+// list order, on the calling thread, exactly as one photo after the other
+// would give them. The progress counts four steps a photo with a picture
+// (decoded, reduced copy searched, searched, taken) and moves as the workers
+// go: while the calling thread waits for a search it shows the steps done
+// and pumps the shell's messages (PumpWhileWaiting) a few times a second.
 void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int workers,
                            MarkerSearchScale scale = MarkerSearchScale::ReducedThenCrop);

@@ -234,6 +234,18 @@ void PhotoSet::RemoveNodeReferences(Manag& page) {
         plan->RemovePhotoPoints(page.nodeList);
 }
 
+PhotoSet::Companions PhotoSet::WhatGoesWith(int index) {
+    Companions with;
+    const auto pos = At(index);
+    if (pos == pages.end())
+        return with;
+    const Manag& page = **pos;
+    with.points = page.CountMapNodes();
+    if (const ManagPlan* plan = PlanOf(page))
+        with.planObjects = plan->CountDrawingsOfPhoto(page.nodeList);
+    return with;
+}
+
 void PhotoSet::DeletePhoto(int index) {
     auto pos = At(index);
     if (pos == pages.end()) return;

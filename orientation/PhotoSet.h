@@ -68,6 +68,16 @@ public:
     ViewId ShowPhotoNumber(int n);
 
     // --- deleting ---
+    // What deleting photo `index` takes besides the photo itself (its
+    // picture, measuring object and standpoint): its situation points, each
+    // stereo point with its partner on the other photo, and the Plan's
+    // drawings tied to their Plan nodes or to its standpoint, which no undo
+    // brings back. Nothing for an index that names no page.
+    struct Companions {
+        int points = 0;
+        int planObjects = 0;
+    };
+    Companions WhatGoesWith(int index);
     void DeletePhoto(int index);
     void RemoveNodeReferences(Manag& page);
     void Clear();

@@ -153,7 +153,7 @@ public:
     }
 
     // The chosen files.
-    QStringList Chosen() const { return typed_.isEmpty() ? selectedFiles() : QStringList{typed_}; }
+    QStringList Chosen() const { return typed_.isEmpty() ? selectedFiles() : typed_; }
 
     // Keeps every column of the detail view wide enough for its texts, and
     // the dialog wide enough for its columns, from its first showing and as
@@ -214,36 +214,37 @@ protected:
         // The dialog reads a '"' in the typed name as the start of one of
         // several quoted names, and goes on with whatever part follows it.
         // Only the several-files question has several names; for the others
-        // the text is one path, quotes and all.
+        // the text is one path, quotes and all. In the several-files question
+        // the names in the field are the choice, however many were typed:
+        // the dialog itself would take the rows its completion highlighted
+        // on the way instead, as few as one of them.
         auto* edit = findChild<QLineEdit*>("fileNameEdit");
         const QString text = edit ? edit->text() : QString();
         const bool quoted = fileMode() != QFileDialog::ExistingFiles && text.contains('"');
-        QString path;
-        if (quoted) {
-            path = TypedPath(text);
-        } else {
-            const QStringList files = selectedFiles();
-            path = files.isEmpty() ? QString() : files.front();
-        }
-        const QFileInfo info(path);
+        QStringList paths = quoted ? QStringList{TypedPath(text)} : TypedFiles();
+        const bool typed = !paths.isEmpty();
+        if (!typed)
+            paths = selectedFiles();
+        const QFileInfo info(paths.isEmpty() ? QString() : paths.front());
         const bool saving = acceptMode() == QFileDialog::AcceptSave;
         // The dialog's own checks would keep it open in silence.
         if (const std::string refusal = Refusal(); !refusal.empty()) {
             ShowMessage(refusal, MsgButtons::Ok, MsgIcon::Warning, windowTitle().toStdString());
             return;
         }
-        if (saving && !path.isEmpty() && info.exists() && !info.isDir() && !MayReplace(info))
+        if (saving && !paths.isEmpty() && info.exists() && !info.isDir() && !MayReplace(info))
             return;
-        if (!quoted) {
+        if (!typed) {
             QFileDialog::accept();
             return;
         }
-        if (info.isDir()) {
+        // A folder typed alone is opened, as the dialog opens it.
+        if (paths.size() == 1 && info.isDir()) {
             setDirectory(info.absoluteFilePath());
             edit->clear();
             return;
         }
-        typed_ = path;
+        typed_ = paths;
         QDialog::accept();
     }
 
@@ -340,12 +341,41 @@ private:
         auto* edit = findChild<QLineEdit*>("fileNameEdit");
         if (!edit || edit->text().trimmed().isEmpty())
             return {};
-        const bool quoted = fileMode() != QFileDialog::ExistingFiles && edit->text().contains('"');
-        for (const QString& file : quoted ? QStringList{Typed()} : selectedFiles())
+        const bool several = fileMode() == QFileDialog::ExistingFiles;
+        const bool quoted = !several && edit->text().contains('"');
+        QStringList missing;
+        for (const QString& file : several  ? TypedFiles()
+                                   : quoted ? QStringList{Typed()}
+                                            : selectedFiles())
             if (!QFileInfo::exists(file))
-                return file.toStdString() +
-                       "\nФайл не найден.\nПроверьте, правильно ли указано имя файла.";
+                missing << file;
+        if (missing.size() == 1)
+            return missing.front().toStdString() +
+                   "\nФайл не найден.\nПроверьте, правильно ли указано имя файла.";
+        if (missing.size() > 1)
+            return "Файлы не найдены:\n" + missing.join('\n').toStdString() +
+                   "\nПроверьте, правильно ли указаны имена файлов.";
         return {};
+    }
+
+    // The names in the name field of the several-files question, as paths:
+    // each name in quotes when there are several ("a.jpg" "b.jpg", as a
+    // user types them and as a selection in the list writes them), else the
+    // whole text. Empty when nothing is typed.
+    QStringList TypedFiles() const {
+        auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        const QString text = edit ? edit->text() : QString();
+        if (fileMode() != QFileDialog::ExistingFiles || text.trimmed().isEmpty())
+            return {};
+        if (!text.contains('"'))
+            return {TypedPath(text)};
+        // Between the quotes: every second piece, the first one outside.
+        QStringList files;
+        const QStringList pieces = text.split('"');
+        for (qsizetype i = 1; i < pieces.size(); i += 2)
+            if (!pieces[i].isEmpty())
+                files << TypedPath(pieces[i]);
+        return files;
     }
 
     // The path the name field names, as it would be written; empty when the
@@ -373,7 +403,7 @@ private:
                    windowTitle().toStdString()) == MsgResult::Yes;
     }
 
-    QString typed_;
+    QStringList typed_;
     QTimer fit_;
     bool fitting_ = false;
     std::set<int> userSized_;

@@ -102,14 +102,6 @@ protected:
         }
         CloseWithEsc(D::MapNode);
     }
-    // Points of one photo clicked in "Установка Моно СТ".
-    void MarkMono(ViewId v, const std::vector<cv::Point3d>& points) {
-        frame->Action(32816)->trigger();
-        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
-        for (const cv::Point3d& p : points)
-            Click(v, p);
-        CloseWithEsc(D::MapNodeMono);
-    }
 
     static std::vector<PointRecord> PhotoPoints(const Manag* page) {
         std::vector<PointRecord> out;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "model/BmpRect.h"
+#include "model/Manag.h"
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "tests/app/PlanStage.h"
@@ -646,4 +648,88 @@ TEST_F(FileDialogsTest, TheTitleAndTheWritingDialogsFollowTheDocumentHoweverItCa
     ASSERT_TRUE(
         WithDialog(kSaveAs, [&](QFileDialog& dialog) { Type(dialog, QString::fromStdString(b)); }));
     expectFollows(b, "Сохранить как");
+}
+
+// Several names typed in the photo question, each in quotes, are all
+// loaded, whichever row the dialog highlighted while they were typed; names
+// that are not there are all named in the refusal, and the dialog stays open
+// with them for correction. Rows chosen with Ctrl come as well.
+TEST_F(FileDialogsTest, EveryPhotoNameTypedIsLoadedOrNamedInTheRefusal) {
+    const std::string photos = folder + "/снимки";
+    fs::create_directories(fs::u8path(photos));
+    for (const char* name : {"a1.jpg", "b2.jpg", "снимок 3.jpg", "d4.jpg", "e5.jpg"}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(QString::fromStdString(photos + "/" + name), "JPG")) << name;
+    }
+    frame->Action(kPhotosCommand)->trigger();
+    QDialog* dialog = frame->DialogOf(CMainFrame::Dialog::BmpPath);
+    ASSERT_NE(dialog, nullptr);
+    auto* load = dialog->findChild<QPushButton*>("10416");
+    ASSERT_NE(load, nullptr);
+    const auto ask = [load] { load->click(); };
+    // The names of the photos the document holds, in photo order.
+    const auto loaded = [this] {
+        std::vector<std::string> names;
+        for (const Manag* page : frame->photoSet.pages)
+            if (page->pagePicture->HasPicture())
+                names.push_back(fs::u8path(page->pagePicture->GetFilePath()).filename().string());
+        return names;
+    };
+
+    bool stayed = false;
+    std::string left;
+    ASSERT_TRUE(WithDialog(ask, [&](QFileDialog& d) {
+        d.setDirectory(QString::fromStdString(photos));
+        Type(d, QString::fromUtf8(R"("a1.jpg" "нет 1.jpg" "b2.jpg" "нет2.jpg")"));
+        stayed = d.isVisible();
+        left = d.findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+    }));
+    EXPECT_TRUE(stayed) << "the names wait for correction";
+    EXPECT_EQ(left, R"("a1.jpg" "нет 1.jpg" "b2.jpg" "нет2.jpg")");
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Файлы не найдены:\n" + photos + "/нет 1.jpg\n" + photos +
+                                       "/нет2.jpg\nПроверьте, правильно ли указаны имена файлов."});
+    EXPECT_TRUE(loaded().empty());
+
+    messages.Clear();
+    ASSERT_TRUE(WithDialog(ask, [&](QFileDialog& d) {
+        d.setDirectory(QString::fromStdString(photos));
+        Type(d, QString::fromUtf8(R"("a1.jpg" "b2.jpg" "снимок 3.jpg")"));
+    }));
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"a1.jpg", "b2.jpg", "снимок 3.jpg"}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // d4 clicked, e5 added with Ctrl, "Открыть".
+    ASSERT_TRUE(WithDialog(ask, [&](QFileDialog& d) {
+        d.setDirectory(QString::fromStdString(photos));
+        QAbstractItemView* view = nullptr;
+        for (const char* name : {"listView", "treeView"})
+            if (auto* v = d.findChild<QAbstractItemView*>(name); v && v->isVisible())
+                view = v;
+        ASSERT_NE(view, nullptr);
+        const auto row = [view](const QString& name) {
+            const QAbstractItemModel* model = view->model();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                const QModelIndex at = model->index(r, 0, view->rootIndex());
+                if (at.data().toString() == name)
+                    return at;
+            }
+            return QModelIndex();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row("e5.jpg").isValid(); }));
+        view->scrollTo(row("d4.jpg"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(row("d4.jpg")).center());
+        view->scrollTo(row("e5.jpg"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(row("e5.jpg")).center());
+        QPushButton* open =
+            d.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+    }));
+    EXPECT_EQ(loaded(),
+              (std::vector<std::string>{"a1.jpg", "b2.jpg", "снимок 3.jpg", "d4.jpg", "e5.jpg"}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

@@ -25,6 +25,7 @@
 #include "app/OrientDlg.h"
 #include "app/SizesFile.h"
 #include "app/ViewWidget.h"
+#include "model/EncodedPicture.h"
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/ShapeRegistry.h"
@@ -596,8 +597,8 @@ TEST_F(OrientDlgTest, RecognitionPlacesTheMarkerAsTheMeasuringObject) {
     EXPECT_TRUE(messages.Texts().empty());
     for (Manag* p : frame->photoSet.pages)
         ASSERT_NE(p->FindOrientir(), nullptr);
-    EXPECT_EQ(Control<QProgressBar>("10432")->maximum(), 2);
-    EXPECT_EQ(Control<QProgressBar>("10432")->value(), 2);
+    EXPECT_EQ(Control<QProgressBar>("10432")->maximum(), 8) << "four steps a photo";
+    EXPECT_EQ(Control<QProgressBar>("10432")->value(), 8);
     EXPECT_NE(frame->plans.Plan(1).FindOrientir(), nullptr);
     // Both photos are done: no corner tool is left armed on them.
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
@@ -617,6 +618,12 @@ TEST_F(OrientDlgTest, RecognitionPlacesTheMarkerAsTheMeasuringObject) {
 TEST_F(OrientDlgTest, RecognitionPaintsOnlyTheProgressBarUntilItIsOver) {
     LoadMarkerPhotos(*frame);
     Open();
+    // The window settled as a user finds it: the photos drawn as shown. The
+    // pass lets the window paint what it is asked to meanwhile (a photo
+    // whose display decode ends, a window uncovered), but asks for no paint
+    // itself.
+    QApplication::processEvents();
+    EncodedPicture::WaitForBackgroundDecodes();
     QApplication::processEvents();
     struct PaintCounter : QObject {
         int views = 0, bar = 0;
@@ -642,6 +649,6 @@ TEST_F(OrientDlgTest, RecognitionPaintsOnlyTheProgressBarUntilItIsOver) {
     EXPECT_EQ(viewsDuring, 0);
     EXPECT_GE(barDuring, 2) << "the bar shows each photo done";
     EXPECT_GE(paints.views - viewsDuring, 3) << "both photos and the Plan, once the pass is over";
-    EXPECT_EQ(Control<QProgressBar>("10432")->value(), 2);
+    EXPECT_EQ(Control<QProgressBar>("10432")->value(), 8);
     EXPECT_TRUE(messages.Texts().empty());
 }

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/BmpPathDlg.h"
 #include "app/CMyListCtrl.h"
 #include "app/MapNodeDlg.h"
 #include "model/MapNode.h"
@@ -132,6 +133,9 @@ TEST_F(PointNamesTest, NamesGoWithThePhotoThatTookTheirPoints) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(row, 1)).center());
     Press(Control<QPushButton>(D::BmpPath, "10233"));
+    // Its eight points go with it: asked first, "Да".
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{BmpPathDlg::DeletionQuestion(gone, 8, 0)});
+    messages.Clear();
     EXPECT_TRUE(frame->projectData.vecInfo.empty())
         << ::testing::PrintToString(frame->projectData.vecInfo);
 

@@ -131,6 +131,15 @@ protected:
         CloseWithEsc(D::MapNode);
     }
 
+    // Points of one photo clicked in "Установка Моно СТ".
+    void MarkMono(ViewId v, const std::vector<cv::Point3d>& points) {
+        frame->Action(32816)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+        for (const cv::Point3d& p : points)
+            Click(v, p);
+        CloseWithEsc(D::MapNodeMono);
+    }
+
     // The device pixel of a Plan point (y up).
     QPoint PlanPixel(PointD at) { return twophotos::Device(*frame, ViewId::Plan, at); }
     // The mouse moved onto a Plan point; hover and snapping run in the paint.

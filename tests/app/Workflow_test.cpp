@@ -42,6 +42,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "app/BmpPathDlg.h"
 #include "app/MainFrame.h"
 #include "app/TextDlg.h"
 #include "app/PropDlg.h"
@@ -179,8 +180,10 @@ protected:
     void ClickAt(ViewId v, QPoint at) { twophotos::Click(*frame, v, at); }
     void Click(ViewId v, const cv::Point3d& p) { ClickAt(v, At(v, p)); }
     // In the open "Загрузка снимков": the photo's row clicked, then the
-    // button that deletes it.
-    void DeleteListedPhoto(const std::string& file);
+    // button that deletes it. A photo with points asks first: the question
+    // (into `question` when given) is taken off the record, its "Да" (the
+    // recorder's first button) given.
+    void DeleteListedPhoto(const std::string& file, std::string* question = nullptr);
     // R on the Plan view opens the axis-turn dialog.
     void OpenAxisTurn() {
         View(ViewId::Plan)->setFocus();
@@ -349,7 +352,7 @@ cv::Point3d Closest(const Ray& a, const Ray& b) {
 
 }  // namespace
 
-void WorkflowTest::DeleteListedPhoto(const std::string& file) {
+void WorkflowTest::DeleteListedPhoto(const std::string& file, std::string* question) {
     auto* list = Control<QTableWidget>(D::BmpPath, "10234");
     ASSERT_NE(list, nullptr);
     int row = -1;
@@ -357,9 +360,20 @@ void WorkflowTest::DeleteListedPhoto(const std::string& file) {
         if (FileName(list->item(r, 1)->text().toStdString()) == file)
             row = r;
     ASSERT_GE(row, 0) << file;
+    const std::string path = list->item(row, 1)->text().toStdString();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(row, 1)).center());
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     Press(Control<QPushButton>(D::BmpPath, "10233"));
+    const std::vector<platform::MessageRequest> asked = messages.Messages();
+    if (asked.empty())
+        return;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("Удалить снимок\n" + path + "?\n", 0), 0u) << asked[0].text;
+    EXPECT_EQ(asked[0].buttons, platform::MsgButtons::YesNo);
+    if (question)
+        *question = asked[0].text;
+    messages.Clear();
 }
 
 void WorkflowTest::LoadPhotosAndChooseCamera() {
@@ -1172,8 +1186,14 @@ TEST_F(WorkflowTest, DeletingOneOfThreePhotosTakesItsPointsDimensionsAndTextsOff
         ASSERT_GT(cyanAround(m->position), 0);
     }
 
+    // Asked first: its stereo point and three mono points go, and the
+    // dimension, the line and the text on them.
+    const int gonePoints = gone->CountMapNodes();
+    ASSERT_EQ(gonePoints, 4);
     frame->Action(32776)->trigger();
-    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto(FileName(gonePath)));
+    std::string question;
+    ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto(FileName(gonePath), &question));
+    EXPECT_EQ(question, BmpPathDlg::DeletionQuestion(gonePath, gonePoints, 3));
     CloseWithEsc(D::BmpPath);
     ASSERT_EQ(frame->photoSet.pages.size(), 2u);
     ASSERT_FALSE(frame->photoSet.HasPhotoPath(gonePath));

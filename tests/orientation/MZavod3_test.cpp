@@ -74,7 +74,27 @@ struct LoggingShell : Shell {
     void SetRecognitionProgressPosition(int position) override {
         log->push_back("position " + std::to_string(position));
     }
+    void PumpWhileWaiting() override { log->push_back("wait"); }
 };
+
+// The log without the progress: what the pass showed and pumped, photo by
+// photo.
+std::vector<std::string> WithoutProgress(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& entry : log)
+        if (entry.rfind("position ", 0) != 0 && entry != "wait")
+            out.push_back(entry);
+    return out;
+}
+
+// The progress positions of the log, in order.
+std::vector<int> Positions(const std::vector<std::string>& log) {
+    std::vector<int> out;
+    for (const std::string& entry : log)
+        if (entry.rfind("position ", 0) == 0)
+            out.push_back(std::stoi(entry.substr(9)));
+    return out;
+}
 
 class MarkerRecognition : public ::testing::Test {
 protected:
@@ -211,8 +231,9 @@ TEST_F(MarkerRecognition, RefinementsAreUnbiased) {
     }
 }
 
-// Messages, progress, pumps and redraws, photo by photo, whatever the number
-// of photos searched at the same time.
+// Messages, pumps and redraws, photo by photo, whatever the number of photos
+// searched at the same time; the progress, four steps a photo, never goes
+// back, shows each photo done once its result is shown, and ends full.
 TEST_F(MarkerRecognition, ReportsEachPhotoInOrder) {
     const RenderedPhoto zero = Render(kFront, {{0, 0, 0, kSide}}, 1);
     const RenderedPhoto seven = Render(kFront, {{7, 0, 0, kSide}}, 2);
@@ -229,16 +250,16 @@ TEST_F(MarkerRecognition, ReportsEachPhotoInOrder) {
     const Scenario scenarios[] = {
         {"second photo without a picture",
          {Kind::Zero, Kind::NoPicture, Kind::Zero},
-         {"range 2", "position 0",                 //
-          "redraw", "pump", "position 1", "pump",  //
-          "redraw", "pump", "position 3", "pump"}},
+         {"range 8",                 //
+          "redraw", "pump", "pump",  //
+          "redraw", "pump", "pump"}},
         {"every case",
          {Kind::SevenAndZero, Kind::NoPicture, Kind::Seven, Kind::AlreadyMeasured, Kind::Zero},
-         {"range 4", "position 0",                 //
-          "redraw", "pump", "position 1", "pump",  // 7 and 0: 0 used
-          notFound, "pump", "position 3", "pump",  // 7 alone
-          "pump", "position 4", "pump",            // measured before: skipped
-          "redraw", "pump", "position 5", "pump"}},
+         {"range 16",                //
+          "redraw", "pump", "pump",  // 7 and 0: 0 used
+          notFound, "pump", "pump",  // 7 alone
+          "pump", "pump",            // measured before: skipped
+          "redraw", "pump", "pump"}},
     };
     for (const Scenario& s : scenarios) {
         for (int workers : {1, 2, 8}) {
@@ -267,7 +288,26 @@ TEST_F(MarkerRecognition, ReportsEachPhotoInOrder) {
 
             RecognizeArucoMarkers(list, kSide, workers);
 
-            EXPECT_EQ(log, s.log);
+            EXPECT_EQ(WithoutProgress(log), s.log);
+            const std::vector<int> positions = Positions(log);
+            ASSERT_FALSE(positions.empty());
+            EXPECT_EQ(positions.front(), 0);
+            EXPECT_EQ(positions.back(), std::stoi(s.log.front().substr(6))) << "full";
+            EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()))
+                << ::testing::PrintToString(positions);
+            // Each photo shown done: after its second pump the position
+            // counts its four steps and those of the photos before it.
+            int done = 0, pumps = 0;
+            for (std::size_t i = 0; i < log.size(); ++i) {
+                if (log[i] != "pump" || ++pumps % 2 != 0)
+                    continue;
+                done += 4;
+                int last = -1;
+                for (std::size_t j = 0; j < i; ++j)
+                    if (log[j].rfind("position ", 0) == 0)
+                        last = std::stoi(log[j].substr(9));
+                EXPECT_GE(last, done) << "photo " << done / 3;
+            }
             for (std::size_t i = 0; i < s.photos.size(); ++i) {
                 const std::vector<Orientir*> found = OrientirsOf(*pages[i]);
                 switch (s.photos[i]) {

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ViewWidget.h"
+#include "host/DialogHelp.h"
+#include "model/ManagPlanSum.h"
+#include "model/MapNode.h"
+#include "model/ToolMode.h"
+#include "platform/Desktop.h"
+#include "platform/FileIO.h"
+#include "tests/app/ProgramStart.h"
+#include "tests/app/SceneDocument.h"
+#include "tests/app/ShownTexts.h"
+#include "tests/app/UserMenu.h"
+
+// Two measuring objects as a new user meets them, through the program as it
+// starts: the series the photos get, the stereo points of one series, the
+// partial plans, the stitch line and the joining of the partial plans to the
+// general plan, each as the help page on this work says it; the page is in
+// the help's contents and names what the program shows. And the toolbar's
+// "Стерео СТ" shows the mode that is, also after the command was refused.
+namespace {
+
+using D = CMainFrame::Dialog;
+
+std::string HelpText(const std::string& topic) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(HelpPagePath(topic), bytes)) << topic;
+    return bytes;
+}
+
+// The texts of a pattern's first group, in the page's order.
+std::vector<QString> Captured(const std::string& page, const char* pattern) {
+    std::vector<QString> out;
+    const QRegularExpression re(QString::fromUtf8(pattern));
+    for (auto it = re.globalMatch(QString::fromUtf8(page)); it.hasNext();)
+        out.push_back(it.next().captured(1).simplified());
+    return out;
+}
+
+// Four photos of the scene: the pairs left, right and third, fourth; the
+// second pair goes to measuring object 2.
+class TwoMeasuringObjectsTest : public SceneDocumentTest {
+protected:
+    void SetUp() override {
+        SceneDocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
+        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
+                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+    }
+
+    // "Загрузка снимков": the camera chosen, the four photos loaded, the
+    // dialog's texts gathered, the dialog closed (which applies the camera);
+    // then two points every photo sees are found: the ends of the stitch
+    // lines.
+    void LoadPhotos() {
+        ASSERT_NO_FATAL_FAILURE(
+            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+        Gather();
+        CloseWithEsc(D::BmpPath);
+        common.clear();
+        // On the ground off the marker's sheet, two metres apart at least.
+        for (double y = -3; y <= 3 && common.size() < 2; y += 0.5)
+            for (double x = -3; x <= 3 && common.size() < 2; x += 0.5) {
+                const cv::Point3d p{x, y, 0};
+                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
+                for (const scene::TrueCamera& cam : shots)
+                    seen = seen && scene::InPicture(*frame->camera, cam, p);
+                if (seen && (common.empty() || cv::norm(p - common.front()) >= 2))
+                    common.push_back(p);
+            }
+        ASSERT_EQ(common.size(), 2u);
+    }
+
+    Manag* PhotoNamed(const std::string& name) {
+        for (Manag* page : frame->photoSet.pages)
+            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
+                return page;
+        ADD_FAILURE() << "no photo " << name;
+        return nullptr;
+    }
+    void ShowPair(const char* left, const char* right) {
+        ShowPhotoPair(PhotoNamed(left), PhotoNamed(right));
+    }
+    QAbstractButton* ToolButton(int command) {
+        auto* bar = frame->findChild<QToolBar*>("Standard");
+        return bar ? qobject_cast<QAbstractButton*>(
+                         bar->widgetForAction(frame->ToolAction(command)))
+                   : nullptr;
+    }
+    // Every text the window and its open dialogs show, gathered as the
+    // test goes: the names the help page may use.
+    void Gather() {
+        for (QWidget* root : QApplication::topLevelWidgets())
+            if (root->isVisible() || root == frame)
+                showntexts::Add(*root, shown);
+        for (const std::string& m : messages.Texts())
+            said.insert(QString::fromStdString(m));
+    }
+    // The photo's stereo point clicked in its view where the view snaps
+    // onto it.
+    void ClickPoint(ViewId v, int number) {
+        MapNode* node = Page(v)->FindNode(number);
+        ASSERT_NE(node, nullptr) << number;
+        ClickSpot(v, twophotos::Device(*frame, v, node->position));
+    }
+    void ClickSpot(ViewId v, QPoint at) {
+        QTest::mouseMove(View(v), at);
+        View(v)->repaint();  // the snap search runs in the paint pass
+        twophotos::Click(*frame, v, at);
+    }
+    // The Plan node of a photo's stereo point, on the plan of its series.
+    MapNode* PlanNodeOf(const char* photo, int number) {
+        Manag* page = PhotoNamed(photo);
+        return page ? frame->plans.Plan(page->orientNumber).FindPlanNode(page->FindNode(number))
+                    : nullptr;
+    }
+    std::string Title() {
+        return ViewWidget::PlanTitle(frame->plans.ShownIndex(), frame->projectData.iMultiOrient);
+    }
+
+    std::vector<cv::Point3d> common;
+    std::set<QString> shown, said;
+};
+
+}  // namespace
+
+// The page is listed in the help's contents and linked from the first
+// steps' page; every control, menu and window it names is one the running
+// program shows, spelt alike, and every message it quotes is one the program
+// gives in the work the next test follows.
+TEST_F(TwoMeasuringObjectsTest, TheHelpPageIsInTheContentsAndNamesWhatTheProgramShows) {
+    const std::string topic = "MultiOrient.htm";
+    for (const char* page : {"contents.htm", "begin.htm"}) {
+        const std::vector<QString> links = Captured(HelpText(page), R"re(href="([^"#]+)")re");
+        EXPECT_NE(std::find(links.begin(), links.end(), QString::fromStdString(topic)), links.end())
+            << page;
+    }
+    // "Помощь" opens the contents, from which the page is one link away.
+    std::vector<std::string> opened;
+    const auto previous = platform::SetOpenWithDesktopHandler([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    usermenu::Choose(*frame, "Помощь", 57664);
+    EXPECT_EQ(opened, std::vector<std::string>{HelpPagePath("contents.htm")});
+    // F1 during the stitch line opens the page itself.
+    usermenu::Choose(*frame, "Вид", 32830);
+    ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
+    QTest::keyClick(frame, Qt::Key_F1);
+    EXPECT_EQ(opened.back(), HelpPagePath(topic));
+    frame->ResetMode(false);
+    platform::SetOpenWithDesktopHandler(previous);
+
+    // The work of the page, every window of it opened on the way.
+    ASSERT_NO_FATAL_FAILURE(LoadPhotos());
+    QTest::mouseClick(ToolButton(32775), Qt::LeftButton);  // "Ориентир"
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    Gather();
+    ShowPair("third", "fourth");
+    auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+    ASSERT_NE(number, nullptr);
+    number->setValue(2);
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    CloseWithEsc(D::Orient);
+    ShowPair("left", "third");
+    usermenu::Choose(*frame, "Обработка снимков", 32774);  // refused: the series differ
+    Gather();
+    ShowPair("left", "right");
+    ASSERT_NO_FATAL_FAILURE(MarkStereo(common));
+    usermenu::Choose(*frame, "Вид", 32830);
+    ClickSpot(ViewId::LeftPhoto, QPoint(6, 6));  // "Укажите первую ..."
+    ClickPoint(ViewId::LeftPhoto, 1);
+    ClickPoint(ViewId::LeftPhoto, 1);            // "Эта точка уже выбрана ..."
+    ClickSpot(ViewId::LeftPhoto, QPoint(6, 6));  // "Укажите вторую ..."
+    Gather();
+    frame->ResetMode(false);
+    FitPlan();
+    usermenu::Choose(*frame, "Вид", 32831);
+    ClickPlan(PlanNodeOf("left", 1)->position);
+    ClickPlan({0, 0});
+    ClickPlan({1, 0});
+    usermenu::Choose(*frame, "Вид", 32831);
+    ClickPlan(PlanNodeOf("left", 1)->position);  // "элемент есть"
+    Gather();
+
+    const std::string page = HelpText(topic);
+    int names = 0;
+    for (const QString& name : Captured(page, R"re(<span class="ui">([^<]+)</span>)re")) {
+        ++names;
+        EXPECT_TRUE(shown.count(name)) << name.toStdString();
+    }
+    EXPECT_GE(names, 15);
+    int quotes = 0;
+    for (const QString& quote : Captured(page, "«([^»]+)»")) {
+        ++quotes;
+        EXPECT_TRUE(said.count(quote) || shown.count(quote)) << quote.toStdString();
+    }
+    EXPECT_GE(quotes, 5);
+    // The names over the Plan and the photos the page shows in bold.
+    EXPECT_NE(page.find("<b>Мерн.объект №2</b>"), std::string::npos);
+    EXPECT_EQ(ViewWidget::PlanTitle(2, 2), "Мерн.объект №2");
+    EXPECT_NE(page.find("<b>Общий план</b>"), std::string::npos);
+    EXPECT_EQ(ViewWidget::PlanTitle(0, 2), "Общий план ");
+    EXPECT_NE(page.find("<b>3(м.о.№2)</b>"), std::string::npos);
+    EXPECT_EQ(ViewWidget::PageCaption(3, 2, 2), "3(м.о.№2)");
+}
+
+// The work as the page describes it, step by step.
+TEST_F(TwoMeasuringObjectsTest, SeriesStereoPointsStitchAndJoiningWorkAsTheHelpSays) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotos());
+    for (Manag* page : frame->photoSet.pages)
+        ASSERT_EQ(page->orientNumber, 1) << "a loaded photo starts in series 1";
+
+    // "Мерн.объект №" gives the number to the two photos shown, and to no
+    // other; "Расп. квадрат" then recognises every photo with its series,
+    // without a word about the photos left in series 1.
+    frame->Action(32775)->trigger();
+    ShowPair("third", "fourth");
+    auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->isEnabled());
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Up);
+    EXPECT_EQ(PhotoNamed("third")->orientNumber, 2);
+    EXPECT_EQ(PhotoNamed("fourth")->orientNumber, 2);
+    EXPECT_EQ(PhotoNamed("left")->orientNumber, 1);
+    EXPECT_EQ(PhotoNamed("right")->orientNumber, 1);
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    for (const char* photo : {"left", "right", "third", "fourth"}) {
+        Manag* page = PhotoNamed(photo);
+        ASSERT_NE(page->FindOrientir(), nullptr) << photo;
+        EXPECT_EQ(page->FindOrientir()->orientNumber, page->orientNumber) << photo;
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    // Both shown photos carry their object: the number is out of reach.
+    EXPECT_FALSE(number->isEnabled());
+    EXPECT_TRUE(View(ViewId::LeftPhoto)->Caption().empty());
+    CloseWithEsc(D::Orient);
+    // The captions name the series once the photos are numbered.
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        const Manag* page = Page(v);
+        ASSERT_GE(page->pageNumber, 1);
+        EXPECT_EQ(View(v)->Caption(), std::to_string(page->pageNumber) + "(м.о.№" +
+                                          std::to_string(page->orientNumber) + ")");
+    }
+
+    // "Стерео СТ" on photos of two series: refused, its button left up, no
+    // mode, and a click on a photo adds nothing.
+    ShowPair("left", "third");
+    QAbstractButton* stereo = ToolButton(32774);
+    ASSERT_NE(stereo, nullptr);
+    EXPECT_FALSE(stereo->isChecked());
+    const std::vector<std::string> refusal{
+        "Номер мерного объекта на правом и левом снимке различается."};
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "toolbar" : "menu");
+        messages.Clear();
+        if (way == 0)
+            QTest::mouseClick(stereo, Qt::LeftButton);
+        else
+            usermenu::Choose(*frame, "Обработка снимков", 32774);
+        EXPECT_EQ(messages.Texts(), refusal);
+        EXPECT_FALSE(frame->IsDialogOpen(D::MapNode));
+        EXPECT_EQ(FrameState().iMode, ToolMode::None);
+        EXPECT_FALSE(stereo->isChecked()) << "the button shows no mode";
+        EXPECT_FALSE(frame->ToolAction(32774)->isChecked());
+        EXPECT_FALSE(frame->Action(32774)->isChecked());
+        const int before = Page(ViewId::LeftPhoto)->CountMapNodes();
+        Click(ViewId::LeftPhoto, common[0]);
+        EXPECT_EQ(Page(ViewId::LeftPhoto)->CountMapNodes(), before);
+    }
+    // The button of the command that runs is down, and up again when it
+    // ends.
+    ShowPair("left", "right");
+    messages.Clear();
+    QTest::mouseClick(stereo, Qt::LeftButton);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_TRUE(frame->IsDialogOpen(D::MapNode));
+    EXPECT_TRUE(stereo->isChecked());
+    CloseWithEsc(D::MapNode);
+    EXPECT_FALSE(stereo->isChecked());
+
+    // The stereo points of each pair go onto the partial plan of its
+    // series, which the Plan shows, titled with its number.
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    ASSERT_NO_FATAL_FAILURE(MarkStereo(common));
+    EXPECT_EQ(Title(), "Мерн.объект №1");
+    ShowPair("third", "fourth");
+    ASSERT_NO_FATAL_FAILURE(MarkStereo(common));
+    EXPECT_EQ(frame->plans.ShownIndex(), 2);
+    EXPECT_EQ(Title(), "Мерн.объект №2");
+    ASSERT_NE(PlanNodeOf("third", 1), nullptr);
+    ASSERT_NE(PlanNodeOf("left", 1), nullptr);
+    EXPECT_EQ(frame->plans.Plan(2).FindPlanNode(PhotoNamed("left")->FindNode(1)), nullptr);
+
+    // The stitch line asks for two stereo points of each photo; drawn on
+    // the series-2 photo the other way round, the plan of series 2 turns
+    // so that its first point lies on the first point of series 1 and its
+    // line points the same way.
+    const PointD p1 = PlanNodeOf("left", 1)->position, q1 = PlanNodeOf("left", 2)->position;
+    ShowPair("left", "third");
+    usermenu::Choose(*frame, "Вид", 32830);
+    messages.Clear();
+    const QPoint empty(6, 6);
+    ClickSpot(ViewId::LeftPhoto, empty);
+    ClickPoint(ViewId::LeftPhoto, 1);
+    ClickPoint(ViewId::LeftPhoto, 1);
+    ClickSpot(ViewId::LeftPhoto, empty);
+    ClickPoint(ViewId::LeftPhoto, 2);
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{
+                  "Укажите первую сходственную точку для связывания мерных объектов.",
+                  "Эта точка уже выбрана для линии связывания. Укажите другую точку.",
+                  "Укажите вторую сходственную точку для связывания мерных объектов."}));
+    ASSERT_NE(PhotoNamed("left")->FindOrientLine(), nullptr);
+    EXPECT_TRUE(frame->photoSet.stitches.empty()) << "one line: nothing to stitch yet";
+    messages.Clear();
+    ClickPoint(ViewId::RightPhoto, 2);
+    ClickPoint(ViewId::RightPhoto, 1);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_NE(PhotoNamed("third")->FindOrientLine(), nullptr);
+    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+    const PointD p2 = PlanNodeOf("third", 1)->position, q2 = PlanNodeOf("third", 2)->position;
+    EXPECT_NEAR(q2.x, p1.x, 0.05);
+    EXPECT_NEAR(q2.y, p1.y, 0.05);
+    EXPECT_NEAR(p2.x, q1.x, 0.05);
+    EXPECT_NEAR(p2.y, q1.y, 0.05);
+    EXPECT_EQ(PlanNodeOf("left", 1)->position.x, p1.x) << "series 1 stays";
+
+    // "Присоединить к общему плану": the plan of the left photo's series;
+    // the anchor on its point 1; the general plan, where the second click
+    // puts the anchor and the third turns the plan's x axis towards it.
+    ShowPair("left", "right");
+    FitPlan();
+    usermenu::Choose(*frame, "Вид", 32831);
+    EXPECT_EQ(frame->plans.ShownIndex(), 1);
+    EXPECT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+    ClickPlan(p1);
+    EXPECT_TRUE(frame->plans.IsGeneralPlanShown());
+    EXPECT_EQ(Title(), "Общий план ");
+    const PointD at{-1.0, -3.0}, towards{-1.0, -1.0};
+    ClickPlan(at);
+    EXPECT_EQ(FrameState().iMode, ToolMode::JoinAngle);
+    ClickPlan(towards);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    ManagPlanSum& general = frame->plans.General();
+    ASSERT_EQ(general.Parts().size(), 1u);
+    ManagPlan& part = *general.Parts()[0]->copy;
+    EXPECT_TRUE(part.placed);
+    // The copy's node of a stereo point of the left and right photos.
+    const auto copyOf = [&](int n) -> const MapNode* {
+        const std::set<int> pair{PhotoNamed("left")->pageNumber, PhotoNamed("right")->pageNumber};
+        for (Shape* s : part.nodeList)
+            if (auto* node = dynamic_cast<MapNode*>(s);
+                node && node->number == n && std::set<int>{node->page1, node->page2} == pair)
+                return node;
+        return nullptr;
+    };
+    const MapNode* pAt = copyOf(1);
+    const MapNode* qAt = copyOf(2);
+    ASSERT_TRUE(pAt && qAt);
+    const double pixel = 1.0 / View(ViewId::Plan)->Port().GetMatrix().m11;
+    EXPECT_NEAR(pAt->position.x, at.x, 2 * pixel);
+    EXPECT_NEAR(pAt->position.y, at.y, 2 * pixel);
+    // Turned a quarter to the left: x goes up, y goes left.
+    EXPECT_NEAR(qAt->position.x, at.x - (q1.y - p1.y), 0.05);
+    EXPECT_NEAR(qAt->position.y, at.y + (q1.x - p1.x), 0.05);
+
+    // A plan already joined is refused; the partial plan stays shown.
+    messages.Clear();
+    usermenu::Choose(*frame, "Вид", 32831);
+    ClickPlan(p1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"элемент есть"});
+    messages.Clear();
+    EXPECT_EQ(general.Parts().size(), 1u);
+    EXPECT_EQ(frame->plans.ShownIndex(), 1);
+
+    // Esc before the third click drops the joining; Esc right after the
+    // command leaves the partial plan shown.
+    ShowPair("third", "fourth");
+    usermenu::Choose(*frame, "Вид", 32831);
+    EXPECT_EQ(frame->plans.ShownIndex(), 2);
+    ClickPlan(PlanNodeOf("third", 1)->position);
+    EXPECT_EQ(general.Parts().size(), 2u);
+    ClickPlan(at);
+    QTest::keyClick(View(ViewId::Plan), Qt::Key_Escape);
+    EXPECT_EQ(general.Parts().size(), 1u);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    // "Установка Стерео СТ" leaves the general plan shown.
+    ShowPair("left", "right");
+    usermenu::Choose(*frame, "Обработка снимков", 32774);
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+    EXPECT_TRUE(frame->plans.IsGeneralPlanShown());
+    CloseWithEsc(D::MapNode);
+    ShowPair("third", "fourth");
+    usermenu::Choose(*frame, "Вид", 32831);
+    QTest::keyClick(View(ViewId::Plan), Qt::Key_Escape);
+    EXPECT_EQ(frame->plans.ShownIndex(), 2);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // The document opened again shows the general plan with the part.
+    const std::string document = folder + "/два объекта.mrv";
+    usermenu::SaveAs(*frame, document);
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(frame->plans.IsGeneralPlanShown());
+    EXPECT_EQ(frame->plans.General().Parts().size(), 1u);
+}
+
+// A photo that has its measuring object keeps its series; deleted and
+// loaded again, it takes another.
+TEST_F(TwoMeasuringObjectsTest, APhotoChangesItsSeriesOnlyByBeingLoadedAgain) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotos());
+    frame->Action(32775)->trigger();
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    ShowPair("left", "third");
+    auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+    ASSERT_NE(number, nullptr);
+    EXPECT_FALSE(number->isEnabled()) << "both shown photos carry series 1";
+    CloseWithEsc(D::Orient);
+    const std::string third = PhotoNamed("third")->pagePicture->GetFilePath();
+
+    frame->Action(32776)->trigger();  // "Загрузка снимков"
+    auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 1)->text().toStdString() == third)
+            row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 1)).center());
+    Press(Control<QPushButton>(D::BmpPath, "10233"));  // nothing on it: no question
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    platform::SetOpenFileNamesHandler(
+        [third](const platform::OpenFileRequest&) { return std::vector<std::string>{third}; });
+    Press(Control<QPushButton>(D::BmpPath, "10416"));
+    CloseWithEsc(D::BmpPath);
+    messages.Clear();
+
+    ShowPair("left", "third");
+    EXPECT_EQ(PhotoNamed("third")->FindOrientir(), nullptr);
+    frame->Action(32775)->trigger();
+    number = Control<QSpinBox>(D::Orient, "orientNumber");
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->isEnabled());
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Up);
+    EXPECT_EQ(PhotoNamed("third")->orientNumber, 2);
+    EXPECT_EQ(PhotoNamed("left")->orientNumber, 1) << "a photo with its object keeps its series";
+    Press(Control<QPushButton>(D::Orient, "10428"));
+    ASSERT_NE(PhotoNamed("third")->FindOrientir(), nullptr);
+    EXPECT_EQ(PhotoNamed("third")->FindOrientir()->orientNumber, 2);
+    CloseWithEsc(D::Orient);
+}
