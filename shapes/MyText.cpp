@@ -2,11 +2,16 @@
 
 #include <QPainter>
 
+#include <utility>
+#include <vector>
+
 #include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
+#include "model/PlanManagers.h"
 #include "model/MapNode.h"
 #include "model/Shell.h"
 #include "model/ToolMode.h"
@@ -409,14 +414,22 @@ void MyText::CancelEdit() {
 bool MyText::Holds(const MapNode* node) const {
     if (!owner)
         return true;
-    for (Shape* s : *owner) {
-        if (s == node)
-            return true;
-        if (auto* o = dynamic_cast<Orientir*>(s))
-            for (const MapNodeOrient& c : o->corners)
-                if (&c == node)
-                    return true;
-    }
+    std::vector<const ShapeList*> lists{owner};
+    // The general plan's own text hangs on the nodes of its parts' copies as
+    // they are now; a node of a copy taken before is one whose point went.
+    PlanManagers* plans = PlanManagersInstance();
+    if (plans && owner == &plans->General().nodeList)
+        for (const auto& part : std::as_const(plans->General()).Parts())
+            lists.push_back(&part->copy->nodeList);
+    for (const ShapeList* list : lists)
+        for (Shape* s : *list) {
+            if (s == node)
+                return true;
+            if (auto* o = dynamic_cast<Orientir*>(s))
+                for (const MapNodeOrient& c : o->corners)
+                    if (&c == node)
+                        return true;
+        }
     return false;
 }
 
