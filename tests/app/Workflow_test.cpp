@@ -4423,34 +4423,26 @@ void GeneralPlanDrawingsTest::Prepare() {
 
 void GeneralPlanDrawingsTest::DrawingStep(char step) {
     SCOPED_TRACE(std::string("step ") + step);
-    // The places of the text's point, should it go now.
-    const MapNode* textCopy = nullptr;
-    PointD textWas;
+    // Where the text's point is, should it go now.
+    std::optional<PointD> textWas;
     if (!on[kText].empty())
-        if (MapNode* n = CopyOf(on[kText][0])) {
-            textCopy = n;
+        if (const MapNode* n = CopyOf(on[kText][0]))
             textWas = n->position;
-        }
-    auto row = [&](int point) { return points[point].number - 1; };
-    auto firstAlive = [&] {
-        for (int i = 0; i < 5; ++i)
-            if (points[i].number == 1)
-                return i;
-        return -1;
-    };
     if (step == 'a' || step == 'c' || step == 'd') {
-        int count = 0;
-        for (int i = 0; i < 5; ++i)
-            count += points[i].number > 0;
-        int target = firstAlive();
-        if (step != 'a')
-            for (int i = 0; i < 5; ++i)
-                if (points[i].number == (step == 'c' ? (count + 1) / 2 : count))
-                    target = i;
-        ASSERT_GE(target, 0);
-        ASSERT_NO_FATAL_FAILURE(DeleteRow(row(target)));
+        // The stereo points of plan 1's photos, by their numbers.
+        std::map<int, int> byNumber;
+        for (int i = 0; i < static_cast<int>(points.size()); ++i)
+            if (points[i].series == 1 && points[i].number > 0)
+                byNumber[points[i].number] = i;
+        const int count = static_cast<int>(byNumber.size());
+        ASSERT_GE(count, 1);
+        const int number = step == 'a' ? 1 : step == 'c' ? (count + 1) / 2 : count;
+        ASSERT_EQ(byNumber.count(number), 1u);
+        const int target = byNumber[number];
+        ASSERT_NO_FATAL_FAILURE(DeleteRow(number - 1));
+        EXPECT_EQ(PhotoNamed("left")->FindNode(count), nullptr) << "one point went";
         PointGoes(target, false);
-        if (textCopy && target == 2)
+        if (textWas && !on[kText].empty() && on[kText][0] == target)
             textLeftAt = textWas;
     } else if (step == 'A') {
         ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
