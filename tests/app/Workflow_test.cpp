@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
+#include <QPrinter>
 #include <QProcess>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -79,8 +81,16 @@
 #include "platform/Folders.h"
 #include "platform/ColorDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/QtPrintDialog.h"
+#include "model/NumberFormat.h"
+#include "model/Settings.h"
+#include "shapes/Arc1.h"
 #include "shapes/DimLine.h"
+#include "shapes/DimPlan.h"
+#include "shapes/DimSpline.h"
 #include "shapes/MyText.h"
+#include "shapes/Spline.h"
+#include "shapes/ui/SplineDlg.h"
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "shapes/TextDialog.h"
@@ -90,6 +100,7 @@
 #include "tests/app/TwoPhotos.h"
 #include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
+#include "tests/support/PdfFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
@@ -3741,9 +3752,13 @@ std::string GeneralLines(CMainFrame& frame) {
     return out;
 }
 
-class GeneralPlanReopenTest : public WorkflowTest,
-                              public ::testing::WithParamInterface<GeneralPlanCase> {
+// The steps of the cases above, shared with the drawings test below.
+class GeneralPlanSteps : public WorkflowTest {
 protected:
+    // What the user does for one step of a case.
+    void Act(char step);
+    // The step done, then what the general plan shows checked and the
+    // document saved as shown.
     void Step(char step);
     // The nodes of the partial plans and of the general plan's parts.
     std::string Nodes() {
@@ -3786,8 +3801,7 @@ protected:
     std::vector<SavedStep> savedSteps;
 };
 
-void GeneralPlanReopenTest::Step(char step) {
-    SCOPED_TRACE(std::string("step ") + step);
+void GeneralPlanSteps::Act(char step) {
     const std::string general = GeneralSnapshot(*frame);
     const struct {
         char step;
@@ -3917,6 +3931,12 @@ void GeneralPlanReopenTest::Step(char step) {
     } else {
         FAIL() << "no such step";
     }
+}
+
+void GeneralPlanSteps::Step(char step) {
+    SCOPED_TRACE(std::string("step ") + step);
+    const std::string general = GeneralSnapshot(*frame);
+    ASSERT_NO_FATAL_FAILURE(Act(step));
     // Whatever happens to its plans, the general plan shows their drawings
     // as they are now, placed where the plans joined, and turned as they
     // were when the plans joined; its nodes move only when a plan is taken
@@ -3938,6 +3958,9 @@ void GeneralPlanReopenTest::Step(char step) {
     savedSteps.push_back({saved, GeneralLines(*frame), GeneralSnapshot(*frame)});
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
+
+class GeneralPlanReopenTest : public GeneralPlanSteps,
+                              public ::testing::WithParamInterface<GeneralPlanCase> {};
 
 }  // namespace
 
@@ -4028,6 +4051,859 @@ TEST_P(GeneralPlanReopenTest, GeneralPlanOfSecondObjectElsewhereReopensAsShown) 
 
 INSTANTIATE_TEST_SUITE_P(Sequences, GeneralPlanReopenTest, ::testing::ValuesIn(kGeneralPlanCases),
                          [](const ::testing::TestParamInfo<GeneralPlanCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// The kinds of drawing made on the general plan, in the order they are drawn:
+// each is one step of the general plan's undo history.
+enum Kind { kCurve, kLength, kLine1, kLine2, kAngle, kXY, kDimLine, kText, kKinds };
+const char* const kKindNames[kKinds] = {"curve", "curve length", "line 1",         "line 2",
+                                        "angle", "XY dimension", "dimension line", "text"};
+
+// One step of a case of the drawings test, on the document of the reopen
+// test with five stereo points on the photos of plan 1 (1, 2 the stitch
+// points, 3 the stereo point of the 'P' step, 4 and 5 two more), the
+// general plan shown and one drawing of each kind drawn on it. Besides the
+// steps of that test (of which Z W X Y O m d F S U V 1 2 serve here):
+//   a  stereo point 1 of plan 1 deleted (the first row of "Стерео СТ")
+//   c  its middle row deleted
+//   A  one more stereo point marked on the photos of plan 1
+//   G  the general plan shown again
+//   z, y  Ctrl+Z, Ctrl+Y on the Plan view showing the general plan
+struct DrawingsCase {
+    const char* name;
+    const char* steps;
+};
+void PrintTo(const DrawingsCase& c, std::ostream* os) {
+    *os << c.name << " " << c.steps;
+}
+
+const DrawingsCase kDrawingsCases[] = {
+    // The XY dimension between points 4 and 5 keeps its figure when point 1
+    // goes, and is saved with their new numbers; the dimension line on
+    // point 3 stays, the one of plan 1 too.
+    {"FirstPointDeleted", "a"},
+    // Point 3 goes: the dimension line on it goes in the same step, the XY
+    // dimension between points 4 and 5 keeps its figure and is saved as
+    // between 3 and 4; the document reopens without a word.
+    {"MiddlePointDeleted", "c"},
+    // Point 3 goes: the lines and dimension lines on it go, on either plan;
+    // the texts stay where they were; then the last point takes the XY
+    // dimensions and the second line.
+    {"MiddleThenLastPointDeleted", "cd"},
+    // The text and the dimension line taken back, point 3 moved on a photo,
+    // then brought back: they come back on the point where it is now.
+    {"DrawingsUndoneAroundAMoveAndRedone", "zzmyy"},
+    // A turn, "Исходное положение" and a new point on a shown partial plan.
+    {"TurnResetAndAPointAdded", "1ZOAG"},
+    // Tilts, then the middle point deleted and its text taken back and brought back.
+    {"TiltsThenMiddlePointDeletedUndoneAndRedone", "1XYOGczy"},
+    // The series stitched, which moves plan 2's points under the drawings
+    // between the series, unstitched and stitched again.
+    {"StitchedUnstitchedAndStitchedAgain", "SUV"},
+    // A photo of plan 1 deleted takes every point of plan 1 and what hangs
+    // on them, the text too.
+    {"PhotoDeleted", "F"},
+    // The middle point deleted first: its text is left in place and stays
+    // when the photo goes.
+    {"MiddlePointThenPhotoDeleted", "mcF"},
+};
+
+// Where a drawing's end hangs: the scene point it was drawn on.
+struct ScenePoint {
+    const char* name;
+    int series;      // the measuring object of its photos
+    cv::Point3d at;  // in the scene
+    int number = 0;  // its number on its photos now; 0 once deleted
+    bool moved = false;
+};
+
+class GeneralPlanDrawingsTest : public GeneralPlanSteps,
+                                public ::testing::WithParamInterface<DrawingsCase> {
+protected:
+    // Setting up: the points marked, the reference drawings on plan 1 and
+    // the drawings of every kind on the general plan.
+    void Prepare();
+    // One step of the case, then the checks after it.
+    void DrawingStep(char step);
+    // The drawings of the general plan and those of plan 1 are as the rules
+    // say, each on its scene point with its figure; the window and the DXF
+    // export of the general plan show the same. Leaves the plan shown as
+    // it was.
+    void CheckDrawings(const std::string& when);
+    // "Файл → Печать" of the Plan into a PDF file: the page shows every figure.
+    void CheckPrintedFigures(const std::string& pdf);
+
+    // The node of plan `series` made from the scene point's photo nodes,
+    // null once it is deleted.
+    MapNode* SourceOf(int point);
+    // The general plan's node copied from it, null when it has none.
+    MapNode* CopyOf(int point);
+    MapNode* CopyOfNode(const MapNode* source);
+    // The general plan is shown, as after the join.
+    void ShowGeneral() {
+        frame->plans.Show(0);
+        frame->RedrawView(ViewId::Plan);
+        QApplication::processEvents();
+    }
+    // Tools on the shown plan, by the menu and real clicks.
+    void DrawXY(PointD a, PointD b, PointD through);
+    void DrawDimLine(PointD a, PointD b, PointD through);
+    void DrawAngle(PointD onFirst, PointD onSecond, PointD at);
+    void DrawText(PointD anchor, PointD at);
+    void DrawCurve(const std::vector<PointD>& through);
+    void DrawLength(PointD pick, PointD at);
+    void DrawLineOn(PointD a, PointD b) {
+        ASSERT_NO_FATAL_FAILURE(DrawLine(a, b));
+        CloseWithEsc(D::Parall);
+    }
+    void EndTool() {
+        QApplication::setActiveWindow(frame);
+        View(ViewId::Plan)->setFocus();
+        QTest::keyClick(View(ViewId::Plan), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(FrameState().iMode, ToolMode::None);
+    }
+    // Deletes the stereo point of plan 1's photos in this row of "Стерео СТ".
+    void DeleteRow(int row);
+    // The point `index` deleted: the drawings that hang on it as lines and
+    // dimensions go, on either plan, and a text is left where it is; the
+    // points after it are numbered one less.
+    void PointGoes(int index, bool withTexts);
+
+    // The shapes of a kind among the general plan's own, or plan 1's.
+    template <class T>
+    std::vector<T*> OfKind(ManagPlan& plan) {
+        std::vector<T*> out;
+        for (Shape* s : plan.drawList)
+            if (auto* t = dynamic_cast<T*>(s); t && typeid(*s) == typeid(T))
+                out.push_back(t);
+        return out;
+    }
+
+    std::vector<ScenePoint> points;
+    // The points each drawing of the general plan hangs on (indices into
+    // `points`), and what a drawing left without its point keeps.
+    std::array<std::vector<int>, kKinds> on;
+    std::optional<PointD> textLeftAt;  // the text's anchor once its point went
+    std::string angleLabel;            // the angle as drawn
+    std::vector<PointD> curveDrawn;    // the curve's points as drawn
+    // The general plan's undo history as the user made it: the drawings
+    // each state holds; `state` the one shown.
+    std::vector<std::set<int>> history;
+    std::size_t state = 0;
+    // The reference drawings on plan 1 still there, by kind (line 1 stands
+    // for its line, XY, dimension line, text).
+    std::set<int> reference;
+    // How near a drawing's end lies to its point: exactly, until the
+    // document's six significant digits are read back.
+    double placeTolerance = 1e-9;
+};
+
+MapNode* GeneralPlanDrawingsTest::SourceOf(int point) {
+    const ScenePoint& p = points[point];
+    if (p.number == 0)
+        return nullptr;
+    Manag* photo = PhotoNamed(p.series == 1 ? "left" : "third");
+    MapNode* photoNode = photo ? photo->FindNode(p.number) : nullptr;
+    return photoNode ? frame->plans.Plan(p.series).FindPlanNode(photoNode) : nullptr;
+}
+
+MapNode* GeneralPlanDrawingsTest::CopyOfNode(const MapNode* source) {
+    if (!source)
+        return nullptr;
+    for (const auto& part : frame->plans.General().Parts())
+        for (Shape* s : part->copy->nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && n->madeFrom == source->identity)
+                return n;
+    return nullptr;
+}
+
+MapNode* GeneralPlanDrawingsTest::CopyOf(int point) {
+    return CopyOfNode(SourceOf(point));
+}
+
+void GeneralPlanDrawingsTest::DrawXY(PointD a, PointD b, PointD through) {
+    usermenu::Choose(*frame, "Рисование", 32800);
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimPlan);
+    for (PointD p : {a, b, through})
+        ClickPlan(*frame, p);
+    EndTool();
+}
+
+void GeneralPlanDrawingsTest::DrawDimLine(PointD a, PointD b, PointD through) {
+    usermenu::Choose(*frame, "Обработка снимков", 32777);  // "Установка размеров"
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimLine);
+    for (PointD p : {a, b, through})
+        ClickPlan(*frame, p);
+    usermenu::Choose(*frame, "Обработка снимков", 32777);
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+}
+
+void GeneralPlanDrawingsTest::DrawAngle(PointD onFirst, PointD onSecond, PointD at) {
+    usermenu::Choose(*frame, "Рисование", 32809);
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimAngle);
+    for (PointD p : {onFirst, onSecond, at})
+        ClickPlan(*frame, p);
+    EndTool();
+}
+
+void GeneralPlanDrawingsTest::DrawText(PointD anchor, PointD at) {
+    testenv::ScriptedTextDialog dialog;
+    dialog.steps = {testenv::ScriptedTextDialog::Fill("Опора", "8", 3, true)};
+    usermenu::Choose(*frame, "Рисование", 32799);
+    ASSERT_EQ(FrameState().iMode, ToolMode::MyText);
+    ClickPlan(*frame, anchor);
+    ClickPlan(*frame, at);
+    EXPECT_EQ(dialog.opened, 2) << "the next text is asked for at once, and cancelled";
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+}
+
+void GeneralPlanDrawingsTest::DrawCurve(const std::vector<PointD>& through) {
+    usermenu::Choose(*frame, "Рисование", 32798);
+    auto* panel = dynamic_cast<SplineDlg*>(Dialog(D::Spline));
+    ASSERT_NE(panel, nullptr);
+    panel->move(frame->geometry().right() - panel->frameGeometry().width(), 0);
+    QApplication::processEvents();
+    panel->kindCombo->setCurrentIndex(0);  // open
+    for (PointD p : through)
+        ClickPlan(*frame, p);
+    QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+    usermenu::Choose(*frame, "Рисование", 32798);
+    frame->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(FrameState().iMode, ToolMode::None);
+}
+
+void GeneralPlanDrawingsTest::DrawLength(PointD pick, PointD at) {
+    usermenu::Choose(*frame, "Рисование", 32810);
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimSpline);
+    ClickPlan(*frame, pick);
+    ClickPlan(*frame, at);
+    EndTool();
+}
+
+void GeneralPlanDrawingsTest::DeleteRow(int row) {
+    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+    frame->Action(32774)->trigger();
+    auto* list = Control<QTableWidget>(D::MapNode, "1042");
+    ASSERT_NE(list, nullptr);
+    ASSERT_LT(row, list->rowCount());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row, 0)).center());
+    Press(Control<QPushButton>(D::MapNode, "1010"));  // "Удалить точку"
+    CloseWithEsc(D::MapNode);
+}
+
+void GeneralPlanDrawingsTest::PointGoes(int index, bool withTexts) {
+    ScenePoint& gone = points[index];
+    for (ScenePoint& p : points)
+        if (&p != &gone && p.series == gone.series && p.number > gone.number)
+            --p.number;
+    gone.number = 0;
+    auto leaves = [&](int kind) {
+        if (kind == kText && !withTexts)
+            return false;
+        return std::find(on[kind].begin(), on[kind].end(), index) != on[kind].end();
+    };
+    for (std::set<int>& s : history)
+        for (int kind = 0; kind < kKinds; ++kind)
+            if (leaves(kind))
+                s.erase(kind);
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (leaves(kind))
+            on[kind].clear();  // nothing of that kind hangs on the point any more
+    // The reference drawings of plan 1: a line on 3 and 4, the XY dimension
+    // on 4 and 5, the dimension line on 3 and 5, the text on 3.
+    const std::map<int, std::vector<int>> referenceOn{
+        {kLine1, {2, 3}}, {kXY, {3, 4}}, {kDimLine, {2, 4}}, {kText, {2}}};
+    for (const auto& [kind, ends] : referenceOn)
+        if ((kind != kText || withTexts) &&
+            std::find(ends.begin(), ends.end(), index) != ends.end())
+            reference.erase(kind);
+}
+
+}  // namespace
+
+void GeneralPlanDrawingsTest::Prepare() {
+    StitchAndJoinSecondObject(false, false);
+    ASSERT_FALSE(HasFatalFailure());
+    // Points 1 and 2 of either plan, the stitch points, and three more on
+    // the photos of plan 1.
+    points = {{"1 of plan 1", 1, kStitchFrom, 1},     {"2 of plan 1", 1, kStitchTo, 2},
+              {"3 of plan 1", 1, kStereo, 0},         {"4 of plan 1", 1, {-2.0, -2.3, 0.0}, 0},
+              {"5 of plan 1", 1, {1.0, 3.0, 0.4}, 0}, {"1 of plan 2", 2, kStitchFrom, 1},
+              {"2 of plan 2", 2, kStitchTo, 2}};
+    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+    frame->Action(32774)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+    for (int i : {2, 3, 4}) {
+        Click(ViewId::LeftPhoto, points[i].at);
+        Click(ViewId::RightPhoto, points[i].at);
+        points[i].number = i + 1;
+    }
+    CloseWithEsc(D::MapNode);
+    for (int i = 0; i < static_cast<int>(points.size()); ++i)
+        ASSERT_NE(SourceOf(i), nullptr) << points[i].name;
+
+    // The reference drawings, on plan 1 itself: a line from point 3 to 4,
+    // the XY dimension of 4 and 5, the dimension line of 3 and 5, a text on 3.
+    ShowPlanOfPhotos("left", "right");
+    ASSERT_EQ(frame->plans.ShownIndex(), 1);
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-5, -4, 5, 5), 0);
+    auto at = [&](int i) { return SourceOf(i)->position; };
+    // Beside the middle of a and b, `by` metres to the right of a -> b.
+    auto beside = [](PointD a, PointD b, double by) {
+        const double l = std::hypot(b.x - a.x, b.y - a.y);
+        return PointD{(a.x + b.x) / 2 + by * (b.y - a.y) / l,
+                      (a.y + b.y) / 2 - by * (b.x - a.x) / l};
+    };
+    ASSERT_NO_FATAL_FAILURE(DrawLineOn(at(2), at(3)));
+    ASSERT_NO_FATAL_FAILURE(DrawXY(at(3), at(4), beside(at(3), at(4), -1.2)));
+    ASSERT_NO_FATAL_FAILURE(DrawDimLine(at(2), at(4), beside(at(2), at(4), 0.7)));
+    ASSERT_NO_FATAL_FAILURE(DrawText(at(2), {at(2).x + 1.2, at(2).y - 1.0}));
+    reference = {kLine1, kXY, kDimLine, kText};
+    {
+        ManagPlan& plan = frame->plans.Plan(1);
+        ASSERT_EQ(OfKind<Sline>(plan).size(), 1u);
+        ASSERT_EQ(OfKind<DimPlan>(plan).size(), 1u);
+        ASSERT_EQ(OfKind<DimLine>(plan).size(), 1u);
+        ASSERT_EQ(OfKind<MyText>(plan).size(), 1u);
+        EXPECT_EQ(OfKind<Sline>(plan)[0]->nodeA, SourceOf(2));
+        EXPECT_EQ(OfKind<DimPlan>(plan)[0]->nodeB, SourceOf(4));
+        EXPECT_EQ(OfKind<DimLine>(plan)[0]->nodeA, SourceOf(2));
+        EXPECT_EQ(OfKind<MyText>(plan)[0]->nodeA, SourceOf(2));
+    }
+
+    // On the general plan: a curve through points 1 and 2 of plan 1 and
+    // point 5, its length; a line from point 3 of plan 1 to point 2 of
+    // plan 2, one from point 5 to point 1 of plan 2, the angle between
+    // them; the XY dimension of points 4 and 5 of plan 1; the dimension
+    // line from point 3 of plan 1 to point 1 of plan 2; a text on point 3.
+    ShowGeneral();
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-5, -4, 5, 5), 0);
+    auto copy = [&](int i) { return CopyOf(i)->position; };
+    for (int i = 0; i < static_cast<int>(points.size()); ++i)
+        ASSERT_NE(CopyOf(i), nullptr) << points[i].name;
+    auto along = [&](int i, int k, double t) {
+        const PointD a = copy(i), b = copy(k);
+        return PointD{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    };
+    ManagPlanSum& general = frame->plans.General();
+    const std::size_t undoBefore = general.UndoCount();
+    ASSERT_NO_FATAL_FAILURE(DrawCurve({copy(0), copy(1), copy(4)}));
+    ASSERT_EQ(OfKind<Spline>(general).size(), 1u);
+    // The curve picked between points 1 and 2, where it runs.
+    const Spline& curve = *OfKind<Spline>(general)[0];
+    PointD pick = along(0, 1, 0.5);
+    for (double dx = -0.3; dx <= 0.3; dx += 0.01)
+        for (double dy = -0.3; dy <= 0.3; dy += 0.01) {
+            const PointD p =
+                PlanClickPoint(*frame, {along(0, 1, 0.5).x + dx, along(0, 1, 0.5).y + dy});
+            if (curve.DistanceTo(p) < curve.DistanceTo(pick))
+                pick = p;
+        }
+    ASSERT_NO_FATAL_FAILURE(DrawLength(pick, {copy(0).x + 1.5, copy(0).y + 0.6}));
+    ASSERT_NO_FATAL_FAILURE(DrawLineOn(copy(2), copy(6)));
+    ASSERT_NO_FATAL_FAILURE(DrawLineOn(copy(4), copy(5)));
+    const PointD onFirst = along(2, 6, 0.65), onSecond = along(4, 5, 0.3);
+    ASSERT_NO_FATAL_FAILURE(
+        DrawAngle(onFirst, onSecond, {(onFirst.x + onSecond.x) / 2, (onFirst.y + onSecond.y) / 2}));
+    ASSERT_NO_FATAL_FAILURE(DrawXY(copy(3), copy(4), beside(copy(3), copy(4), 1.9)));
+    ASSERT_NO_FATAL_FAILURE(DrawDimLine(copy(2), copy(5), beside(copy(2), copy(5), 0.8)));
+    ASSERT_NO_FATAL_FAILURE(DrawText(copy(2), {copy(2).x + 1.4, copy(2).y - 1.3}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    on[kLine1] = {2, 6};
+    on[kLine2] = {4, 5};
+    on[kXY] = {3, 4};
+    on[kDimLine] = {2, 5};
+    on[kText] = {2};
+    ASSERT_EQ(OfKind<Spline>(general).size(), 1u);
+    ASSERT_EQ(OfKind<DimSpline>(general).size(), 1u);
+    ASSERT_EQ(OfKind<Sline>(general).size(), 2u);
+    ASSERT_EQ(OfKind<Arc1>(general).size(), 1u) << "the angle";
+    ASSERT_EQ(OfKind<DimPlan>(general).size(), 1u);
+    ASSERT_EQ(OfKind<DimLine>(general).size(), 1u);
+    ASSERT_EQ(OfKind<MyText>(general).size(), 1u);
+    EXPECT_EQ(general.UndoCount(), undoBefore + kKinds) << "one step a drawing";
+    angleLabel = OfKind<Arc1>(general)[0]->label;
+    for (const DimPoint& p : OfKind<Spline>(general)[0]->points)
+        curveDrawn.push_back({p.x, p.y});
+    history.clear();
+    for (int k = 0; k <= kKinds; ++k) {
+        std::set<int> s;
+        for (int i = 0; i < k; ++i)
+            s.insert(i);
+        history.push_back(s);
+    }
+    state = kKinds;
+}
+
+void GeneralPlanDrawingsTest::DrawingStep(char step) {
+    SCOPED_TRACE(std::string("step ") + step);
+    // Where the text's point is, should it go now.
+    std::optional<PointD> textWas;
+    if (!on[kText].empty())
+        if (const MapNode* n = CopyOf(on[kText][0]))
+            textWas = n->position;
+    if (step == 'a' || step == 'c' || step == 'd') {
+        // The stereo points of plan 1's photos, by their numbers.
+        std::map<int, int> byNumber;
+        for (int i = 0; i < static_cast<int>(points.size()); ++i)
+            if (points[i].series == 1 && points[i].number > 0)
+                byNumber[points[i].number] = i;
+        const int count = static_cast<int>(byNumber.size());
+        ASSERT_GE(count, 1);
+        const int number = step == 'a' ? 1 : step == 'c' ? (count + 1) / 2 : count;
+        ASSERT_EQ(byNumber.count(number), 1u);
+        const int target = byNumber[number];
+        ASSERT_NO_FATAL_FAILURE(DeleteRow(number - 1));
+        EXPECT_EQ(PhotoNamed("left")->FindNode(count), nullptr) << "one point went";
+        PointGoes(target, false);
+        if (textWas && !on[kText].empty() && on[kText][0] == target)
+            textLeftAt = textWas;
+    } else if (step == 'A') {
+        ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        frame->Action(32774)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+        const cv::Point3d extra{-2.6, 0.6, 0.2};
+        Click(ViewId::LeftPhoto, extra);
+        Click(ViewId::RightPhoto, extra);
+        CloseWithEsc(D::MapNode);
+        int count = 0;
+        for (const ScenePoint& p : points)
+            count += p.series == 1 && p.number > 0;
+        points.push_back({"added to plan 1", 1, extra, count + 1});
+        ASSERT_NE(SourceOf(static_cast<int>(points.size()) - 1), nullptr);
+    } else if (step == 'G') {
+        ShowGeneral();
+    } else if (step == 'z' || step == 'y') {
+        ShowGeneral();
+        Keys(step == 'z' ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
+        if (step == 'z' && state > 0)
+            --state;
+        else if (step == 'y' && state + 1 < history.size())
+            ++state;
+    } else if (step == 'F') {
+        ASSERT_NO_FATAL_FAILURE(Act(step));
+        for (int i = 0; i < static_cast<int>(points.size()); ++i)
+            if (points[i].series == 1 && points[i].number > 0)
+                PointGoes(i, true);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Act(step));
+        if (step == 'm')
+            points[2].moved = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(CheckDrawings(std::string("after ") + step));
+}
+
+namespace {
+
+// Whether the grabbed view shows anything but the background within `reach`
+// pixels of a device point.
+bool InkAround(const QImage& shown, QPoint at, int reach) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (shown.valid(p) && QColor(shown.pixel(p)) != QColor(Qt::white))
+                return true;
+        }
+    return false;
+}
+
+bool Near(PointD a, PointD b, double tolerance) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
+}
+
+PointD PlaceOf(const DimPoint& p) {
+    return {p.x, p.y};
+}
+
+}  // namespace
+
+void GeneralPlanDrawingsTest::CheckDrawings(const std::string& when) {
+    SCOPED_TRACE(when);
+    const int shown = frame->plans.ShownIndex();
+    ShowGeneral();
+    ManagPlanSum& general = frame->plans.General();
+    const std::set<int>& present = history[state];
+    const int decimals = frame->projectData.iZnak;
+    const double scale = Settings().planScale;
+    auto has = [&](int kind) { return present.count(kind) > 0; };
+
+    // Every point still there is the scene point it was marked on, and the
+    // general plan's copy of it names it.
+    for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+        const ScenePoint& p = points[i];
+        if (p.number == 0)
+            continue;
+        SCOPED_TRACE(p.name);
+        MapNode* source = SourceOf(i);
+        ASSERT_NE(source, nullptr) << "the point is on its plan";
+        MapNode* copy = CopyOfNode(source);
+        ASSERT_NE(copy, nullptr) << "the point is on the general plan";
+        EXPECT_EQ(copy->number, source->number);
+        EXPECT_EQ(copy->page1, source->page1);
+        EXPECT_EQ(copy->page2, source->page2);
+        if (!p.moved && PlanTurn::OfPlan(p.series) == PlanTurn{}) {
+            // A stitch takes plan 2 into the scene's frame.
+            const cv::Point3d want =
+                p.series == 2 && frame->photoSet.stitches.empty() ? InSecondFrame(p.at) : p.at;
+            EXPECT_NEAR(source->X, want.x, 0.05);
+            EXPECT_NEAR(source->Y, want.y, 0.05);
+            EXPECT_NEAR(source->Z, want.z, 0.05);
+        }
+    }
+    // The general plan's copy of a point, and whether its part shows plan 1
+    // at the turn plan 1 stands at now.
+    auto copyOn = [&](int kind, int end) { return CopyOf(on[kind][end]); };
+    bool partAsPlan = false;
+    for (const auto& part : general.Parts())
+        if (part->source == &frame->plans.Plan(1))
+            partAsPlan = part->turn == PlanTurn::OfPlan(1);
+
+    const auto curves = OfKind<Spline>(general);
+    const auto lengths = OfKind<DimSpline>(general);
+    const auto lines = OfKind<Sline>(general);
+    const auto angles = OfKind<Arc1>(general);
+    const auto xys = OfKind<DimPlan>(general);
+    const auto dims = OfKind<DimLine>(general);
+    const auto texts = OfKind<MyText>(general);
+    const bool counted[] = {curves.size() == std::size_t(has(kCurve)),
+                            lengths.size() == std::size_t(has(kLength)),
+                            lines.size() == std::size_t(has(kLine1) + has(kLine2)),
+                            angles.size() == std::size_t(has(kAngle)),
+                            xys.size() == std::size_t(has(kXY)),
+                            dims.size() == std::size_t(has(kDimLine)),
+                            texts.size() == std::size_t(has(kText))};
+    const char* const countedKinds[] = {"curves", "lengths",    "lines", "angles",
+                                        "XY",     "dim. lines", "texts"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(counted[i]) << "the general plan has " << countedKinds[i]
+                                << " it should not, or "
+                                << "lacks some";
+    if (std::find(std::begin(counted), std::end(counted), false) != std::end(counted))
+        return;
+
+    // The curve stays as drawn, as on a partial plan, and its length label
+    // gives its length.
+    if (has(kCurve)) {
+        ASSERT_EQ(curves[0]->points.size(), curveDrawn.size());
+        for (std::size_t i = 0; i < curveDrawn.size(); ++i)
+            EXPECT_TRUE(Near(PlaceOf(curves[0]->points[i]), curveDrawn[i], 1e-5))
+                << "curve point " << i;
+        if (has(kLength))
+            EXPECT_EQ(lengths[0]->labelText, "L=" + FormatFixed(curves[0]->Length(), 1));
+    }
+    if (has(kAngle))
+        EXPECT_EQ(angles[0]->label, angleLabel);
+    // The lines end on the points they were drawn on.
+    for (int kind : {kLine1, kLine2}) {
+        if (!has(kind))
+            continue;
+        SCOPED_TRACE(kKindNames[kind]);
+        MapNode* a = copyOn(kind, 0);
+        MapNode* b = copyOn(kind, 1);
+        ASSERT_TRUE(a && b);
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [&](const Sline* l) { return l->nodeA == a; });
+        ASSERT_NE(it, lines.end()) << "the line hangs on the copy of its point";
+        const Sline& line = **it;
+        EXPECT_EQ(line.nodeB, b);
+        EXPECT_TRUE(Near(PlaceOf(line.points[0]), a->position, placeTolerance));
+        EXPECT_TRUE(Near(PlaceOf(line.points[1]), b->position, placeTolerance));
+    }
+    // The XY dimension measures its points as they stand now.
+    if (has(kXY)) {
+        SCOPED_TRACE("XY dimension");
+        MapNode* a = copyOn(kXY, 0);
+        MapNode* b = copyOn(kXY, 1);
+        ASSERT_TRUE(a && b);
+        const DimPlan& dim = *xys[0];
+        EXPECT_EQ(dim.nodeA, a);
+        EXPECT_EQ(dim.nodeB, b);
+        EXPECT_TRUE(Near(PlaceOf(dim.points[0]), a->position, placeTolerance));
+        EXPECT_TRUE(Near(PlaceOf(dim.points[1]), b->position, placeTolerance));
+        const double d = std::hypot(a->position.x - b->position.x, a->position.y - b->position.y);
+        EXPECT_EQ(dim.label, FormatFixed(d / scale, decimals) + "*");
+        // Both on plan 1: the figure of plan 1's own points.
+        if (partAsPlan) {
+            const MapNode* sa = SourceOf(on[kXY][0]);
+            const MapNode* sb = SourceOf(on[kXY][1]);
+            EXPECT_NEAR(
+                d, std::hypot(sa->position.x - sb->position.x, sa->position.y - sb->position.y),
+                1e-6);
+        }
+    }
+    if (has(kDimLine)) {
+        SCOPED_TRACE("dimension line");
+        MapNode* a = copyOn(kDimLine, 0);
+        MapNode* b = copyOn(kDimLine, 1);
+        ASSERT_TRUE(a && b);
+        const DimLine& dim = *dims[0];
+        EXPECT_EQ(dim.nodeA, a);
+        EXPECT_EQ(dim.nodeB, b);
+        EXPECT_TRUE(Near(PlaceOf(dim.points[0]), a->position, placeTolerance));
+        EXPECT_TRUE(Near(PlaceOf(dim.points[1]), b->position, placeTolerance));
+        EXPECT_EQ(dim.label, FormatFixed(std::sqrt((a->X - b->X) * (a->X - b->X) +
+                                                   (a->Y - b->Y) * (a->Y - b->Y) +
+                                                   (a->Z - b->Z) * (a->Z - b->Z)),
+                                         decimals));
+    }
+    // A text on its point while the point is there; left where it was once
+    // the point went.
+    if (has(kText)) {
+        SCOPED_TRACE("text");
+        const MyText& text = *texts[0];
+        EXPECT_EQ(text.str, "Опора");
+        if (points[on[kText][0]].number > 0) {
+            MapNode* a = copyOn(kText, 0);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(text.nodeA, a);
+            EXPECT_TRUE(Near(PlaceOf(text.DimPoint1), a->position, placeTolerance));
+        } else {
+            ASSERT_TRUE(textLeftAt.has_value());
+            EXPECT_TRUE(Near(PlaceOf(text.DimPoint1), *textLeftAt, 1e-5));
+        }
+    }
+
+    // Plan 1 treats its own drawings on the same points alike.
+    {
+        SCOPED_TRACE("plan 1");
+        ManagPlan& plan = frame->plans.Plan(1);
+        const auto ownLines = OfKind<Sline>(plan);
+        const auto ownXys = OfKind<DimPlan>(plan);
+        const auto ownDims = OfKind<DimLine>(plan);
+        const auto ownTexts = OfKind<MyText>(plan);
+        EXPECT_EQ(ownLines.size(), reference.count(kLine1));
+        EXPECT_EQ(ownXys.size(), reference.count(kXY));
+        EXPECT_EQ(ownDims.size(), reference.count(kDimLine));
+        EXPECT_EQ(ownTexts.size(), reference.count(kText));
+        if (ownLines.size() == 1) {
+            EXPECT_EQ(ownLines[0]->nodeA, SourceOf(2));
+            EXPECT_EQ(ownLines[0]->nodeB, SourceOf(3));
+        }
+        if (ownXys.size() == 1) {
+            const MapNode* a = SourceOf(3);
+            const MapNode* b = SourceOf(4);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(ownXys[0]->nodeA, a);
+            EXPECT_EQ(ownXys[0]->nodeB, b);
+            EXPECT_EQ(ownXys[0]->label, FormatFixed(std::hypot(a->position.x - b->position.x,
+                                                               a->position.y - b->position.y) /
+                                                        scale,
+                                                    decimals) +
+                                            "*");
+        }
+        if (ownDims.size() == 1) {
+            EXPECT_EQ(ownDims[0]->nodeA, SourceOf(2));
+            EXPECT_EQ(ownDims[0]->nodeB, SourceOf(4));
+        }
+        if (ownTexts.size() == 1 && points[2].number > 0)
+            EXPECT_EQ(ownTexts[0]->nodeA, SourceOf(2));
+    }
+
+    // The window shows the lines and the dimensions' figures where they are.
+    ViewWidget* view = View(ViewId::Plan);
+    view->repaint();
+    const QImage grabbed = windowgrab::Shown(view);
+    for (const Sline* line : lines)
+        EXPECT_TRUE(InkAround(grabbed,
+                              PlanPixel(*frame, {(line->points[0].x + line->points[1].x) / 2,
+                                                 (line->points[0].y + line->points[1].y) / 2}),
+                              2))
+            << "the line is shown";
+    for (const DimLine* dim : std::vector<const DimLine*>{xys.empty() ? nullptr : xys[0],
+                                                          dims.empty() ? nullptr : dims[0]}) {
+        if (!dim)
+            continue;
+        const auto& c = dim->labelBox.corners;
+        EXPECT_TRUE(InkAround(
+            grabbed, PlanPixel(*frame, {(c[0].x + c[2].x) / 2, -(c[0].y + c[2].y) / 2}), 3))
+            << "the figure " << dim->label << " is shown";
+    }
+
+    // The DXF export of the general plan: its points, and every line shown,
+    // each end on its point at its height.
+    const std::string dxf = folder + "/общий план.dxf";
+    const std::vector<cv::Point3d> exported = ExportShownPlan(*frame, dxf);
+    ExpectSamePoints(DxfPointsOf(general.GatherNodes()), exported, 1e-4);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(dxf, bytes));
+    const auto dxfLines = DxfLines(bytes);
+    std::size_t shownLines = 0, objects = 0;
+    for (Shape* s : general.GatherShapes())
+        if (auto* line = dynamic_cast<Sline*>(s); line && line->points.size() == 2)
+            ++shownLines;
+    for (Shape* s : general.GatherNodes())
+        objects += dynamic_cast<Orientir*>(s) != nullptr;
+    EXPECT_EQ(dxfLines.size(), shownLines + 3 * objects);
+    for (const Sline* line : lines) {
+        const cv::Point3d ends[2] = {
+            {line->nodeA->position.x, line->nodeA->position.y, line->nodeA->Z},
+            {line->nodeB->position.x, line->nodeB->position.y, line->nodeB->Z}};
+        auto same = [&](const std::array<double, 6>& e) {
+            const cv::Point3d s{e[0], e[1], e[2]}, t{e[3], e[4], e[5]};
+            return (cv::norm(s - ends[0]) < 1e-4 && cv::norm(t - ends[1]) < 1e-4) ||
+                   (cv::norm(s - ends[1]) < 1e-4 && cv::norm(t - ends[0]) < 1e-4);
+        };
+        EXPECT_TRUE(std::any_of(dxfLines.begin(), dxfLines.end(), same))
+            << "the line from " << ends[0] << " to " << ends[1] << " is not exported";
+    }
+    // The dimensions and the text hang on exported points.
+    for (const MapNode* n : std::vector<const MapNode*>{
+             xys.empty() ? nullptr : xys[0]->nodeA, xys.empty() ? nullptr : xys[0]->nodeB,
+             dims.empty() ? nullptr : dims[0]->nodeA, dims.empty() ? nullptr : dims[0]->nodeB,
+             texts.empty() || points[on[kText][0]].number == 0 ? nullptr : texts[0]->nodeA}) {
+        if (!n)
+            continue;
+        const cv::Point3d p{n->position.x, n->position.y, n->Z};
+        EXPECT_TRUE(std::any_of(exported.begin(), exported.end(),
+                                [&](const cv::Point3d& e) { return cv::norm(e - p) < 1e-4; }))
+            << p << " is not exported";
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    if (shown != 0) {
+        frame->plans.Show(shown);
+        frame->RedrawView(ViewId::Plan);
+    }
+}
+
+void GeneralPlanDrawingsTest::CheckPrintedFigures(const std::string& pdf) {
+    SCOPED_TRACE(pdf);
+    ShowGeneral();
+    const bool hidden = platform::SetSystemPrintersHidden(true);
+    const platform::PrinterHandler previous =
+        platform::SetPrinterHandler([pdf](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            return true;
+        });
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    QApplication::processEvents();
+    QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);  // "Файл → Печать"
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MyPrint));
+    for (auto [name, on] : {std::pair{"printLeft", false}, std::pair{"printRight", false},
+                            std::pair{"printPlan", true}, std::pair{"printColor", true}}) {
+        auto* box = Control<QCheckBox>(D::MyPrint, name);
+        ASSERT_NE(box, nullptr) << name;
+        if (box->isChecked() != on) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        }
+    }
+    Press(Control<QPushButton>(D::MyPrint, "printSetup"));
+    Press(Control<QPushButton>(D::MyPrint, "ok"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::SetPrinterHandler(previous);
+    platform::SetSystemPrintersHidden(hidden);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(testenv::PdfPages(pdf), 1);
+    // The page's text in the order it is written, without the gaps
+    // pdftotext reads between the letters of a figure.
+    std::string page;
+    for (char c : testenv::CommandOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null"))
+        if (!std::strchr(" \t\r\n\f", c))
+            page += c;
+    ManagPlanSum& general = frame->plans.General();
+    std::vector<std::string> figures;
+    for (const DimPlan* d : OfKind<DimPlan>(general))
+        figures.push_back(d->label);
+    for (const DimLine* d : OfKind<DimLine>(general))
+        figures.push_back(d->label);
+    for (const Arc1* a : OfKind<Arc1>(general))
+        figures.push_back(a->label);
+    for (const DimSpline* d : OfKind<DimSpline>(general))
+        figures.push_back(d->labelText);
+    for (const MyText* t : OfKind<MyText>(general))
+        figures.push_back(t->str);
+    for (const std::string& figure : figures)
+        EXPECT_NE(page.find(figure), std::string::npos) << figure << " is not printed: " << page;
+}
+
+// Two partial plans joined the general plan unstitched, five stereo points
+// on plan 1's photos; the general plan shown and drawn on through the tools
+// and clicks on its points: a curve with its length, two lines between the
+// plans and the angle between them, the XY dimension of two points of plan
+// 1, a dimension line between the plans, a text on a point; plan 1 has its
+// own line, XY dimension, dimension line and text on the same points. Then
+// the steps of the case: after each, every drawing hangs on the point of the
+// scene it was drawn on, where that point is now, and shows the figure of
+// its points as they are now; a drawing on a deleted point goes in the same
+// step exactly when plan 1's own of its kind goes, a text stays where it
+// was; the window and the DXF export of the general plan show the same. The
+// printed page shows the figures; saved with "Сохранить как" and opened by
+// the program started anew, every drawing is on its point with its figure,
+// stored under the points' numbers of the day, and nothing is said.
+TEST_P(GeneralPlanDrawingsTest, DrawingsOnSecondObjectElsewhereStayOnTheirPoints) {
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_NO_FATAL_FAILURE(CheckDrawings("drawn"));
+    for (const char* s = GetParam().steps; *s; ++s) {
+        DrawingStep(*s);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ASSERT_NO_FATAL_FAILURE(CheckPrintedFigures(folder + "/план.pdf"));
+
+    // What the general plan shows: its drawings' places and figures.
+    auto shownNow = [&] {
+        std::vector<std::string> out;
+        for (Shape* s : frame->plans.General().drawList) {
+            std::string line = typeid(*s).name();
+            // A dimension line keeps its ends and where its line runs.
+            auto* d = dynamic_cast<DimLine*>(s);
+            const std::size_t ends = d && !dynamic_cast<DimPlan*>(s) ? 2 : s->points.size();
+            for (std::size_t i = 0; i < ends && i < s->points.size(); ++i)
+                line += " " + Number(s->points[i].x) + " " + Number(s->points[i].y);
+            if (d)
+                line += " figure " + d->label;
+            if (d && !dynamic_cast<DimPlan*>(s))
+                line += " " + Number(d->legs.legDist) + " " + Number(d->legs.legZn > 0 ? 1 : -1);
+            if (auto* a = dynamic_cast<Arc1*>(s))
+                line += " figure " + a->label;
+            if (auto* d = dynamic_cast<DimSpline*>(s))
+                line += " figure " + d->labelText;
+            if (auto* t = dynamic_cast<MyText*>(s))
+                line += " " + t->str + " " + Number(t->DimPoint1.x) + " " + Number(t->DimPoint1.y);
+            out.push_back(line);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = shownNow();
+    const std::string document = folder + "/чертёж.mrv";
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndRestart(document));
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    placeTolerance = 1e-5;
+
+    // The XY dimension is stored under its points' numbers of the day.
+    const std::string plan = Streams(document).at("Plan");
+    int general = 0;
+    for (std::size_t at = 0; (at = plan.find("type=\"DimPlan\"", at)) != std::string::npos; ++at) {
+        const std::string object = plan.substr(at, plan.find("</Object>", at) - at);
+        if (ElementText(object, "orientNumber") != "0")
+            continue;
+        ++general;
+        const std::size_t second = object.find("</nodeNumber>") + 1;
+        EXPECT_EQ(ElementText(object, "nodeNumber"), std::to_string(points[on[kXY][0]].number));
+        EXPECT_EQ(ElementText(object, "nodeNumber", second),
+                  std::to_string(points[on[kXY][1]].number));
+    }
+    EXPECT_EQ(general, int(history[state].count(kXY)));
+
+    ASSERT_NO_FATAL_FAILURE(CheckDrawings("reopened"));
+    // The document keeps six significant digits.
+    ExpectSame(before, shownNow(), 1e-5);
+    ASSERT_NO_FATAL_FAILURE(CheckPrintedFigures(folder + "/открыт.pdf"));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, GeneralPlanDrawingsTest, ::testing::ValuesIn(kDrawingsCases),
+                         [](const ::testing::TestParamInfo<DrawingsCase>& info) {
                              return std::string(info.param.name);
                          });
 
