@@ -21,6 +21,7 @@
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
+#include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "orientation/Calculate.h"
@@ -1094,6 +1095,12 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                                    });
                 if (renamed)
                     RenamePages(general, todayOf, pageLeftOut);
+                // Each end on a point stands on it exactly, not where six
+                // stored digits put it.
+                for (Shape* s : general.drawList)
+                    for (MapNode** ref : ShapeRegistry::NodeRefs(*s))
+                        if (*ref)
+                            ShapeRegistry::FollowNode(*s, **ref);
                 general.RefreshAllDimensions();
                 general.ResetUndo();
             } catch (const Err&) {
