@@ -74,6 +74,11 @@ protected:
 
 }  // namespace
 
+QWidget* DialogOwner() {
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : ShownMainWindow();
+}
+
 void ReturnKeyboardOnClose() {
     static QPointer<KeyboardReturn> installed;
     if (installed || !qApp)

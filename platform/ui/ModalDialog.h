@@ -1,6 +1,7 @@
 #pragma once
 
 class QDialog;
+class QWidget;
 
 namespace platform {
 
@@ -14,6 +15,11 @@ namespace platform {
 // to the main window. Menus and other pop-ups give it back themselves.
 // Installing it again changes nothing.
 void ReturnKeyboardOnClose();
+
+// The window a dialog opened now belongs to: the active window, else the main
+// window. A dialog that belonged to none could go behind the main window it
+// blocks, and every click and key there would go nowhere with nothing shown.
+QWidget* DialogOwner();
 
 // Runs a modal dialog, the keyboard given back when it closes (above).
 // Returns the dialog's result.

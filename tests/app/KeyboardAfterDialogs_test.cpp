@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,6 +112,8 @@ public:
         timer_.start();
     }
     int seen = 0;
+    // The window the modal one stands over.
+    QPointer<QWindow> over;
 
 private:
     void Act() {
@@ -131,6 +134,7 @@ private:
             return;
         ++seen;
         acted_ = modal;
+        over = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
         switch (way_) {
             case Way::Ok:
             case Way::Cancel:
@@ -485,6 +489,57 @@ TEST_F(KeyboardAfterDialogsTest, CtrlSSavesAfterTheCraterWizardCloses) {
         QApplication::processEvents();
         ASSERT_TRUE(UserKey(Qt::Key_S, Qt::ControlModifier)) << "no window takes the key";
         EXPECT_TRUE(std::filesystem::exists(document)) << "Ctrl+S did not save";
+    }
+}
+
+// A modal window that opens while no window of the program has the keyboard
+// (another program has it, or it went nowhere) stands over the main window,
+// so it cannot hide behind the window it blocks, where every click and key
+// would go nowhere with nothing shown; closed, it gives the keyboard to the
+// main window.
+TEST_F(KeyboardAfterDialogsTest, AModalWindowOpenedWithoutAnActiveWindowStandsOverTheMainWindow) {
+    InstallQtParamDialogHandlers();
+    const platform::MessageBoxHandler recorder = platform::SetMessageBoxHandler(nullptr);
+    platform::SetMessageBoxHandler(recorder);
+    const platform::OpenFileHandler script = platform::SetOpenFileHandler(nullptr);
+    platform::SetOpenFileHandler(script);
+    const struct Row {
+        const char* what;
+        std::function<void()> open;
+    } rows[] = {
+        {"a message box (О программе)",
+         [&] {
+             platform::InstallQtMessageBoxHandler();
+             frame->Action(32789)->trigger();
+         }},
+        {"«Укажите файл»",
+         [&] {
+             messages.Answer(platform::MsgResult::No);
+             platform::InstallQtFileDialogHandler();
+             frame->Action(57601)->trigger();
+         }},
+        {"the description of a photo point",
+         [&] {
+             frame->Action(32814)->trigger();
+             const QPoint at = PointPixel(ViewId::RightPhoto, 2);
+             QTest::mouseMove(View(ViewId::RightPhoto), at);
+             View(ViewId::RightPhoto)->repaint();
+             QTest::mouseClick(View(ViewId::RightPhoto), Qt::LeftButton, {}, at);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(MakeActive(ViewId::RightPhoto));
+        // Another program takes the keyboard.
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        ModalUser user(Way::Esc);
+        row.open();
+        platform::SetMessageBoxHandler(recorder);
+        platform::SetOpenFileHandler(script);
+        ASSERT_EQ(user.seen, 1);
+        EXPECT_EQ(user.over, frame->windowHandle()) << "the window stands over nothing";
+        ExpectKeyActs(Qt::Key_F1, {}, std::string(row.what) + ", then F1");
     }
 }
 
