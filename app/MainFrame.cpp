@@ -50,6 +50,7 @@
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
 #include "app/RotAxisDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "shapes/ui/SplineDlg.h"
 #include "crater/ui/VoronkaDlg.h"
@@ -223,6 +224,9 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
             if (a->shortcut() == QKeySequence(QString::fromLatin1(keys)))
                 a->setShortcutContext(Qt::ApplicationShortcut);
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
+    // Every dialog, message box and file dialog gives the keyboard back to
+    // the window when it closes, whichever way it closes.
+    platform::ReturnKeyboardOnClose();
 }
 
 // The compiler's date ("Dec 13 2026") in Russian: "13 декабря 2026 г.".
@@ -634,11 +638,12 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
     // "Завершить сплайн" would join it.
     if (frame.iMode == ToolMode::Spline) views_[2]->KeepCurveBeingDrawn();
     EndTools();
-    bool keyboardWasInDialog = false;
+    // A dialog closed here that had the keyboard gives it back to the window
+    // (see the constructor), so the keys of the next mode (Delete, Esc) reach
+    // the views.
     for (int i = 0; i < static_cast<int>(Dialog::Count); ++i) {
         OpenDialogEntry& entry = dialogs_[i];
         if (!entry.dialog) continue;
-        keyboardWasInDialog = keyboardWasInDialog || entry.dialog->isActiveWindow();
         if (entry.finish) entry.finish();
         const bool panel =
             i == static_cast<int>(Dialog::Parall) || i == static_cast<int>(Dialog::Spline);
@@ -652,10 +657,6 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
         frame.iMode = ToolMode::None;
         if (kClosingModifies[i]) frame.bModified = true;
     }
-    // The keys of the next mode (Delete, Esc) must reach the views, not a
-    // window that is gone.
-    if (keyboardWasInDialog)
-        activateWindow();
     if (pButtDlg) pButtDlg->ReleaseAllButtons();
     frame.bEditIdle = true;
     frame.iMode = ToolMode::None;

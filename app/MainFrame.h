@@ -85,6 +85,8 @@ public:
     // A view took the keyboard focus: it stays the active view while a
     // dialog or palette has the focus.
     void NoteViewFocused(ViewId view) { lastActive_ = view; }
+    // The view that had the keyboard last, whether it has it now or not.
+    ViewId LastActiveView() const { return lastActive_; }
     void EnablePhotoNavButtons(bool enable) override;
     void PhotosChanged() override;
     void RecomputeOrientation(bool newPoses) override;

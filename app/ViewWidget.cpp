@@ -280,13 +280,20 @@ void ViewWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void ViewWidget::focusInEvent(QFocusEvent* event) {
-    // The click that brought the focus back to a photo is not a click on it.
-    if (id_ != ViewId::Plan)
-        ignoreFirstClick_ = true;
+    // The focus that a menu, a dialog or the window's activation gives back
+    // leaves the next click alone; only a click that makes this view the
+    // active one is taken for that.
+    if (event->reason() == Qt::MouseFocusReason)
+        NoteActivatingClick();
     if (CMainFrame* frame = MainFrameInstance())
         frame->NoteViewFocused(id_);
     update();
     QWidget::focusInEvent(event);
+}
+
+void ViewWidget::NoteActivatingClick() {
+    const CMainFrame* frame = MainFrameInstance();
+    ignoreFirstClick_ = id_ != ViewId::Plan && frame && frame->LastActiveView() != id_;
 }
 
 void ViewWidget::enterEvent(QEnterEvent* event) {
@@ -489,6 +496,9 @@ void ViewWidget::paintEvent(QPaintEvent*) {
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
     const PointD device{event->position().x(), event->position().y()};
     PointerArrived();
+    // A click into a window that is not active comes before the focus does.
+    if (!hasFocus())
+        NoteActivatingClick();
     if (event->button() == Qt::MiddleButton) {
         panning_ = true;
         ignoreFirstClick_ = false;

@@ -43,7 +43,9 @@ public:
     void Repaint() override { update(); }
     ViewPort& Port() { return port_; }
     int LastStereoNumber() const { return lastStereoNumber_; }
-    // A photo view swallows the first click after it gained the focus.
+    // A click on a photo view that is not the active view only makes it the
+    // active one; the active view takes every click, also the first after a
+    // menu or a dialog closed.
     bool WillIgnoreNextClick() const { return ignoreFirstClick_; }
     void ActOnNextClick() { ignoreFirstClick_ = false; }
     // Fits what the view shows into its window, unless locked.
@@ -123,6 +125,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The click now coming is swallowed when this photo view is not the
+    // active one.
+    void NoteActivatingClick();
     // The pointer is in this view, and so in no other.
     void PointerArrived();
     // The pointer is elsewhere: nothing of the view stays hovered.

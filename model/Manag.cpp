@@ -188,9 +188,13 @@ void Manag::Redo() {
     DrawingChanged();
 }
 
+bool Manag::ModeOutlivesHistoryStep() {
+    return FrameState().iMode == ToolMode::Delete;
+}
+
 bool Manag::LeaveToolForHistory() {
     const bool idle = currentTool == &idleTool;
-    if (!idle) {
+    if (!idle && !ModeOutlivesHistoryStep()) {
         ShellInstance().ResetMode(false);
         // The reset ends the shown plan's tool; make sure this one is ended too.
         if (currentTool != &idleTool) EndCurrentTool();

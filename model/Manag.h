@@ -130,6 +130,10 @@ public:
     void Redo();
     bool UndoCommand();
     bool RedoCommand();
+    // Whether the running mode stays through an undo or a redo: deleting
+    // holds nothing a step could leave behind (no shape half made, nothing
+    // dragged), so Delete goes on acting on what the step brought back.
+    static bool ModeOutlivesHistoryStep();
     void ResetUndo();
     std::size_t UndoCount() const { return undoHistory.size(); }
     // A new action kept by another history (a stitch line) ends this one's
@@ -194,7 +198,8 @@ protected:
     // The drawing list took a new step of its history, or went back or
     // forth in it.
     virtual void DrawingChanged() {}
-    // Ends a tool in progress before an undo or redo; true when none was.
+    // Ends a tool in progress before an undo or redo (unless its mode
+    // outlives the step); true when none was.
     bool LeaveToolForHistory();
     // Makes the drawing list a copy of the current snapshot.
     void RestoreCurrentSnapshot();

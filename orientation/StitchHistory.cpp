@@ -123,8 +123,8 @@ bool ShownPlanGoesFirst(const StitchHistory::Step& step, bool undo) {
     return undo ? now > *then : now < *then;
 }
 
-// A line half drawn, a delete or move mode: the mode ends before the step,
-// as it does before a step of the plan's history.
+// A line half drawn or a move mode: the mode ends before the step, as it
+// does before a step of the plan's history; deleting goes on.
 void LeaveModes() {
     const PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
@@ -132,7 +132,7 @@ void LeaveModes() {
     if (photos)
         for (const Manag* page : photos->pages)
             busy = busy || page->currentTool != &page->idleTool;
-    if (busy)
+    if (busy && !Manag::ModeOutlivesHistoryStep())
         ShellInstance().ResetMode(false);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/ui/QtColorDialog.h"
 
-#include <QApplication>
 #include <QColorDialog>
 
 #include "platform/ColorDialog.h"
@@ -10,7 +9,7 @@ namespace platform {
 
 void InstallQtColorDialogHandler() {
     SetColorHandler([](const Rgb& initial) -> std::optional<Rgb> {
-        QColorDialog dialog(QColor(initial.r, initial.g, initial.b), QApplication::activeWindow());
+        QColorDialog dialog(QColor(initial.r, initial.g, initial.b), DialogOwner());
         if (ExecModal(dialog) != QDialog::Accepted)
             return std::nullopt;
         const QColor c = dialog.selectedColor();

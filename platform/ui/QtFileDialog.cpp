@@ -1,6 +1,5 @@
 #include "platform/ui/QtFileDialog.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -412,7 +411,7 @@ private:
 
 // The chosen files, nothing when cancelled.
 std::optional<QStringList> Ask(const OpenFileRequest& r) {
-    FileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
+    FileDialog dialog(DialogOwner(), QString::fromStdString(r.title));
     dialog.setProxyModel(new RussianFileColumns(&dialog));
     if (r.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -1,7 +1,6 @@
 #include "platform/ui/QtMessageBox.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 
 #include "platform/MessageBox.h"
@@ -11,7 +10,7 @@ namespace platform {
 namespace {
 
 MsgResult ShowQt(const MessageRequest& r) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(DialogOwner());
     box.setWindowTitle(r.caption.empty() ? QStringLiteral("MRV") : QString::fromStdString(r.caption));
     box.setText(BreakableText(QString::fromStdString(r.text)));
     switch (r.icon) {

@@ -1,6 +1,5 @@
 #include "shapes/ui/TextInsDlg.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -19,6 +18,7 @@
 #include "model/DrawKit.h"
 #include "model/Shell.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace {
 
@@ -229,8 +229,8 @@ void TextInsDlg::closeEvent(QCloseEvent* event) {
 
 void InstallTextInsDlgHandler() {
     SetTextDialogHandler([](const TextDialogRequest& request) -> std::optional<TextDialogAnswer> {
-        TextInsDlg dialog(request, QApplication::activeWindow());
-        if (dialog.exec() != QDialog::Accepted)
+        TextInsDlg dialog(request, platform::DialogOwner());
+        if (platform::ExecModal(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.Answer();
     });
