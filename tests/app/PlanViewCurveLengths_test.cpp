@@ -19,6 +19,7 @@
 #include "model/BmpRect.h"
 #include "model/NumberFormat.h"
 #include "platform/Cp1251.h"
+#include "platform/Numbers.h"
 #include "shapes/DimSpline.h"
 #include "shapes/Spline.h"
 #include "shapes/ui/SplineDlg.h"
@@ -484,6 +485,13 @@ namespace {
 
 // The curves of the Plan's text as the document stores them: the points of
 // each, with the count the curve announces checked against them.
+// A stored number, read as the program reads it, whatever the locale.
+double StoredNumber(const std::string& text) {
+    double v = std::nan("");
+    platform::ParseDoublePrefix(text, v);
+    return v;
+}
+
 std::vector<std::vector<PointD>> StoredCurves(const std::string& planText) {
     std::vector<std::vector<PointD>> curves;
     const std::string open = "type=\"Spline\"";
@@ -493,8 +501,8 @@ std::vector<std::vector<PointD>> StoredCurves(const std::string& planText) {
         std::vector<PointD> points;
         for (std::size_t p = planText.find("<x>", at); p != std::string::npos && p < end;
              p = planText.find("<x>", p + 1))
-            points.push_back({std::stod(savedfiles::ElementText(planText, "x", p)),
-                              std::stod(savedfiles::ElementText(planText, "y", p))});
+            points.push_back({StoredNumber(savedfiles::ElementText(planText, "x", p)),
+                              StoredNumber(savedfiles::ElementText(planText, "y", p))});
         EXPECT_EQ(savedfiles::ElementText(planText, "vecSize", at), std::to_string(points.size()));
         curves.push_back(points);
     }

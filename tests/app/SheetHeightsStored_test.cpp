@@ -9,12 +9,14 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/PropDlg.h"
+#include "platform/Numbers.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
 
@@ -123,7 +125,9 @@ TEST_F(SheetHeightsStored, TextAndLegHeightsShowWhatIsInEffectThroughASaveAndARe
             EXPECT_EQ(h, "0.75");
         }
         // Every size within what a single-precision reader holds.
-        EXPECT_LE(std::stod(h), 1e5) << owner;
+        double value = std::nan("");
+        EXPECT_TRUE(platform::ParseDoublePrefix(h, value)) << owner << " " << h;
+        EXPECT_LE(value, 1e5) << owner;
     }
     EXPECT_GE(texts, 3) << "the measuring object's corners A, B and C at least";
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
