@@ -102,6 +102,19 @@ protected:
         general.FixAnchor(m.anchor);
         general.FixAngle(m.end);
     }
+    // `count` stereo points on the plan, numbered from 1 along x, made from
+    // the fixture's photo nodes; `page` stands for a photo of its series.
+    std::vector<const MapNode*> StereoPoints(ManagPlan& plan, int count) {
+        page.orientNumber = plan.orientNumber;
+        photoA = std::vector<MapNode>(count);
+        photoB = std::vector<MapNode>(count);
+        std::vector<const MapNode*> made;
+        for (int i = 0; i < count; ++i) {
+            plan.AddNodePair(Point3D{double(i + 1), 0, 0}, i + 1, 1, 2, &photoA[i], &photoB[i]);
+            made.push_back(dynamic_cast<MapNode*>(plan.nodeList.back()));
+        }
+        return made;
+    }
     static MapNode* CopyNode(const ManagPlanSum& general, std::size_t part, int number) {
         for (Shape* s : general.Parts()[part]->copy->nodeList)
             if (auto* n = dynamic_cast<MapNode*>(s); n && n->number == number)
@@ -110,6 +123,8 @@ protected:
     }
 
     ShapeRegistry::Scope scope;
+    Manag page;
+    std::vector<MapNode> photoA, photoB;
     SceneShell shell_;
     Shell* previous_ = nullptr;
     platform::MessageRecorder messages;
@@ -545,14 +560,7 @@ TEST_F(ManagPlanSumTest, TheGeneralPlansOwnDrawingStaysOnItsPointsThroughDeletio
     PlanManagers plans;
     ManagPlanSum& general = plans.General();
     ManagPlan& two = plans.Plan(2);
-    Manag page;
-    page.orientNumber = 2;
-    std::vector<MapNode> photoA(6), photoB(6);
-    std::vector<const MapNode*> source;
-    for (int i = 0; i < 6; ++i) {
-        two.AddNodePair(Point3D{double(i + 1), 0, 0}, i + 1, 1, 2, &photoA[i], &photoB[i]);
-        source.push_back(dynamic_cast<MapNode*>(two.nodeList.back()));
-    }
+    const std::vector<const MapNode*> source = StereoPoints(two, 6);
     const Placement m{{0, 0}, {10, 10}, {10, 20}};
     Replay(general, two, m);
     auto own = [&](const std::string& name, int a, int b) {
@@ -646,12 +654,7 @@ TEST_F(ManagPlanSumTest, ATextOnTheGeneralPlanKeepsAPointOfAPart) {
     PlanManagers plans;
     ManagPlanSum& general = plans.General();
     ManagPlan& two = plans.Plan(2);
-    Manag page;
-    page.orientNumber = 2;
-    std::vector<MapNode> photoA(3), photoB(3);
-    for (int i = 0; i < 3; ++i)
-        two.AddNodePair(Point3D{double(i + 1), 0, 0}, i + 1, 1, 2, &photoA[i], &photoB[i]);
-    const auto* third = dynamic_cast<MapNode*>(two.nodeList.back());
+    const MapNode* third = StereoPoints(two, 3).back();
     Replay(general, two, {{0, 0}, {10, 10}, {10, 20}});
     auto* text = new MyText;
     text->str = "т";
