@@ -2426,22 +2426,20 @@ void ExpectSamePoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d
 // The same points, in any order, each within the tolerance.
 void ExpectSamePoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got,
                       double tolerance) {
-    ExpectSamePoints(std::move(expected), std::move(got),
-                     [&](const cv::Point3d& a, const cv::Point3d& b) {
-                         return cv::norm(a - b) <= tolerance;
-                     });
+    ExpectSamePoints(
+        std::move(expected), std::move(got),
+        [&](const cv::Point3d& a, const cv::Point3d& b) { return cv::norm(a - b) <= tolerance; });
 }
 
 // Two DXF exports of the same points, the second after the document was
 // reopened: the same points, each coordinate as six significant digits of
 // the same value write it.
 void ExpectSameExportedPoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got) {
-    ExpectSamePoints(std::move(expected), std::move(got),
-                     [](const cv::Point3d& a, const cv::Point3d& b) {
-                         return savedfiles::WrittenAlike(a.x, b.x) &&
-                                savedfiles::WrittenAlike(a.y, b.y) &&
-                                savedfiles::WrittenAlike(a.z, b.z);
-                     });
+    ExpectSamePoints(
+        std::move(expected), std::move(got), [](const cv::Point3d& a, const cv::Point3d& b) {
+            return savedfiles::WrittenAlike(a.x, b.x) && savedfiles::WrittenAlike(a.y, b.y) &&
+                   savedfiles::WrittenAlike(a.z, b.z);
+        });
 }
 
 // The measuring objects of a node list.

@@ -130,9 +130,11 @@ private:
 }  // namespace
 
 void Prepare() {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string tmpl = (fs::temp_directory_path() / "mrv-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
+    if (!mkdtemp(tmpl.data()))
+        std::abort();
     Root() = tmpl;
     setenv("XDG_CACHE_HOME", (tmpl + "/.cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
@@ -141,25 +143,29 @@ void Prepare() {
 }
 
 void IsolateEachTest(std::vector<std::function<void()>> more) {
-    std::vector<std::function<void()>> restores{
-        AsFound(&platform::SetMessageBoxHandler), AsFound(&platform::SetOpenFileHandler),
-        AsFound(&platform::SetOpenFileNamesHandler), AsFound(&platform::SetColorHandler),
-        AsFound(&platform::SetOpenWithDesktopHandler), AsFound(&SetShapeParamsHandler),
-        AsFound(&SetNodeInfoHandler), AsFound(&SetTextDialogHandler)};
+    std::vector<std::function<void()>> restores{AsFound(&platform::SetMessageBoxHandler),
+                                                AsFound(&platform::SetOpenFileHandler),
+                                                AsFound(&platform::SetOpenFileNamesHandler),
+                                                AsFound(&platform::SetColorHandler),
+                                                AsFound(&platform::SetOpenWithDesktopHandler),
+                                                AsFound(&SetShapeParamsHandler),
+                                                AsFound(&SetNodeInfoHandler),
+                                                AsFound(&SetTextDialogHandler)};
     restores.insert(restores.end(), more.begin(), more.end());
     ::testing::UnitTest::GetInstance()->listeners().Append(new Isolation(std::move(restores)));
 }
 
-const std::string& TempHome() { return Home(); }
+const std::string& TempHome() {
+    return Home();
+}
 
 void AnswerDialogsQuietly() {
     platform::SetMessageBoxHandler([](const platform::MessageRequest& r) {
         std::fprintf(stderr, "%s\n", r.text.c_str());
         return platform::DefaultAnswer(r.buttons);
     });
-    platform::SetOpenFileHandler([](const platform::OpenFileRequest&) {
-        return std::optional<std::string>();
-    });
+    platform::SetOpenFileHandler(
+        [](const platform::OpenFileRequest&) { return std::optional<std::string>(); });
     SetShapeParamsHandler([](ShapeParams&) { return false; });
     SetNodeInfoHandler([](MapNode&) { return false; });
     SetTextDialogHandler(
