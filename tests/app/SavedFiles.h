@@ -7,6 +7,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -115,6 +117,25 @@ inline std::string ElementText(const std::string& text, const std::string& name,
     const std::size_t begin = at + open.size();
     const std::size_t stop = text.find(close, begin);
     return stop == std::string::npos ? std::string() : text.substr(begin, stop - begin);
+}
+
+// One unit of the sixth significant digit of `v`: the step between the
+// numbers the document and the DXF export write (six significant digits).
+inline double SixthDigitUnit(double v) {
+    if (v == 0 || !std::isfinite(v))
+        return 0;
+    return std::pow(10.0, std::floor(std::log10(std::abs(v))) - 5);
+}
+
+// Two numbers read back from files written with six significant digits,
+// from values that agree but for rounding noise (a reopened document computes
+// its points again): a value on a rounding boundary may be written one way
+// by one build and the other way by another, so they are at most one unit
+// of the sixth digit apart (of the larger one; a hair more for the binary
+// fractions and for noise about zero), and never more.
+inline bool WrittenAlike(double a, double b) {
+    const double unit = SixthDigitUnit(std::max(std::abs(a), std::abs(b)));
+    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-12;
 }
 
 // How often `what` occurs in `text`.

@@ -2439,18 +2439,38 @@ double LargestMove(const std::string& from, const std::string& to) {
     return worst;
 }
 
-// The same points, in any order, each within the tolerance.
+// The same points, in any order, each the nearest of `got` to its expected
+// point passes `same`.
 void ExpectSamePoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got,
-                      double tolerance) {
+                      const std::function<bool(const cv::Point3d&, const cv::Point3d&)>& same) {
     ASSERT_EQ(expected.size(), got.size());
     for (const cv::Point3d& p : expected) {
         auto nearest = std::min_element(got.begin(), got.end(), [&](const auto& a, const auto& b) {
             return cv::norm(a - p) < cv::norm(b - p);
         });
         ASSERT_NE(nearest, got.end());
-        EXPECT_LE(cv::norm(*nearest - p), tolerance) << p << " is not in the file";
+        EXPECT_TRUE(same(p, *nearest)) << p << " is not in the file; the nearest is " << *nearest;
         got.erase(nearest);
     }
+}
+
+// The same points, in any order, each within the tolerance.
+void ExpectSamePoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got,
+                      double tolerance) {
+    ExpectSamePoints(
+        std::move(expected), std::move(got),
+        [&](const cv::Point3d& a, const cv::Point3d& b) { return cv::norm(a - b) <= tolerance; });
+}
+
+// Two DXF exports of the same points, the second after the document was
+// reopened: the same points, each coordinate as six significant digits of
+// the same value write it.
+void ExpectSameExportedPoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got) {
+    ExpectSamePoints(
+        std::move(expected), std::move(got), [](const cv::Point3d& a, const cv::Point3d& b) {
+            return savedfiles::WrittenAlike(a.x, b.x) && savedfiles::WrittenAlike(a.y, b.y) &&
+                   savedfiles::WrittenAlike(a.z, b.z);
+        });
 }
 
 // The measuring objects of a node list.
@@ -2706,18 +2726,18 @@ TEST_F(WorkflowTest, GeneralPlanOfSecondObjectElsewhereIsNotTurnedAndTurnsReopen
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     ExpectSame(Lines(general + partial[1] + two),
                Lines(GeneralSnapshot(*frame) + planOf(1) + planOf(2)), 1e-6);
-    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/общий 3.dxf"), 1e-6);
+    ExpectSameExportedPoints(exported, ExportShownPlan(*frame, folder + "/общий 3.dxf"));
     ShowPlanOfPhotos("third", "fourth");
     ASSERT_EQ(frame->plans.ShownIndex(), 2);
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
     EXPECT_EQ(fields(), "2 0 5 ");
     CloseWithEsc(D::RotAxis);
-    ExpectSamePoints(twoExported, ExportShownPlan(*frame, folder + "/план 2 открыт.dxf"), 1e-6);
+    ExpectSameExportedPoints(twoExported, ExportShownPlan(*frame, folder + "/план 2 открыт.dxf"));
     ShowPlanOfPhotos("left", "right");
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
     EXPECT_EQ(fields(), "0 0 0 ");
     CloseWithEsc(D::RotAxis);
-    ExpectSamePoints(oneExported, ExportShownPlan(*frame, folder + "/план 1 открыт.dxf"), 1e-6);
+    ExpectSameExportedPoints(oneExported, ExportShownPlan(*frame, folder + "/план 1 открыт.dxf"));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
     // The document keeps plan 1's turn as the document's, plan 2's of its
@@ -2983,14 +3003,15 @@ TEST_P(PlanTurnUndoTest, DrawingsStayWithTheNodesThroughTurnsUndoAndRedo) {
         EXPECT_NEAR(reopened[i]->points[1].y, shown[i].b.y, 1e-5);
     }
     const std::string again = folder + "/открыт.dxf";
-    ExpectSamePoints(points, ExportShownPlan(*frame, again), 1e-6);
+    ExpectSameExportedPoints(points, ExportShownPlan(*frame, again));
     std::string reread;
     ASSERT_TRUE(platform::ReadFileBytes(again, reread));
     const auto linesAgain = DxfLines(reread);
     ASSERT_EQ(linesAgain.size(), dxfLines.size());
     for (std::size_t i = 0; i < dxfLines.size(); ++i)
         for (int k = 0; k < 6; ++k)
-            EXPECT_NEAR(linesAgain[i][k], dxfLines[i][k], 1e-6) << "DXF line " << i;
+            EXPECT_PRED2(savedfiles::WrittenAlike, linesAgain[i][k], dxfLines[i][k])
+                << "DXF line " << i;
     EXPECT_EQ(ElementText(Streams(folder + "/повороты.mrv").at("commonData"), "zAngRot"),
               Number(z));
     EXPECT_EQ(messages.Texts(), seen);
@@ -3618,7 +3639,7 @@ TEST_F(WorkflowTest, StitchOnATurnedPlanOfSecondObjectElsewhereIsUndoneAndReopen
     ExpectSame(Lines(one + stitched + general), Lines(planOf(1) + planOf(2) + GeneralSnapshot(*frame)),
                1e-6);
     frame->plans.Show(0);
-    ExpectSamePoints(exported, ExportShownPlan(*frame, folder + "/общий открыт.dxf"), 1e-6);
+    ExpectSameExportedPoints(exported, ExportShownPlan(*frame, folder + "/общий открыт.dxf"));
     ShowPlanOfPhotos("third", "fourth");
     ASSERT_NO_FATAL_FAILURE(OpenAxisTurn());
     EXPECT_EQ(Control<QLineEdit>(D::RotAxis, "10338")->text(), "5");
@@ -4014,7 +4035,7 @@ TEST_P(GeneralPlanReopenTest, GeneralPlanOfSecondObjectElsewhereReopensAsShown) 
     ExpectSame(Lines(joinedLines), Lines(GeneralLines(*frame)), 1e-5);
     ExpectSame(Lines(PlacedLines(*frame)), Lines(GeneralLines(*frame)), 1e-5);
     const std::string again = folder + "/открыт.dxf";
-    ExpectSamePoints(points, ExportShownPlan(*frame, again), 1e-6);
+    ExpectSameExportedPoints(points, ExportShownPlan(*frame, again));
     ASSERT_TRUE(platform::ReadFileBytes(again, bytes));
     const auto linesAgain = DxfLines(bytes);
     ASSERT_EQ(linesAgain.size(), dxfLines.size());

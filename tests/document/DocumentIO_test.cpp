@@ -805,11 +805,28 @@ TEST_F(DocumentIOTest, PhotosThatCannotBeShownKeepTheirPagesAndAreSavedBack) {
     }
 }
 
+namespace {
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when absent.
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return 0;
+}
+
+}  // namespace
+
 // Every kind of damage the storage and document tests make, through the real
 // reader: a damaged document is either refused with a message naming it, or
 // opened with every lost part named and nothing named that was not lost. It
 // never opens silently empty.
 TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
+    // The peak is measured from here: the tests run before this one in the
+    // same process, and what they left resident, are not this reader's.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long startKb = StatusKb("VmRSS");
     BuildDocument();
     const std::string good = dir + "/good.mrv";
     ASSERT_TRUE(data.SaveDocument(good));
@@ -1035,15 +1052,12 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
     // The table reaches both outcomes.
     EXPECT_GT(refused, 10);
     EXPECT_GT(partial, 5);
-    // No damage makes the reader take memory beyond bounds: the peak of this
-    // whole process, documents of a few hundred kilobytes each.
-    std::ifstream status("/proc/self/status");
-    long peakKb = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
+    // No damage makes the reader take memory beyond bounds: the rise of the
+    // process's peak over this test, documents of a few hundred kilobytes
+    // each.
+    const long peakKb = StatusKb("VmHWM");
     EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 1024L * 1024) << "peak memory, kB";
+    EXPECT_LT(peakKb - startKb, 1024L * 1024) << "peak memory, kB";
 }
 
 // Distance dimensions on a photo and on the Plan come back on their own page

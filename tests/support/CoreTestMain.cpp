@@ -1,7 +1,5 @@
 #include <QGuiApplication>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/TestEnvironment.h"
@@ -12,7 +10,8 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testenv::Prepare();
     QGuiApplication app(argc, argv);
+    testenv::IsolateEachTest();
     int rc = RUN_ALL_TESTS();
-    std::filesystem::remove_all(testenv::TempHome());
+    testenv::CleanUp();
     return rc;
 }

@@ -1,10 +1,9 @@
 #include <QApplication>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
-#include "platform/MessageBox.h"
+#include "crater/ui/VoronkaReportDlg.h"
+#include "platform/ui/QtPrintDialog.h"
 #include "tests/support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +11,10 @@ int main(int argc, char** argv) {
     testenv::Prepare();
     QApplication app(argc, argv);
     testenv::AnswerDialogsQuietly();
+    testenv::IsolateEachTest({testenv::AsFound(&platform::SetPrinterHandler),
+                              testenv::AsFound(&platform::SetSystemPrintersHidden),
+                              testenv::AsFound(&VoronkaReportDlg::SetRunner)});
     int rc = RUN_ALL_TESTS();
-    std::filesystem::remove_all(testenv::TempHome());
+    testenv::CleanUp();
     return rc;
 }
