@@ -201,7 +201,11 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     const PlanTurn turn = (*it)->turn;
     const double drawingsZ = (*it)->drawingsZ;
     DropPart(it);
+    // The replayed placement ends the placing mode: the mode of whatever
+    // asked for the retake (the user's tool) stays.
+    const int mode = FrameState().iMode;
     ReplayPlacement(source, init, anchor, end, &turn, drawingsZ);
+    FrameState().iMode = mode;
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
     if (MoveNodeRefs(*old, *parts_[index]->copy))
@@ -276,14 +280,8 @@ void ManagPlanSum::TakeStaleParts() {
     for (const auto& part : parts_)
         if (part->stale)
             stale.push_back(part->source);
-    if (stale.empty())
-        return;
-    // Taking a part again replays its placement, which ends the placing
-    // mode: the mode of the user's tool stays.
-    const int mode = FrameState().iMode;
     for (ManagPlan* source : stale)
         RetakePart(*source);
-    FrameState().iMode = mode;
 }
 
 void ManagPlanSum::SourceNodeGoes(const ManagPlan& source, const MapNode& node, bool withTexts) {

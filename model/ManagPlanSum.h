@@ -74,7 +74,8 @@ public:
     void RemovePart(const ManagPlan& source);
     void ClearParts();
     // The placed part of a partial plan is taken in again from the plan as
-    // it is now, with its placement and turn, keeping its place in the list.
+    // it is now, with its placement and turn, keeping its place in the list
+    // and leaving the tool mode as it is.
     // False when the plan has no placed part or another part is being placed.
     bool RetakePart(ManagPlan& source);
     // The partial plan's drawing changed while the general plan is not

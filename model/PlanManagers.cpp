@@ -145,8 +145,7 @@ void PlanManagers::RetakeParts() {
 }
 
 void PlanManagers::DrawingChangedOn(ManagPlan& plan) {
-    const int series = plan.orientNumber;
-    if (series < 1 || series >= kCount || plans_[series].get() != &plan)
+    if (!IsPartialPlan(plan))
         return;
     if (IsGeneralPlanShown())
         RetakePartOf(plan);
@@ -155,15 +154,12 @@ void PlanManagers::DrawingChangedOn(ManagPlan& plan) {
 }
 
 bool PlanManagers::RetakePartOf(ManagPlan& plan) {
+    return IsPartialPlan(plan) && general_->RetakePart(plan);
+}
+
+bool PlanManagers::IsPartialPlan(const ManagPlan& plan) const {
     const int series = plan.orientNumber;
-    if (series < 1 || series >= kCount || plans_[series].get() != &plan)
-        return false;
-    // A replayed placement ends the placing mode: the mode of whatever
-    // asked for the retake stays.
-    const int mode = FrameState().iMode;
-    const bool taken = general_->RetakePart(plan);
-    FrameState().iMode = mode;
-    return taken;
+    return series >= 1 && series < kCount && plans_[series].get() == &plan;
 }
 
 bool ListHoldsNode(const ShapeList& list, const MapNode* node) {

@@ -92,6 +92,8 @@ public:
 
 private:
     void NewGeneralPlan();
+    // One of the six partial plans held here (not a copy of one).
+    bool IsPartialPlan(const ManagPlan& plan) const;
 
     std::array<std::unique_ptr<ManagPlan>, kCount> plans_;
     ManagPlanSum* general_ = nullptr;  // plans_[0]
