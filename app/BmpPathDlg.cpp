@@ -301,10 +301,25 @@ void BmpPathDlg::OnDeletePhoto() {
     deleteButton_->setEnabled(false);
 }
 
+std::string BmpPathDlg::TurnRefusal(const std::string& path) {
+    return "Снимок\n" + path +
+           "\nне повернут: на нем уже отмечены мерный объект или точки.\n\nПосле поворота "
+           "они оказались бы не на том, на чем их поставили, и План после сохранения "
+           "изменился бы.\nПоворачивайте снимок до того, как отмечать на нем.";
+}
+
 void BmpPathDlg::Rotate(ViewId view, bool clockwise) {
     Manag* page = frame_.ShownPage(view);
     if (!page)
         return;
+    // The marks keep their pixels and the pose its picture size: a turn
+    // under them would put them on other content and give the saved
+    // document another Plan than the one shown.
+    if (!page->nodeList.empty()) {
+        platform::ShowMessage(TurnRefusal(page->pagePicture->GetFilePath()),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return;
+    }
     if (clockwise)
         page->RotatePictureRight();
     else

@@ -39,6 +39,9 @@ public:
     void OnDeletePhoto();
     // The question, for the photo at that path.
     static std::string DeletionQuestion(const std::string& path, int points, int planObjects);
+    // Why the photo at that path keeps its orientation: something is marked
+    // on it.
+    static std::string TurnRefusal(const std::string& path);
     void OnLoadPhotos();
     // Close box and Esc: the mode reset closes and deletes the dialog.
     void OnClose();

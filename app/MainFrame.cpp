@@ -573,6 +573,10 @@ void CMainFrame::ShowPage(ViewId view, Manag* page) {
         FrameState().iSelNode = NodeRef::kNone;
         FrameState().iSelPage1 = NodeRef::kNone;
     }
+    // A photo stepped into a view while objects are being moved takes part
+    // in the move as the photos shown when it began.
+    if (page && FrameState().iMode == ToolMode::Move && page->currentTool == &page->idleTool)
+        page->currentTool = &page->editTool;
     shown->UpdateCaption(projectData.iMultiOrient);
     if (!page || page->pageNumber < 1) return;
     const Manag* left = ShownPage(ViewId::LeftPhoto);
