@@ -119,8 +119,10 @@ void Manag::SelectNodeAt(const ViewPort& vp) {
         auto* n = dynamic_cast<MapNode*>(s);
         if (!n || dynamic_cast<MapNodeMono*>(n) || !n->TestHover(vp))
             continue;
-        if (!frame.bCtrlDown)
-            shell.ShowPair(pageNumber, n->partnerPage);
+        if (!frame.bCtrlDown) {
+            const Manag* partner = shell.FindPageByOwnerList(n->partnerList);
+            shell.ShowPair(pageNumber, partner ? partner->pageNumber : n->partnerPage);
+        }
         frame.iSelNode = n->number;
         frame.iSelPage1 = n->partnerPage;
         frame.iSelPage2 = n->ownPage;

@@ -513,16 +513,18 @@ void MapNode::OnEditClick(const ViewPort& vp) {
     Shell& shell = ShellInstance();
     if (bHover && iState == 0) {
         // Picking a node of another pair first brings its own pair into view.
+        // The pair is told by the partner's list, as the drop finds the
+        // partner: the page numbers a node keeps may be those of an earlier
+        // numbering of the photos.
         if (!bPlan) {
             if (Manag* left = shell.ShownPage(ViewId::LeftPhoto)) {
-                const int rn = PageNumberOf(shell.ShownPage(ViewId::RightPhoto));
-                if (owner == &left->nodeList && !(left->pageNumber == ownPage && rn == partnerPage))
+                const Manag* right = shell.ShownPage(ViewId::RightPhoto);
+                if (owner == &left->nodeList && !(right && partnerList == &right->nodeList))
                     shell.SelectNodeAt(*left, vp);
             }
             if (Manag* right = shell.ShownPage(ViewId::RightPhoto)) {
-                const int ln = PageNumberOf(shell.ShownPage(ViewId::LeftPhoto));
-                if (owner == &right->nodeList &&
-                    !(right->pageNumber == ownPage && ln == partnerPage))
+                const Manag* left = shell.ShownPage(ViewId::LeftPhoto);
+                if (owner == &right->nodeList && !(left && partnerList == &left->nodeList))
                     shell.SelectNodeAt(*right, vp);
             }
         }

@@ -290,6 +290,9 @@ protected:
 
 }  // namespace
 
+// Every kind of point is moved twice: in the document as marked, the views
+// stepped to each pair while the mode runs; then in the document reopened,
+// the mode chosen with the pair already shown.
 TEST_F(PointMoveTest, EveryPointOfEveryPhotoMovesByTwoClicksAndReopensWhereDropped) {
     ASSERT_NO_FATAL_FAILURE(MarkPairs());
     struct Case {
@@ -306,66 +309,87 @@ TEST_F(PointMoveTest, EveryPointOfEveryPhotoMovesByTwoClicksAndReopensWhereDropp
         {'B', true, L, false, 1},  {'B', true, R, false, 2},  {'A', false, L, true, 1},
         {'B', false, R, true, 1},
     };
-    frame->Action(32813)->trigger();  // "Редактирование" -> "Изменить положение"
-    ASSERT_EQ(FrameState().iMode, ToolMode::Move);
     std::map<std::string, PointD> dropped;
-    for (const Case& c : cases) {
-        // The views are stepped to the pair while the mode runs.
-        ASSERT_NO_FATAL_FAILURE(ShowPair(c.pair, c.higherLeft));
-        Manag* left = Page(L);
-        Manag* right = Page(R);
-        Manag* page = Page(c.view);
-        Manag* other = c.view == L ? right : left;
-        MapNode* node = c.mono ? page->FindMapNodeMono(c.number)
-                               : page->FindMapNode(&other->nodeList, c.number);
-        ASSERT_NE(node, nullptr);
-        const std::string mark = NameOf(page) + " " + Kind(*node);
-        SCOPED_TRACE(mark + (c.view == L ? ", left view" : ", right view"));
-        const Places before = Now();
-        const QPoint from = twophotos::Device(*frame, c.view, node->position);
-        HoverAndClick(c.view, from);
-        HoverAndClick(c.view, from + QPoint(9, -6));
-        const PointD to = View(c.view)->Port().cursorWorld;
-        EXPECT_NEAR(node->position.x, to.x, 1e-9) << "the point is dropped where clicked";
-        EXPECT_NEAR(node->position.y, to.y, 1e-9);
-        EXPECT_GT(std::hypot(to.x - before.at(mark).x, to.y - before.at(mark).y), 3.0);
-        dropped[mark] = to;
-        EXPECT_EQ(Page(L), left) << "the views keep their photos";
-        EXPECT_EQ(Page(R), right);
-        ExpectPlanOnRays(*page, *node);
-        // Nothing else moved: on the photos, on the Plan.
-        std::vector<std::string> moved{mark, "plan of " + mark};
-        if (!c.mono) {
-            const std::string partner = NameOf(other) + " stereo " + std::to_string(c.number) +
-                                        " with " + NameOf(page);
-            moved.insert(moved.end(), {partner, "plan of " + partner});
+    const auto moveEach = [&](bool modeFirst) {
+        const auto chooseMove = [&](int expected) {
+            frame->Action(32813)->trigger();  // "Редактирование" -> "Изменить положение"
+            ASSERT_EQ(FrameState().iMode, expected);
+        };
+        if (modeFirst)
+            ASSERT_NO_FATAL_FAILURE(chooseMove(ToolMode::Move));
+        for (const Case& c : cases) {
+            ASSERT_NO_FATAL_FAILURE(ShowPair(c.pair, c.higherLeft));
+            if (!modeFirst)
+                ASSERT_NO_FATAL_FAILURE(chooseMove(ToolMode::Move));
+            Manag* left = Page(L);
+            Manag* right = Page(R);
+            Manag* page = Page(c.view);
+            Manag* other = c.view == L ? right : left;
+            MapNode* node = c.mono ? page->FindMapNodeMono(c.number)
+                                   : page->FindMapNode(&other->nodeList, c.number);
+            ASSERT_NE(node, nullptr);
+            const std::string mark = NameOf(page) + " " + Kind(*node);
+            SCOPED_TRACE(mark + (c.view == L ? ", left view" : ", right view"));
+            const Places before = Now();
+            const QPoint from = twophotos::Device(*frame, c.view, node->position);
+            HoverAndClick(c.view, from);
+            HoverAndClick(c.view, from + QPoint(9, -6));
+            const PointD to = View(c.view)->Port().cursorWorld;
+            EXPECT_NEAR(node->position.x, to.x, 1e-9) << "the point is dropped where clicked";
+            EXPECT_NEAR(node->position.y, to.y, 1e-9);
+            EXPECT_GT(std::hypot(to.x - before.at(mark).x, to.y - before.at(mark).y), 3.0);
+            dropped[mark] = to;
+            EXPECT_EQ(Page(L), left) << "the views keep their photos";
+            EXPECT_EQ(Page(R), right);
+            ExpectPlanOnRays(*page, *node);
+            // Nothing else moved: on the photos, on the Plan.
+            std::vector<std::string> moved{mark, "plan of " + mark};
+            if (!c.mono) {
+                const std::string partner = NameOf(other) + " stereo " +
+                                            std::to_string(c.number) + " with " + NameOf(page);
+                moved.insert(moved.end(), {partner, "plan of " + partner});
+            }
+            Places now = Now(), was = before;
+            for (const std::string& m : moved) {
+                now.erase(m);
+                was.erase(m);
+            }
+            ExpectSamePlaces(was, now, 0);
+            if (!modeFirst)
+                ASSERT_NO_FATAL_FAILURE(chooseMove(ToolMode::None));
         }
-        Places now = Now(), was = before;
-        for (const std::string& m : moved) {
-            now.erase(m);
-            was.erase(m);
-        }
-        ExpectSamePlaces(was, now, 0);
-    }
-    frame->Action(32813)->trigger();
-    ASSERT_EQ(FrameState().iMode, ToolMode::None);
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    const Places shown = Now();
-    const scenedoc::DxfContent dxf = ExportDxf("moved.dxf");
-
+        if (modeFirst)
+            ASSERT_NO_FATAL_FAILURE(chooseMove(ToolMode::None));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    };
     // Saved and opened by the program started anew: the points where they
     // were dropped, the Plan where it was shown, on the rays.
-    const std::string document = SaveAs("moved.mrv");
-    ASSERT_NO_FATAL_FAILURE(Reopen(document));
-    ExpectSamePlaces(shown, Now(), 1e-6);
-    for (const auto& [mark, at] : dropped) {
-        EXPECT_NEAR(Now().at(mark).x, at.x, 1e-6) << mark;
-        EXPECT_NEAR(Now().at(mark).y, at.y, 1e-6) << mark;
+    const auto reopenedAsShown = [&](const std::string& name) {
+        const Places shown = Now();
+        const scenedoc::DxfContent dxf = ExportDxf(name + ".dxf");
+        ASSERT_NO_FATAL_FAILURE(Reopen(SaveAs(name + ".mrv")));
+        const Places reopened = Now();
+        ExpectSamePlaces(shown, reopened, 1e-6);
+        for (const auto& [mark, at] : dropped) {
+            EXPECT_NEAR(reopened.at(mark).x, at.x, 1e-6) << mark;
+            EXPECT_NEAR(reopened.at(mark).y, at.y, 1e-6) << mark;
+        }
+        for (Manag* page : frame->photoSet.pages)
+            for (Shape* s : page->nodeList)
+                if (auto* n = dynamic_cast<MapNode*>(s); n && !dynamic_cast<MapNodeOrient*>(s))
+                    ExpectPlanOnRays(*page, *n);
+        EXPECT_TRUE(ExportDxf(name + " reopened.dxf") == dxf) << scenedoc::Describe(dxf);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    };
+
+    {
+        SCOPED_TRACE("as marked, the views stepped while moving");
+        ASSERT_NO_FATAL_FAILURE(moveEach(true));
+        ASSERT_NO_FATAL_FAILURE(reopenedAsShown("moved"));
     }
-    for (Manag* page : frame->photoSet.pages)
-        for (Shape* s : page->nodeList)
-            if (auto* n = dynamic_cast<MapNode*>(s); n && !dynamic_cast<MapNodeOrient*>(s))
-                ExpectPlanOnRays(*page, *n);
-    EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
-    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    {
+        SCOPED_TRACE("reopened, the mode chosen for each pair shown");
+        ASSERT_NO_FATAL_FAILURE(moveEach(false));
+        ASSERT_NO_FATAL_FAILURE(reopenedAsShown("moved again"));
+    }
 }
