@@ -238,6 +238,42 @@ TEST_F(PhotoEditsKeptTest, AMarkedPhotoKeepsItsTurnAndTheReopenedPlanIsTheShownO
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
+// A photo turned before anything is marked on it: its measuring object and
+// points are marked on the turned picture, and the document opens with the
+// turn, the marks and the Plan shown.
+TEST_F(PhotoEditsKeptTest, APhotoTurnedBeforeMarkingReopensAsShown) {
+    ASSERT_NO_FATAL_FAILURE(
+        LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+    Press(Control<QPushButton>(D::BmpPath, "10413"));
+    ASSERT_EQ(Page(ViewId::LeftPhoto)->rotCount, 1);
+    CloseWithEsc(D::BmpPath);
+    ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
+    // Points where the views show ground, one pair and a mono point on the
+    // turned photo.
+    frame->Action(32774)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNode));
+    const QPoint middle(View(ViewId::LeftPhoto)->width() / 2,
+                        View(ViewId::LeftPhoto)->height() / 2);
+    twophotos::Click(*frame, ViewId::LeftPhoto, middle);
+    twophotos::Click(*frame, ViewId::RightPhoto, middle);
+    CloseWithEsc(D::MapNode);
+    frame->Action(32816)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+    twophotos::Click(*frame, ViewId::LeftPhoto, middle + QPoint(40, 30));
+    CloseWithEsc(D::MapNodeMono);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    const Places shown = Now();
+    ASSERT_EQ(shown.size(), 4u + 4u + 2u + 2u + 2u) << "corners, a pair and a mono point";
+    const scenedoc::DxfContent dxf = ExportDxf("shown.dxf");
+
+    ASSERT_NO_FATAL_FAILURE(Reopen(SaveAs("turned first.mrv")));
+    ExpectSamePlaces(shown, Now(), 1e-6);
+    EXPECT_EQ(PhotoNamed("left")->rotCount + PhotoNamed("right")->rotCount, 1);
+    EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
 // ---------------------------------------------------------------- moving
 
 namespace {
