@@ -107,7 +107,8 @@ protected:
                     ray->camera.y + t * (ray->point.y - ray->camera.y), 0};
         }
         Manag* partnerPage = PartnerOf(n);
-        MapNode* partner = partnerPage ? partnerPage->FindMapNode(&page.nodeList, n.number) : nullptr;
+        MapNode* partner =
+            partnerPage ? partnerPage->FindMapNode(&page.nodeList, n.number) : nullptr;
         EXPECT_NE(partner, nullptr);
         if (!partner)
             return {};
@@ -115,7 +116,8 @@ protected:
             PixelRay(*frame->camera, *partnerPage, partner->position);
         EXPECT_TRUE(other.has_value());
         double skew = 0;
-        const std::optional<Point3D> p = other ? ClosestPointOfRays(*ray, *other, skew) : std::nullopt;
+        const std::optional<Point3D> p =
+            other ? ClosestPointOfRays(*ray, *other, skew) : std::nullopt;
         EXPECT_TRUE(p.has_value());
         return p.value_or(Point3D{});
     }
@@ -161,8 +163,8 @@ protected:
     }
 
     const std::vector<cv::Point3d> kCandidates{
-        {1.5, 1.0, 0}, {-2.0, -1.5, 0},  {2.0, -2.0, 0.3}, {-1.0, 2.0, 0},  {0.5, -2.5, 0},
-        {3.0, 0.5, 0}, {-2.5, 0.5, 0.2}, {1.0, 2.5, 0},    {0.5, -1.0, 0},  {-1.0, 1.5, 0.4}};
+        {1.5, 1.0, 0}, {-2.0, -1.5, 0},  {2.0, -2.0, 0.3}, {-1.0, 2.0, 0}, {0.5, -2.5, 0},
+        {3.0, 0.5, 0}, {-2.5, 0.5, 0.2}, {1.0, 2.5, 0},    {0.5, -1.0, 0}, {-1.0, 1.5, 0.4}};
 };
 
 }  // namespace
@@ -216,8 +218,7 @@ TEST_F(PhotoEditsKeptTest, AMarkedPhotoKeepsItsTurnAndTheReopenedPlanIsTheShownO
         EXPECT_EQ(Page(v)->pagePicture->GetInfo().width, width);
         ExpectSamePlaces(shown, Now(), 0);
         for (int k = 0; k < 2; ++k)
-            EXPECT_TRUE(Inside(View(k == 0 ? ViewId::LeftPhoto : ViewId::RightPhoto)) ==
-                        photos[k])
+            EXPECT_TRUE(Inside(View(k == 0 ? ViewId::LeftPhoto : ViewId::RightPhoto)) == photos[k])
                 << "the photo and its marks are drawn as before";
     }
     EXPECT_EQ(BmpPathDlg::TurnRefusal("/снимки/a.jpg"),
@@ -381,8 +382,8 @@ TEST_F(PointMoveTest, EveryPointOfEveryPhotoMovesByTwoClicksAndReopensWhereDropp
             // Nothing else moved: on the photos, on the Plan.
             std::vector<std::string> moved{mark, "plan of " + mark};
             if (!c.mono) {
-                const std::string partner = NameOf(other) + " stereo " +
-                                            std::to_string(c.number) + " with " + NameOf(page);
+                const std::string partner =
+                    NameOf(other) + " stereo " + std::to_string(c.number) + " with " + NameOf(page);
                 moved.insert(moved.end(), {partner, "plan of " + partner});
             }
             Places now = Now(), was = before;
