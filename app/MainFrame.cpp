@@ -838,12 +838,24 @@ void CMainFrame::OnDeleteObject() {
     plans.Shown().currentTool = &plans.Shown().editPlanTool;
 }
 
+std::pair<std::size_t, const Manag::Snapshot*> CMainFrame::HistoryPlace() {
+    ManagPlan& plan = plans.Shown();
+    return {photoSet.stitchHistory.UndoCount(),
+            plan.undoHistory.empty() ? nullptr : &*plan.undoCurrent};
+}
+
 void CMainFrame::OnUndo() {
     FrameState().bModified = true;
+    // The last point of a curve being drawn goes back before any step.
+    if (views_[2]->UndoCurvePoint())
+        return;
+    const auto before = HistoryPlace();
     // A stitch line drawn or deleted after the shown plan's last action
     // goes back first.
     if (!photoSet.stitchHistory.UndoCommand())
         plans.Shown().UndoCommand();
+    if (HistoryPlace() != before)
+        views_[2]->NoteHistoryStepUnderCurve(true);
     if (auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka)))
         wizard->FollowCrater();
     RedrawView(ViewId::Plan);
@@ -851,8 +863,13 @@ void CMainFrame::OnUndo() {
 
 void CMainFrame::OnRedo() {
     FrameState().bModified = true;
+    if (views_[2]->RedoCurvePoint())
+        return;
+    const auto before = HistoryPlace();
     if (!photoSet.stitchHistory.RedoCommand())
         plans.Shown().RedoCommand();
+    if (HistoryPlace() != before)
+        views_[2]->NoteHistoryStepUnderCurve(false);
     if (auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka)))
         wizard->FollowCrater();
     RedrawView(ViewId::Plan);

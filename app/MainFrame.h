@@ -10,6 +10,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/ProjectData.h"
@@ -351,6 +352,9 @@ private:
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
     void EndPlanTool();
+    // Where the stitch lines' and the shown plan's histories stand: a change
+    // tells that Ctrl+Z or Ctrl+Y took a step.
+    std::pair<std::size_t, const Manag::Snapshot*> HistoryPlace();
     // The one place where a line kind becomes a tool mode; the delete and
     // change kinds only when a kind button asks.
     void ArmLineTool(bool editKinds);

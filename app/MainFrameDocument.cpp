@@ -135,7 +135,13 @@ bool CMainFrame::SaveOrDiscard() {
 }
 
 void CMainFrame::ClearDocument() {
-    FrameState().bModified = false;
+    MainFrameState& state = FrameState();
+    state.bModified = false;
+    // A point chosen or waiting for its partner belongs to the document
+    // that goes: its numbers would pick a point of the next one.
+    state.iSelNode = state.iSelPage1 = state.iSelPage2 = state.iSelPage3 = NodeRef::kNone;
+    state.listSelNodes.clear();
+    state.stereoPending = false;
     photoSet.Clear();
     plans.ResetPlans();
     projectData.Clear();

@@ -158,6 +158,7 @@ void JoinCurve(ManagPlan& plan, Spline& curve) {
 
 void ViewWidget::FinishSpline() {
     if (Spline* curve = CurveBeingDrawn()) {
+        ForgetStepsUnderCurve();
         ManagPlan& plan = PlanManagersInstance()->Shown();
         // Refused, the points clicked so far stay.
         if (const char* refusal = CurveRefusal(*curve)) {
@@ -171,10 +172,51 @@ void ViewWidget::FinishSpline() {
 }
 
 void ViewWidget::KeepCurveBeingDrawn() {
+    ForgetStepsUnderCurve();
     Spline* curve = CurveBeingDrawn();
     if (curve && !CurveRefusal(*curve))
         JoinCurve(PlanManagersInstance()->Shown(), *curve);
     update();
+}
+
+bool ViewWidget::UndoCurvePoint() {
+    Spline* curve = CurveBeingDrawn();
+    if (!curve || curve->points.empty())
+        return false;
+    curve->UndoPoint();
+    update();
+    return true;
+}
+
+bool ViewWidget::RedoCurvePoint() {
+    Spline* curve = CurveBeingDrawn();
+    if (!curve)
+        return false;
+    // A history step taken back after the curve's points went is the later
+    // one: it comes back first.
+    if (curveOfSteps_ == curve && stepsUnderCurve_ > 0)
+        return false;
+    if (curve->redoPoints.empty())
+        return false;
+    curve->RedoPoint();
+    update();
+    return true;
+}
+
+void ViewWidget::ForgetStepsUnderCurve() {
+    curveOfSteps_ = nullptr;
+    stepsUnderCurve_ = 0;
+}
+
+void ViewWidget::NoteHistoryStepUnderCurve(bool undo) {
+    const Spline* curve = CurveBeingDrawn();
+    if (!curve)
+        return;
+    if (curveOfSteps_ != curve) {
+        curveOfSteps_ = curve;
+        stepsUnderCurve_ = 0;
+    }
+    stepsUnderCurve_ = undo ? stepsUnderCurve_ + 1 : std::max(0, stepsUnderCurve_ - 1);
 }
 
 void ViewWidget::ApplyTypedRadius() {

@@ -100,6 +100,17 @@ public:
     // the curve being drawn joins the Plan as "Завершить сплайн" would join
     // it, when it has two points apart; otherwise it goes.
     void KeepCurveBeingDrawn();
+    // Ctrl+Z and Ctrl+Y while a curve is being drawn: its clicks are the
+    // latest work, so Ctrl+Z takes its last point back first (as the curve
+    // panel's "<<" does), and the history steps only once no point is left;
+    // Ctrl+Y brings back, latest first, what Ctrl+Z took: a history step
+    // taken under the curve, then its points. The curve stays being drawn
+    // and the history is stepped as the user left it: nothing joins and no
+    // redo is dropped. True when the curve took the command.
+    bool UndoCurvePoint();
+    bool RedoCurvePoint();
+    // The history took a step back (or forth) while a curve was being drawn.
+    void NoteHistoryStepUnderCurve(bool undo);
     // The line panel's typed radius (already stored) for the fillet tool
     // armed on the shown Plan, if any: a finished fillet joins the Plan as
     // an undo step and the tool is armed again.
@@ -145,6 +156,8 @@ private:
     // take two steps at once and the redo give back only one.
     void CompletePlanShape(ManagPlan& plan, int mode, bool remeasure = false);
     void PhotoClick();
+    // A curve joined or its mode ended: what was counted under it is over.
+    void ForgetStepsUnderCurve();
 
     ViewId id_;
     bool panning_ = false;
@@ -156,4 +169,8 @@ private:
     // then one on every size change.
     enum class FirstFit { Off, Armed, Done };
     FirstFit firstFit_ = FirstFit::Off;
+    // The curve being drawn when the history was last stepped under it, and
+    // how many steps back it then stood: those come back before its points.
+    const Shape* curveOfSteps_ = nullptr;
+    int stepsUnderCurve_ = 0;
 };

@@ -189,7 +189,12 @@ void Manag::Redo() {
 }
 
 bool Manag::ModeOutlivesHistoryStep() {
-    return FrameState().iMode == ToolMode::Delete;
+    // A curve being drawn is not yet an action and keeps its points apart
+    // from the drawing list: the history steps under it as the user left
+    // it, and the curve goes on. Ending its mode would join it, a new
+    // action that ends the redo.
+    const int mode = FrameState().iMode;
+    return mode == ToolMode::Delete || mode == ToolMode::Spline;
 }
 
 bool Manag::LeaveToolForHistory() {

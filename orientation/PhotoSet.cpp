@@ -253,14 +253,17 @@ void PhotoSet::DeletePhoto(int index) {
     Shell& shell = ShellInstance();
     const std::size_t lines = StitchLineCount();
     if (pages.size() == 2) {
-        if (pos == leftPos) {
-            std::swap(pages.front(), pages.back());
-            leftPos = pages.begin();
-            rightPos = std::next(pages.begin());
-            shell.ShowPage(ViewId::LeftPhoto, *leftPos);
-            shell.ShowPage(ViewId::RightPhoto, *rightPos);
-            shell.RedrawView(ViewId::LeftPhoto);
-        }
+        // The photo that stays comes first, on the left, and the emptied
+        // page second, on the right, whichever view showed which: the page
+        // emptied is always the one deleted, so deleting both empties both.
+        Manag* const shownLeft = leftPos != pages.end() ? *leftPos : nullptr;
+        Manag* const shownRight = rightPos != pages.end() ? *rightPos : nullptr;
+        if (pos == pages.begin()) std::swap(pages.front(), pages.back());
+        leftPos = pages.begin();
+        rightPos = std::next(pages.begin());
+        if (*leftPos != shownLeft) shell.ShowPage(ViewId::LeftPhoto, *leftPos);
+        if (*rightPos != shownRight) shell.ShowPage(ViewId::RightPhoto, *rightPos);
+        shell.RedrawView(ViewId::LeftPhoto);
         shell.RedrawView(ViewId::RightPhoto);
     } else if (pos == leftPos) {
         auto next = std::next(pos) == pages.end() ? pages.begin() : std::next(pos);
@@ -308,6 +311,9 @@ void PhotoSet::Clear() {
     for (int i = static_cast<int>(pages.size()) - 1; i >= 0; --i) DeletePhoto(i);
     leftPos = pages.begin();
     rightPos = std::next(pages.begin());
+    // The last renumbering was of pages that are gone.
+    orderBefore.clear();
+    orderAfter.clear();
 }
 
 // ---------------------------------------------------------------- numbering

@@ -661,3 +661,161 @@ TEST_F(CurveLengthsThroughStartUp, APointlessCurveIsRefusedAndLeavingTheModeKeep
         EXPECT_EQ(curvesOnPlan()[i]->points.size(), expected[i].size()) << i;
     EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shown));
 }
+
+namespace {
+
+// The Plan as the sequences below read it: "A" and "B" the two lines,
+// "c" then the count of its points for each curve joined, in drawing order;
+// "-" for nothing.
+std::string DrawnOn(ManagPlan& plan, PointD lineA) {
+    std::string out;
+    for (Shape* s : plan.drawList) {
+        if (auto* line = dynamic_cast<Sline*>(s))
+            out += std::abs(line->points.front().x - lineA.x) < 0.2 ? "A" : "B";
+        else if (auto* curve = dynamic_cast<Spline*>(s))
+            out.append(1, 'c').append(std::to_string(curve->points.size()));
+    }
+    return out.empty() ? "-" : out;
+}
+
+// Where the plan's history stands: its step and its last step (0 is the
+// empty plan).
+std::string HistoryOf(ManagPlan& plan) {
+    const auto at = std::distance(plan.undoHistory.begin(), plan.undoCurrent);
+    return std::to_string(at) + "/" + std::to_string(plan.undoHistory.size() - 1);
+}
+
+}  // namespace
+
+// Ctrl+Z and Ctrl+Y while a curve is being drawn: the curve's clicks are the
+// latest work, so Ctrl+Z takes its points back one by one before the Plan's
+// history steps back; Ctrl+Y gives back what Ctrl+Z took, latest first. The
+// curve stays being drawn throughout, the history is stepped as the user
+// left it (a line taken back comes back, nothing is joined in between), and
+// Esc then keeps the curve as one step. Every sequence starts from lines A
+// and B drawn and B taken back; the document saved afterwards opens in the
+// program started anew with what the Plan showed.
+TEST_F(CurveLengthsThroughStartUp, UndoAndRedoDuringACurveKeepTheCurveAndTheRedo) {
+    const PointD lineA[2] = {{1, 1}, {4, 2}}, lineB[2] = {{6, 1}, {9, 2}};
+    const PointD clicks[] = {{2, 6}, {4, 8}, {6, 6}, {8, 8}};
+    const PointD elsewhere{5, 4};
+    const std::string nothingToRedo = "Нет действия для возврата.";
+    const std::string nothingToUndo = "Нет действия для отмены.";
+    struct Case {
+        // c: the next click of the curve; e: a click elsewhere; Z, Y: Ctrl+Z,
+        // Ctrl+Y; F: "Завершить сплайн".
+        const char* keys;
+        std::string plan;      // the Plan afterwards, the curve being drawn left out
+        std::size_t building;  // points of the curve being drawn
+        std::string history;   // the plan's history
+        std::vector<std::string> said;
+        std::string kept;  // the Plan after Esc, saved and reopened
+    };
+    const Case cases[] = {
+        // Before any key: the line taken back waits for its redo.
+        {"ccc", "A", 3, "1/2", {}, "Ac3"},
+        {"cccY", "AB", 3, "2/2", {}, "ABc3"},
+        {"cY", "AB", 1, "2/2", {}, "AB"},
+        {"ccY", "AB", 2, "2/2", {}, "ABc2"},
+        {"cccZ", "A", 2, "1/2", {}, "Ac2"},
+        {"cccZY", "A", 3, "1/2", {}, "Ac3"},
+        {"cccZYY", "AB", 3, "2/2", {}, "ABc3"},
+        {"cZ", "A", 0, "1/2", {}, "A"},
+        // Past the curve's first point: line A goes, and comes back first.
+        {"ccZZZ", "-", 0, "0/2", {}, "-"},
+        {"ccZZZY", "A", 0, "1/2", {}, "A"},
+        {"ccZZZYYY", "A", 2, "1/2", {}, "Ac2"},
+        {"ccZZZYYYY", "AB", 2, "2/2", {}, "ABc2"},
+        {"ccZZZYYYYY", "AB", 2, "2/2", {nothingToRedo}, "ABc2"},
+        {"ZZ", "-", 0, "0/2", {nothingToUndo}, "-"},
+        // A click after Ctrl+Z: the point taken back is gone, the line not.
+        {"cccZeY", "AB", 3, "2/2", {}, "ABc3"},
+        // A curve finished is a step: Ctrl+Z takes it, Ctrl+Y brings it back,
+        // and the line taken back before it is gone with its redo.
+        {"ccFZ", "A", 0, "1/2", {}, "A"},
+        {"ccFZY", "Ac2", 0, "2/2", {}, "Ac2"},
+        {"ccFZYY", "Ac2", 0, "2/2", {nothingToRedo}, "Ac2"},
+    };
+    auto key = [this](Qt::Key k) {
+        QApplication::setActiveWindow(frame.get());
+        view->setFocus();
+        QTest::keyClick(view, k, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+    auto line = [this](const PointD (&ends)[2]) {
+        frame->Action(32797)->trigger();
+        Click(ends[0].x, ends[0].y);
+        Click(ends[1].x, ends[1].y);
+        frame->Action(32797)->trigger();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
+        const std::string dir = testenv::NewTempDir("curve-undo");
+        ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(dir));
+        line(lineA);
+        line(lineB);
+        key(Qt::Key_Z);
+        ASSERT_EQ(DrawnOn(Plan(), lineA[0]), "A");
+        ASSERT_EQ(HistoryOf(Plan()), "1/2");
+        frame->Action(kCurveCommand)->trigger();
+        auto* panel = dynamic_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+        ASSERT_NE(panel, nullptr);
+        messages.Clear();
+        std::size_t next = 0;
+        std::vector<PointD> expected;  // the points of the curve being drawn, as clicked
+        for (const char* k = c.keys; *k; ++k) {
+            switch (*k) {
+                case 'c':
+                    Click(clicks[next].x, clicks[next].y);
+                    ++next;
+                    break;
+                case 'e':
+                    Click(elsewhere.x, elsewhere.y);
+                    break;
+                case 'Z':
+                    key(Qt::Key_Z);
+                    break;
+                case 'Y':
+                    key(Qt::Key_Y);
+                    break;
+                case 'F':
+                    QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+                    break;
+            }
+        }
+        EXPECT_EQ(messages.Texts(), c.said);
+        EXPECT_EQ(DrawnOn(Plan(), lineA[0]), c.plan);
+        EXPECT_EQ(HistoryOf(Plan()), c.history);
+        EXPECT_EQ(FrameState().iMode, ToolMode::Spline) << "the curve is still being drawn";
+        ASSERT_EQ(frame->DialogOf(CMainFrame::Dialog::Spline), panel);
+        Spline* building = SplineBeingBuilt(Plan());
+        ASSERT_NE(building, nullptr);
+        EXPECT_EQ(building->points.size(), c.building);
+        if (std::string(c.keys).find('e') != std::string::npos && !building->points.empty()) {
+            const PointD at = Clicked(elsewhere.x, elsewhere.y);
+            EXPECT_EQ(building->points.back().x, at.x) << "the click after Ctrl+Z stays last";
+            EXPECT_EQ(building->points.back().y, at.y);
+        }
+        for (std::size_t i = 0; i + 1 < building->points.size(); ++i) {
+            const PointD at = Clicked(clicks[i].x, clicks[i].y);
+            EXPECT_EQ(building->points[i].x, at.x) << i;
+            EXPECT_EQ(building->points[i].y, at.y) << i;
+        }
+
+        // Esc keeps a curve of two points as one step, as before.
+        messages.Clear();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_NE(FrameState().iMode, ToolMode::Spline);
+        EXPECT_EQ(DrawnOn(Plan(), lineA[0]), c.kept);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const QImage shown = ShownPlan();
+        const std::string document = dir + "/кривая.mrv";
+        usermenu::SaveAs(*frame, document);
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(DrawnOn(Plan(), lineA[0]), c.kept);
+        EXPECT_TRUE(windowgrab::DrawnAlike(ShownPlan(), shown));
+    }
+}

@@ -165,6 +165,58 @@ TEST_F(PhotoSetTest, ClearLeavesTwoEmptyPagesAndNoStitches) {
     EXPECT_EQ(Right(), photos->pages.back());
 }
 
+// Whichever pages the views show, deleting one of two photos empties that
+// photo's page and shows the other first, on the left; clearing empties
+// every page, each once.
+TEST_F(PhotoSetTest, DeletingOneOfTwoAndClearingEmptyTheRightPages) {
+    const std::string dir = testenv::NewTempDir("two-of-two");
+    auto loaded = [&](Manag* page, const char* name) {
+        const std::string path = dir + "/" + name + ".png";
+        QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(path));
+        ASSERT_TRUE(page->pagePicture->LoadFromFile(path));
+    };
+    for (int deleted = 0; deleted < 2; ++deleted)
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "photo " << deleted << " deleted, views "
+                                              << (swapped ? "swapped" : "in order"));
+            photos = std::make_unique<PhotoSet>();
+            auto p = Pages(2);
+            loaded(p[0], "a");
+            loaded(p[1], "b");
+            if (swapped)
+                std::swap(photos->leftPos, photos->rightPos);
+            shell.shown = {{ViewId::LeftPhoto, Left()}, {ViewId::RightPhoto, Right()}};
+            photos->DeletePhoto(deleted);
+            Manag* kept = p[1 - deleted];
+            EXPECT_TRUE(kept->pagePicture->HasPicture());
+            EXPECT_FALSE(p[deleted]->pagePicture->HasPicture());
+            EXPECT_EQ(photos->pages.front(), kept);
+            EXPECT_EQ(Left(), kept);
+            EXPECT_EQ(Right(), p[deleted]);
+            EXPECT_EQ(shell.shown[ViewId::LeftPhoto], kept);
+            EXPECT_EQ(shell.shown[ViewId::RightPhoto], p[deleted]);
+        }
+    // Clearing from four photos, the left view on each page in turn.
+    for (int shownLeft = 0; shownLeft < 4; ++shownLeft) {
+        SCOPED_TRACE(::testing::Message() << "left view on photo " << shownLeft);
+        photos = std::make_unique<PhotoSet>();
+        auto p = Pages(4);
+        const char* names[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; ++i)
+            loaded(p[i], names[i]);
+        photos->leftPos = std::next(photos->pages.begin(), shownLeft);
+        photos->rightPos = std::next(photos->pages.begin(), (shownLeft + 1) % 4);
+        photos->Clear();
+        ASSERT_EQ(photos->pages.size(), 2u);
+        for (Manag* page : photos->pages) {
+            EXPECT_FALSE(page->pagePicture->HasPicture()) << page->pagePicture->GetFilePath();
+            EXPECT_EQ(page->pageNumber, -1);
+        }
+        EXPECT_EQ(Left(), photos->pages.front());
+        EXPECT_EQ(Right(), photos->pages.back());
+    }
+}
+
 TEST_F(PhotoSetTest, DeletingAPhotoTakesItsPointsOffTheOtherPhotosAndThePlan) {
     auto p = Pages(3);
     for (Manag* page : p) page->orientNumber = 1;
