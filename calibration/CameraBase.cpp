@@ -183,10 +183,9 @@ std::string FindLayoutFault(std::string_view bytes) {
 
 // The calibration element of each field, in the order of kCalibrationNames.
 constexpr CalibrationField kFieldOfName[] = {
-    CalibrationField::Width, CalibrationField::Height, CalibrationField::Cx,
-    CalibrationField::Cy,    CalibrationField::Focus,  CalibrationField::K1,
-    CalibrationField::K2,    CalibrationField::K3,     CalibrationField::P1,
-    CalibrationField::P2};
+    CalibrationField::Width, CalibrationField::Height, CalibrationField::Cx, CalibrationField::Cy,
+    CalibrationField::Focus, CalibrationField::K1,     CalibrationField::K2, CalibrationField::K3,
+    CalibrationField::P1,    CalibrationField::P2};
 
 double& FieldOf(CalibrationRecord& r, CalibrationField field) {
     switch (field) {
@@ -250,10 +249,9 @@ struct HeldValues {
 // control or an invisible format character.
 bool HasVisibleCharacter(const std::string& utf8) {
     for (char32_t cp : platform::Utf8ToCodePoints(utf8)) {
-        const bool blank = cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD ||
-                           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200F) ||
-                           (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x2064) ||
-                           cp == 0x3000 || cp == 0xFEFF;
+        const bool blank = cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || cp == 0x1680 ||
+                           (cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
+                           (cp >= 0x205F && cp <= 0x2064) || cp == 0x3000 || cp == 0xFEFF;
         if (!blank)
             return true;
     }
@@ -683,8 +681,8 @@ bool CameraBase::StartChange(const std::string& make, const std::string& model,
         CalibrationField field{};
         if (!CalibrationFault(record, &field).empty())
             refused = "Неверное значение поля «" + std::string(CalibrationFieldName(field)) +
-                      "»: " + platform::FormatGeneral(CalibrationValue(record, field), 6) +
-                      ". " + CalibrationRangeMessage(record, field);
+                      "»: " + platform::FormatGeneral(CalibrationValue(record, field), 6) + ". " +
+                      CalibrationRangeMessage(record, field);
     }
     if (!refused.empty()) {
         platform::ShowMessage(refused, platform::MsgButtons::Ok, platform::MsgIcon::Warning);

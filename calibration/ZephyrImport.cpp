@@ -423,7 +423,7 @@ bool ParseZephyrXml(std::string_view bytes, CalibMrvValues& values, std::string&
     }
     const std::tuple<const char*, F, double*, int> numbers[] = {
         // Two decimals, as the number shows in the dialog.
-        {"fx", F::Focus, &read.focus, 2}, {"cx", F::Cx, &read.cx, 2}, {"cy", F::Cy, &read.cy, 2},
+        {"fx", F::Focus, &read.focus, 2}, {"cx", F::Cx, &read.cx, 2},  {"cy", F::Cy, &read.cy, 2},
         {"k1", F::K1, &read.k1, -1},      {"k2", F::K2, &read.k2, -1}, {"k3", F::K3, &read.k3, -1},
         {"p1", F::P1, &read.p1, -1},      {"p2", F::P2, &read.p2, -1}};
     for (const auto& [name, field, out, decimals] : numbers) {

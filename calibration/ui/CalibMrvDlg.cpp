@@ -278,9 +278,8 @@ bool CalibMrvDlg::TakeValues(bool quiet) {
         if (!ParseInt(Trimmed(edit), *value) && !quiet)
             return fail(edit, field);
     const std::tuple<QLineEdit*, F, double*> numbers[] = {
-        {focusEdit_, F::Focus, &read.focus}, {cxEdit_, F::Cx, &read.cx},
-        {cyEdit_, F::Cy, &read.cy},          {k1Edit_, F::K1, &read.k1},
-        {k2Edit_, F::K2, &read.k2},          {k3Edit_, F::K3, &read.k3},
+        {focusEdit_, F::Focus, &read.focus}, {cxEdit_, F::Cx, &read.cx}, {cyEdit_, F::Cy, &read.cy},
+        {k1Edit_, F::K1, &read.k1},          {k2Edit_, F::K2, &read.k2}, {k3Edit_, F::K3, &read.k3},
         {p1Edit_, F::P1, &read.p1},          {p2Edit_, F::P2, &read.p2}};
     for (const auto& [edit, field, value] : numbers)
         if (!ParseDouble(Trimmed(edit), *value) && !quiet)

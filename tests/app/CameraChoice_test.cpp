@@ -101,8 +101,8 @@ protected:
     std::map<std::string, cv::Point3d> Standpoints() {
         std::map<std::string, cv::Point3d> out;
         for (Manag* page : frame->photoSet.pages)
-            out[page->pagePicture->GetFilePath()] = {
-                page->cameraPosition.x, page->cameraPosition.y, page->cameraPosition.z};
+            out[page->pagePicture->GetFilePath()] = {page->cameraPosition.x, page->cameraPosition.y,
+                                                     page->cameraPosition.z};
         return out;
     }
     static double Farthest(const std::map<std::string, cv::Point3d>& a,

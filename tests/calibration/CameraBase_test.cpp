@@ -334,14 +334,21 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         std::string make, model, serial;
     };
     const Case refused[] = {
-        {"", "VX-600", "123"},       {"Vistar", "", "123"},
-        {"Vistar", "VX-600", ""},    {"Vis\"tar", "VX-600", "1"},
-        {"Vistar", "VX<600", "1"},   {"Vistar", "VX-600", "1>2"},
-        {"A&B", "VX-600", "1"},      {"Vistar", "VX\t600", "1"},
-        {"Vistar", "VX-600", "1\n"}, {"Vistar", "VX\x7f", "1"},
-        {"Vistar", "VX\u0098", "1"}, {"Vistar", "VX-600", "\xff"},  // not UTF-8
+        {"", "VX-600", "123"},
+        {"Vistar", "", "123"},
+        {"Vistar", "VX-600", ""},
+        {"Vis\"tar", "VX-600", "1"},
+        {"Vistar", "VX<600", "1"},
+        {"Vistar", "VX-600", "1>2"},
+        {"A&B", "VX-600", "1"},
+        {"Vistar", "VX\t600", "1"},
+        {"Vistar", "VX-600", "1\n"},
+        {"Vistar", "VX\x7f", "1"},
+        {"Vistar", "VX\u0098", "1"},
+        {"Vistar", "VX-600", "\xff"},  // not UTF-8
         // Nothing visible: a blank line in every list.
-        {"   ", "VX-600", "1"},      {"Vistar", " \u00a0 ", "1"},
+        {"   ", "VX-600", "1"},
+        {"Vistar", " \u00a0 ", "1"},
         {"Vistar", "VX-600", "\u2003"},
     };
     for (const Case& c : refused) {
@@ -363,12 +370,14 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         const char* says;
     };
     const Value values[] = {
-        {&CalibrationRecord::fpix, 1e300, "«Фокус»: 1e+300. Введите число больше 0 и не больше 400000"},
+        {&CalibrationRecord::fpix, 1e300,
+         "«Фокус»: 1e+300. Введите число больше 0 и не больше 400000"},
         {&CalibrationRecord::fpix, 0, "«Фокус»: 0. Введите число больше 0"},
         {&CalibrationRecord::cx, 99999, "«Cx»: 99999. Введите число больше 0 и меньше 4000"},
         {&CalibrationRecord::cy, 3000, "«Cy»: 3000. Введите число больше 0 и меньше 3000"},
         {&CalibrationRecord::width, 100001, "«Ширина»: 100001. Введите целое число от 1 до 100000"},
-        {&CalibrationRecord::height, 2999.5, "«Высота»: 2999.5. Введите целое число от 1 до 100000"},
+        {&CalibrationRecord::height, 2999.5,
+         "«Высота»: 2999.5. Введите целое число от 1 до 100000"},
         {&CalibrationRecord::k1, 1e300, "«K1»: 1e+300. Введите число от -100 до 100"},
         {&CalibrationRecord::k2, -1e308, "«K2»: -1e+308. Введите число от -100 до 100"},
         {&CalibrationRecord::k3, 100.5, "«K3»: 100.5. Введите число от -100 до 100"},
@@ -518,8 +527,8 @@ TEST_F(CameraBaseTest, ImpossibleCalibrationIsReportedAndNotOffered) {
                                                 "k1",    "k2",     "k3", "p1", "p2"};
         const int line =
             20 + static_cast<int>(std::find(order.begin(), order.end(), c.field) - order.begin());
-        EXPECT_NE(text.find("строка " + std::to_string(line) + ": " + c.field + " = \"" +
-                            c.value + "\" (фотокамера Vistar VX-600 № 9; нужно "),
+        EXPECT_NE(text.find("строка " + std::to_string(line) + ": " + c.field + " = \"" + c.value +
+                            "\" (фотокамера Vistar VX-600 № 9; нужно "),
                   std::string::npos)
             << text;
 
@@ -549,7 +558,8 @@ TEST_F(CameraBaseTest, BlankNamesAndSeveralImpossibleRecordsAreNamedInOneMessage
         return v;
     };
     WriteDatabase(Database(Record("   ", "VX-600", "1") + Record("Vistar", "VX-600", "123") +
-                           Record("Vistar", " ", "2") + Record("Тест", "Т1", "001", with("fpix", "1e+300")) +
+                           Record("Vistar", " ", "2") +
+                           Record("Тест", "Т1", "001", with("fpix", "1e+300")) +
                            Record("Тест", "Т1", "002", with("cx", "99999"))));
     CameraBase base(folder_);
     EXPECT_EQ(base.LoadStatus(), CameraBase::LoadResult::Loaded);

@@ -204,8 +204,7 @@ TEST(ZephyrTxt, AnImpossibleValueRefusesTheWholeReport) {
     EXPECT_EQ(error, Refused("Фокус", "x" + tail.substr(0, 39) + "…", kFocus));
     // The principal point is measured against the frame the report ends
     // with, whichever line comes first.
-    const std::string smaller =
-        "Cx: 3011.62 Cy: 1994.37\r\nImage Resolution: 3000 x 2000\r\n";
+    const std::string smaller = "Cx: 3011.62 Cy: 1994.37\r\nImage Resolution: 3000 x 2000\r\n";
     EXPECT_FALSE(ParseZephyrTxt(smaller, v, error));
     EXPECT_EQ(error, Refused("Cx", "3011.62", "число больше 0 и меньше 3000"));
     EXPECT_EQ(v, Before());

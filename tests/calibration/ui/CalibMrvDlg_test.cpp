@@ -231,8 +231,9 @@ TEST_F(CalibMrvDlgTest, RefusedCamerasLeaveTheDatabaseAlone) {
         std::string message;
     };
     const std::string size = "Введите целое число от 1 до 100000 (";
-    const std::string focus = "Введите число больше 0 и не больше 518400 (фокус в пикселях, не "
-                              "больше стократной большей стороны снимка).";
+    const std::string focus =
+        "Введите число больше 0 и не больше 518400 (фокус в пикселях, не "
+        "больше стократной большей стороны снимка).";
     const std::string cx =
         "Введите число больше 0 и меньше 5184 (Cx в пикселях: главная точка лежит внутри снимка).";
     const std::string cy =
@@ -497,8 +498,9 @@ TEST_F(CalibMrvDlgTest, ImportedValuesNoCameraHasAreRefusedWithTheirRange) {
     // The report's lines with one value replaced; the same value in the export.
     auto report = [](const std::string& key, const std::string& value) {
         std::map<std::string, std::string> v = {
-            {"w", "6000"}, {"h", "4000"}, {"fx", "4631.85"}, {"cx", "3011.62"}, {"cy", "1994.37"},
-            {"k1", "-0.1"}, {"k2", "0.08"}, {"k3", "-0.02"}, {"p1", "0.0003"}, {"p2", "-0.0001"}};
+            {"w", "6000"},     {"h", "4000"},    {"fx", "4631.85"}, {"cx", "3011.62"},
+            {"cy", "1994.37"}, {"k1", "-0.1"},   {"k2", "0.08"},    {"k3", "-0.02"},
+            {"p1", "0.0003"},  {"p2", "-0.0001"}};
         v[key] = value;
         const std::string txt =
             "Camera Make: Vistar\r\nCamera Model: VX-700\r\nImage Resolution: " + v["w"] + " x " +
@@ -506,8 +508,9 @@ TEST_F(CalibMrvDlgTest, ImportedValuesNoCameraHasAreRefusedWithTheirRange) {
             " Fy: 4630\r\nCx: " + v["cx"] + " Cy: " + v["cy"] + "\r\nK1: " + v["k1"] +
             " K2: " + v["k2"] + " K3: " + v["k3"] + "\r\nP1: " + v["p1"] + " P2: " + v["p2"] +
             "\r\n";
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibrations>\n"
-                          "  <camera cameraMaker=\"Vistar\" cameraModel=\"VX-700\"";
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibrations>\n"
+            "  <camera cameraMaker=\"Vistar\" cameraModel=\"VX-700\"";
         for (const auto& [name, text] : v)
             xml += " " + name + "=\"" + text + "\"";
         xml += "/>\n</calibrations>\n";
