@@ -392,14 +392,37 @@ void BmpPathDlg::ApplyCamera() {
         return;
     }
     ProjectData& doc = frame_.projectData;
-    doc.marka = make_;
-    doc.model = model_;
-    doc.nomer = serial_;
     CameraBase* base = Cameras();
     CalibrationRecord record;
     bool hasMain = false;
-    if (!base || !base->GetCalibration(make_, model_, serial_, record, hasMain))
+    if (!base || !base->GetCalibration(make_, model_, serial_, record, hasMain)) {
+        // The document keeps the camera its Plan was computed with: a name
+        // without its calibration would show one camera's Plan under
+        // another's name.
+        std::string text = base ? base->CalibrationProblem(make_, model_, serial_)
+                                : "База данных по фотокамерам не прочитана.";
+        text += "\nФотокамера не выбрана: ";
+        if (doc.marka.empty() || doc.model.empty() || doc.nomer.empty())
+            text += "у документа по-прежнему нет фотокамеры.";
+        else
+            text += "документ остаётся с фотокамерой " + doc.marka + " " + doc.model + " № " +
+                    doc.nomer + ".";
+        platform::ShowMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        make_ = doc.marka;
+        model_ = doc.model;
+        serial_ = doc.nomer;
+        if (!closing_ && !doc.marka.empty() && !doc.model.empty() && !doc.nomer.empty()) {
+            FillCameraCombos();
+            SelectExact(makeBox_, make_);
+            SelectExact(modelBox_, model_);
+            SelectExact(serialBox_, serial_);
+        }
+        cameraChanged_ = false;
         return;
+    }
+    doc.marka = make_;
+    doc.model = model_;
+    doc.nomer = serial_;
     frame_.camera->TakeCalibration(record);
     frame_.RecomputeOrientation(true);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "orientation/CalibrationLimits.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
@@ -180,43 +181,135 @@ std::string FindLayoutFault(std::string_view bytes) {
     return FindLayoutFault(SplitLines(bytes));
 }
 
-// The sizes and the focal length every pose is computed from: a record where
-// one of them is present but not a finite positive number would give a
-// meaningless pose.
-constexpr const char* kPositiveNames[] = {"width", "height", "fpix"};
+// The calibration element of each field, in the order of kCalibrationNames.
+constexpr CalibrationField kFieldOfName[] = {
+    CalibrationField::Width, CalibrationField::Height, CalibrationField::Cx, CalibrationField::Cy,
+    CalibrationField::Focus, CalibrationField::K1,     CalibrationField::K2, CalibrationField::K3,
+    CalibrationField::P1,    CalibrationField::P2};
 
-bool IsPositiveName(std::string_view name) {
-    return std::find(std::begin(kPositiveNames), std::end(kPositiveNames), name) !=
-           std::end(kPositiveNames);
+double& FieldOf(CalibrationRecord& r, CalibrationField field) {
+    switch (field) {
+        case CalibrationField::Width:
+            return r.width;
+        case CalibrationField::Height:
+            return r.height;
+        case CalibrationField::Focus:
+            return r.fpix;
+        case CalibrationField::Cx:
+            return r.cx;
+        case CalibrationField::Cy:
+            return r.cy;
+        case CalibrationField::K1:
+            return r.k1;
+        case CalibrationField::K2:
+            return r.k2;
+        case CalibrationField::K3:
+            return r.k3;
+        case CalibrationField::P1:
+            return r.p1;
+        case CalibrationField::P2:
+            break;
+    }
+    return r.p2;
 }
 
-bool IsUsableSize(double v) {
-    return std::isfinite(v) && v > 0;
+// The calibration values a record holds: those it lacks stay 0 and are not
+// checked (a record with only the simple model is complete as it is); the
+// focal length and principal point are measured against the record's own
+// frame when it holds one.
+struct HeldValues {
+    CalibrationRecord record;
+    bool held[std::size(kCalibrationNames)] = {};
+    std::size_t line[std::size(kCalibrationNames)] = {};  // 1-based, when read from lines
+    std::string text[std::size(kCalibrationNames)];
+
+    bool Take(std::string_view name, std::string_view value, std::size_t lineNumber) {
+        for (std::size_t i = 0; i < std::size(kCalibrationNames); ++i) {
+            if (name != kCalibrationNames[i] || held[i])
+                continue;
+            held[i] = true;
+            line[i] = lineNumber;
+            text[i] = std::string(value);
+            FieldOf(record, kFieldOfName[i]) = TextToDouble(value);
+            return true;
+        }
+        return false;
+    }
+    // Index into kCalibrationNames of the first value out of its range, or
+    // the count when there is none.
+    std::size_t FirstFault() const {
+        for (std::size_t i = 0; i < std::size(kCalibrationNames); ++i)
+            if (held[i] && !CalibrationValueFits(record, kFieldOfName[i]))
+                return i;
+        return std::size(kCalibrationNames);
+    }
+};
+
+// A name a list can show: at least one character that is not a space, a
+// control or an invisible format character.
+bool HasVisibleCharacter(const std::string& utf8) {
+    for (char32_t cp : platform::Utf8ToCodePoints(utf8)) {
+        const bool blank = cp <= 0x20 || (cp >= 0x7F && cp <= 0xA0) || cp == 0xAD || cp == 0x1680 ||
+                           (cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
+                           (cp >= 0x205F && cp <= 0x2064) || cp == 0x3000 || cp == 0xFEFF;
+        if (!blank)
+            return true;
+    }
+    return false;
 }
 
-// Every such value of the file, with its line, as FindLayoutFault names lines.
+bool StartLineMake(std::string_view line, std::string_view& make);
+
+// Every record of the file with a value no camera can have, or a name no
+// list can show, with the line as FindLayoutFault names lines and the camera.
 std::string FindImpossibleValues(const std::vector<std::string>& lines) {
     std::string faults;
-    bool inCamera = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (IsCameraStart(line)) {
-            inCamera = true;
-            continue;
-        }
-        if (line == "</Camera>") {
-            inCamera = false;
-            continue;
-        }
-        std::string_view name, value;
-        if (!inCamera || !ParseChildLine(line, name, value) || !IsPositiveName(name))
-            continue;
-        if (IsUsableSize(TextToDouble(value)))
-            continue;
+    auto add = [&](std::string fault) {
         if (!faults.empty())
             faults += ";\n";
-        faults += LineFault(i + 1, std::string(name) + " = \"" + std::string(value) +
-                                       "\" не является положительным числом");
+        faults += fault;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!IsCameraStart(lines[i]))
+            continue;
+        std::string_view make;
+        const bool hasMake = StartLineMake(lines[i], make);
+        const std::size_t start = i + 1;
+        std::string model, serial;
+        std::size_t modelLine = 0, serialLine = 0;
+        HeldValues values;
+        for (++i; i < lines.size() && lines[i] != "</Camera>" && !IsCameraStart(lines[i]); ++i) {
+            std::string_view name, value;
+            if (!ParseChildLine(lines[i], name, value))
+                continue;
+            if (name == "model" && modelLine == 0) {
+                model = platform::Cp1251ToUtf8(value);
+                modelLine = i + 1;
+            } else if (name == "nomer" && serialLine == 0) {
+                serial = platform::Cp1251ToUtf8(value);
+                serialLine = i + 1;
+            } else {
+                values.Take(name, value, i + 1);
+            }
+        }
+        if (i < lines.size() && IsCameraStart(lines[i]))
+            --i;  // an unclosed record: the next one starts here
+        const std::string makeText = hasMake ? platform::Cp1251ToUtf8(make) : std::string();
+        const std::string camera = "фотокамера " + makeText + " " + model + " № " + serial;
+        if (hasMake && !HasVisibleCharacter(makeText))
+            add(LineFault(start, "марка \"" + makeText + "\" без видимых знаков"));
+        if (!model.empty() && !HasVisibleCharacter(model))
+            add(LineFault(modelLine, "модель \"" + model + "\" без видимых знаков"));
+        if (!serial.empty() && !HasVisibleCharacter(serial))
+            add(LineFault(serialLine, "номер \"" + serial + "\" без видимых знаков"));
+        const std::size_t bad = values.FirstFault();
+        if (bad == std::size(kCalibrationNames))
+            continue;
+        const CalibrationField field = kFieldOfName[bad];
+        add(LineFault(values.line[bad], std::string(kCalibrationNames[bad]) + " = \"" +
+                                            platform::Cp1251ToUtf8(values.text[bad]) + "\" (" +
+                                            camera + "; нужно " +
+                                            CalibrationRangeText(values.record, field) + ")"));
     }
     return faults;
 }
@@ -309,7 +402,8 @@ std::vector<std::string> SortedUnique(std::vector<std::string> texts) {
 }
 
 std::string CheckOneName(const std::string& text, const char* what, const char* emptyText) {
-    if (text.empty())
+    // Blanks alone would show as an empty line in every camera list.
+    if (text.empty() || !HasVisibleCharacter(text))
         return emptyText;
     for (char32_t cp : platform::Utf8ToCodePoints(text)) {
         const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
@@ -398,17 +492,32 @@ CameraBase::CameraBase(std::string folder) : folder_(WithSlash(std::move(folder)
     const std::string impossible = FindImpossibleValues(SplitLines(bytes));
     if (!impossible.empty())
         ShowDamaged(path, impossible,
-                    "Фотокамеры с такими данными не предлагаются для выбора, пока их "
-                    "калибровка не исправлена.");
+                    "Фотокамеры с такими данными не предлагаются для выбора, пока запись "
+                    "не исправлена.");
+}
+
+std::string CameraBase::RecordFault(XmlRange camera) const {
+    std::string make, model, serial;
+    if (doc_.AttributeValue(camera, "marka", make) && !HasVisibleCharacter(make))
+        return "марка фотокамеры без видимых знаков";
+    if (doc_.ChildText(camera, "model", model) && !model.empty() && !HasVisibleCharacter(model))
+        return "модель фотокамеры без видимых знаков";
+    if (doc_.ChildText(camera, "nomer", serial) && !serial.empty() && !HasVisibleCharacter(serial))
+        return "номер фотокамеры без видимых знаков";
+    HeldValues values;
+    for (const char* name : kCalibrationNames) {
+        std::string text;
+        if (doc_.ChildText(camera, name, text))
+            values.Take(name, text, 0);
+    }
+    const std::size_t bad = values.FirstFault();
+    if (bad == std::size(kCalibrationNames))
+        return {};
+    return CalibrationFieldFault(values.record, kFieldOfName[bad]);
 }
 
 bool CameraBase::IsUsable(XmlRange camera) const {
-    for (const char* name : kPositiveNames) {
-        double v;
-        if (doc_.ChildNumber(camera, name, v) && !IsUsableSize(v))
-            return false;
-    }
-    return true;
+    return RecordFault(camera).empty();
 }
 
 bool CameraBase::Reload(const std::string& path) {
@@ -497,6 +606,26 @@ bool CameraBase::GetCalibration(std::string make, std::string model, std::string
     return all && IsUsable(camera);
 }
 
+std::string CameraBase::CalibrationProblem(const std::string& make, const std::string& model,
+                                           const std::string& serial) const {
+    const std::string camera = make + " " + model + " № " + serial;
+    XmlRange found;
+    if (!FindCamera(make, model, serial, found))
+        return kNotFoundText;
+    const std::string fault = RecordFault(found);
+    if (!fault.empty())
+        return "Калибровка фотокамеры " + camera + " в базе данных недопустима: " + fault + ".";
+    std::string missing;
+    for (const char* name : kCalibrationNames) {
+        std::string text;
+        if (!doc_.ChildText(found, name, text))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    }
+    if (!missing.empty())
+        return "В базе данных нет калибровки фотокамеры " + camera + ": не заданы " + missing + ".";
+    return {};
+}
+
 namespace {
 
 bool ReadSimpleModel(const XmlDoc& doc, XmlRange camera, SimpleModelRecord& r) {
@@ -545,8 +674,16 @@ bool CameraBase::GetMainCamera(std::string& make, std::string& model, std::strin
 // Names the user may not store are refused with a warning before the file
 // is read.
 bool CameraBase::StartChange(const std::string& make, const std::string& model,
-                             const std::string& serial, std::string& bytes) const {
-    const std::string refused = CheckCameraNames(make, model, serial);
+                             const std::string& serial, const CalibrationRecord& record,
+                             std::string& bytes) const {
+    std::string refused = CheckCameraNames(make, model, serial);
+    if (refused.empty()) {
+        CalibrationField field{};
+        if (!CalibrationFault(record, &field).empty())
+            refused = "Неверное значение поля «" + std::string(CalibrationFieldName(field)) +
+                      "»: " + platform::FormatGeneral(CalibrationValue(record, field), 6) + ". " +
+                      CalibrationRangeMessage(record, field);
+    }
     if (!refused.empty()) {
         platform::ShowMessage(refused, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return false;
@@ -608,7 +745,7 @@ bool CameraBase::Commit(const std::string& bytes, const char* tempFile) {
 bool CameraBase::AppendCamera(std::string make, std::string model, std::string serial,
                               const CalibrationRecord& record) {
     std::string bytes;
-    if (!StartChange(make, model, serial, bytes))
+    if (!StartChange(make, model, serial, record, bytes))
         return false;
 
     std::string out;
@@ -633,7 +770,7 @@ bool CameraBase::AppendCamera(std::string make, std::string model, std::string s
 bool CameraBase::ReplaceCalibration(std::string make, std::string model, std::string serial,
                                     const CalibrationRecord& record) {
     std::string bytes;
-    if (!StartChange(make, model, serial, bytes))
+    if (!StartChange(make, model, serial, record, bytes))
         return false;
 
     const std::string fileMake = FileText(make);

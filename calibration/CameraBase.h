@@ -27,6 +27,9 @@ public:
     static constexpr const char* kAppendTempFile = "calibration_tmp.xml";
     static constexpr const char* kReplaceTempFile = "calibrationTmp.xml";
     static constexpr const char* kUserCopyFile = "calibration_user.xml";
+    // What CalibrationProblem says of a camera the database does not hold.
+    static constexpr const char* kNotFoundText =
+        "Фотоаппарат с данными параметрами в базе не обнаружен.";
 
     // UserDataFolder() + "source/".
     static std::string DefaultFolder();
@@ -38,7 +41,8 @@ public:
     static bool SeedUserDatabase(const std::string& dataFolder, const std::string& userFolder);
 
     // Empty when make, model and serial may be stored; otherwise the reason,
-    // to be shown to the user. Refused: empty texts, the characters
+    // to be shown to the user. Refused: texts without a visible character
+    // (empty or blanks only), the characters
     // " < > & and control characters, and bytes that are not UTF-8. The
     // characters Windows-1251 lacks are stored as character references.
     static std::string CheckCameraNames(const std::string& make, const std::string& model,
@@ -62,18 +66,24 @@ public:
 
     // Sorted by the bytes of the Windows-1251 texts, duplicates removed.
     // Records without a make, model or serial are left out, and so are those
-    // whose width, height or fpix is not a finite positive number (they are
-    // reported as damage when the database is read).
+    // with a calibration value out of its range (CalibrationLimits.h) or a
+    // name without a visible character (they are reported as damage when the
+    // database is read).
     std::vector<std::string> GetMakes() const;
     std::vector<std::string> GetModels(std::string make) const;
     std::vector<std::string> GetSerials(std::string make, std::string model) const;
 
     // The first record with exactly these three texts decides. The values
-    // found are written even when some are missing or when width, height or
-    // fpix is not a finite positive number (result false); hasMain tells
-    // whether that record carries a "main" element.
+    // found are written even when some are missing or out of their range
+    // (result false); hasMain tells whether that record carries a "main"
+    // element.
     bool GetCalibration(std::string make, std::string model, std::string serial,
                         CalibrationRecord& record, bool& hasMain) const;
+    // Empty when GetCalibration gives the camera; otherwise why not, for the
+    // user: the camera is not in the database, a value is out of its range
+    // (the field and the range named), or values are missing.
+    std::string CalibrationProblem(const std::string& make, const std::string& model,
+                                   const std::string& serial) const;
     bool GetSimpleModel(std::string make, std::string model, std::string serial,
                         SimpleModelRecord& record, bool& hasMain) const;
 
@@ -83,7 +93,8 @@ public:
                        SimpleModelRecord& record) const;
 
     // Appends a camera record (no duplicate test: the caller does it).
-    // False, after a message, when the texts are refused, the database is
+    // False, after a message, when the texts or a value are refused (the
+    // field and its range named), the database is
     // damaged or cannot be read, or the new file cannot be written.
     bool AppendCamera(std::string make, std::string model, std::string serial,
                       const CalibrationRecord& record);
@@ -96,13 +107,14 @@ public:
 
 private:
     std::vector<XmlRange> Cameras() const;
-    // False when the record holds a width, height or fpix that is not a
-    // finite positive number.
+    // Empty when the record's names and the calibration values it holds can
+    // be used; otherwise the first fault, the field and its range named.
+    std::string RecordFault(XmlRange camera) const;
     bool IsUsable(XmlRange camera) const;
     bool FindCamera(const std::string& make, const std::string& model, const std::string& serial,
                     XmlRange& camera) const;
     bool StartChange(const std::string& make, const std::string& model, const std::string& serial,
-                     std::string& bytes) const;
+                     const CalibrationRecord& record, std::string& bytes) const;
     bool ReadForChange(std::string& bytes) const;
     bool Commit(const std::string& bytes, const char* tempFile);
 

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "orientation/CalibrationLimits.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/Numbers.h"
@@ -49,26 +50,24 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// What a field of the calibration needs: the sizes are whole pixels, the
-// focal length and the principal point positive pixel counts, the distortion
-// any number. A camera without them could not be added.
-enum class Need { Size, Positive, Any };
-
-const char* NeedText(Need need) {
-    switch (need) {
-        case Need::Size:
-            return "целое число больше нуля";
-        case Need::Positive:
-            return "число больше нуля";
-        case Need::Any:
-            break;
-    }
-    return "число";
+CalibrationRecord RecordOf(const CalibMrvValues& v) {
+    CalibrationRecord r;
+    r.width = v.width;
+    r.height = v.height;
+    r.fpix = v.focus;
+    r.cx = v.cx;
+    r.cy = v.cy;
+    r.k1 = v.k1;
+    r.k2 = v.k2;
+    r.k3 = v.k3;
+    r.p1 = v.p1;
+    r.p2 = v.p2;
+    return r;
 }
 
 // The refusal of the whole file for one value: the field as the dialog names
-// it and the text the file gives, cut when it is long.
-std::string Refusal(std::string_view field, std::string_view text, Need need) {
+// it, the text the file gives, cut when it is long, and the field's range.
+std::string Refusal(CalibrationField field, std::string_view text, const CalibMrvValues& values) {
     constexpr std::size_t kShown = 40;
     const std::u32string chars = platform::Utf8ToCodePoints(Trim(text));
     std::string shown;
@@ -76,37 +75,41 @@ std::string Refusal(std::string_view field, std::string_view text, Need need) {
         platform::AppendUtf8(shown, chars[i]);
     if (chars.size() > kShown)
         shown += "…";
-    return "Неверное значение поля «" + std::string(field) + "»: «" + shown + "» (нужно " +
-           NeedText(need) + ").";
+    return "Неверное значение поля «" + std::string(CalibrationFieldName(field)) + "»: «" + shown +
+           "» (нужно " + CalibrationRangeText(RecordOf(values), field) + ").";
 }
 
-// Whether a number read is one the field can have; a size is taken
-// truncated toward zero, a whole number of pixels, at least one.
-bool Fits(double v, Need need) {
-    switch (need) {
-        case Need::Size:
-            return std::trunc(v) >= 1 && std::trunc(v) < 2147483648.0;
-        case Need::Positive:
-            return v > 0;
-        case Need::Any:
-            break;
+// The values a file named, with their texts: each is checked against its
+// range once the values around it (the frame) are known.
+using Named = std::vector<std::pair<CalibrationField, std::string>>;
+
+// Empty when every named value lies in its range with the frame of `values`.
+bool CheckNamed(const Named& named, const CalibMrvValues& values, std::string& refused) {
+    const CalibrationRecord record = RecordOf(values);
+    for (const auto& [field, text] : named) {
+        if (!CalibrationValueFits(record, field)) {
+            refused = Refusal(field, text, values);
+            return false;
+        }
     }
     return true;
 }
 
-// A number of the file for a field: taken when it fits, else the refusal.
-// With `decimals` it is rounded as the dialog shows it.
-bool SetNumber(std::string_view field, std::string_view text, Need need, double& out,
-               std::string& refused, int decimals = -1) {
+// A number of the file for a field: taken when it is a finite number, else
+// the refusal. With `decimals` it is rounded as the dialog shows it. Its
+// range is checked with the others (CheckNamed).
+bool SetNumber(CalibrationField field, std::string_view text, const CalibMrvValues& values,
+               double& out, Named& named, std::string& refused, int decimals = -1) {
     double v = 0;
     bool ok = ReadNumber(text, v);
     if (ok && decimals >= 0)
         ok = ReadNumber(platform::FormatFixedPoint(v, decimals, false), v);
-    if (!ok || !Fits(v, need)) {
-        refused = Refusal(field, text, need);
+    if (!ok) {
+        refused = Refusal(field, text, values);
         return false;
     }
     out = v;
+    named.emplace_back(field, std::string(Trim(text)));
     return true;
 }
 
@@ -120,7 +123,8 @@ std::string WithoutLeadingBlank(std::string_view text) {
 // Stream-like reading of "W x H": an integer, a word, an integer, each after
 // white space. Reading stops quietly where the text ends; an integer that is
 // there but is no size refuses the line.
-void ReadResolution(std::string_view text, CalibMrvValues& values, std::string& refused) {
+void ReadResolution(std::string_view text, CalibMrvValues& values, Named& named,
+                    std::string& refused) {
     std::size_t pos = 0;
     auto skipWhite = [&] {
         while (pos < text.size() && IsWhite(text[pos]))
@@ -133,7 +137,7 @@ void ReadResolution(std::string_view text, CalibMrvValues& values, std::string& 
         return text.substr(from, end - from);
     };
     // True when a size was read; false, with `refused` set or not, otherwise.
-    auto readSize = [&](const char* field, int& out) {
+    auto readSize = [&](CalibrationField field, int& out) {
         skipWhite();
         if (pos == text.size())
             return false;
@@ -143,23 +147,24 @@ void ReadResolution(std::string_view text, CalibMrvValues& values, std::string& 
             ++begin;
         long long v = 0;
         auto [ptr, ec] = std::from_chars(begin, end, v);
-        if (ec != std::errc() || !Fits(static_cast<double>(v), Need::Size)) {
-            refused = Refusal(field, word(pos), Need::Size);
+        if (ec != std::errc() || v < 1 || v > static_cast<long long>(kMaxFrameSide)) {
+            refused = Refusal(field, word(pos), values);
             return false;
         }
+        named.emplace_back(field, std::string(word(pos)));
         pos = static_cast<std::size_t>(ptr - text.data());
         out = static_cast<int>(v);
         return true;
     };
     int width = 0, height = 0;
-    if (!readSize("Ширина", width))
+    if (!readSize(CalibrationField::Width, width))
         return;
     values.width = width;
     skipWhite();
     if (word(pos).empty())
         return;
     pos += word(pos).size();
-    if (readSize("Высота", height))
+    if (readSize(CalibrationField::Height, height))
         values.height = height;
 }
 
@@ -261,23 +266,26 @@ bool SplitString(std::string_view text, char delimiter, std::vector<std::string>
     return text.find(delimiter) != std::string_view::npos;
 }
 
-bool ParseZephyrTxtLine(std::string_view line, CalibMrvValues& values, std::string& error) {
+namespace {
+
+// One line of the report: its values into `read`, what it named into `named`.
+bool ReadZephyrTxtLine(std::string_view line, CalibMrvValues& read, Named& named,
+                       std::string& refused) {
     std::vector<std::string> pieces;
     SplitString(line, ':', pieces);
-    CalibMrvValues read = values;
-    std::string refused;
     std::string word;
     // Each value in turn; the first refused one ends the line.
-    auto number = [&](const char* field, std::string_view text, Need need, double& out) {
-        return refused.empty() && SetNumber(field, text, need, out, refused);
+    auto number = [&](CalibrationField field, std::string_view text, double& out) {
+        return refused.empty() && SetNumber(field, text, read, out, named, refused);
     };
+    using F = CalibrationField;
     if (pieces.size() == 2) {
         if (Contains(pieces[0], "Camera Make")) {
             read.make = WithoutLeadingBlank(pieces[1]);
         } else if (Contains(pieces[0], "Camera Model")) {
             read.model = WithoutLeadingBlank(pieces[1]);
         } else if (Contains(pieces[0], "Image Resolution")) {
-            ReadResolution(pieces[1], read, refused);
+            ReadResolution(pieces[1], read, named, refused);
         } else if (Contains(line, "Error:")) {
             if (FirstOfTwoWords(pieces[1], word))
                 read.serial = word;
@@ -285,26 +293,35 @@ bool ParseZephyrTxtLine(std::string_view line, CalibMrvValues& values, std::stri
     } else if (pieces.size() == 3) {
         if (Contains(line, "Fx:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                number("Фокус", word, Need::Positive, read.focus);
+                number(F::Focus, word, read.focus);
         } else if (Contains(line, "Cx:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                number("Cx", word, Need::Positive, read.cx);
-            number("Cy", pieces[2], Need::Positive, read.cy);
+                number(F::Cx, word, read.cx);
+            number(F::Cy, pieces[2], read.cy);
         } else if (Contains(line, "P1:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                number("P1", word, Need::Any, read.p1);
-            number("P2", pieces[2], Need::Any, read.p2);
+                number(F::P1, word, read.p1);
+            number(F::P2, pieces[2], read.p2);
         }
     } else if (pieces.size() == 4) {
         if (Contains(line, "K1:")) {
             if (FirstOfTwoWords(pieces[1], word))
-                number("K1", word, Need::Any, read.k1);
+                number(F::K1, word, read.k1);
             if (FirstOfTwoWords(pieces[2], word))
-                number("K2", word, Need::Any, read.k2);
-            number("K3", pieces[3], Need::Any, read.k3);
+                number(F::K2, word, read.k2);
+            number(F::K3, pieces[3], read.k3);
         }
     }
-    if (!refused.empty()) {
+    return refused.empty();
+}
+
+}  // namespace
+
+bool ParseZephyrTxtLine(std::string_view line, CalibMrvValues& values, std::string& error) {
+    CalibMrvValues read = values;
+    Named named;
+    std::string refused;
+    if (!ReadZephyrTxtLine(line, read, named, refused) || !CheckNamed(named, read, refused)) {
         error = refused;
         return false;
     }
@@ -317,6 +334,7 @@ bool ParseZephyrTxt(std::string_view bytes, CalibMrvValues& values, std::string&
     if (!DecodeText(bytes, false, text, error))
         return false;
     CalibMrvValues read = values;
+    Named named;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t lf = text.find('\n', pos);
@@ -325,10 +343,16 @@ bool ParseZephyrTxt(std::string_view bytes, CalibMrvValues& values, std::string&
         std::string_view line(text.data() + pos, lf - pos);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (!line.empty() && !ParseZephyrTxtLine(line, read, error))
+        std::string refused;
+        if (!line.empty() && !ReadZephyrTxtLine(line, read, named, refused)) {
+            error = refused;
             return false;
+        }
         pos = lf + 1;
     }
+    // The frame may come after the values measured against it.
+    if (!CheckNamed(named, read, error))
+        return false;
     values = read;
     return true;
 }
@@ -360,6 +384,7 @@ bool ParseZephyrXml(std::string_view bytes, CalibMrvValues& values, std::string&
     }
 
     CalibMrvValues read = values;
+    Named named;
     auto attribute = [&](const char* name, std::string& value) {
         const pugi::xml_attribute a = camera.attribute(name);
         if (!a)
@@ -380,25 +405,33 @@ bool ParseZephyrXml(std::string_view bytes, CalibMrvValues& values, std::string&
     if (attribute("cameraModel", value))
         read.model = value;
     // Every value or none: the first one the camera cannot have refuses the file.
+    using F = CalibrationField;
     for (auto [name, field, out] :
-         {std::tuple{"w", "Ширина", &read.width}, std::tuple{"h", "Высота", &read.height}}) {
+         {std::tuple{"w", F::Width, &read.width}, std::tuple{"h", F::Height, &read.height}}) {
         double v = 0;
         if (!attribute(name, value))
             continue;
-        if (!SetNumber(field, value, Need::Size, v, error))
+        if (!SetNumber(field, value, read, v, named, error))
             return false;
-        *out = static_cast<int>(v);  // truncated toward zero
+        // Truncated toward zero; a size beyond int is refused with the others.
+        v = std::trunc(v);
+        if (!(v >= 1 && v <= kMaxFrameSide)) {
+            error = Refusal(field, value, read);
+            return false;
+        }
+        *out = static_cast<int>(v);
     }
-    const std::tuple<const char*, const char*, double*, Need, int> numbers[] = {
+    const std::tuple<const char*, F, double*, int> numbers[] = {
         // Two decimals, as the number shows in the dialog.
-        {"fx", "Фокус", &read.focus, Need::Positive, 2}, {"cx", "Cx", &read.cx, Need::Positive, 2},
-        {"cy", "Cy", &read.cy, Need::Positive, 2},       {"k1", "K1", &read.k1, Need::Any, -1},
-        {"k2", "K2", &read.k2, Need::Any, -1},           {"k3", "K3", &read.k3, Need::Any, -1},
-        {"p1", "P1", &read.p1, Need::Any, -1},           {"p2", "P2", &read.p2, Need::Any, -1}};
-    for (const auto& [name, field, out, need, decimals] : numbers) {
-        if (attribute(name, value) && !SetNumber(field, value, need, *out, error, decimals))
+        {"fx", F::Focus, &read.focus, 2}, {"cx", F::Cx, &read.cx, 2},  {"cy", F::Cy, &read.cy, 2},
+        {"k1", F::K1, &read.k1, -1},      {"k2", F::K2, &read.k2, -1}, {"k3", F::K3, &read.k3, -1},
+        {"p1", F::P1, &read.p1, -1},      {"p2", F::P2, &read.p2, -1}};
+    for (const auto& [name, field, out, decimals] : numbers) {
+        if (attribute(name, value) && !SetNumber(field, value, read, *out, named, error, decimals))
             return false;
     }
+    if (!CheckNamed(named, read, error))
+        return false;
     values = read;
     return true;
 }

@@ -12,10 +12,11 @@
 // (<calibrations><camera cameraMaker=... fx=... /></calibrations>).
 //
 // A value the file does not name leaves the field as it was. A value the
-// camera cannot have (no number, not finite, a size below one pixel, a focal
-// length or principal point not above zero) refuses the whole file, as does
-// a file that cannot be read as such a calibration: nothing changes and the
-// reason names the field and the value.
+// camera cannot have (no number, or out of the field's range, see
+// CalibrationLimits.h; the focal length and principal point measured against
+// the frame in effect after the file) refuses the whole file, as does a file
+// that cannot be read as such a calibration: nothing changes and the reason
+// names the field, the value and the range.
 
 // Larger files are not calibration reports (a real one is a few kilobytes):
 // they are refused before they are read.

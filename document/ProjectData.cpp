@@ -412,7 +412,20 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             if (CameraModel* camera = CameraModelInstance())
                 camera->TakeCalibration(record);
         } else {
-            platform::ShowMessage("Фотоаппарат с данными параметрами в базе не обнаружен.");
+            // No camera is better than the one a previous document left: the
+            // photos stay without poses until a camera is chosen.
+            if (CameraModel* camera = CameraModelInstance())
+                camera->TakeCalibration(CalibrationRecord{});
+            const std::string problem =
+                cameras ? cameras->CalibrationProblem(marka, model, nomer) : std::string();
+            if (problem.empty() || problem == CameraBase::kNotFoundText)
+                platform::ShowMessage(CameraBase::kNotFoundText);
+            else
+                platform::ShowMessage(problem +
+                                          "\nПоложение камер по снимкам не вычисляется, пока "
+                                          "калибровка не исправлена или не выбрана другая "
+                                          "фотокамера (окно «Загрузка снимков»).",
+                                      platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "model/Orientir.h"
+#include "orientation/CalibrationLimits.h"
 #include "orientation/CameraModel.h"
 
 namespace {
@@ -112,9 +113,25 @@ cv::Size PagePictureSize(const Manag& page) {
     return {info.width, info.height};
 }
 
+CalibrationRecord CalibrationOf(const CameraModel& camera) {
+    CalibrationRecord r;
+    r.width = camera.width;
+    r.height = camera.height;
+    r.cx = camera.cx;
+    r.cy = camera.cy;
+    r.fpix = camera.fpix;
+    r.k1 = camera.k1;
+    r.k2 = camera.k2;
+    r.k3 = camera.k3;
+    r.p1 = camera.p1;
+    r.p2 = camera.p2;
+    return r;
+}
+
 bool HasCalibration(const CameraModel& camera) {
-    auto usable = [](double v) { return std::isfinite(v) && v > 0; };
-    return usable(camera.fpix) && usable(camera.width) && usable(camera.height);
+    // A value no lens has gives a matrix with no meaningful pose (a focal
+    // length beyond float turns every corner into one point).
+    return CalibrationFault(CalibrationOf(camera)).empty();
 }
 
 bool SidesUsable(double dAB, double dBC) {

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "orientation/CalibrationRecord.h"
+
 class CameraModel;
 class Manag;
 class Orientir;
@@ -49,8 +51,11 @@ void StorePose(const cv::Mat& cameraToPlan, Orientir& orientir, Manag& page);
 // a picture object).
 cv::Size PagePictureSize(const Manag& page);
 
-// A camera has been chosen whose matrix can give a pose: focal length and
-// calibration width and height are finite positive numbers.
+// The camera's ten calibration values as a record.
+CalibrationRecord CalibrationOf(const CameraModel& camera);
+
+// A camera has been chosen whose matrix can give a pose: every calibration
+// value lies in its range (see CalibrationLimits.h).
 bool HasCalibration(const CameraModel& camera);
 
 // Sides of a measuring object a pose can be computed with: finite lengths

@@ -11,10 +11,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "calibration/CameraBase.h"
 #include "calibration/ZephyrImport.h"
 #include "host/DialogHost.h"
+#include "orientation/CalibrationLimits.h"
 #include "platform/Desktop.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -47,6 +49,21 @@ bool ParseDouble(const std::string& text, double& out) {
         return false;
     out = value;
     return true;
+}
+
+CalibrationRecord Record(const CalibMrvValues& v) {
+    CalibrationRecord r;
+    r.width = v.width;
+    r.height = v.height;
+    r.cx = v.cx;
+    r.cy = v.cy;
+    r.fpix = v.focus;
+    r.k1 = v.k1;
+    r.k2 = v.k2;
+    r.k3 = v.k3;
+    r.p1 = v.p1;
+    r.p2 = v.p2;
+    return r;
 }
 
 QString Number(double value) {
@@ -153,6 +170,32 @@ CalibMrvDlg::CalibMrvDlg(DialogHost& host) : ToolDialog(host) {
     OnInitDialog();
 }
 
+QLineEdit* CalibMrvDlg::EditOf(CalibrationField field) const {
+    switch (field) {
+        case CalibrationField::Width:
+            return widthEdit_;
+        case CalibrationField::Height:
+            return heightEdit_;
+        case CalibrationField::Focus:
+            return focusEdit_;
+        case CalibrationField::Cx:
+            return cxEdit_;
+        case CalibrationField::Cy:
+            return cyEdit_;
+        case CalibrationField::K1:
+            return k1Edit_;
+        case CalibrationField::K2:
+            return k2Edit_;
+        case CalibrationField::K3:
+            return k3Edit_;
+        case CalibrationField::P1:
+            return p1Edit_;
+        case CalibrationField::P2:
+            break;
+    }
+    return p2Edit_;
+}
+
 CameraBase* CalibMrvDlg::Cameras() const {
     return host_.CameraDatabase();
 }
@@ -220,24 +263,27 @@ bool CalibMrvDlg::TakeValues(bool quiet) {
     read.make = makeEdit_->text().toStdString();
     read.model = modelEdit_->text().toStdString();
     read.serial = serialEdit_->text().toStdString();
-    // Values up to the first wrong box are taken, as the boxes are read in turn.
-    auto fail = [&](QLineEdit* edit, const char* message) {
+    // Values up to the first wrong box are taken, as the boxes are read in
+    // turn; the refusal names the field's range.
+    auto fail = [&](QLineEdit* edit, CalibrationField field) {
         values_ = read;
-        platform::ShowMessage(message);
+        platform::ShowMessage(CalibrationRangeMessage(Record(read), field));
         edit->setFocus();
         edit->selectAll();
         return false;
     };
-    for (auto [edit, field] :
-         {std::pair{widthEdit_, &read.width}, std::pair{heightEdit_, &read.height}})
-        if (!ParseInt(Trimmed(edit), *field) && !quiet)
-            return fail(edit, "Введите целое число.");
-    const std::pair<QLineEdit*, double*> numbers[] = {
-        {focusEdit_, &read.focus}, {cxEdit_, &read.cx}, {cyEdit_, &read.cy}, {k1Edit_, &read.k1},
-        {k2Edit_, &read.k2},       {k3Edit_, &read.k3}, {p1Edit_, &read.p1}, {p2Edit_, &read.p2}};
-    for (const auto& [edit, field] : numbers)
-        if (!ParseDouble(Trimmed(edit), *field) && !quiet)
-            return fail(edit, "Введите число.");
+    using F = CalibrationField;
+    for (auto [edit, field, value] : {std::tuple{widthEdit_, F::Width, &read.width},
+                                      std::tuple{heightEdit_, F::Height, &read.height}})
+        if (!ParseInt(Trimmed(edit), *value) && !quiet)
+            return fail(edit, field);
+    const std::tuple<QLineEdit*, F, double*> numbers[] = {
+        {focusEdit_, F::Focus, &read.focus}, {cxEdit_, F::Cx, &read.cx}, {cyEdit_, F::Cy, &read.cy},
+        {k1Edit_, F::K1, &read.k1},          {k2Edit_, F::K2, &read.k2}, {k3Edit_, F::K3, &read.k3},
+        {p1Edit_, F::P1, &read.p1},          {p2Edit_, F::P2, &read.p2}};
+    for (const auto& [edit, field, value] : numbers)
+        if (!ParseDouble(Trimmed(edit), *value) && !quiet)
+            return fail(edit, field);
     values_ = read;
     return true;
 }
@@ -317,12 +363,15 @@ void CalibMrvDlg::OnAddCamera() {
         platform::ShowMessage(refused, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
-    if (v.width < 1 || v.height < 1) {
-        platform::ShowMessage("Укажите параметры снимка");
-        return;
-    }
-    if (v.focus <= 0 || v.cx <= 0 || v.cy <= 0) {
-        platform::ShowMessage("Укажите параметры объектива");
+    // Only values a camera can have go into the database: the first one out
+    // of its range is named with the range, and its box gets the focus.
+    const CalibrationRecord typed = Record(v);
+    CalibrationField field{};
+    if (!CalibrationFault(typed, &field).empty()) {
+        platform::ShowMessage(CalibrationRangeMessage(typed, field));
+        QLineEdit* edit = EditOf(field);
+        edit->setFocus();
+        edit->selectAll();
         return;
     }
     CameraBase* cameras = Cameras();
@@ -334,17 +383,7 @@ void CalibMrvDlg::OnAddCamera() {
         platform::ShowMessage("Камера с данной маркой, моделью и номером уже есть в базе");
         return;
     }
-    record = CalibrationRecord{};
-    record.width = v.width;
-    record.height = v.height;
-    record.cx = v.cx;
-    record.cy = v.cy;
-    record.fpix = v.focus;
-    record.k1 = v.k1;
-    record.k2 = v.k2;
-    record.k3 = v.k3;
-    record.p1 = v.p1;
-    record.p2 = v.p2;
+    record = typed;
     // A failed write has been reported; the typed camera stays for another try.
     if (!cameras->AppendCamera(v.make, v.model, v.serial, record))
         return;

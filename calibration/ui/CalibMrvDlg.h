@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calibration/CalibMrvValues.h"
+#include "orientation/CalibrationLimits.h"
 #include "host/ToolDialog.h"
 
 class CameraBase;
@@ -46,6 +47,7 @@ private:
     void ShowValues();
     bool TakeValues(bool quiet = false);
     CameraBase* Cameras() const;
+    QLineEdit* EditOf(CalibrationField field) const;
     // The database lists show the database only; these are their texts.
     void FillList(QComboBox* combo, const std::vector<std::string>& entries);
 

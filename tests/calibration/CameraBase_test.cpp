@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <tuple>
 
 #include "calibration/CameraBase.h"
@@ -54,12 +55,12 @@ CalibrationRecord SampleRecord() {
     r.width = 4000;
     r.height = 3000;
     r.cx = 0.00001;
-    r.cy = 1234567;
+    r.cy = 2345.678;
     r.fpix = 3456.789;
     r.k1 = 0.0001;
     r.k2 = -0.0456789;
     r.k3 = 0;
-    r.p1 = 1.5;
+    r.p1 = 0.5;
     r.p2 = -2e-7;
     return r;
 }
@@ -67,8 +68,8 @@ CalibrationRecord SampleRecord() {
 // SampleRecord as written: the start and end lines around these.
 const char* kSampleLines =
     "<width>4000</width>\r\n<height>3000</height>\r\n<cx>1e-05</cx>\r\n"
-    "<cy>1.23457e+06</cy>\r\n<fpix>3456.79</fpix>\r\n<k1>0.0001</k1>\r\n"
-    "<k2>-0.0456789</k2>\r\n<k3>0</k3>\r\n<p1>1.5</p1>\r\n<p2>-2e-07</p2>\r\n";
+    "<cy>2345.68</cy>\r\n<fpix>3456.79</fpix>\r\n<k1>0.0001</k1>\r\n"
+    "<k2>-0.0456789</k2>\r\n<k3>0</k3>\r\n<p1>0.5</p1>\r\n<p2>-2e-07</p2>\r\n";
 
 class CameraBaseTest : public ::testing::Test {
 protected:
@@ -233,7 +234,7 @@ TEST_F(CameraBaseTest, AppendRewritesInTheProgramLayout) {
     ASSERT_TRUE(base.GetCalibration("Зенит", "ЕС-12", "инв. 7", r, hasMain));
     EXPECT_FALSE(hasMain);
     EXPECT_EQ(r.fpix, 3456.79);  // six significant digits survive
-    EXPECT_EQ(r.cy, 1234570);
+    EXPECT_EQ(r.cy, 2345.68);
     EXPECT_EQ(r.p2, -2e-07);
     EXPECT_EQ(base.GetMakes(), (std::vector<std::string>{"Vistar", "Зенит"}));
 }
@@ -333,12 +334,22 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         std::string make, model, serial;
     };
     const Case refused[] = {
-        {"", "VX-600", "123"},       {"Vistar", "", "123"},
-        {"Vistar", "VX-600", ""},    {"Vis\"tar", "VX-600", "1"},
-        {"Vistar", "VX<600", "1"},   {"Vistar", "VX-600", "1>2"},
-        {"A&B", "VX-600", "1"},      {"Vistar", "VX\t600", "1"},
-        {"Vistar", "VX-600", "1\n"}, {"Vistar", "VX\x7f", "1"},
-        {"Vistar", "VX\u0098", "1"}, {"Vistar", "VX-600", "\xff"},  // not UTF-8
+        {"", "VX-600", "123"},
+        {"Vistar", "", "123"},
+        {"Vistar", "VX-600", ""},
+        {"Vis\"tar", "VX-600", "1"},
+        {"Vistar", "VX<600", "1"},
+        {"Vistar", "VX-600", "1>2"},
+        {"A&B", "VX-600", "1"},
+        {"Vistar", "VX\t600", "1"},
+        {"Vistar", "VX-600", "1\n"},
+        {"Vistar", "VX\x7f", "1"},
+        {"Vistar", "VX\u0098", "1"},
+        {"Vistar", "VX-600", "\xff"},  // not UTF-8
+        // Nothing visible: a blank line in every list.
+        {"   ", "VX-600", "1"},
+        {"Vistar", " \u00a0 ", "1"},
+        {"Vistar", "VX-600", "\u2003"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.make + "/" + c.model + "/" + c.serial);
@@ -347,6 +358,43 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         EXPECT_FALSE(base.AppendCamera(c.make, c.model, c.serial, SampleRecord()));
         EXPECT_FALSE(base.ReplaceCalibration(c.make, c.model, c.serial, SampleRecord()));
         EXPECT_EQ(messages_.Messages().size(), 2u);
+    }
+    EXPECT_EQ(Bytes(), platform::Utf8ToCp1251(original));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"calibration.xml"});
+
+    // Values no lens has are refused on every write, the field and its range
+    // named, and the file stays as it was.
+    struct Value {
+        double CalibrationRecord::*field;
+        double value;
+        const char* says;
+    };
+    const Value values[] = {
+        {&CalibrationRecord::fpix, 1e300,
+         "«Фокус»: 1e+300. Введите число больше 0 и не больше 400000"},
+        {&CalibrationRecord::fpix, 0, "«Фокус»: 0. Введите число больше 0"},
+        {&CalibrationRecord::cx, 99999, "«Cx»: 99999. Введите число больше 0 и меньше 4000"},
+        {&CalibrationRecord::cy, 3000, "«Cy»: 3000. Введите число больше 0 и меньше 3000"},
+        {&CalibrationRecord::width, 100001, "«Ширина»: 100001. Введите целое число от 1 до 100000"},
+        {&CalibrationRecord::height, 2999.5,
+         "«Высота»: 2999.5. Введите целое число от 1 до 100000"},
+        {&CalibrationRecord::k1, 1e300, "«K1»: 1e+300. Введите число от -100 до 100"},
+        {&CalibrationRecord::k2, -1e308, "«K2»: -1e+308. Введите число от -100 до 100"},
+        {&CalibrationRecord::k3, 100.5, "«K3»: 100.5. Введите число от -100 до 100"},
+        {&CalibrationRecord::p1, -1.5, "«P1»: -1.5. Введите число от -1 до 1"},
+        {&CalibrationRecord::p2, std::numeric_limits<double>::infinity(), "«P2»: inf. Введите"},
+    };
+    for (const Value& v : values) {
+        SCOPED_TRACE(v.says);
+        CalibrationRecord record = SampleRecord();
+        record.*v.field = v.value;
+        messages_.Clear();
+        EXPECT_FALSE(base.AppendCamera("Сокол", "С-2", "1", record));
+        EXPECT_FALSE(base.ReplaceCalibration("Vistar", "VX-600", "123", record));
+        ASSERT_EQ(messages_.Messages().size(), 2u);
+        for (const auto& m : messages_.Messages())
+            EXPECT_TRUE(m.text.starts_with(std::string("Неверное значение поля ") + v.says))
+                << m.text;
     }
     EXPECT_EQ(Bytes(), platform::Utf8ToCp1251(original));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"calibration.xml"});
@@ -456,8 +504,12 @@ TEST_F(CameraBaseTest, ImpossibleCalibrationIsReportedAndNotOffered) {
         const char* field;
         const char* value;
     };
-    const Case cases[] = {{"fpix", "0"},  {"fpix", "-4631.85"}, {"fpix", "abc"},  {"fpix", "1e400"},
-                          {"width", "0"}, {"height", "-4000"},  {"width", "nan"}, {"height", ""}};
+    const Case cases[] = {
+        {"fpix", "0"},     {"fpix", "-4631.85"}, {"fpix", "abc"},    {"fpix", "1e400"},
+        {"width", "0"},    {"height", "-4000"},  {"width", "nan"},   {"height", ""},
+        {"fpix", "1e300"}, {"fpix", "600001"},   {"cx", "99999"},    {"cy", "4000"},
+        {"cx", "-3011"},   {"k1", "1e300"},      {"k2", "1e308"},    {"k3", "-101"},
+        {"p1", "2"},       {"p2", "-1.5"},       {"width", "100001"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.value);
         WriteDatabase(Database(Record("Vistar", "VX-600", "123") +
@@ -469,10 +521,15 @@ TEST_F(CameraBaseTest, ImpossibleCalibrationIsReportedAndNotOffered) {
         const std::string& text = messages_.Messages()[0].text;
         EXPECT_NE(text.find("повреждена"), std::string::npos) << text;
         EXPECT_NE(text.find(base.DatabasePath()), std::string::npos) << text;
-        // The second record's width, height and fpix stand on lines 20, 21, 24.
-        const std::string field = c.field;
-        const int line = field == "width" ? 20 : field == "height" ? 21 : 24;
-        EXPECT_NE(text.find("строка " + std::to_string(line) + ": " + c.field), std::string::npos)
+        // The second record's values stand on lines 20 to 29, in the order
+        // the program writes them; the camera is named with the line.
+        const std::vector<std::string> order = {"width", "height", "cx", "cy", "fpix",
+                                                "k1",    "k2",     "k3", "p1", "p2"};
+        const int line =
+            20 + static_cast<int>(std::find(order.begin(), order.end(), c.field) - order.begin());
+        EXPECT_NE(text.find("строка " + std::to_string(line) + ": " + c.field + " = \"" + c.value +
+                            "\" (фотокамера Vistar VX-600 № 9; нужно "),
+                  std::string::npos)
             << text;
 
         EXPECT_EQ(base.GetSerials("Vistar", "VX-600"), std::vector<std::string>{"123"});
@@ -488,6 +545,43 @@ TEST_F(CameraBaseTest, ImpossibleCalibrationIsReportedAndNotOffered) {
         EXPECT_TRUE(messages_.Messages().empty());
         EXPECT_TRUE(mended.GetCalibration("Vistar", "VX-600", "9", r, hasMain));
     }
+}
+
+// Records whose name shows nothing, and a database with several impossible
+// records: one message names them all, with their lines; only the others are
+// offered.
+TEST_F(CameraBaseTest, BlankNamesAndSeveralImpossibleRecordsAreNamedInOneMessage) {
+    auto with = [](const std::string& name, const std::string& value) {
+        std::string v = Values();
+        const auto from = v.find("<" + name + ">") + name.size() + 2;
+        v.replace(from, v.find("</" + name + ">") - from, value);
+        return v;
+    };
+    WriteDatabase(Database(Record("   ", "VX-600", "1") + Record("Vistar", "VX-600", "123") +
+                           Record("Vistar", " ", "2") +
+                           Record("Тест", "Т1", "001", with("fpix", "1e+300")) +
+                           Record("Тест", "Т1", "002", with("cx", "99999"))));
+    CameraBase base(folder_);
+    EXPECT_EQ(base.LoadStatus(), CameraBase::LoadResult::Loaded);
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    const std::string& text = messages_.Messages()[0].text;
+    for (const char* part : {"строка 3: марка \"   \" без видимых знаков",
+                             "строка 32: модель \" \" без видимых знаков",
+                             "строка 52: fpix = \"1e+300\" (фотокамера Тест Т1 № 001; нужно число "
+                             "больше 0 и не больше 600000)",
+                             "строка 64: cx = \"99999\" (фотокамера Тест Т1 № 002; нужно число "
+                             "больше 0 и меньше 6000)",
+                             "не предлагаются для выбора"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(base.GetMakes(), std::vector<std::string>{"Vistar"});
+    EXPECT_EQ(base.GetSerials("Vistar", "VX-600"), std::vector<std::string>{"123"});
+    EXPECT_EQ(base.GetModels("Тест"), std::vector<std::string>{});
+    // Why each camera cannot be taken, for the user.
+    EXPECT_EQ(base.CalibrationProblem("Тест", "Т1", "001"),
+              "Калибровка фотокамеры Тест Т1 № 001 в базе данных недопустима: Фокус = 1e+300 "
+              "(нужно число больше 0 и не больше 600000).");
+    EXPECT_EQ(base.CalibrationProblem("Тест", "Т1", "003"), CameraBase::kNotFoundText);
+    EXPECT_EQ(base.CalibrationProblem("Vistar", "VX-600", "123"), "");
 }
 
 TEST_F(CameraBaseTest, FailedWriteLeavesTheDatabaseAndTellsTheUser) {

@@ -20,8 +20,8 @@ CalibMrvValues Before() {
     v.make = "old make";
     v.model = "old model";
     v.serial = "old serial";
-    v.width = 11;
-    v.height = 12;
+    v.width = 6011;
+    v.height = 4012;
     v.focus = 13;
     v.cx = 14;
     v.cy = 15;
@@ -85,9 +85,14 @@ std::string Refused(const char* field, const std::string& text, const char* need
            ").";
 }
 
-constexpr const char* kSize = "целое число больше нуля";
-constexpr const char* kPositive = "число больше нуля";
-constexpr const char* kNumber = "число";
+// The ranges with the frame of Before(): the focal length up to 100 times its
+// longer side, the principal point inside it.
+constexpr const char* kSize = "целое число от 1 до 100000";
+constexpr const char* kFocus = "число больше 0 и не больше 601100";
+constexpr const char* kCx = "число больше 0 и меньше 6011";
+constexpr const char* kCy = "число больше 0 и меньше 4012";
+constexpr const char* kRadial = "число от -100 до 100";
+constexpr const char* kTangential = "число от -1 до 1";
 
 }  // namespace
 
@@ -153,15 +158,26 @@ TEST(ZephyrTxt, ALineWithAnImpossibleValueIsRefusedWhole) {
         {"Image Resolution: 5184 x -7", Refused("Высота", "-7", kSize)},
         {"Image Resolution: 0 x 3456", Refused("Ширина", "0", kSize)},
         {"Image Resolution: unknown", Refused("Ширина", "unknown", kSize)},
-        {"Fx: abc Fy: 3001.2", Refused("Фокус", "abc", kPositive)},
-        {"Fx: 1e400 Fy: 3001.2", Refused("Фокус", "1e400", kPositive)},
-        {"Fx: nan Fy: 3001.2", Refused("Фокус", "nan", kPositive)},
-        {"Fx: -3000 Fy: 3001.2", Refused("Фокус", "-3000", kPositive)},
-        {"Cx: 2736.1 Cy: none", Refused("Cy", "none", kPositive)},
-        {"Cx: 2736.1 Cy: -1e999", Refused("Cy", "-1e999", kPositive)},
-        {"Cx: inf Cy: 1824.2", Refused("Cx", "inf", kPositive)},
-        {"P1: 0.0003 P2: 1e999", Refused("P2", "1e999", kNumber)},
-        {"K1: x K2: 0.05 K3: -0.01", Refused("K1", "x", kNumber)},
+        {"Fx: abc Fy: 3001.2", Refused("Фокус", "abc", kFocus)},
+        {"Fx: 1e400 Fy: 3001.2", Refused("Фокус", "1e400", kFocus)},
+        {"Fx: nan Fy: 3001.2", Refused("Фокус", "nan", kFocus)},
+        {"Fx: -3000 Fy: 3001.2", Refused("Фокус", "-3000", kFocus)},
+        {"Cx: 2736.1 Cy: none", Refused("Cy", "none", kCy)},
+        {"Cx: 2736.1 Cy: -1e999", Refused("Cy", "-1e999", kCy)},
+        {"Cx: inf Cy: 1824.2", Refused("Cx", "inf", kCx)},
+        {"P1: 0.0003 P2: 1e999", Refused("P2", "1e999", kTangential)},
+        {"K1: x K2: 0.05 K3: -0.01", Refused("K1", "x", kRadial)},
+        // Numbers, but none a lens has.
+        {"Image Resolution: 100001 x 3456", Refused("Ширина", "100001", kSize)},
+        {"Fx: 1e300 Fy: 3001.2", Refused("Фокус", "1e300", kFocus)},
+        {"Fx: 601100.5 Fy: 3001.2", Refused("Фокус", "601100.5", kFocus)},
+        {"Cx: 99999 Cy: 1824.2", Refused("Cx", "99999", kCx)},
+        {"Cx: 2736.1 Cy: 4012", Refused("Cy", "4012", kCy)},
+        {"K1: 1e300 K2: 0.05 K3: -0.01", Refused("K1", "1e300", kRadial)},
+        {"K1: -0.1 K2: 1e308 K3: -0.01", Refused("K2", "1e308", kRadial)},
+        {"K1: -0.1 K2: 0.05 K3: -100.5", Refused("K3", "-100.5", kRadial)},
+        {"P1: 1.5 P2: 0", Refused("P1", "1.5", kTangential)},
+        {"P1: 0.0003 P2: -2", Refused("P2", "-2", kTangential)},
     };
     for (const auto& [line, reason] : cases) {
         CalibMrvValues got = Before();
@@ -185,7 +201,13 @@ TEST(ZephyrTxt, AnImpossibleValueRefusesTheWholeReport) {
     // A long value is cut in the message.
     const std::string tail(200, '9');
     EXPECT_FALSE(ParseZephyrTxt("Fx: x" + tail + " Fy: 1\n", v, error));
-    EXPECT_EQ(error, Refused("Фокус", "x" + tail.substr(0, 39) + "…", kPositive));
+    EXPECT_EQ(error, Refused("Фокус", "x" + tail.substr(0, 39) + "…", kFocus));
+    // The principal point is measured against the frame the report ends
+    // with, whichever line comes first.
+    const std::string smaller = "Cx: 3011.62 Cy: 1994.37\r\nImage Resolution: 3000 x 2000\r\n";
+    EXPECT_FALSE(ParseZephyrTxt(smaller, v, error));
+    EXPECT_EQ(error, Refused("Cx", "3011.62", "число больше 0 и меньше 3000"));
+    EXPECT_EQ(v, Before());
 }
 
 TEST(ZephyrTxt, AWholeReportFillsEveryValue) {
@@ -311,14 +333,24 @@ TEST(ZephyrXml, AnImpossibleValueRefusesTheWholeExport) {
         {"negative height", camera("w=\"5184\" h=\"-7\""), Refused("Высота", "-7", kSize)},
         {"width under one pixel", camera("w=\"0.9\""), Refused("Ширина", "0.9", kSize)},
         {"width beyond int", camera("w=\"3e9\""), Refused("Ширина", "3e9", kSize)},
-        {"no focus", camera("fx=\"nan\""), Refused("Фокус", "nan", kPositive)},
-        {"focus that rounds to zero", camera("fx=\"0.004\""), Refused("Фокус", "0.004", kPositive)},
-        {"infinite cx", camera("cx=\"inf\""), Refused("Cx", "inf", kPositive)},
-        {"huge cx", camera("cx=\"1e999\""), Refused("Cx", "1e999", kPositive)},
-        {"negative cy", camera("cy=\" -1728.5 \""), Refused("Cy", "-1728.5", kPositive)},
-        {"empty cy", camera("cy=\"\""), Refused("Cy", "", kPositive)},
-        {"huge k1", camera("k1=\"1e400\""), Refused("K1", "1e400", kNumber)},
-        {"p1 no number", camera("p1=\"x\""), Refused("P1", "x", kNumber)},
+        {"no focus", camera("fx=\"nan\""), Refused("Фокус", "nan", kFocus)},
+        {"focus that rounds to zero", camera("fx=\"0.004\""), Refused("Фокус", "0.004", kFocus)},
+        {"infinite cx", camera("cx=\"inf\""), Refused("Cx", "inf", kCx)},
+        {"huge cx", camera("cx=\"1e999\""), Refused("Cx", "1e999", kCx)},
+        {"negative cy", camera("cy=\" -1728.5 \""), Refused("Cy", "-1728.5", kCy)},
+        {"empty cy", camera("cy=\"\""), Refused("Cy", "", kCy)},
+        {"huge k1", camera("k1=\"1e400\""), Refused("K1", "1e400", kRadial)},
+        {"p1 no number", camera("p1=\"x\""), Refused("P1", "x", kTangential)},
+        {"huge focus", camera("fx=\"1e300\""), Refused("Фокус", "1e300", kFocus)},
+        {"cx outside the frame", camera("cx=\"99999\""), Refused("Cx", "99999", kCx)},
+        {"cx outside its own frame", camera("w=\"3000\" h=\"2000\" cx=\"3000\""),
+         Refused("Cx", "3000", "число больше 0 и меньше 3000")},
+        {"cy on the edge", camera("cy=\"0\""), Refused("Cy", "0", kCy)},
+        {"huge k2", camera("k2=\"1e308\""), Refused("K2", "1e308", kRadial)},
+        {"k3 beyond a lens", camera("k3=\"101\""), Refused("K3", "101", kRadial)},
+        {"p2 beyond a lens", camera("p2=\"-1.01\""), Refused("P2", "-1.01", kTangential)},
+        {"height beyond a sensor", camera("h=\"100001\" w=\"6000\""),
+         Refused("Высота", "100001", kSize)},
     };
     for (const auto& [name, bytes, reason] : cases) {
         CalibMrvValues got = Before();

@@ -166,7 +166,9 @@ TEST_F(CalibMrvDlgTest, EscapeClosesAndReturnOnlyTakesTheTypedValues) {
     Type("10440", "Vistar");
     Type("10445", "abc");
     QTest::keyClick(Edit("10440"), Qt::Key_Return);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Введите число."});
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Введите число больше 0 и не больше 10000000 (фокус в "
+                                       "пикселях, не больше стократной большей стороны снимка)."});
     EXPECT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::CalibMrv)) << "Return does not close";
     EXPECT_EQ(DatabaseBytes(), original) << "nor does it add";
 
@@ -220,23 +222,53 @@ TEST_F(CalibMrvDlgTest, AddingATypedCameraAppendsExactlyOneRecord) {
 }
 
 // Each refusal shows its message, writes nothing and keeps what was typed.
+// A value no camera has is refused with its field and range, as the
+// settings sheet refuses its numbers: the typed frame is 5184 x 3456.
 TEST_F(CalibMrvDlgTest, RefusedCamerasLeaveTheDatabaseAlone) {
     struct Case {
         const char* id;
         const char* text;
         std::string message;
     };
+    const std::string size = "Введите целое число от 1 до 100000 (";
+    const std::string focus =
+        "Введите число больше 0 и не больше 518400 (фокус в пикселях, не "
+        "больше стократной большей стороны снимка).";
+    const std::string cx =
+        "Введите число больше 0 и меньше 5184 (Cx в пикселях: главная точка лежит внутри снимка).";
+    const std::string cy =
+        "Введите число больше 0 и меньше 3456 (Cy в пикселях: главная точка лежит внутри снимка).";
+    auto radial = [](const char* k) {
+        return std::string("Введите число от -100 до 100 (коэффициент дисторсии ") + k + ").";
+    };
+    auto tangential = [](const char* p) {
+        return std::string("Введите число от -1 до 1 (коэффициент дисторсии ") + p + ").";
+    };
     const Case cases[] = {
         {"10444", "", "Укажите название камеры"},
         {"10442", "ЕТ\"1", "Модель фотокамеры содержит недопустимый символ"},
-        {"10454", "0", "Укажите параметры снимка"},
-        {"10453", "-5", "Укажите параметры снимка"},
-        {"10445", "0", "Укажите параметры объектива"},
-        {"10447", "-1", "Укажите параметры объектива"},
-        {"10453", "12a", "Введите целое число."},
-        {"10453", "99999999999", "Введите целое число."},
-        {"10449", "abc", "Введите число."},
-        {"10445", "1e999", "Введите число."},
+        {"10440", "   ", "Не задана марка фотокамеры."},
+        {"10442", " ", "Не задана модель фотокамеры."},
+        {"10444", "\u00a0\u00a0", "Не задан номер фотокамеры."},
+        {"10454", "0", size + "высота снимка в пикселях)."},
+        {"10453", "-5", size + "ширина снимка в пикселях)."},
+        {"10453", "100001", size + "ширина снимка в пикселях)."},
+        {"10453", "12a", size + "ширина снимка в пикселях)."},
+        {"10453", "99999999999", size + "ширина снимка в пикселях)."},
+        {"10445", "0", focus},
+        {"10445", "1e300", focus},
+        {"10445", "518400.5", focus},
+        {"10445", "1e999", focus},
+        {"10446", "99999", cx},
+        {"10446", "0", cx},
+        {"10447", "-1", cy},
+        {"10447", "3456", cy},
+        {"10448", "1e300", radial("K1")},
+        {"10449", "1e308", radial("K2")},
+        {"10449", "abc", radial("K2")},
+        {"10450", "-100.5", radial("K3")},
+        {"10451", "1.5", tangential("P1")},
+        {"10452", "-2", tangential("P2")},
     };
     Open();
     for (const Case& c : cases) {
@@ -246,7 +278,7 @@ TEST_F(CalibMrvDlgTest, RefusedCamerasLeaveTheDatabaseAlone) {
         Click("10429");
         ASSERT_EQ(messages.Texts().size(), 1u) << c.id << " " << c.text;
         EXPECT_TRUE(messages.Texts()[0].starts_with(c.message)) << messages.Texts()[0];
-        EXPECT_EQ(DatabaseBytes(), original) << c.id << " " << c.text;
+        EXPECT_TRUE(DatabaseBytes() == original) << c.id << " " << c.text;
         EXPECT_EQ(Edit(c.id)->text(), Utf8(c.text));
         EXPECT_EQ(Edit("10442")->text(),
                   c.id == std::string("10442") ? Utf8(c.text) : Utf8("ЕТ-1"));
@@ -409,8 +441,9 @@ TEST_F(CalibMrvDlgTest, AnImpossibleCalibrationIsRefusedWholeAndTheTypedValuesSt
     };
     const Case cases[] = {
         {"10427", exported,
-         "Неверное значение поля «Ширина»: «1e300» (нужно целое число больше нуля)."},
-        {"10457", report, "Неверное значение поля «Высота»: «-7» (нужно целое число больше нуля)."},
+         "Неверное значение поля «Ширина»: «1e300» (нужно целое число от 1 до 100000)."},
+        {"10457", report,
+         "Неверное значение поля «Высота»: «-7» (нужно целое число от 1 до 100000)."},
     };
     Open();
     for (const Case& c : cases) {
@@ -434,7 +467,7 @@ TEST_F(CalibMrvDlgTest, AnImpossibleCalibrationIsRefusedWholeAndTheTypedValuesSt
 
     // The typed camera, not the file's, is what the database gets.
     TypeCamera();
-    Type("10453", "1234");
+    Type("10453", "2600");  // the typed principal point stays inside
     Type("10445", "777.5");
     messages.Clear();
     Click("10429");
@@ -444,10 +477,85 @@ TEST_F(CalibMrvDlgTest, AnImpossibleCalibrationIsRefusedWholeAndTheTypedValuesSt
     CalibrationRecord r;
     bool hasMain = true;
     ASSERT_TRUE(start->cameras->GetCalibration("Зенит", "ЕТ-1", "№ 0042", r, hasMain));
-    EXPECT_EQ(r.width, 1234);
+    EXPECT_EQ(r.width, 2600);
     EXPECT_EQ(r.height, 3456);
     EXPECT_EQ(r.fpix, 777.5);
     EXPECT_EQ(r.cy, 1728.25);
     Open();
     EXPECT_TRUE(Items("10434").contains(Utf8("Зенит")));
+}
+
+// Every value of a report or an export that no lens has refuses the file,
+// naming the field, the value and the range; the boxes and the database stay
+// as they were, byte for byte.
+TEST_F(CalibMrvDlgTest, ImportedValuesNoCameraHasAreRefusedWithTheirRange) {
+    struct Value {
+        const char* txt;  // the report's value, replacing the line's default
+        const char* field;
+        const char* text;
+        const char* range;
+    };
+    // The report's lines with one value replaced; the same value in the export.
+    auto report = [](const std::string& key, const std::string& value) {
+        std::map<std::string, std::string> v = {
+            {"w", "6000"},     {"h", "4000"},    {"fx", "4631.85"}, {"cx", "3011.62"},
+            {"cy", "1994.37"}, {"k1", "-0.1"},   {"k2", "0.08"},    {"k3", "-0.02"},
+            {"p1", "0.0003"},  {"p2", "-0.0001"}};
+        v[key] = value;
+        const std::string txt =
+            "Camera Make: Vistar\r\nCamera Model: VX-700\r\nImage Resolution: " + v["w"] + " x " +
+            v["h"] + "\r\nMean Reprojection Error: 0.4 px\r\nFx: " + v["fx"] +
+            " Fy: 4630\r\nCx: " + v["cx"] + " Cy: " + v["cy"] + "\r\nK1: " + v["k1"] +
+            " K2: " + v["k2"] + " K3: " + v["k3"] + "\r\nP1: " + v["p1"] + " P2: " + v["p2"] +
+            "\r\n";
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calibrations>\n"
+            "  <camera cameraMaker=\"Vistar\" cameraModel=\"VX-700\"";
+        for (const auto& [name, text] : v)
+            xml += " " + name + "=\"" + text + "\"";
+        xml += "/>\n</calibrations>\n";
+        return std::pair{txt, xml};
+    };
+    const Value values[] = {
+        {"w", "Ширина", "0", "целое число от 1 до 100000"},
+        {"w", "Ширина", "100001", "целое число от 1 до 100000"},
+        {"h", "Высота", "-4000", "целое число от 1 до 100000"},
+        {"fx", "Фокус", "1e300", "число больше 0 и не больше 600000"},
+        {"fx", "Фокус", "-4631.85", "число больше 0 и не больше 600000"},
+        {"cx", "Cx", "99999", "число больше 0 и меньше 6000"},
+        {"cy", "Cy", "4000", "число больше 0 и меньше 4000"},
+        {"k1", "K1", "1e300", "число от -100 до 100"},
+        {"k2", "K2", "1e308", "число от -100 до 100"},
+        {"k3", "K3", "-250", "число от -100 до 100"},
+        {"p1", "P1", "1.5", "число от -1 до 1"},
+        {"p2", "P2", "-3", "число от -1 до 1"},
+    };
+    Open();
+    for (const Value& v : values) {
+        const auto [txt, xml] = report(v.txt, v.text);
+        const std::pair<const char*, std::string> files[] = {
+            {"10457", WriteFixture("report.txt", txt)}, {"10427", WriteFixture("camera.xml", xml)}};
+        for (const auto& [button, path] : files) {
+            SCOPED_TRACE(std::string(button) + " " + v.field + " = " + v.text);
+            testenv::ScriptedFileDialogs dialogs;
+            dialogs.answers = {path};
+            messages.Clear();
+            Click(button);
+            EXPECT_EQ(messages.Texts(),
+                      std::vector<std::string>{"Не удалось загрузить файл калибровки\n" + path +
+                                               "\nНеверное значение поля «" + v.field + "»: «" +
+                                               v.text + "» (нужно " + v.range + ")."});
+            for (const char* id : {"10440", "10453", "10445", "10446", "10448", "10452"})
+                EXPECT_EQ(Edit(id)->text(), id == std::string("10440") ? "" : "0") << id;
+            EXPECT_TRUE(DatabaseBytes() == original);
+        }
+    }
+    // The same files with every value a lens has are taken.
+    const auto [txt, xml] = report("fx", "4631.85");
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {WriteFixture("report.txt", txt)};
+    messages.Clear();
+    Click("10457");
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(Edit("10445")->text(), "4631.85");
 }

@@ -53,9 +53,9 @@ const char* const kDatabase =
     "<diag>0.0282</diag>\r\n<f>0.018</f>\r\n<distor>120</distor>\r\n<xf>0</xf>\r\n<yf>0</yf>\r\n"
     "<xm>0</xm>\r\n<ym>0</ym>\r\n</Camera>\r\n"
     "<Camera marka=\"Тест\">\r\n<model>Т-3</model>\r\n<nomer>004</nomer>\r\n"
-    "<width>4000</width>\r\n<height>3000</height>\r\n<cx>-12345.678</cx>\r\n"
+    "<width>4000</width>\r\n<height>3000</height>\r\n<cx>3999.4</cx>\r\n"
     "<cy>1500</cy>\r\n<fpix>2900</fpix>\r\n<k1>-0.06</k1>\r\n<k2>0.02</k2>\r\n"
-    "<k3>1234569.5</k3>\r\n<p1>-1234.5678</p1>\r\n<p2>0</p2>\r\n</Camera>\r\n"
+    "<k3>99.985</k3>\r\n<p1>-0.98765</p1>\r\n<p2>0</p2>\r\n</Camera>\r\n"
     "<Camera marka=\"Большая\">\r\n<model>Б-1</model>\r\n<nomer>100</nomer>\r\n"
     "<width>5472</width>\r\n<height>3648</height>\r\n<cx>2736</cx>\r\n<cy>1824</cy>\r\n"
     "<fpix>4100</fpix>\r\n<k1>0.1</k1>\r\n<k2>-0.2</k2>\r\n<k3>0.3</k3>\r\n"
@@ -595,19 +595,19 @@ TEST_F(ImproveCalibTest, LongValuesAreShownInFull) {
     expectInFull();
     Pick(dlg->modelCombo, "Т-3");
     ASSERT_EQ(Lists(dlg), (std::vector<std::string>{"Тест", "Т-3", "004"}));
-    EXPECT_EQ(Label(S::Cx), "Cx=-12346");
-    EXPECT_EQ(Label(S::K3), "K3=1234569.500");
-    EXPECT_EQ(Label(S::P1), "P1=-1234.568");
+    EXPECT_EQ(Label(S::Cx), "Cx=3999");
+    EXPECT_EQ(Label(S::K3), "K3=99.985");
+    EXPECT_EQ(Label(S::P1), "P1=-0.988");
     expectInFull();
     Keys(Slider(S::K3), Qt::Key_Left, 1);
-    EXPECT_EQ(Label(S::K3), "K3=1234569.490");
+    EXPECT_EQ(Label(S::K3), "K3=99.975");
     Keys(Slider(S::P1), Qt::Key_Right, 1);
-    EXPECT_EQ(Label(S::P1), "P1=-1234.567");
+    EXPECT_EQ(Label(S::P1), "P1=-0.987");
     expectInFull();
 
     Escape(dlg);
     dlg = Open();
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(Label(S::K3), "K3=1234569.490");
+    EXPECT_EQ(Label(S::K3), "K3=99.975");
     expectInFull();
 }
