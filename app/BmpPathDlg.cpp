@@ -276,21 +276,19 @@ bool BmpPathDlg::ConfirmDeletion(int index) {
     if (with.Nothing())
         return true;
     const Manag* page = *std::next(frame_.photoSet.pages.begin(), index);
-    return platform::ShowMessage(
-               DeletionQuestion(page->pagePicture->GetFilePath(), with.points,
-                                with.planObjects + with.generalObjects, with.generalObjects,
-                                StitchLossText(with.stitch)),
-               platform::MsgButtons::YesNo,
-               platform::MsgIcon::Question) == platform::MsgResult::Yes;
+    return platform::ShowMessage(DeletionQuestion(page->pagePicture->GetFilePath(), with.points,
+                                                  with.planObjects + with.generalObjects,
+                                                  with.generalObjects, StitchLossText(with.stitch)),
+                                 platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
 }
 
 std::string BmpPathDlg::DeletionQuestion(const std::string& path, int points, int planObjects,
                                          int generalObjects, const std::string& stitch) {
     // The general plan's share is said apart: the user may not be showing it.
     const std::string general =
-        generalObjects > 0
-            ? " (из них на общем плане: " + std::to_string(generalObjects) + ")"
-            : std::string();
+        generalObjects > 0 ? " (из них на общем плане: " + std::to_string(generalObjects) + ")"
+                           : std::string();
     return "Удалить снимок\n" + path +
            "?\n\nВместе с ним будут удалены:\nситуационных точек снимка: " +
            std::to_string(points) +

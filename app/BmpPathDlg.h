@@ -42,8 +42,7 @@ public:
     // plan, `generalObjects` of them on the general plan; `stitch` says
     // what goes of the stitching.
     static std::string DeletionQuestion(const std::string& path, int points, int planObjects,
-                                        int generalObjects = 0,
-                                        const std::string& stitch = {});
+                                        int generalObjects = 0, const std::string& stitch = {});
     void OnLoadPhotos();
     // Close box and Esc: the mode reset closes and deletes the dialog.
     void OnClose();

@@ -302,8 +302,7 @@ void MapNodeDlg::BalancePointCounts() {
         int alone = 0;
         for (Shape* s : more.nodeList)
             if (auto* node = dynamic_cast<MapNode*>(s);
-                node && !dynamic_cast<MapNodeMono*>(node) &&
-                node->partnerList == &other.nodeList &&
+                node && !dynamic_cast<MapNodeMono*>(node) && node->partnerList == &other.nodeList &&
                 !other.FindMapNode(&more.nodeList, node->number))
                 alone = std::max(alone, node->number);
         // A count whose point cannot be found would never shrink.
@@ -321,9 +320,8 @@ void MapNodeDlg::OnFinish() {
     // after the name was typed; a point the balancing drops takes its name
     // with it.
     if (LeftPage() && RightPage())
-        for (int i = 0; i < static_cast<int>(rowNumbers.size()) &&
-                        i < static_cast<int>(names.size());
-             ++i)
+        for (int i = 0;
+             i < static_cast<int>(rowNumbers.size()) && i < static_cast<int>(names.size()); ++i)
             SetPointName(rowNumbers[i], names[i]);
     BalancePointCounts();
     frame_.photoSet.UpdateNavigationButtons();

@@ -66,7 +66,7 @@ private:
     // The row whose name the edit shows and takes; -1: none.
     int selectedRow = -1;
     std::vector<std::string> names;
-    std::vector<int> rowNumbers;  // the point of each row
+    std::vector<int> rowNumbers;          // the point of each row
     QLineEdit* nameEdit = nullptr;        // 1093
     CMyListCtrl* pointList = nullptr;     // 1042
     QCheckBox* showSightCheck = nullptr;  // 10185

@@ -880,7 +880,7 @@ void DocStorage::CreateStorage(const std::string& path) {
     }
     if (temp.fd < 0)
         refuse(error ? platform::SaveFailureReason(tempPath, error, StepInWords(kFail, {}))
-                 : std::string(kFail));
+                     : std::string(kFail));
     if (old.fd >= 0)
         ::fchmod(temp.fd, oldStat.st_mode & 07777);
 

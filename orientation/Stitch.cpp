@@ -343,9 +343,8 @@ StitchLoss StitchLossOfPhoto(const Manag& page) {
 std::string StitchLossText(const StitchLoss& loss) {
     if (loss.Empty())
         return {};
-    std::string text = loss.lines.size() == 1
-                           ? "Будет удалена линия связывания мерных объектов "
-                           : "Будут удалены линии связывания мерных объектов: ";
+    std::string text = loss.lines.size() == 1 ? "Будет удалена линия связывания мерных объектов "
+                                              : "Будут удалены линии связывания мерных объектов: ";
     for (std::size_t i = 0; i < loss.lines.size(); ++i)
         text += (i ? "; " : "") + loss.lines[i];
     text += ".";
@@ -377,16 +376,16 @@ bool ConfirmStitchEndDeletion(Manag& a, Manag& b, int number) {
         if (plan != &plans->General())
             drawings += plans->General().CountGoingWithSourceNodes(*plan, {planNode}, false);
     }
-    const std::string objects =
-        drawings > 0 ? "Вместе с ней будут удалены объекты Плана на этой точке: " +
-                           std::to_string(drawings) + ".\n"
-                     : std::string();
+    const std::string objects = drawings > 0
+                                    ? "Вместе с ней будут удалены объекты Плана на этой точке: " +
+                                          std::to_string(drawings) + ".\n"
+                                    : std::string();
     return platform::ShowMessage("Точка " + std::to_string(number) +
                                      " - конец линии связывания мерных объектов.\n" + objects +
                                      StitchLossText(loss) +
                                      "\nОтменить удаление будет нельзя.\n\nУдалить точку?",
-                                 platform::MsgButtons::YesNo, platform::MsgIcon::Question) ==
-           platform::MsgResult::Yes;
+                                 platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
 }
 
 void RegisterStitchShapes() {

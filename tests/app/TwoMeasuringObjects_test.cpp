@@ -223,7 +223,8 @@ protected:
             if (part->source != &frame->plans.Plan(series))
                 continue;
             for (Shape* s : part->copy->nodeList)
-                if (auto* n = dynamic_cast<MapNode*>(s); n && planNode && n->madeFrom == planNode->identity)
+                if (auto* n = dynamic_cast<MapNode*>(s);
+                    n && planNode && n->madeFrom == planNode->identity)
                     return n;
         }
         ADD_FAILURE() << "no copy";
@@ -706,8 +707,7 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAPhotoCountsWhatGoesOnEveryPlan) {
     const auto& general = frame->plans.General().drawList;
     EXPECT_TRUE(std::find(general.begin(), general.end(), standpoint) != general.end());
     EXPECT_TRUE(std::find(general.begin(), general.end(), free) != general.end());
-    EXPECT_TRUE(frame->photoSet.stitches.empty() ||
-                frame->photoSet.stitches.back().series2 == 0);
+    EXPECT_TRUE(frame->photoSet.stitches.empty() || frame->photoSet.stitches.back().series2 == 0);
     const std::vector<PointD> apart = SeriesTwo();
     EXPECT_TRUE(Apart(apart, stitched)) << "series 2 moved, as the question said";
     EXPECT_EQ(PhotoNamed("right")->CountMapNodes(), 0);
