@@ -26,6 +26,7 @@
 #include "model/BmpRect.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
+#include "orientation/Stitch.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -272,22 +273,30 @@ void BmpPathDlg::OnClickPhotoList() {
 
 bool BmpPathDlg::ConfirmDeletion(int index) {
     const PhotoSet::Companions with = frame_.photoSet.WhatGoesWith(index);
-    if (with.points == 0 && with.planObjects == 0)
+    if (with.Nothing())
         return true;
     const Manag* page = *std::next(frame_.photoSet.pages.begin(), index);
-    return platform::ShowMessage(
-               DeletionQuestion(page->pagePicture->GetFilePath(), with.points, with.planObjects),
-               platform::MsgButtons::YesNo,
-               platform::MsgIcon::Question) == platform::MsgResult::Yes;
+    return platform::ShowMessage(DeletionQuestion(page->pagePicture->GetFilePath(), with.points,
+                                                  with.planObjects + with.generalObjects,
+                                                  with.generalObjects, StitchLossText(with.stitch)),
+                                 platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
 }
 
-std::string BmpPathDlg::DeletionQuestion(const std::string& path, int points, int planObjects) {
+std::string BmpPathDlg::DeletionQuestion(const std::string& path, int points, int planObjects,
+                                         int generalObjects, const std::string& stitch) {
+    // The general plan's share is said apart: the user may not be showing it.
+    const std::string general =
+        generalObjects > 0 ? " (из них на общем плане: " + std::to_string(generalObjects) + ")"
+                           : std::string();
     return "Удалить снимок\n" + path +
            "?\n\nВместе с ним будут удалены:\nситуационных точек снимка: " +
            std::to_string(points) +
            " (пара стереоточки на другом снимке удаляется вместе с ней);\nобъектов Плана на "
            "этих точках и на точке съемки снимка: " +
-           std::to_string(planObjects) + ".\n\nОтменить удаление будет нельзя.";
+           std::to_string(planObjects) + general + "." +
+           (stitch.empty() ? std::string() : "\n\n" + stitch) +
+           "\n\nОтменить удаление будет нельзя.";
 }
 
 void BmpPathDlg::OnDeletePhoto() {

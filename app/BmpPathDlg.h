@@ -33,12 +33,16 @@ public:
     void OnSelchangeModel();
     void OnSelchangeSerial();
     void OnClickPhotoList();
-    // With the photo go its points and the Plan drawings on them, beyond
-    // any undo: when there are any, the user is asked first, with their
-    // numbers. "Нет" changes nothing.
+    // With the photo go its points, the drawings on them on every plan and
+    // the stitch lines on them, beyond any undo: when there are any, the
+    // user is asked first, with their numbers and the series that move.
+    // "Нет" changes nothing.
     void OnDeletePhoto();
-    // The question, for the photo at that path.
-    static std::string DeletionQuestion(const std::string& path, int points, int planObjects);
+    // The question, for the photo at that path: `planObjects` on every
+    // plan, `generalObjects` of them on the general plan; `stitch` says
+    // what goes of the stitching.
+    static std::string DeletionQuestion(const std::string& path, int points, int planObjects,
+                                        int generalObjects = 0, const std::string& stitch = {});
     // Why the photo at that path keeps its orientation: something is marked
     // on it.
     static std::string TurnRefusal(const std::string& path);

@@ -9,16 +9,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 
 #include "app/CMyListCtrl.h"
 #include "app/MainFrame.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/MapNode.h"
+#include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
 #include "model/NumberFormat.h"
 #include "model/ToolMode.h"
 #include "orientation/Stitch.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -79,18 +83,6 @@ Manag* MapNodeDlg::RightPage() const {
     return frame_.ShownPage(ViewId::RightPhoto);
 }
 
-void MapNodeDlg::CountPairs(int& left, int& right) {
-    left = right = 0;
-    errors.clear();
-    bases.clear();
-    Manag* l = LeftPage();
-    Manag* r = RightPage();
-    if (!l || !r)
-        return;
-    left = l->CollectPairResiduals(&r->nodeList, errors, bases);
-    right = r->CollectPairResiduals(&l->nodeList, errors, bases);
-}
-
 void MapNodeDlg::SetRowText(int row, int column, const std::string& text) {
     QTableWidgetItem* cell = pointList->item(row, column);
     if (!cell) {
@@ -100,30 +92,49 @@ void MapNodeDlg::SetRowText(int row, int column, const std::string& text) {
     cell->setText(QString::fromStdString(text));
 }
 
-void MapNodeDlg::ShowResiduals(int rows) {
-    // Only pairs have a base and an error; a point on one photo has none.
-    rows = std::min({rows, pointList->rowCount(), static_cast<int>(errors.size()),
-                     static_cast<int>(bases.size())});
-    for (int i = 0; i < rows; ++i) {
-        SetRowText(i, 3, FormatShown(bases[i], 3));
-        SetRowText(i, 4, FormatShown(errors[i], 3));
-    }
-    pointList->SetResiduals(std::vector<double>(errors.begin(), errors.begin() + rows),
-                            std::vector<double>(bases.begin(), bases.begin() + rows));
-    pointList->ApplyCellColors();
+std::vector<int> MapNodeDlg::PointNumbers() const {
+    std::vector<int> numbers;
+    Manag* l = LeftPage();
+    Manag* r = RightPage();
+    if (!l || !r)
+        return numbers;
+    for (const auto& [page, other] : {std::pair{l, r}, std::pair{r, l}})
+        for (Shape* s : page->nodeList)
+            if (auto* node = dynamic_cast<MapNode*>(s);
+                node && !dynamic_cast<MapNodeMono*>(node) && node->partnerList == &other->nodeList)
+                numbers.push_back(node->number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
-void MapNodeDlg::BuildRows(int left, int right) {
-    const int n = std::max(left, right);
+int MapNodeDlg::NumberOfRow(int row) const {
+    return row >= 0 && row < static_cast<int>(rowNumbers.size()) ? rowNumbers[row] : row + 1;
+}
+
+// A row a point: its number, a mark for each photo that has it, and the
+// base and error of a pair (the right photo's, as the pair's count takes
+// them); a point on one photo only has neither.
+void MapNodeDlg::BuildRows() {
+    rowNumbers = PointNumbers();
+    const int n = static_cast<int>(rowNumbers.size());
     pointList->setRowCount(n);
+    std::vector<double> rowErrors(n, std::nan("")), rowBases(n, std::nan(""));
     for (int i = 0; i < n; ++i) {
-        SetRowText(i, 0, std::to_string(i + 1));
-        SetRowText(i, 1, i < left ? " +" : "");
-        SetRowText(i, 2, i < right ? " +" : "");
-        SetRowText(i, 3, "");
-        SetRowText(i, 4, "");
+        const std::array<MapNode*, 2> nodes = PairNodes(rowNumbers[i]);
+        SetRowText(i, 0, std::to_string(rowNumbers[i]));
+        SetRowText(i, 1, nodes[0] ? " +" : "");
+        SetRowText(i, 2, nodes[1] ? " +" : "");
+        const bool pair = nodes[0] && nodes[1];
+        SetRowText(i, 3, pair ? FormatShown(nodes[1]->base, 3) : "");
+        SetRowText(i, 4, pair ? FormatShown(nodes[1]->delt, 3) : "");
+        if (pair) {
+            rowErrors[i] = nodes[1]->delt;
+            rowBases[i] = nodes[1]->base;
+        }
     }
-    ShowResiduals(std::min(left, right));
+    pointList->SetResiduals(rowErrors, rowBases);
+    pointList->ApplyCellColors();
 }
 
 std::array<MapNode*, 2> MapNodeDlg::PairNodes(int number) const {
@@ -157,14 +168,11 @@ void MapNodeDlg::SetNameField(const QString& text) {
 
 void MapNodeDlg::OnInitDialog() {
     closing = false;
-    int left = 0, right = 0;
-    CountPairs(left, right);
-    const int n = std::max(left, right);
-    BuildRows(left, right);
-
+    BuildRows();
+    const int n = static_cast<int>(rowNumbers.size());
     names.assign(n, std::string());
     for (int i = 0; i < n; ++i)
-        names[i] = PointName(i + 1);
+        names[i] = PointName(rowNumbers[i]);
 
     frame_.EnablePhotoNavButtons(false);
 
@@ -175,22 +183,12 @@ void MapNodeDlg::OnInitDialog() {
 }
 
 // The photo's mark goes into column 1 (left) or 2 (right); a point new on
-// both photos gets its row.
-void MapNodeDlg::OnPointAdded(bool leftPhoto) {
-    int left = 0, right = 0;
-    CountPairs(left, right);
-    const int count = leftPhoto ? left : right;
-    const int column = leftPhoto ? 1 : 2;
-    const int rows = pointList->rowCount();
-    if (rows < count) {
-        pointList->setRowCount(rows + 1);
-        SetRowText(rows, 0, std::to_string(rows + 1));
-        SetRowText(rows, column, " +");
-        names.emplace_back();
-    } else if (count >= 1) {
-        SetRowText(count - 1, column, " +");
-    }
-    ShowResiduals(std::min(left, right));
+// both photos gets its row, the last: a new point's number is above the
+// others, or that of its partner's row.
+void MapNodeDlg::OnPointAdded(bool) {
+    BuildRows();
+    if (names.size() < rowNumbers.size())
+        names.resize(rowNumbers.size());
 }
 
 void MapNodeDlg::FillPointList() {
@@ -198,9 +196,7 @@ void MapNodeDlg::FillPointList() {
         pointList->setRowCount(0);
         SetNameField(QString());
     }
-    int left = 0, right = 0;
-    CountPairs(left, right);
-    BuildRows(left, right);
+    BuildRows();
 }
 
 void MapNodeDlg::OnClickPointList() {
@@ -219,11 +215,11 @@ void MapNodeDlg::OnClickPointList() {
         Manag* r = RightPage();
         const int p1 = l ? l->pageNumber : NodeRef::kNone;
         const int p2 = r ? r->pageNumber : NodeRef::kNone;
-        state.iSelNode = row + 1;
+        state.iSelNode = NumberOfRow(row);
         state.iSelPage1 = p1;
         state.iSelPage2 = p2;
         state.iSelPage3 = NodeRef::kNone;
-        AddSelectedNode(state.listSelNodes, row + 1, p1, p2);
+        AddSelectedNode(state.listSelNodes, state.iSelNode, p1, p2);
         frame_.RedrawAllViews();
         deleteButton->setEnabled(true);
     } else {
@@ -240,7 +236,7 @@ void MapNodeDlg::OnChangeNodeName() {
     if (static_cast<int>(names.size()) <= selectedRow)
         names.resize(selectedRow + 1);
     names[selectedRow] = nameEdit->text().toStdString();
-    SetPointName(selectedRow + 1, names[selectedRow]);
+    SetPointName(NumberOfRow(selectedRow), names[selectedRow]);
 }
 
 bool MapNodeDlg::ShowSight() const {
@@ -252,12 +248,22 @@ void MapNodeDlg::OnShowSight() {
     frame_.RedrawView(ViewId::RightPhoto);
 }
 
+bool MapNodeDlg::ConfirmStitchLoss(int number) {
+    Manag* l = LeftPage();
+    Manag* r = RightPage();
+    return !l || !r || ConfirmStitchEndDeletion(*l, *r, number);
+}
+
 void MapNodeDlg::OnDeletePoint() {
     MainFrameState& state = FrameState();
-    const int k = state.iSelNode;
+    // The point of the selected row, whatever number the row shows.
+    const int row = selectedRow;
+    const int k = row >= 0 ? NumberOfRow(row) : state.iSelNode;
     Manag* l = LeftPage();
     Manag* r = RightPage();
     if (k >= 1 && l && r) {
+        if (!ConfirmStitchLoss(k))
+            return;
         const std::size_t lines = StitchLineCount();
         MapNode* leftNode = state.iSelPage1 >= 1 ? l->DeleteMapNode(&r->nodeList, k) : nullptr;
         MapNode* rightNode = state.iSelPage2 >= 1 ? r->DeleteMapNode(&l->nodeList, k) : nullptr;
@@ -266,8 +272,8 @@ void MapNodeDlg::OnDeletePoint() {
         if (leftNode && rightNode)
             frame_.plans.DeletePlanNodePair(*l, leftNode);
         // The point's name goes with it, so the renumbered points keep theirs.
-        if ((leftNode || rightNode) && k <= static_cast<int>(names.size()))
-            names.erase(names.begin() + (k - 1));
+        if ((leftNode || rightNode) && row >= 0 && row < static_cast<int>(names.size()))
+            names.erase(names.begin() + row);
         // A stitch line ending at the point went with it.
         RestitchIfLinesWent(lines);
     }
@@ -291,8 +297,16 @@ void MapNodeDlg::BalancePointCounts() {
     while (left != right) {
         Manag& more = left > right ? *l : *r;
         Manag& other = left > right ? *r : *l;
+        // Its highest point that the other photo lacks, by number: the
+        // numbers need not run from 1.
+        int alone = 0;
+        for (Shape* s : more.nodeList)
+            if (auto* node = dynamic_cast<MapNode*>(s);
+                node && !dynamic_cast<MapNodeMono*>(node) && node->partnerList == &other.nodeList &&
+                !other.FindMapNode(&more.nodeList, node->number))
+                alone = std::max(alone, node->number);
         // A count whose point cannot be found would never shrink.
-        if (!more.DeleteMapNode(&other.nodeList, std::max(left, right)))
+        if (alone == 0 || !more.DeleteMapNode(&other.nodeList, alone))
             break;
         left = l->CollectPairResiduals(&r->nodeList, e, b);
         right = r->CollectPairResiduals(&l->nodeList, e, b);
@@ -302,21 +316,17 @@ void MapNodeDlg::BalancePointCounts() {
 void MapNodeDlg::OnFinish() {
     if (closing)
         return;
+    // Both photos' nodes of each pair get its row's name, also a partner set
+    // after the name was typed; a point the balancing drops takes its name
+    // with it.
+    if (LeftPage() && RightPage())
+        for (int i = 0;
+             i < static_cast<int>(rowNumbers.size()) && i < static_cast<int>(names.size()); ++i)
+            SetPointName(rowNumbers[i], names[i]);
     BalancePointCounts();
     frame_.photoSet.UpdateNavigationButtons();
     closing = true;
     frame_.projectData.bShowSight = ShowSight();
-    // The rows of points the balancing dropped keep no name.
-    int rows = pointList->rowCount();
-    if (LeftPage() && RightPage()) {
-        int left = 0, right = 0;
-        CountPairs(left, right);
-        rows = std::max(left, right);
-    }
-    // Both photos' nodes of each pair get its row's name, also a partner set
-    // after the name was typed.
-    for (int i = 0; i < rows && i < static_cast<int>(names.size()); ++i)
-        SetPointName(i + 1, names[i]);
     frame_.projectData.vecInfo = frame_.photoSet.StereoNamesByNumber();
     ClearSelection();
     if (g_instance == this)

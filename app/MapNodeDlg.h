@@ -16,7 +16,9 @@ class QPushButton;
 
 // The modeless dialog that goes with setting stereo situation points: the
 // list of point pairs with their base and error, a name for each point, the
-// deletion of a pair and the aiming marker. Row i of the list is point i + 1.
+// deletion of a pair and the aiming marker. The rows list the points' numbers
+// in order, whatever they run from (a document made elsewhere may number a
+// series 7, 8, ...); a row stands for its point.
 class MapNodeDlg : public ToolDialog {
     Q_OBJECT
 public:
@@ -44,11 +46,14 @@ private:
     void OnInitDialog();
     Manag* LeftPage() const;
     Manag* RightPage() const;
-    // The pairs of both photos: L and R, the points of each photo that pair
-    // with the other; errors and bases from the right photo's count.
-    void CountPairs(int& left, int& right);
-    void BuildRows(int left, int right);
-    void ShowResiduals(int rows);
+    // The numbers of the points of the shown pair on either photo, in order:
+    // the rows' points.
+    std::vector<int> PointNumbers() const;
+    int NumberOfRow(int row) const;
+    void BuildRows();
+    // A stitch line ending at the point goes with it and the series it
+    // placed moves: the user is asked first. True to go on.
+    bool ConfirmStitchLoss(int number);
     void SetRowText(int row, int column, const std::string& text);
     void SetNameField(const QString& text);
     // The two photos' nodes of point `number` of the shown pair (null where
@@ -58,11 +63,10 @@ private:
     void SetPointName(int number, const std::string& name);
 
     bool closing = false;
-    std::vector<double> errors;
-    std::vector<double> bases;
     // The row whose name the edit shows and takes; -1: none.
     int selectedRow = -1;
     std::vector<std::string> names;
+    std::vector<int> rowNumbers;          // the point of each row
     QLineEdit* nameEdit = nullptr;        // 1093
     CMyListCtrl* pointList = nullptr;     // 1042
     QCheckBox* showSightCheck = nullptr;  // 10185

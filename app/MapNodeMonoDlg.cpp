@@ -72,7 +72,8 @@ void MapNodeMonoDlg::OnDeleteLastPoint() {
     Manag* page = frame_.ShownPage(active);
     if (!page)
         return;
-    const int n = page->CountMonoNodes();
+    // The last one set has the highest number, whatever the numbers run from.
+    const int n = page->CountMonoNodes() == 0 ? 0 : page->NextMonoNumber() - 1;
     if (n == 0) {
         platform::ShowMessage("Нет сит.точек для удаления на данном снимке.");
         return;

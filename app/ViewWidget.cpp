@@ -426,10 +426,10 @@ bool PlacesPointOnPhoto(int mode) {
     }
 }
 
-// The number the next stereo point of a photo takes.
+// The number the next stereo point of a photo takes: looked up, since a
+// document made elsewhere need not number its points from 1.
 int NextNodeNumber(Manag& page, Manag& other) {
-    std::vector<double> delts, bases;
-    return 1 + page.CollectPairResiduals(&other.nodeList, delts, bases);
+    return page.NextStereoNumber(other);
 }
 
 // The texts over the views: Arial's metric twin, sized in pixels.
@@ -628,7 +628,7 @@ void ViewWidget::PhotoClick() {
             page->StartNewShape(ToolMode::MapNodeMono);
             if (!page->bCreating)
                 break;
-            const int n = page->CountMonoNodes() + 1;
+            const int n = page->NextMonoNumber();
             page->NumberPlacedMonoNode(n);
             page->currentTool->OnButtonDown(port_);
             page->EndCurrentTool();

@@ -70,6 +70,23 @@ std::string Quoted(std::string_view name) {
     return "«" + std::string(name) + "»";
 }
 
+// What a writing step was doing, in the user's words, for the parentheses
+// after the system's reason: "запись потока «Plan»".
+std::string StepInWords(std::string_view step, const std::string& stream) {
+    const std::string what = stream.empty() ? std::string() : " " + Quoted(stream);
+    if (step == "Failed StgCreateStorageEx")
+        return "создание файла";
+    if (step == "Failed CreateStream")
+        return "создание потока" + what;
+    if (step == "Failed WriteStream")
+        return "запись потока" + what;
+    if (step == "Failed Write to StreamF")
+        return "запись снимка" + what;
+    if (step == "Failed Commit")
+        return stream.empty() ? "завершение записи файла" : "завершение потока" + what;
+    return std::string(step);
+}
+
 // The new file as libgsf writes it: through stdio, whose writes, seeks and
 // close end here, so the system's error of the first that failed is kept for
 // the message instead of only the step that noticed it.
@@ -515,9 +532,11 @@ struct DocStorage::Impl {
     }
 
     // A failed step in the user's words: the system's reason, when one is
-    // known, with the step after it.
-    std::string Failure(const char* step, int error) const {
-        return error ? platform::SaveFailureReason(target, error, step) : std::string(step);
+    // known, with what was being written after it; without a reason the
+    // step's token, which the caller words.
+    std::string Failure(const char* step, int error, const std::string& stream = {}) const {
+        return error ? platform::SaveFailureReason(target, error, StepInWords(step, stream))
+                     : std::string(step);
     }
 
     void CloseWriter() {
@@ -590,7 +609,7 @@ struct DocStorage::Impl {
         GsfOutput* child = gsf_outfile_new_child(outfile, name.c_str(), FALSE);
         if (!child) {
             failed = true;
-            throw Err(Failure(createFail, sinkFile.error));
+            throw Err(Failure(createFail, sinkFile.error, name));
         }
         written.push_back(name);
         const bool wrote =
@@ -599,13 +618,13 @@ struct DocStorage::Impl {
         if (!wrote || SinkFailed()) {
             failed = true;
             g_object_unref(child);
-            throw Err(Failure(writeFail, sinkFile.error));
+            throw Err(Failure(writeFail, sinkFile.error, name));
         }
         const bool closed = gsf_output_close(child);
         g_object_unref(child);
         if (!closed || SinkFailed()) {
             failed = true;
-            throw Err(Failure(commitFail, sinkFile.error));
+            throw Err(Failure(commitFail, sinkFile.error, name));
         }
     }
 
@@ -821,7 +840,7 @@ void DocStorage::CreateStorage(const std::string& path) {
     std::string target;
     int error = 0;
     if (!platform::ResolveSaveTarget(path, target, nullptr, &error))
-        throw Err(platform::SaveFailureReason(path, error, kFail));
+        throw Err(platform::SaveFailureReason(path, error, StepInWords(kFail, {})));
     d.path = path;
     d.target = target;
     auto refuse = [&](const std::string& why) {
@@ -838,7 +857,7 @@ void DocStorage::CreateStorage(const std::string& path) {
     struct stat oldStat {};
     if (old.fd >= 0) {
         if (::fstat(old.fd, &oldStat) != 0)
-            refuse(platform::SaveFailureReason(target, errno, kFail));
+            refuse(platform::SaveFailureReason(target, errno, StepInWords(kFail, {})));
         if (!S_ISREG(oldStat.st_mode))
             refuse(platform::NotRegularReason(oldStat.st_mode) + " (" + kFail + ")");
         if (!LockExclusive(old.fd))
@@ -860,7 +879,8 @@ void DocStorage::CreateStorage(const std::string& path) {
             ::close(temp.release());
     }
     if (temp.fd < 0)
-        refuse(error ? platform::SaveFailureReason(tempPath, error, kFail) : std::string(kFail));
+        refuse(error ? platform::SaveFailureReason(tempPath, error, StepInWords(kFail, {}))
+                     : std::string(kFail));
     if (old.fd >= 0)
         ::fchmod(temp.fd, oldStat.st_mode & 07777);
 

@@ -13,8 +13,8 @@
 // stream by stream, or opened and read stream by stream. Failures throw Err
 // with the name of the failed step; the caller decides what to show. A write
 // that fails for a reason the system gives (a full disk, no permission, a
-// read-only disk) says the reason in Russian with the step after the
-// system's token: "диск заполнен (ENOSPC, Failed WriteStream)".
+// read-only disk) says the reason in Russian with what was being written
+// after the system's token: "диск заполнен (ENOSPC, запись потока «Plan»)".
 //
 // Stream names are UTF-8 here and UTF-16 in the file, as the format stores
 // them; texts are written and read as the bytes given (Windows-1251 for

@@ -66,6 +66,14 @@ public:
     void ClearShapes();
     int CountMapNodes() const;
     int CountMonoNodes() const;
+    // The number a new stereo point of this page paired with `other` takes:
+    // the lowest that `other` holds of the pair and this page lacks (the
+    // partner's point waits for it), else one above every number of the
+    // pair. Numbers need not run from 1: a document made elsewhere may
+    // number a series 7, 8, ...
+    int NextStereoNumber(Manag& other) const;
+    // One above the highest mono number of the page.
+    int NextMonoNumber() const;
     int CollectPairResiduals(ShapeList* partnerList, std::vector<double>& delts,
                              std::vector<double>& bases) const;
     MapNode* FindMapNode(ShapeList* partnerList, int number) const;

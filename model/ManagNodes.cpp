@@ -1,5 +1,8 @@
 // The page manager's queries over its nodes and measuring object.
 #include "model/Manag.h"
+
+#include <algorithm>
+
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/OrientLine.h"
@@ -74,6 +77,32 @@ int Manag::CountMonoNodes() const {
     for (Shape* s : nodeList)
         n += dynamic_cast<MapNodeMono*>(s) != nullptr;
     return n;
+}
+
+int Manag::NextStereoNumber(Manag& other) const {
+    int highest = 0, waiting = 0;
+    for (Shape* s : other.nodeList) {
+        const MapNode* node = AsMapNode(s);
+        if (!node || node->partnerList != &nodeList)
+            continue;
+        highest = std::max(highest, node->number);
+        if (!FindMapNode(&other.nodeList, node->number) && (waiting == 0 || node->number < waiting))
+            waiting = node->number;
+    }
+    if (waiting > 0)
+        return waiting;
+    for (Shape* s : nodeList)
+        if (const MapNode* node = AsMapNode(s); node && node->partnerList == &other.nodeList)
+            highest = std::max(highest, node->number);
+    return highest + 1;
+}
+
+int Manag::NextMonoNumber() const {
+    int highest = 0;
+    for (Shape* s : nodeList)
+        if (auto* node = dynamic_cast<MapNodeMono*>(s))
+            highest = std::max(highest, node->number);
+    return highest + 1;
 }
 
 int Manag::CollectPairResiduals(ShapeList* partnerList, std::vector<double>& delts,

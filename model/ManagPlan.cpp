@@ -491,6 +491,10 @@ void ManagPlan::RemovePhotoPoints(const ShapeList& pageList) {
             DeletePlanMonoNode(m);
 }
 
+bool ManagPlan::GoesWithNode(Shape& s, const MapNode* node, bool withTexts) {
+    return RefersTo(s, node, withTexts);
+}
+
 void ManagPlan::UpdateCameraStandpoint(Manag& page) {
     TsNode* ts = StandpointOf(nodeList, &page.nodeList);
     const auto& c = page.cameraPosition;

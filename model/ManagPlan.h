@@ -80,6 +80,9 @@ public:
     // How many drawings (texts included) RemovePhotoPoints would take with
     // the photo's points and standpoint.
     int CountDrawingsOfPhoto(const ShapeList& pageList) const;
+    // The drawing goes when the node goes (RemoveDependants takes it):
+    // lines, dimensions, fragments and craters on it, texts `withTexts`.
+    static bool GoesWithNode(Shape& s, const MapNode* node, bool withTexts);
     void UpdateCameraStandpoint(Manag& page);
     bool HasStandpointOf(const Manag& page) const;
     void RemoveCameraStandpoint(const ShapeList* pageList);

@@ -294,6 +294,26 @@ void ManagPlanSum::SourceNodeGoes(const ManagPlan& source, const MapNode& node, 
     }
 }
 
+int ManagPlanSum::CountGoingWithSourceNodes(const ManagPlan& source,
+                                            const std::vector<MapNode*>& nodes,
+                                            bool withTexts) const {
+    std::unordered_set<std::uint64_t> identities;
+    for (const MapNode* n : nodes)
+        identities.insert(n->identity);
+    std::vector<MapNode*> copies;
+    for (const auto& part : parts_) {
+        if (part->source != &source)
+            continue;
+        for (MapNode* n : NodesOf(*part->copy))
+            if (identities.count(n->madeFrom))
+                copies.push_back(n);
+    }
+    return static_cast<int>(std::count_if(drawList.begin(), drawList.end(), [&](Shape* s) {
+        return std::any_of(copies.begin(), copies.end(),
+                           [&](const MapNode* n) { return GoesWithNode(*s, n, withTexts); });
+    }));
+}
+
 bool ManagPlanSum::HoldsNode(const MapNode* node) const {
     for (const auto& part : parts_) {
         const std::vector<MapNode*> nodes = NodesOf(*part->copy);

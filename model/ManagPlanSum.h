@@ -89,6 +89,10 @@ public:
     // general plan's own drawing on that node's copy goes in the same step,
     // out of the drawing list and the undo history.
     void SourceNodeGoes(const ManagPlan& source, const MapNode& node, bool withTexts);
+    // How many of the general plan's own drawings SourceNodeGoes takes when
+    // these nodes of the partial plan go (a drawing on several counts once).
+    int CountGoingWithSourceNodes(const ManagPlan& source, const std::vector<MapNode*>& nodes,
+                                  bool withTexts) const;
 
     // Stored references of the general plan's own drawing name nodes of
     // the parts: a point by its number and photos, a corner by its number,

@@ -126,6 +126,12 @@ void OrientLine::DrawPreview(QPainter& g, const ViewPort& vp) {
 void OrientLine::OnClick(const ViewPort&) {
     if (points.size() >= 2)
         return;
+    if (points.empty() && owner && std::any_of(owner->begin(), owner->end(), [this](Shape* s) {
+            return s != this && dynamic_cast<OrientLine*>(s) != nullptr;
+        })) {
+        platform::ShowMessage(kOneLinePerPhoto);
+        return;
+    }
     const char* const prompts[] = {kPromptFirst, kPromptSecond, kPromptThird};
     if (!bSnap || !IsStitchEnd(snapNode)) {
         platform::ShowMessage(prompts[points.size()]);

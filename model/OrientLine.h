@@ -30,6 +30,10 @@ public:
         "Укажите третью сходственную точку для связывания мерных объектов.";
     static constexpr const char* kSamePoint =
         "Эта точка уже выбрана для линии связывания. Укажите другую точку.";
+    // A photo stitches by one line: a second would be saved but never used.
+    static constexpr const char* kOneLinePerPhoto =
+        "На этом снимке уже есть линия связывания мерных объектов. Чтобы провести другую, "
+        "сначала удалите прежнюю: меню «Редактирование», «Удалить объект».";
 
     OrientLine();
     // Tied to the same nodes; no edit backup.

@@ -241,8 +241,17 @@ PhotoSet::Companions PhotoSet::WhatGoesWith(int index) {
         return with;
     const Manag& page = **pos;
     with.points = page.CountMapNodes();
-    if (const ManagPlan* plan = PlanOf(page))
+    if (const ManagPlan* plan = PlanOf(page)) {
         with.planObjects = plan->CountDrawingsOfPhoto(page.nodeList);
+        // The general plan's own drawings on the copies of those nodes go
+        // with them (ManagPlan::RemoveDependants).
+        PlanManagers* plans = PlanManagersInstance();
+        if (plans && plan->orientNumber >= 1 && plan->orientNumber < PlanManagers::kCount &&
+            &plans->Plan(plan->orientNumber) == plan)
+            with.generalObjects = plans->General().CountGoingWithSourceNodes(
+                *plan, plan->PlanNodesOfPhoto(page.nodeList), true);
+    }
+    with.stitch = StitchLossOfPhoto(page);
     return with;
 }
 

@@ -9,6 +9,7 @@
 
 #include "model/Shell.h"
 #include "model/StitchRecord.h"
+#include "orientation/Stitch.h"
 #include "orientation/StitchHistory.h"
 
 class Manag;
@@ -70,12 +71,18 @@ public:
     // --- deleting ---
     // What deleting photo `index` takes besides the photo itself (its
     // picture, measuring object and standpoint): its situation points, each
-    // stereo point with its partner on the other photo, and the Plan's
-    // drawings tied to their Plan nodes or to its standpoint, which no undo
-    // brings back. Nothing for an index that names no page.
+    // stereo point with its partner on the other photo, the drawings tied
+    // to their Plan nodes or to its standpoint on the plan of its series
+    // and on the general plan, which no undo brings back, and the stitch
+    // lines that go with it. Nothing for an index that names no page.
     struct Companions {
         int points = 0;
-        int planObjects = 0;
+        int planObjects = 0;     // on the plan of the photo's series
+        int generalObjects = 0;  // the general plan's own drawings
+        StitchLoss stitch;
+        bool Nothing() const {
+            return points == 0 && planObjects == 0 && generalObjects == 0 && stitch.Empty();
+        }
     };
     Companions WhatGoesWith(int index);
     void DeletePhoto(int index);

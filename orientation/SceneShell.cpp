@@ -19,6 +19,9 @@ bool RemovePairOnShownPhotos(Shell& shell, int number) {
     Manag* right = shell.ShownPage(ViewId::RightPhoto);
     if (!left || !right)
         return false;
+    // "Нет": the point stays, and the command is done with.
+    if (!ConfirmStitchEndDeletion(*left, *right, number))
+        return true;
     const std::size_t lines = StitchLineCount();
     MapNode* a = left->DeleteMapNode(&right->nodeList, number);
     MapNode* b = right->DeleteMapNode(&left->nodeList, number);

@@ -1,10 +1,13 @@
 #include "orientation/Stitch.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "model/Geometry.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/Orientir.h"
 #include "model/PlanManagers.h"
@@ -14,6 +17,7 @@
 #include "model/Shell.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/StitchHistory.h"
+#include "platform/MessageBox.h"
 
 OrientLine* LoadOrientLineXml(const XmlDoc& xml, XmlRange el, Manag* page) {
     double n1 = 0, n2 = 0, zavod = 0;
@@ -226,6 +230,162 @@ void RestitchIfLinesWent(std::size_t linesBefore) {
     const PhotoSet* photos = PhotoSetInstance();
     if (photos && !photos->stitches.empty() && StitchLineCount() < linesBefore)
         Restitch();
+}
+
+namespace {
+
+// The two lines a stitch is computed from, as ComputeStitch picks them,
+// with `gone` lines and the page `pageGone` left out.
+struct LinePair {
+    const OrientLine* line1 = nullptr;
+    const OrientLine* line2 = nullptr;
+    int series2 = 0;
+    bool operator==(const LinePair& o) const {
+        return line1 == o.line1 && line2 == o.line2 && series2 == o.series2;
+    }
+};
+
+LinePair PairInUse(const PhotoSet& photos, const std::set<const OrientLine*>& gone,
+                   const Manag* pageGone) {
+    std::vector<std::pair<const Manag*, const OrientLine*>> v;
+    for (const Manag* page : photos.pages) {
+        if (page == pageGone)
+            continue;
+        for (Shape* s : page->nodeList)
+            if (auto* line = dynamic_cast<const OrientLine*>(s); line && !gone.count(line)) {
+                v.emplace_back(page, line);
+                break;
+            }
+    }
+    std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.first->orientNumber > b.first->orientNumber;
+    });
+    if (v.size() < 2)
+        return {};
+    const int series1 = v[1].first->orientNumber, series2 = v[0].first->orientNumber;
+    const OrientLine* line1 = v[1].second;
+    const OrientLine* line2 = v[0].second;
+    if (series2 <= series1 || series2 > PlanManagers::kCount - 1 || !line1->HasBothEnds() ||
+        !line2->HasBothEnds() || line1->nodeA == line1->nodeB || line2->nodeA == line2->nodeB)
+        return {};
+    return {line1, line2, series2};
+}
+
+std::string LineWords(const Manag& page, const OrientLine& line) {
+    std::string words = "на снимке " + std::to_string(page.pageNumber) + "(м.о.№" +
+                        std::to_string(page.orientNumber) + ")";
+    if (line.nodeA && line.nodeB)
+        words += ", точки " + std::to_string(line.nodeA->number) + " - " +
+                 std::to_string(line.nodeB->number);
+    return words;
+}
+
+StitchLoss LossOf(const std::set<const OrientLine*>& gone, const Manag* pageGone) {
+    StitchLoss loss;
+    const PhotoSet* photos = PhotoSetInstance();
+    if (!photos || gone.empty())
+        return loss;
+    for (const Manag* page : photos->pages)
+        for (Shape* s : page->nodeList)
+            if (auto* line = dynamic_cast<const OrientLine*>(s); line && gone.count(line))
+                loss.lines.push_back(LineWords(*page, *line));
+    // Only a stitch in effect moves anything; it moves when the lines it
+    // is computed from change.
+    const bool stitched = std::any_of(photos->stitches.begin(), photos->stitches.end(),
+                                      [](const StitchRecord& r) { return r.series2 >= 2; });
+    const LinePair before = PairInUse(*photos, {}, nullptr);
+    const LinePair after = PairInUse(*photos, gone, pageGone);
+    if (stitched && !(before == after)) {
+        for (int series : {before.series2, after.series2})
+            if (series >= 2 && std::find(loss.movedSeries.begin(), loss.movedSeries.end(),
+                                         series) == loss.movedSeries.end())
+                loss.movedSeries.push_back(series);
+        std::sort(loss.movedSeries.begin(), loss.movedSeries.end());
+    }
+    return loss;
+}
+
+void LinesEndingOn(const Manag& page, const MapNode* node, std::set<const OrientLine*>& out) {
+    if (!node)
+        return;
+    for (Shape* s : page.nodeList)
+        if (auto* line = dynamic_cast<const OrientLine*>(s);
+            line && (line->nodeA == node || line->nodeB == node))
+            out.insert(line);
+}
+
+}  // namespace
+
+StitchLoss StitchLossOfPoint(Manag& a, Manag& b, int number) {
+    std::set<const OrientLine*> gone;
+    LinesEndingOn(a, a.FindMapNode(&b.nodeList, number), gone);
+    LinesEndingOn(b, b.FindMapNode(&a.nodeList, number), gone);
+    return LossOf(gone, nullptr);
+}
+
+StitchLoss StitchLossOfPhoto(const Manag& page) {
+    std::set<const OrientLine*> gone;
+    for (Shape* s : page.nodeList)
+        if (auto* line = dynamic_cast<const OrientLine*>(s))
+            gone.insert(line);
+    if (const PhotoSet* photos = PhotoSetInstance())
+        for (const Manag* other : photos->pages) {
+            if (other == &page)
+                continue;
+            for (Shape* s : other->nodeList)
+                if (auto* n = dynamic_cast<const MapNode*>(s);
+                    n && n->partnerList == &page.nodeList)
+                    LinesEndingOn(*other, n, gone);
+        }
+    return LossOf(gone, &page);
+}
+
+std::string StitchLossText(const StitchLoss& loss) {
+    if (loss.Empty())
+        return {};
+    std::string text = loss.lines.size() == 1 ? "Будет удалена линия связывания мерных объектов "
+                                              : "Будут удалены линии связывания мерных объектов: ";
+    for (std::size_t i = 0; i < loss.lines.size(); ++i)
+        text += (i ? "; " : "") + loss.lines[i];
+    text += ".";
+    if (loss.movedSeries.size() == 1) {
+        text += "\nМерный объект №" + std::to_string(loss.movedSeries[0]) +
+                " со всеми своими точками и объектами Плана на них сместится на Плане.";
+    } else if (!loss.movedSeries.empty()) {
+        text += "\nМерные объекты №";
+        for (std::size_t i = 0; i < loss.movedSeries.size(); ++i)
+            text += (i ? ", №" : "") + std::to_string(loss.movedSeries[i]);
+        text += " со всеми своими точками и объектами Плана на них сместятся на Плане.";
+    }
+    return text;
+}
+
+bool ConfirmStitchEndDeletion(Manag& a, Manag& b, int number) {
+    const StitchLoss loss = StitchLossOfPoint(a, b, number);
+    if (loss.Empty())
+        return true;
+    // What goes with the point's Plan node, on its plan and the general one.
+    int drawings = 0;
+    PlanManagers* plans = PlanManagersInstance();
+    ManagPlan* plan = plans ? plans->PlanOfPage(a) : nullptr;
+    MapNode* photoNode = a.FindMapNode(&b.nodeList, number);
+    MapNode* planNode = plan ? plan->FindPlanNode(photoNode) : nullptr;
+    if (planNode && planNode != photoNode) {
+        for (Shape* s : plan->drawList)
+            drawings += ManagPlan::GoesWithNode(*s, planNode, false);
+        if (plan != &plans->General())
+            drawings += plans->General().CountGoingWithSourceNodes(*plan, {planNode}, false);
+    }
+    const std::string objects = drawings > 0
+                                    ? "Вместе с ней будут удалены объекты Плана на этой точке: " +
+                                          std::to_string(drawings) + ".\n"
+                                    : std::string();
+    return platform::ShowMessage("Точка " + std::to_string(number) +
+                                     " - конец линии связывания мерных объектов.\n" + objects +
+                                     StitchLossText(loss) +
+                                     "\nОтменить удаление будет нельзя.\n\nУдалить точку?",
+                                 platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
 }
 
 void RegisterStitchShapes() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "model/OrientLine.h"
 #include "model/Point3D.h"
@@ -45,6 +47,29 @@ void Restitch();
 // when fewer are left while a stitch is in effect, Restitch.
 std::size_t StitchLineCount();
 void RestitchIfLinesWent(std::size_t linesBefore);
+
+// What a deletion takes of the stitching: the stitch lines that go with it
+// and the series that the stitch computed from the lines left puts
+// elsewhere on the Plan (back into its own frame, or newly stitched).
+struct StitchLoss {
+    std::vector<std::string> lines;  // "на снимке 3(м.о.№2), точки 1 - 2"
+    std::vector<int> movedSeries;
+    bool Empty() const { return lines.empty(); }
+};
+// Deleting stereo point `number` of the pair of photos `a` and `b`.
+StitchLoss StitchLossOfPoint(Manag& a, Manag& b, int number);
+// Deleting the photo: its own lines and those ending on partners of its
+// points.
+StitchLoss StitchLossOfPhoto(const Manag& page);
+// The loss in the user's words, one sentence a line and one for the
+// series; empty without a loss.
+std::string StitchLossText(const StitchLoss& loss);
+
+// Stereo point `number` of the photos `a` and `b` is to be deleted: when a
+// stitch line ends there, the user is asked first, told what goes with the
+// point (the line, the drawings on its Plan node on every plan) and which
+// series moves. True to go on: no line ends there, or "Да".
+bool ConfirmStitchEndDeletion(Manag& a, Manag& b, int number);
 
 // Registers the stitch line with the shape factory, the class tests, the copy
 // by class and the page reader.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "app/MapNodeDlg.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
+#include "model/TsNode.h"
 #include "platform/Cp1251.h"
 #include "shapes/DimLine.h"
 #include "tests/app/SceneDocument.h"
@@ -216,6 +218,139 @@ TEST_F(PointNamesTest, ADeletedPointTakesItsNameAndTheOthersKeepTheirs) {
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Забор", "Опора", ""}));
     const scenedoc::DxfContent reopened = ExportDxf("after.dxf");
     EXPECT_TRUE(reopened == shown) << scenedoc::Describe(reopened);
+}
+
+// A document made elsewhere numbers its points 7 to 12. A new pair takes
+// 13, a number no point of the pair holds, on both photos; "Удалить точку"
+// deletes the point of the row selected, whose name goes with it while the
+// others keep theirs. Saved and opened by the program started anew, each
+// number pairs the same two photo points as before, on the Plan where it
+// was shown.
+TEST_F(PointNamesTest, PointsNumberedFromSevenKeepTheirPairsAndRows) {
+    MarkStereo({kPoints[0], kPoints[1], kPoints[2], kPoints[3], kPoints[4], kPoints[5]});
+    const std::string made = Save("одна серия.mrv");
+    // The stereo points, on the photos and on the Plan, numbered 7..12.
+    std::map<std::string, std::string> streams = scenedoc::Streams(made);
+    const std::regex number("(type=\"MapNode\">[\\s\\S]*?<number>)([0-9]+)(</number>)");
+    for (auto& [name, bytes] : streams) {
+        if (name != "Plan" && name.rfind("xml", 0) != 0)
+            continue;
+        std::string out;
+        std::sregex_iterator it(bytes.begin(), bytes.end(), number), end;
+        std::size_t done = 0;
+        for (; it != end; ++it) {
+            out += bytes.substr(done, it->position(0) - done) + (*it)[1].str() +
+                   std::to_string(std::stoi((*it)[2].str()) + 6) + (*it)[3].str();
+            done = it->position(0) + it->length(0);
+        }
+        bytes = out + bytes.substr(done);
+    }
+    const std::string elsewhere = folder + "/сделан не здесь.mrv";
+    savedfiles::WriteStreams(elsewhere, streams);
+
+    Start({"mrv", QString::fromStdString(elsewhere)});
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    Manag* left = Page(ViewId::LeftPhoto);
+    Manag* right = Page(ViewId::RightPhoto);
+    auto planNode = [&](int n) {
+        return Plan().FindNodeByNumber(n, left->pageNumber, right->pageNumber);
+    };
+    // Where the Plan shows each point: by the photo point it is made from.
+    std::map<const MapNode*, PointD> shownAt;
+    for (int n = 7; n <= 12; ++n) {
+        MapNode* photo = left->FindMapNode(&right->nodeList, n);
+        ASSERT_NE(photo, nullptr) << n;
+        ASSERT_NE(right->FindMapNode(&left->nodeList, n), nullptr) << n;
+        ASSERT_NE(planNode(n), nullptr) << n;
+        shownAt[photo] = planNode(n)->position;
+    }
+
+    MapNodeDlg* dialog = OpenPointDialog();
+    ASSERT_NE(dialog, nullptr);
+    CMyListCtrl* list = dialog->PointList();
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out.push_back(list->item(r, 0)->text().toStdString());
+        return out;
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{"7", "8", "9", "10", "11", "12"}));
+    // A new pair: 13 on both photos.
+    Click(ViewId::LeftPhoto, kPoints[6]);
+    Click(ViewId::RightPhoto, kPoints[6]);
+    MapNode* added = left->FindMapNode(&right->nodeList, 13);
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(right->FindMapNode(&left->nodeList, 13), nullptr);
+    EXPECT_EQ(StereoPoints(), 7);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"7", "8", "9", "10", "11", "12", "13"}));
+    EXPECT_EQ(list->item(6, 1)->text(), " +");
+    EXPECT_EQ(list->item(6, 2)->text(), " +");
+    EXPECT_FALSE(list->item(6, 4)->text().isEmpty()) << "the pair's error";
+    ASSERT_NE(planNode(13), nullptr);
+    shownAt[added] = planNode(13)->position;
+
+    // Row 3 (point 9) named, row 2 (point 8) deleted.
+    SelectRow(dialog, 2);
+    EXPECT_EQ(FrameState().iSelNode, 9);
+    Type(NameField(), "Колодец");
+    MapNode* eighth = left->FindMapNode(&right->nodeList, 8);
+    MapNode* ninth = left->FindMapNode(&right->nodeList, 9);
+    SelectRow(dialog, 1);
+    EXPECT_EQ(FrameState().iSelNode, 8);
+    Press(Control<QPushButton>(D::MapNode, "1010"));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(StereoPoints(), 6);
+    shownAt.erase(eighth);
+    for (Shape* s : left->nodeList)
+        EXPECT_NE(s, eighth) << "point 8 went";
+    EXPECT_EQ(ninth->number, 8) << "the points above it moved down";
+    EXPECT_EQ(rows(), (std::vector<std::string>{"7", "8", "9", "10", "11", "12"}));
+    SelectRow(dialog, 1);
+    EXPECT_EQ(NameField()->text(), QString::fromUtf8("Колодец"));
+    CloseWithEsc(D::MapNode);
+    ASSERT_EQ(StereoPoints(), 6) << "every point has its pair: none dropped";
+    EXPECT_EQ(*ninth->pointName, "Колодец");
+
+    // Each number pairs one point of each photo, shown where it was.
+    auto expectPairs = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::set<int> numbers;
+        for (Shape* s : left->nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && n->partnerList == &right->nodeList) {
+                EXPECT_TRUE(numbers.insert(n->number).second) << "twice " << n->number;
+                ASSERT_NE(right->FindMapNode(&left->nodeList, n->number), nullptr) << n->number;
+                ASSERT_NE(planNode(n->number), nullptr) << n->number;
+            }
+        EXPECT_EQ(numbers, (std::set<int>{7, 8, 9, 10, 11, 12}));
+        int plans = 0;
+        for (Shape* s : Plan().nodeList)
+            plans += dynamic_cast<MapNode*>(s) && !dynamic_cast<TsNode*>(s);
+        EXPECT_EQ(plans, 6);
+    };
+    expectPairs("before saving");
+    std::map<int, PointD> byNumber;
+    for (const auto& [photo, at] : shownAt) {
+        EXPECT_NEAR(planNode(photo->number)->position.x, at.x, 1e-6) << photo->number;
+        EXPECT_NEAR(planNode(photo->number)->position.y, at.y, 1e-6) << photo->number;
+        byNumber[photo->number] = at;
+    }
+    const std::string document = folder + "/после правки.mrv";
+    usermenu::SaveAs(*frame, document);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    Start({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    FitPlan();
+    left = Page(ViewId::LeftPhoto);
+    right = Page(ViewId::RightPhoto);
+    expectPairs("reopened");
+    for (const auto& [n, at] : byNumber) {
+        ASSERT_NE(planNode(n), nullptr) << n;
+        EXPECT_NEAR(planNode(n)->position.x, at.x, 1e-3) << n;
+        EXPECT_NEAR(planNode(n)->position.y, at.y, 1e-3) << n;
+    }
+    EXPECT_EQ(*left->FindMapNode(&right->nodeList, 8)->pointName, "Колодец");
 }
 
 namespace {

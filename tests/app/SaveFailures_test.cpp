@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,14 +57,12 @@ struct Case {
     bool mount;          // a full or read-only disk is mounted where the machine allows it
 };
 
-// English words outside brackets (where the system's token and the failed
-// step may follow the reason).
+// English words of a message: the system's token (ENOSPC) and quoted
+// names of what was written may be Latin, a step's token ("Failed
+// WriteStream") may not.
 std::vector<std::string> EnglishWords(std::string text) {
-    for (std::size_t open; (open = text.find('(')) != std::string::npos;) {
-        const std::size_t close = text.find(')', open);
-        text.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
-    }
-    return testenv::EnglishWords(text);
+    static const std::regex allowed("\\bE[A-Z0-9]+\\b|«[^»]*»");
+    return testenv::EnglishWords(std::regex_replace(text, allowed, " "));
 }
 
 std::string Bytes(const std::string& path) {

@@ -2,25 +2,33 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/BmpPathDlg.h"
 #include "app/ViewWidget.h"
 #include "host/DialogHelp.h"
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
+#include "model/OrientLine.h"
+#include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
+#include "model/TsNode.h"
 #include "platform/Desktop.h"
 #include "platform/FileIO.h"
 #include "tests/app/ProgramStart.h"
+#include "tests/app/SavedFiles.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/ShownTexts.h"
 #include "tests/app/UserMenu.h"
@@ -131,6 +139,168 @@ protected:
     }
     std::string Title() {
         return ViewWidget::PlanTitle(frame->plans.ShownIndex(), frame->projectData.iMultiOrient);
+    }
+
+    // Points of the scene both photos of a pair see, off the marker's
+    // sheet, away from the stitch ends and from each other.
+    std::vector<cv::Point3d> SeenByPair(const char* a, const char* b, std::size_t count) {
+        std::vector<cv::Point3d> out;
+        std::vector<const scene::TrueCamera*> cams;
+        for (const scene::TrueCamera& cam : shots)
+            if (cam.name == a || cam.name == b)
+                cams.push_back(&cam);
+        EXPECT_EQ(cams.size(), 2u);
+        for (double y = -2.5; y <= 2.5 && out.size() < count; y += 0.5)
+            for (double x = -2.5; x <= 2.5 && out.size() < count; x += 0.5) {
+                const cv::Point3d p{x, y, 0};
+                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
+                for (const scene::TrueCamera* cam : cams)
+                    seen = seen && scene::InPicture(*frame->camera, *cam, p);
+                for (const cv::Point3d& q : common)
+                    seen = seen && cv::norm(p - q) >= 1.5;
+                for (const cv::Point3d& q : out)
+                    seen = seen && cv::norm(p - q) >= 1.5;
+                if (seen)
+                    out.push_back(p);
+            }
+        EXPECT_EQ(out.size(), count);
+        return out;
+    }
+
+    // Two series as the help page builds them: the third and fourth photo
+    // carry measuring object 2; each pair has points 1 and 2 (the stitch
+    // ends) and 3, 4; a stitch line on "left" (1 to 2) and on "third" (2
+    // to 1) puts series 2 into series 1's frame; both partial plans join
+    // the general plan, which is shown, fitted to the scene and the
+    // cameras.
+    void BuildTwoSeries() {
+        ASSERT_NO_FATAL_FAILURE(LoadPhotos());
+        frame->Action(32775)->trigger();
+        ShowPair("third", "fourth");
+        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+        ASSERT_NE(number, nullptr);
+        number->setValue(2);
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        CloseWithEsc(D::Orient);
+        for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+            ShowPair(a, b);
+            std::vector<cv::Point3d> points = common;
+            for (const cv::Point3d& p : SeenByPair(a, b, 2))
+                points.push_back(p);
+            ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
+        }
+        ShowPair("left", "third");
+        usermenu::Choose(*frame, "Вид", 32830);
+        ClickPoint(ViewId::LeftPhoto, 1);
+        ClickPoint(ViewId::LeftPhoto, 2);
+        ClickPoint(ViewId::RightPhoto, 2);
+        ClickPoint(ViewId::RightPhoto, 1);
+        frame->ResetMode(false);
+        ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+        const std::pair<const char*, PointD> joins[] = {{"left", {-1.0, -3.0}},
+                                                        {"third", {3.0, -3.0}}};
+        for (const auto& [photo, at] : joins) {
+            ShowPair(photo, std::string(photo) == "left" ? "right" : "fourth");
+            FitPlan();
+            usermenu::Choose(*frame, "Вид", 32831);
+            ClickPlan(PlanNodeOf(photo, 1)->position);
+            ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+            ClickPlan(at);
+            ClickPlan({at.x, at.y + 2});
+        }
+        ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
+        FitGeneral();
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+    void FitGeneral() {
+        frame->plans.Show(0);
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-9, -9, 9, 9), 0);
+        View(ViewId::Plan)->update();
+    }
+    // The general plan's copy of a Plan node of series `series`.
+    MapNode* OnGeneral(int series, const MapNode* planNode) {
+        for (const auto& part : frame->plans.General().Parts()) {
+            if (part->source != &frame->plans.Plan(series))
+                continue;
+            for (Shape* s : part->copy->nodeList)
+                if (auto* n = dynamic_cast<MapNode*>(s);
+                    n && planNode && n->madeFrom == planNode->identity)
+                    return n;
+        }
+        ADD_FAILURE() << "no copy";
+        return nullptr;
+    }
+    PointD GeneralPoint(const char* photo, int number) {
+        MapNode* n = OnGeneral(PhotoNamed(photo)->orientNumber, PlanNodeOf(photo, number));
+        return n ? n->position : PointD{};
+    }
+    PointD GeneralStandpoint(const char* photo) {
+        Manag* page = PhotoNamed(photo);
+        for (Shape* s : frame->plans.Plan(page->orientNumber).nodeList)
+            if (auto* t = dynamic_cast<TsNode*>(s); t && t->photoList == &page->nodeList) {
+                MapNode* n = OnGeneral(page->orientNumber, t);
+                return n ? n->position : PointD{};
+            }
+        ADD_FAILURE() << "no standpoint of " << photo;
+        return {};
+    }
+    // "Рисование → Линия" on the shown plan, tied where it snaps.
+    Shape* Line(PointD a, PointD b) {
+        frame->Action(32797)->trigger();
+        EXPECT_NO_FATAL_FAILURE(ChooseNewLine());
+        ClickPlan(a);
+        ClickPlan(b);
+        CloseWithEsc(D::Parall);
+        ManagPlan& plan = frame->plans.Shown();
+        return plan.drawList.size() ? plan.drawList.back() : nullptr;
+    }
+    // The nodes a drawing hangs on.
+    static int Ties(Shape* s) {
+        int n = 0;
+        for (MapNode** ref : ShapeRegistry::NodeRefs(*s))
+            n += *ref != nullptr;
+        return n;
+    }
+    int GeneralDrawings() { return static_cast<int>(frame->plans.General().drawList.size()); }
+    int PlanDrawings(int series) {
+        return static_cast<int>(frame->plans.Plan(series).drawList.size());
+    }
+    // Where the Plan shows series 2: its points 1..4.
+    std::vector<PointD> SeriesTwo() {
+        std::vector<PointD> at;
+        for (int n = 1; n <= 4; ++n)
+            if (MapNode* node = PlanNodeOf("third", n))
+                at.push_back(node->position);
+        return at;
+    }
+    static bool Apart(const std::vector<PointD>& a, const std::vector<PointD>& b) {
+        if (a.size() != b.size())
+            return true;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::hypot(a[i].x - b[i].x, a[i].y - b[i].y) > 0.5)
+                return true;
+        return false;
+    }
+    // "Снимки", the photo's row, "Удалить снимок"; the dialog closed again.
+    void DeletePhoto(const char* name) {
+        const std::string path = PhotoNamed(name)->pagePicture->GetFilePath();
+        frame->Action(32776)->trigger();
+        auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->item(r, 1)->text().toStdString() == path)
+                row = r;
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row, 1)).center());
+        Press(Control<QPushButton>(D::BmpPath, "10233"));
+        CloseWithEsc(D::BmpPath);
+    }
+    std::string Caption(const char* photo) {
+        const Manag* page = PhotoNamed(photo);
+        return std::to_string(page->pageNumber) + "(м.о.№" + std::to_string(page->orientNumber) +
+               ")";
     }
 
     std::vector<cv::Point3d> common;
@@ -469,4 +639,203 @@ TEST_F(TwoMeasuringObjectsTest, APhotoChangesItsSeriesOnlyByBeingLoadedAgain) {
     ASSERT_NE(PhotoNamed("third")->FindOrientir(), nullptr);
     EXPECT_EQ(PhotoNamed("third")->FindOrientir()->orientNumber, 2);
     CloseWithEsc(D::Orient);
+}
+
+// "Удалить снимок" on a photo of series 1 whose points carry drawings on
+// the partial plan and on the general plan, and whose stitch line places
+// series 2: the question counts every drawing that goes, on both plans,
+// and names the stitch line and series 2; "Нет" changes nothing, "Да"
+// takes exactly what it said, and the program started anew with the saved
+// document shows the same. A photo left without points whose standpoint
+// carries a drawing of the general plan is asked about too.
+TEST_F(TwoMeasuringObjectsTest, DeletingAPhotoCountsWhatGoesOnEveryPlan) {
+    ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
+    // On the general plan: a line on series 1's points 3 and 4, one from
+    // series 1's point 3 to series 2's point 3, one from the right photo's
+    // standpoint, one free.
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    Shape* own = Line(GeneralPoint("left", 3), GeneralPoint("left", 4));
+    ASSERT_TRUE(own && Ties(own) == 2);
+    Shape* between = Line(GeneralPoint("left", 3), GeneralPoint("third", 3));
+    ASSERT_TRUE(between && Ties(between) == 2);
+    Shape* standpoint = Line(GeneralStandpoint("right"), {-7.5, 7.5});
+    ASSERT_TRUE(standpoint && Ties(standpoint) == 1);
+    Shape* free = Line({7.5, 7.5}, {7.5, 6.0});
+    ASSERT_TRUE(free && Ties(free) == 0);
+    ASSERT_EQ(GeneralDrawings(), 4);
+    // On series 1's plan: a line on its points 3 and 4.
+    ShowPair("left", "right");
+    FitPlan();
+    const int marker = PlanDrawings(1);  // the anchor of the joining
+    Shape* partial = Line(PlanNodeOf("left", 3)->position, PlanNodeOf("left", 4)->position);
+    ASSERT_TRUE(partial && Ties(partial) == 2);
+    ASSERT_EQ(PlanDrawings(1), marker + 1);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    const std::string leftPath = PhotoNamed("left")->pagePicture->GetFilePath();
+    const std::string question = BmpPathDlg::DeletionQuestion(
+        leftPath, 4, 3, 2,
+        "Будет удалена линия связывания мерных объектов на снимке " + Caption("left") +
+            ", точки 1 - 2.\nМерный объект №2 со всеми своими точками и объектами Плана на "
+            "них сместится на Плане.");
+    const std::vector<PointD> stitched = SeriesTwo();
+
+    // "Нет": nothing changes.
+    messages.Answer(platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(DeletePhoto("left"));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, question);
+    EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+    messages.Clear();
+    EXPECT_TRUE(frame->photoSet.HasPhotoPath(leftPath));
+    EXPECT_EQ(PhotoNamed("left")->CountMapNodes(), 4);
+    EXPECT_NE(PhotoNamed("left")->FindOrientLine(), nullptr);
+    EXPECT_EQ(PlanDrawings(1), marker + 1);
+    EXPECT_EQ(GeneralDrawings(), 4);
+    EXPECT_FALSE(Apart(SeriesTwo(), stitched)) << "series 2 stays";
+
+    // "Да": one drawing of series 1's plan and two of the general plan go,
+    // as said; series 2 leaves series 1's frame.
+    messages.Answer(platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(DeletePhoto("left"));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, question);
+    messages.Clear();
+    EXPECT_FALSE(frame->photoSet.HasPhotoPath(leftPath));
+    EXPECT_EQ(PlanDrawings(1), marker);
+    EXPECT_EQ(GeneralDrawings(), 2);
+    const auto& general = frame->plans.General().drawList;
+    EXPECT_TRUE(std::find(general.begin(), general.end(), standpoint) != general.end());
+    EXPECT_TRUE(std::find(general.begin(), general.end(), free) != general.end());
+    EXPECT_TRUE(frame->photoSet.stitches.empty() || frame->photoSet.stitches.back().series2 == 0);
+    const std::vector<PointD> apart = SeriesTwo();
+    EXPECT_TRUE(Apart(apart, stitched)) << "series 2 moved, as the question said";
+    EXPECT_EQ(PhotoNamed("right")->CountMapNodes(), 0);
+
+    const std::string document = folder + "/без снимка.mrv";
+    usermenu::SaveAs(*frame, document);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_FALSE(frame->photoSet.HasPhotoPath(leftPath));
+    EXPECT_EQ(frame->plans.Plan(1).drawList.size(), 0u) << "the anchor is never saved";
+    EXPECT_EQ(frame->plans.General().drawList.size(), 2u);
+    EXPECT_FALSE(Apart(SeriesTwo(), apart)) << "series 2 where it was shown";
+
+    // The right photo has no points left; its standpoint carries a line of
+    // the general plan: asked, "Да", the line goes.
+    const std::string rightPath = PhotoNamed("right")->pagePicture->GetFilePath();
+    messages.Answer(platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(DeletePhoto("right"));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{BmpPathDlg::DeletionQuestion(rightPath, 0, 1, 1)});
+    messages.Clear();
+    EXPECT_FALSE(frame->photoSet.HasPhotoPath(rightPath));
+    ASSERT_EQ(frame->plans.General().drawList.size(), 1u);
+    EXPECT_EQ(Ties(frame->plans.General().drawList.front()), 0) << "the free line stays";
+    const std::string last = folder + "/без двух.mrv";
+    usermenu::SaveAs(*frame, last);
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(last)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(frame->plans.General().drawList.size(), 1u);
+}
+
+// "Удалить точку" in "Стерео СТ" on point 1 of series 1, where its stitch
+// line starts: asked first, naming the line, series 2 and the drawing of
+// the general plan on the point; "Нет" changes nothing, "Да" takes the
+// point, the line and the drawing, series 2 moves, and the program started
+// anew with the saved document shows the same.
+TEST_F(TwoMeasuringObjectsTest, DeletingAStitchEndAsksFirst) {
+    ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
+    Shape* onEnd = Line(GeneralPoint("left", 1), GeneralPoint("third", 3));
+    ASSERT_TRUE(onEnd && Ties(onEnd) == 2);
+    Shape* elsewhere = Line(GeneralPoint("left", 3), GeneralPoint("left", 4));
+    ASSERT_TRUE(elsewhere && Ties(elsewhere) == 2);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::vector<PointD> stitched = SeriesTwo();
+    ShowPair("left", "right");
+    const std::string question =
+        "Точка 1 - конец линии связывания мерных объектов.\nВместе с ней будут удалены объекты "
+        "Плана на этой точке: 1.\nБудет удалена линия связывания мерных объектов на снимке " +
+        Caption("left") +
+        ", точки 1 - 2.\nМерный объект №2 со всеми своими точками и объектами Плана на них "
+        "сместится на Плане.\nОтменить удаление будет нельзя.\n\nУдалить точку?";
+
+    for (platform::MsgResult answer : {platform::MsgResult::No, platform::MsgResult::Yes}) {
+        usermenu::Choose(*frame, "Обработка снимков", 32774);
+        auto* dialog = dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
+        ASSERT_NE(dialog, nullptr);
+        SelectRow(dialog, 0);
+        messages.Answer(answer);
+        Press(Control<QPushButton>(D::MapNode, "1010"));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, question);
+        EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+        messages.Clear();
+        CloseWithEsc(D::MapNode);
+        if (answer == platform::MsgResult::No) {
+            EXPECT_EQ(PhotoNamed("left")->CountMapNodes(), 4);
+            EXPECT_EQ(PhotoNamed("right")->CountMapNodes(), 4);
+            EXPECT_NE(PhotoNamed("left")->FindOrientLine(), nullptr);
+            EXPECT_EQ(GeneralDrawings(), 2);
+            EXPECT_FALSE(Apart(SeriesTwo(), stitched));
+        }
+    }
+    EXPECT_EQ(PhotoNamed("left")->CountMapNodes(), 3);
+    EXPECT_EQ(PhotoNamed("right")->CountMapNodes(), 3);
+    EXPECT_EQ(PhotoNamed("left")->FindOrientLine(), nullptr);
+    ASSERT_EQ(GeneralDrawings(), 1);
+    EXPECT_EQ(frame->plans.General().drawList.front(), elsewhere);
+    const std::vector<PointD> apart = SeriesTwo();
+    EXPECT_TRUE(Apart(apart, stitched)) << "series 2 moved, as the question said";
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    const std::string document = folder + "/без точки.mrv";
+    usermenu::SaveAs(*frame, document);
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(PhotoNamed("left")->CountMapNodes(), 3);
+    EXPECT_EQ(PhotoNamed("left")->FindOrientLine(), nullptr);
+    EXPECT_NE(PhotoNamed("third")->FindOrientLine(), nullptr);
+    EXPECT_EQ(frame->plans.General().drawList.size(), 1u);
+    EXPECT_FALSE(Apart(SeriesTwo(), apart)) << "series 2 where it was shown";
+}
+
+// A second stitch line on a photo that has one is refused at its first
+// point with a word on what to do; the photo keeps its one line, and so
+// does the saved document.
+TEST_F(TwoMeasuringObjectsTest, APhotoTakesOneStitchLine) {
+    ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
+    ShowPair("left", "third");
+    const std::vector<PointD> stitched = SeriesTwo();
+    usermenu::Choose(*frame, "Вид", 32830);
+    ClickPoint(ViewId::LeftPhoto, 3);
+    ClickPoint(ViewId::LeftPhoto, 4);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>(2, OrientLine::kOneLinePerPhoto)));
+    messages.Clear();
+    frame->ResetMode(false);
+    auto lines = [&](const char* photo) {
+        int n = 0;
+        for (Shape* s : PhotoNamed(photo)->nodeList)
+            n += dynamic_cast<OrientLine*>(s) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(lines("left"), 1);
+    EXPECT_EQ(lines("third"), 1);
+    EXPECT_FALSE(Apart(SeriesTwo(), stitched));
+    const std::string document = folder + "/одна линия.mrv";
+    usermenu::SaveAs(*frame, document);
+    for (const auto& [name, bytes] : savedfiles::Streams(document)) {
+        if (name.rfind("xml", 0) == 0) {
+            EXPECT_LE(savedfiles::Occurrences(bytes, "type=\"OrientLine\""), 1) << name;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(lines("left"), 1);
+    EXPECT_FALSE(Apart(SeriesTwo(), stitched));
 }

@@ -3254,6 +3254,15 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         int planLines = 0;               // straight lines on the general plan
         const char* message = nullptr;
     };
+    // Point 2 of the third photo starts its line T21: deleting it asks first.
+    const Manag* third = PhotoNamed("third");
+    ASSERT_NE(third, nullptr);
+    const std::string endQuestion =
+        "Точка 2 - конец линии связывания мерных объектов.\nБудет удалена линия связывания "
+        "мерных объектов на снимке " +
+        std::to_string(third->pageNumber) + "(м.о.№" + std::to_string(third->orientNumber) +
+        "), точки 2 - 1.\nМерный объект №2 со всеми своими точками и объектами Плана на них "
+        "сместится на Плане.\nОтменить удаление будет нельзя.\n\nУдалить точку?";
     const char* const L12 = "left.jpg 1 1>2\n";
     const char* const L21 = "left.jpg 1 2>1\n";
     const char* const T12 = "third.jpg 2 1>2\n";
@@ -3329,13 +3338,13 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
           {Act::Redo, Series2::Right, {L12, T12}, 0, "Нет действия для возврата."}}},
         {"the point a line ends at deleted, and the line with it",
          {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
-          {Act::DeletePoint, Series2::Own, {L12}},
+          {Act::DeletePoint, Series2::Own, {L12}, 0, endQuestion.c_str()},
           {Act::Undo, Series2::Own, {}},
           {Act::Redo, Series2::Own, {L12}}},
          false},
         {"the point a line ends at deleted in the point list",
          {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
-          {Act::DeletePointInList, Series2::Own, {L12}}},
+          {Act::DeletePointInList, Series2::Own, {L12}, 0, endQuestion.c_str()}},
          false},
         {"the photo of a line deleted",
          {{Act::DrawWrong, Series2::Wrong, {L12, T21}},
@@ -3496,7 +3505,10 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
                     ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {2}));
                     break;
                 case Act::HalfDrawn:
-                    ASSERT_NO_FATAL_FAILURE(StitchTool());
+                    // On a photo without a line: one with a line takes no other.
+                    ShowPhotoPair(PhotoNamed("left"), PhotoNamed("fourth"));
+                    usermenu::Choose(*frame, "Вид", 32830);
+                    ASSERT_EQ(FrameState().iMode, ToolMode::OrientLine);
                     ASSERT_NO_FATAL_FAILURE(ClickPoints(ViewId::RightPhoto, {1}));
                     halfDrawn = true;
                     break;

@@ -520,7 +520,7 @@ TEST_F(DocStorageTest, OperationsWithoutTheRightStorageNameTheirStep) {
         // What is there but no file says what it is.
         {"open a folder", [&] { closed.OpenStorage(dir); }, "это папка, а не файл"},
         {"create in a missing folder", [&] { closed.CreateStorage(dir + "/no/such.mrv"); },
-         "папка не найдена (ENOENT, Failed StgCreateStorageEx)"},
+         "папка не найдена (ENOENT, создание файла)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrText(c.fn), c.message) << c.what;
@@ -595,7 +595,7 @@ TEST_F(DocStorageTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front(), "файл слишком большой (EFBIG, Failed WriteStream)");
+    EXPECT_EQ(errors.front(), "файл слишком большой (EFBIG, запись потока «photo*1»)");
     EXPECT_NE(errors.back().find("big.mrv"), std::string::npos);  // the commit names the file
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"big.mrv"});
@@ -619,26 +619,26 @@ TEST_F(DocStorageTest, FailedSavesSayTheSystemsReason) {
              disk.Fill();
              return path;
          },
-         "диск заполнен (ENOSPC, Failed StgCreateStorageEx)"},
+         "диск заполнен (ENOSPC, создание файла)"},
         {"read-only disk",
          [&](testenv::SmallDisk& disk) {
              disk.MakeReadOnly();
              return path;
          },
-         "файловая система только для чтения (EROFS, Failed StgCreateStorageEx)"},
+         "файловая система только для чтения (EROFS, создание файла)"},
         {"no write permission",
          [&](testenv::SmallDisk&) {
              EXPECT_EQ(::chmod(dir.c_str(), 0555), 0);
              return path;
          },
-         "нет прав на запись (EACCES, Failed StgCreateStorageEx)"},
+         "нет прав на запись (EACCES, создание файла)"},
         {"links in a loop",
          [&](testenv::SmallDisk&) {
              fs::create_symlink("b.mrv", dir + "/a.mrv");
              fs::create_symlink("a.mrv", dir + "/b.mrv");
              return dir + "/a.mrv";
          },
-         "символические ссылки образуют петлю (ELOOP, Failed StgCreateStorageEx)"},
+         "символические ссылки образуют петлю (ELOOP, создание файла)"},
         {"a folder in the file's place",
          [&](testenv::SmallDisk&) {
              fs::create_directory(dir + "/folder.mrv");

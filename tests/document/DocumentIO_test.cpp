@@ -490,10 +490,10 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
     fs::create_directories(dir + "/folder.mrv");
     WriteAll(dir + "/notAFolder", "x");
     const std::pair<std::string, std::string> targets[] = {
-        {dir + "/missing/doc.mrv", "папка не найдена (ENOENT, Failed StgCreateStorageEx)"},
+        {dir + "/missing/doc.mrv", "папка не найдена (ENOENT, создание файла)"},
         {dir + "/notAFolder/doc.mrv", "на месте папки «" + dir +
-                                          "/notAFolder» находится файл (ENOTDIR, Failed "
-                                          "StgCreateStorageEx)"},
+                                          "/notAFolder» находится файл (ENOTDIR, создание "
+                                          "файла)"},
         {dir + "/folder.mrv", "это папка, а не файл (Failed StgCreateStorageEx)"},
     };
     for (const auto& [target, reason] : targets) {
@@ -523,7 +523,7 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_NE(messages.Texts().front().find("doc.mrv"), std::string::npos);
-    EXPECT_NE(messages.Texts().front().find("файл слишком большой (EFBIG, Failed Write"),
+    EXPECT_NE(messages.Texts().front().find("файл слишком большой (EFBIG, запись "),
               std::string::npos)
         << messages.Texts().front();
     EXPECT_EQ(ReadAll(path), before);
