@@ -12,12 +12,14 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/ButtDlg2.h"
 #include "app/SmallButtDlg.h"
 #include "app/SubButtDlg.h"
-#include "app/ButtDlg2.h"
+#include "host/DialogHelp.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/MapNodeOrient.h"
@@ -25,8 +27,10 @@
 #include "model/Orientir.h"
 #include "model/ToolMode.h"
 #include "model/TsNode.h"
+#include "platform/FileIO.h"
 #include "tests/app/ProgramStart.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/ShownTexts.h"
 #include "tests/app/UserMenu.h"
 
 // Where the user puts or picks points on a photo, every click on a photo
@@ -737,4 +741,30 @@ TEST_F(PhotoClicksTest, TheMeasuringObjectWindowLeavesTheSteppingButtonsFree) {
             }
         CloseWithEsc(D::Orient);
     }
+}
+
+// The first steps' page tells how the photos are stepped, how a point on a
+// photo is moved and how an object is deleted, in the names the window
+// shows; no page sends the user above the views for the stepping buttons.
+TEST_F(PhotoClicksTest, TheFirstStepsPageNamesTheSteppingAndEditingAsTheWindowShows) {
+    std::set<QString> shown;
+    showntexts::Add(*frame, shown);
+    const auto page = [](const char* topic) {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadFileBytes(HelpPagePath(topic), bytes)) << topic;
+        return QString::fromUtf8(bytes);
+    };
+    const QString begin = page("begin.htm");
+    for (const char* name : {"&lt;&lt;", "&gt;&gt;", "Редактирование", "Изменить положение",
+                             "Удалить объект"}) {
+        const QString span = QString::fromUtf8("<span class=\"ui\">%1</span>").arg(name);
+        EXPECT_TRUE(begin.contains(span)) << name;
+        QString text = QString::fromUtf8(name);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        EXPECT_TRUE(shown.count(text)) << name;
+    }
+    EXPECT_TRUE(begin.contains(QStringLiteral("Delete")));
+    for (const char* topic : {"begin.htm", "MultiOrient.htm"})
+        EXPECT_FALSE(page(topic).contains(QString::fromUtf8("над видами"))) << topic;
 }
