@@ -89,8 +89,13 @@ BmpPathDlg::BmpPathDlg(CMainFrame& frame)
     cameraGrid->setColumnStretch(1, 1);
 
     auto* loadButton = Button(QStringLiteral("Загрузить снимки"), "10416", this);
-    auto* note =
-        new QLabel(QStringLiteral("Внимание, снимки должны иметь альбомную ориентацию!"), this);
+    // Upright photos of the calibrated camera are measured as landscape ones are.
+    auto* note = new QLabel(QStringLiteral(
+                                "Снимки могут быть альбомными и книжными. Размер снимка должен "
+                                "совпадать с размером из калибровки камеры (у книжного снимка "
+                                "ширина и высота меняются местами)."),
+                            this);
+    note->setObjectName("photoNote");
     note->setWordWrap(true);
 
     photoList_->setColumnCount(4);

@@ -46,6 +46,7 @@
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
+#include "model/OrientLine.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
@@ -58,6 +59,30 @@
 #include "shapes/MyText.h"
 
 namespace {
+
+// The line and curve panels and the measuring-object window open beside the
+// Plan's top-right corner, inside the main window (so off the photo views'
+// stepping buttons), or where the user last moved them.
+bool IsPlacedPanel(CMainFrame::Dialog which) {
+    using D = CMainFrame::Dialog;
+    return which == D::Parall || which == D::Spline || which == D::Orient;
+}
+
+// A photo stepped to while a mode runs takes its clicks as the photos shown
+// when the mode started take them.
+void ArmShownPage(Manag& page) {
+    switch (FrameState().iMode) {
+        case ToolMode::Move:
+            page.currentTool = &page.editTool;
+            break;
+        case ToolMode::OrientLine:
+            if (!page.bCreating || !dynamic_cast<OrientLine*>(page.newShapeTool.shape))
+                page.StartNewShape(ToolMode::OrientLine);
+            break;
+        default:
+            break;
+    }
+}
 
 CMainFrame* g_frame = nullptr;
 
@@ -579,6 +604,7 @@ void CMainFrame::ShowPage(ViewId view, Manag* page) {
         page->currentTool = &page->editTool;
     shown->UpdateCaption(projectData.iMultiOrient);
     if (!page || page->pageNumber < 1) return;
+    ArmShownPage(*page);
     const Manag* left = ShownPage(ViewId::LeftPhoto);
     const Manag* right = ShownPage(ViewId::RightPhoto);
     plans.Shown().HighlightStandpoints(left ? left->pageNumber : 0, right ? right->pageNumber : 0);
@@ -649,8 +675,7 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
         OpenDialogEntry& entry = dialogs_[i];
         if (!entry.dialog) continue;
         if (entry.finish) entry.finish();
-        const bool panel =
-            i == static_cast<int>(Dialog::Parall) || i == static_cast<int>(Dialog::Spline);
+        const bool panel = IsPlacedPanel(static_cast<CMainFrame::Dialog>(i));
         if (panel && entry.dialog->pos() != entry.placedAt)
             entry.userPlace = entry.dialog->pos();
         // Deleted later: the reset may run inside one of the dialog's own handlers.
@@ -888,7 +913,7 @@ void CMainFrame::ToggleDialog(Dialog which, const std::function<void()>& beforeO
     auto* dlg = new Dlg(*this);
     OpenDialog(which, dlg, [dlg] { dlg->OnFinish(); });
     dlg->show();
-    if (which == Dialog::Parall || which == Dialog::Spline)
+    if (IsPlacedPanel(which))
         PlacePanel(which, *dlg);
 }
 

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "app/ViewWidget.h"
+
 namespace {
 
 QToolButton* StepButton(QWidget* parent, const char* text, const char* tip,
@@ -33,6 +35,12 @@ SmallButtDlg::SmallButtDlg(QWidget* view, std::function<void()> previous,
     layout->addWidget(previous_);
     layout->addWidget(next_);
     adjustSize();
+    // A press on the panel never reaches the photo under it, not even on a
+    // disabled button.
+    setAttribute(Qt::WA_NoMousePropagation);
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(previous_),
+                       static_cast<QWidget*>(next_)})
+        w->installEventFilter(this);
     view->installEventFilter(this);
     PlaceInCorner();
     show();
@@ -45,6 +53,12 @@ void SmallButtDlg::EnableButtons(bool enable) {
 
 bool SmallButtDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) PlaceInCorner();
+    // The press gave the view the keyboard: it was the click that made the
+    // view the active one, so the view's next click is not taken for that.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && watched != parentWidget())
+        if (auto* view = qobject_cast<ViewWidget*>(parentWidget())) view->ActOnNextClick();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -14,9 +14,13 @@
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/MainFrameState.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/MapNodeOrient.h"
 #include "model/PlanManagers.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
+#include "model/TsNode.h"
 #include "app/ButtDlg.h"
 #include "app/MainFrame.h"
 #include "app/MapNodeDlg.h"
@@ -426,6 +430,38 @@ bool PlacesPointOnPhoto(int mode) {
     }
 }
 
+// The tool modes whose clicks put points on a photo, move them or pick
+// them for a line.
+bool PicksPointsOnPhoto(int mode) {
+    return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine;
+}
+
+// The situation point of the page under the cursor, if any.
+const MapNode* MarkedPointAt(const Manag& page, const ViewPort& port) {
+    for (Shape* s : page.nodeList) {
+        auto* node = dynamic_cast<MapNode*>(s);
+        if (!node || node->number < 1 || dynamic_cast<TsNode*>(node) ||
+            dynamic_cast<MapNodeOrient*>(node))
+            continue;
+        if (node->TestHover(port))
+            return node;
+    }
+    return nullptr;
+}
+
+// A click on a point already marked on the photo puts no second point on
+// it: the user is told, and nothing changes.
+bool RefusedOnMarkedPoint(const Manag& page, const ViewPort& port) {
+    const MapNode* marked = MarkedPointAt(page, port);
+    if (!marked)
+        return false;
+    const bool mono = dynamic_cast<const MapNodeMono*>(marked) != nullptr;
+    platform::ShowMessage(std::string("На этом месте снимка уже стоит ") +
+                          (mono ? "моно точка " : "стереоточка ") +
+                          std::to_string(marked->number) + ". Укажите другое место.");
+    return true;
+}
+
 // The number the next stereo point of a photo takes: looked up, since a
 // document made elsewhere need not number its points from 1.
 int NextNodeNumber(Manag& page, Manag& other) {
@@ -552,9 +588,16 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
     setFocus();
     if (ignoreFirstClick_) {
         ignoreFirstClick_ = false;
-        return;
+        // Where clicks put or pick points on a photo, a dropped click would
+        // be a point in the wrong place: there the click that makes the view
+        // the active one acts as well.
+        if (id_ == ViewId::Plan || !PicksPointsOnPhoto(FrameState().iMode))
+            return;
     }
     port_.SetCursorDevice(device);
+    // The click takes what is under it: hovering and snapping run in the
+    // paint, which may not have run since the pointer came here.
+    repaint();
     if (id_ == ViewId::Plan)
         PlanClick();
     else
@@ -604,7 +647,7 @@ void ViewWidget::PhotoClick() {
                 platform::ShowMessage("Установите мерный объект на снимок");
                 break;
             }
-            if (!other)
+            if (!other || RefusedOnMarkedPoint(*page, port_))
                 break;
             page->StartNewShape(ToolMode::MapNode);
             if (!page->bCreating)
@@ -625,6 +668,8 @@ void ViewWidget::PhotoClick() {
                 platform::ShowMessage("Установите мерный объект на снимок");
                 break;
             }
+            if (RefusedOnMarkedPoint(*page, port_))
+                break;
             page->StartNewShape(ToolMode::MapNodeMono);
             if (!page->bCreating)
                 break;

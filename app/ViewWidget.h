@@ -44,8 +44,9 @@ public:
     ViewPort& Port() { return port_; }
     int LastStereoNumber() const { return lastStereoNumber_; }
     // A click on a photo view that is not the active view only makes it the
-    // active one; the active view takes every click, also the first after a
-    // menu or a dialog closed.
+    // active one, except in the modes that put or pick points on a photo,
+    // where every click acts; the active view takes every click, also the
+    // first after a menu or a dialog closed.
     bool WillIgnoreNextClick() const { return ignoreFirstClick_; }
     void ActOnNextClick() { ignoreFirstClick_ = false; }
     // Fits what the view shows into its window, unless locked.

@@ -255,6 +255,14 @@ void Sline::OnClick(const ViewPort& vp) {
     if (points.size() >= 2)
         return;
     const DimPoint r = RecordFromSnap(vp);
+    // A line of one spot has no length to draw, hover or export: the first
+    // point stays and waits for a second one elsewhere.
+    if (points.size() == 1 && points[0].x == r.x && points[0].y == r.y) {
+        platform::ShowMessage(
+            "Линия строится по двум разным точкам, а вторая точка совпадает с первой. Укажите "
+            "вторую точку линии в другом месте Плана.");
+        return;
+    }
     MapNode* node = bSnap ? snapNode : nullptr;
     (points.empty() ? nodeA : nodeB) = node;
     AppendPoint(r);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -311,6 +312,12 @@ TEST_F(BmpPathDlgTest, ClosingComparesEveryPhotoWithTheCalibratedSize) {
                                                            : "square.jpg",
                                       c.width, c.height);
         BmpPathDlg* dlg = Open();
+        // The dialog's note says what closing then checks: upright photos
+        // of the calibrated camera are taken, as landscape ones are.
+        auto* note = dlg->findChild<QLabel*>("photoNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8("альбомными и книжными")));
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8("ширина и высота меняются местами")));
         files.answers.push_back({path});
         Click(dlg, "10416");
         messages.Clear();

@@ -685,25 +685,31 @@ TEST_F(KeyboardAfterDialogsTest, TheActivePhotoTakesTheFirstClickAfterAMenuComma
     }
 }
 
-// Only the click that activates an inactive photo view is swallowed: with
-// the right photo active, a click on the left one makes it the active one
-// and places nothing; the next places the point. The same where the click
-// comes into the window while a dialog has the keyboard, whether the window
-// system activates the window before the click reaches it or after.
-TEST_F(KeyboardAfterDialogsTest, OnlyTheClickThatActivatesAnInactivePhotoIsSwallowed) {
+// Only outside the point modes is the click that activates an inactive
+// photo view swallowed: with the right photo active and no tool running, a
+// click on a point of the left one makes it the active one and selects
+// nothing; the next selects it. In "Установка Стерео СТ" every click puts
+// its point, on the photo that was not the active view too; also where the
+// click comes into the window while a dialog has the keyboard, whether the
+// window system activates the window before the click reaches it or after.
+TEST_F(KeyboardAfterDialogsTest, OnlyOutsideThePointModesIsTheActivatingClickSwallowed) {
+    ASSERT_NO_FATAL_FAILURE(MakeActive(ViewId::RightPhoto));
+    FrameState().iSelNode = NodeRef::kNone;
+    UserClick(View(ViewId::LeftPhoto), PointPixel(ViewId::LeftPhoto, 2));
+    EXPECT_EQ(FrameState().iSelNode, NodeRef::kNone) << "the activating click selected";
+    EXPECT_EQ(frame->ActiveView(), ViewId::LeftPhoto);
+    UserClick(View(ViewId::LeftPhoto), PointPixel(ViewId::LeftPhoto, 2));
+    EXPECT_EQ(FrameState().iSelNode, 2);
+
     ASSERT_NO_FATAL_FAILURE(MakeActive(ViewId::RightPhoto));
     usermenu::Choose(*frame, "Обработка снимков", 32774);
     const int left = PhotoPoints(ViewId::LeftPhoto), right = PhotoPoints(ViewId::RightPhoto);
     UserClick(View(ViewId::LeftPhoto), At(ViewId::LeftPhoto, kFree[0]));
-    EXPECT_EQ(PhotoPoints(ViewId::LeftPhoto), left) << "the activating click placed a point";
+    EXPECT_EQ(PhotoPoints(ViewId::LeftPhoto), left + 1) << "the activating click was dropped";
     EXPECT_EQ(frame->ActiveView(), ViewId::LeftPhoto);
-    UserClick(View(ViewId::LeftPhoto), At(ViewId::LeftPhoto, kFree[0]));
-    EXPECT_EQ(PhotoPoints(ViewId::LeftPhoto), left + 1);
     // The point's partner on the right photo, which is not active now.
     UserClick(View(ViewId::RightPhoto), At(ViewId::RightPhoto, kFree[0]));
-    EXPECT_EQ(PhotoPoints(ViewId::RightPhoto), right);
-    UserClick(View(ViewId::RightPhoto), At(ViewId::RightPhoto, kFree[0]));
-    EXPECT_EQ(PhotoPoints(ViewId::RightPhoto), right + 1);
+    EXPECT_EQ(PhotoPoints(ViewId::RightPhoto), right + 1) << "the activating click was dropped";
 
     // The stereo dialog clicked into; the right photo stays the active view.
     QDialog* dialog = frame->DialogOf(D::MapNode);
@@ -727,17 +733,15 @@ TEST_F(KeyboardAfterDialogsTest, OnlyTheClickThatActivatesAnInactivePhotoIsSwall
         const int onLeft = PhotoPoints(ViewId::LeftPhoto);
         const int onRight = PhotoPoints(ViewId::RightPhoto);
         const cv::Point3d p = activatedFirst ? kFree[1] : kFree[2];
-        // The right photo is the active view: its click acts.
+        // The right photo is the active view, the left one is not: both clicks act.
         clickFromDialog(ViewId::RightPhoto, At(ViewId::RightPhoto, p));
         EXPECT_EQ(PhotoPoints(ViewId::RightPhoto), onRight + 1) << "the active photo's click";
-        // The left one is not: its first click only activates it.
         clickFromDialog(ViewId::LeftPhoto, At(ViewId::LeftPhoto, p));
-        EXPECT_EQ(PhotoPoints(ViewId::LeftPhoto), onLeft) << "the activating click";
+        EXPECT_EQ(PhotoPoints(ViewId::LeftPhoto), onLeft + 1) << "the inactive photo's click";
         EXPECT_EQ(frame->ActiveView(), ViewId::LeftPhoto);
-        UserClick(View(ViewId::LeftPhoto), At(ViewId::LeftPhoto, p));
-        EXPECT_EQ(PhotoPoints(ViewId::LeftPhoto), onLeft + 1);
         // Back to the right photo as the active one.
-        UserClick(View(ViewId::RightPhoto), QPoint(4, View(ViewId::RightPhoto)->height() - 4));
+        frame->ActivateView(ViewId::RightPhoto);
         ASSERT_EQ(frame->ActiveView(), ViewId::RightPhoto);
     }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

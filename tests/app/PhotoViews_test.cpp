@@ -396,7 +396,10 @@ TEST_F(PhotoViewsTest, PointsAreTakenOnlyOnThePicture) {
     for (QPoint at : beside)
         ASSERT_FALSE(Left()->pagePicture->ContainsPoint(WorldUnder(view, at)))
             << at.x() << "," << at.y();
-    const QPoint on = At(ViewId::LeftPhoto, {0.85, -0.85, 0});
+    // A spot of the picture for each mode: a marked spot takes no second point.
+    const QPoint spots[] = {At(ViewId::LeftPhoto, {0.85, -0.85, 0}),
+                            At(ViewId::LeftPhoto, {0.4, 0.3, 0}),
+                            At(ViewId::LeftPhoto, {-0.5, -0.4, 0})};
 
     // What the left photo holds: its shapes and the points of the one in the making.
     const auto placed = [this] {
@@ -415,8 +418,11 @@ TEST_F(PhotoViewsTest, PointsAreTakenOnlyOnThePicture) {
         {"measuring-object corner", [this] { frame->ArmMeasuringObject(ViewId::LeftPhoto); }},
     };
     QStatusBar* status = frame->statusBar();
+    int spot = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QPoint on = spots[spot++];
+        ASSERT_TRUE(Left()->pagePicture->ContainsPoint(WorldUnder(view, on)));
         frame->ResetMode(false);
         c.start();
         const std::size_t before = placed();

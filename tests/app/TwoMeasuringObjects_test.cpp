@@ -49,12 +49,18 @@ std::string HelpText(const std::string& topic) {
     return bytes;
 }
 
-// The texts of a pattern's first group, in the page's order.
+// The texts of a pattern's first group, in the page's order, as the
+// browser shows them ("&lt;&lt;" is "<<").
 std::vector<QString> Captured(const std::string& page, const char* pattern) {
     std::vector<QString> out;
     const QRegularExpression re(QString::fromUtf8(pattern));
-    for (auto it = re.globalMatch(QString::fromUtf8(page)); it.hasNext();)
-        out.push_back(it.next().captured(1).simplified());
+    for (auto it = re.globalMatch(QString::fromUtf8(page)); it.hasNext();) {
+        QString text = it.next().captured(1).simplified();
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        out.push_back(text);
+    }
     return out;
 }
 

@@ -3867,7 +3867,10 @@ void GeneralPlanSteps::Act(char step) {
         ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
         frame->Action(32816)->trigger();
         ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
-        Click(ViewId::LeftPhoto, kMono);
+        // Beside the mono points already there: a marked spot takes no second one.
+        const int monos = PhotoNamed("left")->CountMonoNodes();
+        twophotos::Click(*frame, ViewId::LeftPhoto,
+                         At(ViewId::LeftPhoto, kMono) + QPoint(0, 24 * monos));
         CloseWithEsc(D::MapNodeMono);
         EXPECT_EQ(Count(GeneralSnapshot(*frame), "part 1 mono"), Count(general, "part 1 mono") + 1)
             << "the point shows on the general plan";
