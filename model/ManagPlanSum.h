@@ -97,8 +97,7 @@ public:
     // within `kCornerReach`; without a place, the first part's.
     MapNode* FindNodeByNumber(int number, int page1, int page2) const override;
     MapNodeMono* FindMonoByNumber(int number, int page) const override;
-    MapNode* FindCorner(int id, const PointD* near,
-                        int series = DimPoint::kNone) const override;
+    MapNode* FindCorner(int id, const PointD* near, int series = DimPoint::kNone) const override;
     // Metres: farther than this from its stored place, a corner is not the
     // one a drawing was stored on (the place holds six digits of it).
     static constexpr double kCornerReach = 0.5;

@@ -13,7 +13,11 @@ inline constexpr double kDxfTextMax = platform::kSceneBoundMetres;
 inline constexpr double kLegMin = -platform::kSceneBoundMetres;
 inline constexpr double kLegMax = platform::kSceneBoundMetres;
 
-inline bool DxfTextHolds(double v) { return v > kDxfTextMin && v <= kDxfTextMax; }
-inline bool LegHolds(double v) { return v >= kLegMin && v <= kLegMax; }
+inline bool DxfTextHolds(double v) {
+    return v > kDxfTextMin && v <= kDxfTextMax;
+}
+inline bool LegHolds(double v) {
+    return v >= kLegMin && v <= kLegMax;
+}
 
 }  // namespace settingslimits

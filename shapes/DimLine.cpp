@@ -608,10 +608,8 @@ DimLine* LoadDimLinePlanXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     dim->orientNumber = series;
     if (series != plan->orientNumber)
         return nullptr;
-    dim->nodeA =
-        PlanEnd(xml, el, *plan, "numbera", "managNumbera", "page1a", "page2a", "seriesa");
-    dim->nodeB =
-        PlanEnd(xml, el, *plan, "numberb", "managNumberb", "page1b", "page2b", "seriesb");
+    dim->nodeA = PlanEnd(xml, el, *plan, "numbera", "managNumbera", "page1a", "page2a", "seriesa");
+    dim->nodeB = PlanEnd(xml, el, *plan, "numberb", "managNumberb", "page1b", "page2b", "seriesb");
     if (!dim->nodeA || !dim->nodeB)
         return nullptr;
     ReadLegsAndColour(xml, el, *dim);

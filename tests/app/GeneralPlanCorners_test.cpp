@@ -212,9 +212,9 @@ protected:
                     line += " -";
                     continue;
                 }
-                line += " s" + std::to_string(seriesOf(*ref)) + ":" + std::to_string((*ref)->number) +
-                        "@" + FormatFixed((*ref)->position.x, 3) + "," +
-                        FormatFixed((*ref)->position.y, 3);
+                line += " s" + std::to_string(seriesOf(*ref)) + ":" +
+                        std::to_string((*ref)->number) + "@" + FormatFixed((*ref)->position.x, 3) +
+                        "," + FormatFixed((*ref)->position.y, 3);
             }
             if (auto* dim = dynamic_cast<DimLine*>(s))
                 line += " \"" + dim->label + "\"";
@@ -363,57 +363,73 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
     ASSERT_NE(streams.at("Plan").find(kGeneralDimPlan), std::string::npos);
 
     const Damage damages[] = {
-        {"placement 2 missing", "commonData",
+        {"placement 2 missing",
+         "commonData",
          [](std::string t) { return Without(t, "multiMo2"); },
          {"общий план: у объекта \"DimPlan\" нет точки",
           "общий план: неполный объект \"DimLine\""}},
-        {"its turn missing", "commonData",
+        {"its turn missing",
+         "commonData",
          [](std::string t) { return Without(t, "rotAngle", "<multiMo2>"); },
          {"размещение мерного объекта №2 повреждено (нет rotAngle)", "у объекта \"DimPlan\""}},
-        {"anchor far away", "commonData",
+        {"anchor far away",
+         "commonData",
          [](std::string t) { return WithValue(t, "rotPointy", "-1e300", "<multiMo2>"); },
          {"размещение мерного объекта №2 повреждено (rotPointy = -1e300)"}},
-        {"direction far away", "commonData",
+        {"direction far away",
+         "commonData",
          [](std::string t) { return WithValue(t, "endPointx", "1e300", "<multiMo2>"); },
          {"размещение мерного объекта №2 повреждено (endPointx = 1e300)"}},
-        {"start no number", "commonData",
+        {"start no number",
+         "commonData",
          [](std::string t) { return WithValue(t, "initPointx", "nan", "<multiMo2>"); },
          {"размещение мерного объекта №2 повреждено (initPointx = nan)"}},
-        {"corner end not a place, no series", "Plan",
+        {"corner end not a place, no series",
+         "Plan",
          [](std::string t) {
              return WithValue(Without(t, "series", kGeneralDimPlan), "x", "nan", kGeneralDimPlan);
          },
          {"общий план: объект \"DimPlan\" с неверной координатой (x = nan)"}},
-        {"dimension point infinite", "Plan",
+        {"dimension point infinite",
+         "Plan",
          [](std::string t) { return WithValue(t, "y", "inf", kGeneralDimPlan); },
          {"общий план: объект \"DimPlan\" с неверной координатой (y = inf)"}},
-        {"corner of a series there is not", "Plan",
+        {"corner of a series there is not",
+         "Plan",
          [](std::string t) { return WithValue(t, "series", "5", kGeneralDimPlan); },
          {"общий план: у объекта \"DimPlan\" нет точки"}},
-        {"corner far from its place, no series", "Plan",
+        {"corner far from its place, no series",
+         "Plan",
          [](std::string t) {
              return WithValue(Without(t, "series", kGeneralDimPlan), "x", "-3.9", kGeneralDimPlan);
          },
          {"общий план: у объекта \"DimPlan\" нет точки"}},
-        {"corner that is none", "Plan",
+        {"corner that is none",
+         "Plan",
          [](std::string t) { return WithValue(t, "nodeNumber", "-9", kGeneralDimPlan); },
          {"общий план: у объекта \"DimPlan\" нет точки"}},
-        {"text height huge", "commonData",
+        {"text height huge",
+         "commonData",
          [](std::string t) { return WithValue(t, "dxfText", "1e39"); },
          {"высота текста для DXF «1e39» не принята"}},
-        {"text height below zero", "commonData",
+        {"text height below zero",
+         "commonData",
          [](std::string t) { return WithValue(t, "dxfText", "-5"); },
          {"высота текста для DXF «-5» не принята"}},
-        {"text height no number", "commonData",
+        {"text height no number",
+         "commonData",
          [](std::string t) { return WithValue(t, "dxfText", "nan"); },
          {"высота текста для DXF «nan» не принята"}},
-        {"leg no number", "commonData",
+        {"leg no number",
+         "commonData",
          [](std::string t) { return WithValue(t, "zMoLeg", "nan"); },
          {"высота ножки мерного объекта «nan» не принята"}},
-        {"leg huge", "commonData",
+        {"leg huge",
+         "commonData",
          [](std::string t) { return WithValue(t, "zMoLeg", "1e39"); },
          {"высота ножки мерного объекта «1e39» не принята"}},
-        {"side C-A huge", "commonData",
+        {"side C-A huge",
+         "commonData",
          [](std::string t) { return WithValue(t, "dCAi", "1e300"); },
          {"сторона C-A мерного объекта «1e300» не принята"}},
     };
@@ -437,8 +453,8 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         for (const std::string& line : opened) {
             bool known = false;
             for (const std::string& was : shown)
-                known = known || line == was || line.substr(0, line.find(' ')) ==
-                                                    was.substr(0, was.find(' '));
+                known = known || line == was ||
+                        line.substr(0, line.find(' ')) == was.substr(0, was.find(' '));
             EXPECT_TRUE(known) << line;
             if (line.find("DimPlan") != std::string::npos ||
                 line.find("DimLine") != std::string::npos)
