@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/SettingsFields.h"
 #include "model/Manag.h"
+#include "model/SettingsLimits.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -21,8 +22,8 @@ namespace {
 
 // The leg is a length in the scene.
 constexpr settingsfields::Range kLegRange{
-    .min = -numberedit::kSceneBoundMetres,
-    .max = numberedit::kSceneBoundMetres,
+    .min = settingslimits::kLegMin,
+    .max = settingslimits::kLegMax,
     .says = "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах)."};
 
 constexpr ViewId kHeightViews[3] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};

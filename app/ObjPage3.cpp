@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/SettingsFields.h"
+#include "model/SettingsLimits.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -14,8 +15,8 @@ namespace {
 // A height in metres, as the Plan's other sizes: above zero and within the
 // scene's bound, which a reader of single-precision numbers also holds.
 constexpr settingsfields::Range kTextHeightRange{
-    .min = 0,
-    .max = numberedit::kSceneBoundMetres,
+    .min = settingslimits::kDxfTextMin,
+    .max = settingslimits::kDxfTextMax,
     .aboveMin = true,
     .says =
         "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат "

@@ -874,6 +874,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     HeldMessages held;
     try {
         ApplyCommonData(settings, blocks.front());
+        lost.insert(lost.end(), readLosses.begin(), readLosses.end());
         if (photos)
             ForgetMissingSides(settings, blocks.front(), *photos);
 

@@ -8,6 +8,7 @@
 #include "calibration/CameraBase.h"
 #include "model/BmpRect.h"
 #include "model/Manag.h"
+#include "model/SettingsLimits.h"
 #include "model/Shell.h"
 #include "model/XmlDoc.h"
 #include "orientation/CameraModel.h"
@@ -61,6 +62,12 @@ float ToFloat(double v) {
 
 // Reads the values of one element into fields: each present value replaces
 // its field, each absent one leaves it.
+// A stored value taken only when its text is a finite number; the reader
+// takes any other text for 0.
+bool SoundNumber(const std::string& text, double& v) {
+    return platform::ParseDoublePrefix(text, v) && std::isfinite(v);
+}
+
 class Reader {
 public:
     Reader(const XmlDoc& xml, XmlRange range) : xml_(xml), range_(range) {}
@@ -326,6 +333,7 @@ bool ProjectData::ApplyCommonData(std::string_view bytes) {
 
 void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
     const Reader in(xml, block);
+    readLosses.clear();
 
     ReadPageCount(xml, block, ManagCount);
     if (PhotoSet* photos = PhotoSetInstance()) {
@@ -341,9 +349,22 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
                               {"dCA", "dCAi", photos->dCAi, photos->dCA}};
         for (bool newer : {false, true})
             for (const Side& s : sides) {
+                const char* name = newer ? s.name : s.oldName;
                 double v;
-                if (in.Number(newer ? s.name : s.oldName, v))
-                    s.entered = s.working = v;
+                if (!in.Number(name, v))
+                    continue;
+                // Sides A-B and B-C have their own question when no pose
+                // can be computed with them; side C-A is only kept.
+                std::string text;
+                xml.ChildText(block, name, text);
+                if (&s.entered == &photos->dCAi &&
+                    !(SoundNumber(text, v) && v >= 0 && v <= platform::kSceneBoundMetres)) {
+                    readLosses.push_back("настройки: сторона C-A мерного объекта «" + text +
+                                         "» не принята (допустимо от 0 до 100000 м), оставлено " +
+                                         platform::FormatGeneral(s.entered, 6) + " м");
+                    continue;
+                }
+                s.entered = s.working = v;
             }
     }
     in.Bool("b2dPlan", b2dPlan);
@@ -355,7 +376,23 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         iZnak = std::clamp(iZnak, 1, 3);
     in.Int("iPageTab1", iPageTab1);
     in.Int("iBaseLine", iBaseLine);
-    in.Double("dxfText", dxfText);
+    // The values the settings sheet takes, as it takes them.
+    auto limited = [&](const char* name, double& field, bool (*holds)(double), const char* what,
+                       const char* range) {
+        std::string text;
+        if (!xml.ChildText(block, name, text))
+            return;
+        double v = 0;
+        if (SoundNumber(text, v) && holds(v)) {
+            field = v;
+            return;
+        }
+        readLosses.push_back(std::string("настройки: ") + what + " «" + text + "» не принята (" +
+                             range + "), оставлено " + platform::FormatGeneral(field, 6) +
+                             " м; её можно изменить в настройках");
+    };
+    limited("dxfText", dxfText, settingslimits::DxfTextHolds, "высота текста для DXF",
+            "допустимо больше 0 и не больше 100000 м");
     in.Text("marka", marka);
     in.Text("model", model);
     in.Text("nomer", nomer);
@@ -395,7 +432,8 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             ReadTurn(Reader(xml, found.front()), turn);
         SetPlanTurn(series, turn);
     }
-    in.Double("zMoLeg", zMoLeg);
+    limited("zMoLeg", zMoLeg, settingslimits::LegHolds, "высота ножки мерного объекта",
+            "допустимо от -100000 до 100000 м");
     if (in.Bool("bfmod", bfmod))
         in.Double("fmod", fmod);
     in.Int("iMoType", iMoType);
@@ -447,11 +485,37 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         const Reader mo(xml, found.front());
         MultiObjectRecord rec;
         rec.planNumber = k;
-        if (!(mo.Double("initPointx", rec.initPoint.x) &&
-              mo.Double("initPointy", rec.initPoint.y) && mo.Double("rotPointx", rec.rotPoint.x) &&
-              mo.Double("rotPointy", rec.rotPoint.y) && mo.Double("endPointx", rec.endPoint.x) &&
-              mo.Double("endPointy", rec.endPoint.y) && mo.Double("rotAngle", rec.rotAngle)))
+        // A placement with a value missing, no number or beyond any scene
+        // would put the plan nowhere or anywhere: it is left out, and said.
+        const struct {
+            const char* name;
+            double& field;
+            double bound;
+        } values[] = {{"initPointx", rec.initPoint.x, platform::kSceneBoundMetres},
+                      {"initPointy", rec.initPoint.y, platform::kSceneBoundMetres},
+                      {"rotPointx", rec.rotPoint.x, platform::kSceneBoundMetres},
+                      {"rotPointy", rec.rotPoint.y, platform::kSceneBoundMetres},
+                      {"endPointx", rec.endPoint.x, platform::kSceneBoundMetres},
+                      {"endPointy", rec.endPoint.y, platform::kSceneBoundMetres},
+                      {"rotAngle", rec.rotAngle, 360}};
+        std::string wrong;
+        for (const auto& value : values) {
+            std::string text;
+            if (!xml.ChildText(found.front(), value.name, text)) {
+                wrong = std::string("нет ") + value.name;
+                break;
+            }
+            if (!SoundNumber(text, value.field) || std::abs(value.field) > value.bound) {
+                wrong = std::string(value.name) + " = " + text;
+                break;
+            }
+        }
+        if (!wrong.empty()) {
+            readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
+                                 " повреждено (" + wrong +
+                                 "), его план не показан на общем плане; присоедините его заново");
             continue;
+        }
         // Documents this program wrote before naming the element by the
         // plan carry the number as a child.
         int plan = 0;

@@ -119,6 +119,9 @@ public:
     std::string lastFolder;            // folder of the last document opened or saved
     // Placings of the partial plans: filled before writing, as read after reading.
     std::vector<MultiObjectRecord> multiObjects;
+    // What the settings block held that could not be taken, one line each,
+    // for the message of the open.
+    std::vector<std::string> readLosses;
     std::string docPath;  // the document file; empty when never saved
     DocStorage docStorage;
     // The file last read or written and how it was then; SaveDocument checks

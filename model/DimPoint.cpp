@@ -3,6 +3,7 @@
 namespace {
 
 bool StoredPage3(double v) { return v > 0 && v < 150; }
+bool StoredSeries(int v) { return v > 0 && v < 1000; }
 
 }  // namespace
 
@@ -15,6 +16,8 @@ void DimPoint::SaveXml(XmlDoc& xml, XmlDoc::Position parent) const {
     xml.AddValueInt(el, "page1", page1);
     xml.AddValueInt(el, "page2", page2);
     if (page3 >= 1 && page3 <= 149) xml.AddValueInt(el, "page3", page3);
+    if (nodeNumber < 0 && nodeNumber != kNone && StoredSeries(series))
+        xml.AddValueInt(el, "series", series);
 }
 
 DimPoint DimPoint::LoadXml(const XmlDoc& xml, XmlRange parent) {
@@ -32,5 +35,8 @@ DimPoint DimPoint::LoadXml(const XmlDoc& xml, XmlRange parent) {
     double v;
     if (xml.ChildNumber(el, "page3", v) && StoredPage3(v)) p.page3 = static_cast<int>(v);
     xml.ChildNumber(el, "z", p.z);
+    int series = kNone;
+    if (p.nodeNumber < 0 && xml.ChildInt(el, "series", series) && StoredSeries(series))
+        p.series = series;
     return p;
 }

@@ -154,6 +154,7 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
             auto* co = static_cast<Orientir*>(c);
             for (std::size_t i = 0; i < so->corners.size() && i < co->corners.size(); ++i) {
                 co->corners[i].madeFrom = so->corners[i].identity;
+                co->corners[i].series = orientNumber;
                 for (Shape* d : drawList) {
                     if (Is(d, ShapeKind::Voronka))
                         continue;
@@ -350,7 +351,7 @@ MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
     return nullptr;
 }
 
-MapNode* ManagPlan::FindCorner(int id, const PointD*) const {
+MapNode* ManagPlan::FindCorner(int id, const PointD*, int) const {
     Orientir* o = FirstOrientir(nodeList);
     return o ? o->CornerById(id) : nullptr;
 }

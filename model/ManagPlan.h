@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/DimPoint.h"
 #include "model/Manag.h"
 #include "model/Point3D.h"
 
@@ -63,7 +64,7 @@ public:
     virtual MapNodeMono* FindMonoByNumber(int number, int page) const;
     // A corner (-1..-4) of the plan's measuring object; `near`, the place
     // a stored reference kept, tells apart the corners of several objects.
-    virtual MapNode* FindCorner(int id, const PointD* near) const;
+    virtual MapNode* FindCorner(int id, const PointD* near, int series = DimPoint::kNone) const;
     bool IsNodeUsed(const MapNode* photoNode) const;
     Point3D GetOrientirCorner(int id) const;
     MapNode* MapOrientirCorner(const MapNode* node) const;

@@ -324,6 +324,13 @@ bool ManagPlanSum::HoldsNode(const MapNode* node) const {
 }
 
 MapNode* ManagPlanSum::FindNodeByNumber(int number, int page1, int page2) const {
+    MapNode* found = FindNodeOfParts(number, page1, page2);
+    if (!found && storedPages)
+        ++readMisses;
+    return found;
+}
+
+MapNode* ManagPlanSum::FindNodeOfParts(int number, int page1, int page2) const {
     if (storedPages) {
         page1 = storedPages(page1);
         page2 = storedPages(page2);
@@ -337,15 +344,38 @@ MapNode* ManagPlanSum::FindNodeByNumber(int number, int page1, int page2) const 
 }
 
 MapNodeMono* ManagPlanSum::FindMonoByNumber(int number, int page) const {
-    if (storedPages && (page = storedPages(page)) == 0)
-        return nullptr;
-    for (const auto& part : parts_)
-        if (MapNodeMono* n = part->copy->FindMonoByNumber(number, page))
-            return n;
-    return nullptr;
+    MapNodeMono* found = nullptr;
+    if (!storedPages || (page = storedPages(page)) != 0)
+        for (const auto& part : parts_)
+            if ((found = part->copy->FindMonoByNumber(number, page)))
+                break;
+    if (!found && storedPages)
+        ++readMisses;
+    return found;
 }
 
-MapNode* ManagPlanSum::FindCorner(int id, const PointD* near) const {
+MapNode* ManagPlanSum::FindCorner(int id, const PointD* near, int series) const {
+    MapNode* found = FindCornerOfParts(id, near, series);
+    if (!found && storedPages)
+        ++readMisses;
+    return found;
+}
+
+MapNode* ManagPlanSum::FindCornerOfParts(int id, const PointD* near, int series) const {
+    if (series != DimPoint::kNone) {
+        for (const auto& part : parts_) {
+            if (!part->source || part->source->orientNumber != series)
+                continue;
+            for (Shape* s : part->copy->nodeList)
+                if (auto* o = dynamic_cast<Orientir*>(s))
+                    if (MapNode* corner = o->CornerById(id))
+                        return corner;
+        }
+        return nullptr;
+    }
+    // A place that is no place names no corner.
+    if (near && !(std::isfinite(near->x) && std::isfinite(near->y)))
+        return nullptr;
     MapNode* best = nullptr;
     double bestDistance = 0;
     for (const auto& part : parts_) {
@@ -357,6 +387,8 @@ MapNode* ManagPlanSum::FindCorner(int id, const PointD* near) const {
             if (!near)
                 return corner;
             const double d = std::hypot(corner->position.x - near->x, corner->position.y - near->y);
+            if (!(d <= kCornerReach))
+                continue;
             if (!best || d < bestDistance) {
                 best = corner;
                 bestDistance = d;

@@ -95,11 +95,16 @@ public:
                                   bool withTexts) const;
 
     // Stored references of the general plan's own drawing name nodes of
-    // the parts: a point by its number and photos, a corner by its number,
-    // the corner nearest the stored place among the parts' measuring objects.
+    // the parts: a point by its number and photos, a corner by its number
+    // and series. A corner stored without its series (older files) is the
+    // one nearest its stored place among the parts' measuring objects,
+    // within `kCornerReach`; without a place, the first part's.
     MapNode* FindNodeByNumber(int number, int page1, int page2) const override;
     MapNodeMono* FindMonoByNumber(int number, int page) const override;
-    MapNode* FindCorner(int id, const PointD* near) const override;
+    MapNode* FindCorner(int id, const PointD* near, int series = DimPoint::kNone) const override;
+    // Metres: farther than this from its stored place, a corner is not the
+    // one a drawing was stored on (the place holds six digits of it).
+    static constexpr double kCornerReach = 0.5;
 
     // A node of one of the parts' copies (a point, a standpoint or a
     // corner of a measuring object).
@@ -123,6 +128,9 @@ public:
     // the page numbers their references were stored with, as today's (0
     // for a page left out); the lookups above then take stored numbers.
     std::function<int(int)> storedPages;
+    // While `storedPages` is set: how many of the lookups above found no
+    // node, so that a drawing read without a point it names is told.
+    mutable int readMisses = 0;
 
     int state = kIdle;
     PointD pivot;  // the anchor the last part turns about
@@ -139,6 +147,8 @@ private:
     // follow them there; true when some node has none there (its point was
     // deleted and a text still names it).
     bool MoveNodeRefs(ManagPlan& old, ManagPlan& fresh);
+    MapNode* FindNodeOfParts(int number, int page1, int page2) const;
+    MapNode* FindCornerOfParts(int id, const PointD* near, int series) const;
 
     std::vector<std::unique_ptr<PlanPart>> parts_;
     bool retaking_ = false;

@@ -220,7 +220,7 @@ MapNode* DimPoint::ResolveNode() const {
         return nullptr;
     if (nodeNumber < 0) {
         const PointD at{x, y};
-        return plan->FindCorner(nodeNumber, &at);
+        return plan->FindCorner(nodeNumber, &at, series);
     }
     if (page3 > 0)
         return plan->FindMonoByNumber(nodeNumber, page3);

@@ -18,6 +18,12 @@ MapNodeOrient::MapNodeOrient(PointD p, const std::string& name) : MapNode(p, nam
         number = -4;
 }
 
+DimPoint MapNodeOrient::GetPointRecord() {
+    DimPoint r = MapNode::GetPointRecord();
+    r.series = series;
+    return r;
+}
+
 void MapNodeOrient::Draw(QPainter& g, const ViewPort& vp) {
     if (!Settings().bShowOrient)
         return;

@@ -15,4 +15,11 @@ public:
 
     void Draw(QPainter& g, const ViewPort& vp) override;
     void OnEditClick(const ViewPort& vp) override;
+    // Names the series too where it is set.
+    DimPoint GetPointRecord() override;
+
+    // On the general plan, the series of the partial plan whose copy holds
+    // this corner: the objects of several series have corners of the same
+    // number, and may stand anywhere, even on one another.
+    int series = DimPoint::kNone;
 };

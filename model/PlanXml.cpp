@@ -3,12 +3,14 @@
 #include <map>
 
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 #include "model/Shape.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -26,6 +28,28 @@ bool SeriesOf(const XmlDoc& xml, XmlRange el, int& series) {
     if (!std::isfinite(v) || v < 0 || v >= PlanManagers::kCount) return false;
     series = static_cast<int>(v);
     return true;
+}
+
+// A stored place of a general-plan object (the ends and the points its
+// records hold) that is no number, or lies beyond any scene: the text of
+// the first such value, empty when all are sound. The reader takes a text
+// that is no number for 0, which would put the object where it never was.
+std::string BadPlace(const XmlDoc& xml, XmlRange el) {
+    static const char* const kRecords[] = {"vecBeg", "vecEnd", "real", "DimPoint1", "DimPoint2"};
+    for (const char* name : kRecords)
+        for (const XmlRange& record : xml.FindChildren(el, name))
+            for (const XmlRange& point : xml.FindChildren(record, "DimPoint"))
+                for (const char* axis : {"x", "y", "z"}) {
+                    std::string text;
+                    if (!xml.ChildText(point, axis, text))
+                        continue;
+                    double v = 0;
+                    std::size_t used = 0;
+                    const bool number = platform::ParseDoublePrefix(text, v, &used);
+                    if (!number || !std::isfinite(v) || std::abs(v) > platform::kSceneBoundMetres)
+                        return std::string(axis) + " = " + text;
+                }
+    return {};
 }
 
 void KeepDebugCopy(const std::string& text) {
@@ -123,7 +147,25 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                 (which == Which::General && series != 0))
                 continue;
             std::string why;
-            if (!plans_[series]->ReadPlanObject(xml, el, TypeOf(xml, el), &why)) ++skipped[why];
+            const std::string type = TypeOf(xml, el);
+            if (series == 0) {
+                // The general plan's drawing stands on the parts' nodes or
+                // at its stored place: one with an impossible place is left
+                // out, one whose node is not there stays at its place.
+                if (const std::string bad = BadPlace(xml, el); !bad.empty()) {
+                    ++skipped["объект \"" + type + "\" с неверной координатой (" + bad +
+                              ")"];
+                    continue;
+                }
+                general_->readMisses = 0;
+                if (!general_->ReadPlanObject(xml, el, type, &why))
+                    ++skipped[why];
+                else if (general_->readMisses > 0)
+                    ++skipped["у объекта \"" + type +
+                              "\" нет точки, на которой он стоял; он оставлен на своем месте"];
+                continue;
+            }
+            if (!plans_[series]->ReadPlanObject(xml, el, type, &why)) ++skipped[why];
         }
     } catch (const Err& e) {
         // A text that is not even a Plan (no tags): a saved document always
@@ -132,7 +174,8 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             ++skipped["поток поврежден (" + e.Message() + ")"];
     }
     if (lost) {
-        for (const auto& [why, count] : skipped) lost->insert(lost->end(), count, "план: " + why);
+        const std::string prefix = which == Which::General ? "общий план: " : "план: ";
+        for (const auto& [why, count] : skipped) lost->insert(lost->end(), count, prefix + why);
         return;
     }
     if (skipped.empty()) return;

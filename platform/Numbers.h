@@ -28,4 +28,9 @@ std::string FormatUnsigned(std::uint64_t value);
 // receives the count of bytes consumed.
 bool ParseDoublePrefix(std::string_view text, double& value, std::size_t* used = nullptr);
 
+// How far from the origin a coordinate, distance or radius of a scene may
+// lie: 100 km. No scene is that large, and one point that far would shrink
+// every other object to nothing when the Plan is fitted to the window.
+inline constexpr double kSceneBoundMetres = 100000;
+
 }  // namespace platform

@@ -490,6 +490,15 @@ std::optional<XmlDoc::Position> DimLine::SaveXml(XmlDoc& xml) {
     };
     monoPage(nodeA, "managNumbera");
     monoPage(nodeB, "managNumberb");
+    // A corner on the general plan names its series: the objects of
+    // several series have corners of the same number.
+    auto cornerSeries = [&](MapNode* node, const char* name) {
+        const DimPoint r = node->GetPointRecord();
+        if (r.nodeNumber < 0 && r.series > 0)
+            xml.AddValueInt(el, name, r.series);
+    };
+    cornerSeries(nodeA, "seriesa");
+    cornerSeries(nodeB, "seriesb");
     xml.AddValueDouble(el, "legDist", legs.legDist);
     xml.AddValueDouble(el, "legZn", legs.legZn);
     xml.AddValueInt(el, "iLine", iLine);
@@ -542,12 +551,18 @@ MapNode* PageEnd(const XmlDoc& xml, XmlRange el, Manag& page, const char* number
 
 // An end on a Plan: its corner, its single-photo point or its stereo point.
 MapNode* PlanEnd(const XmlDoc& xml, XmlRange el, ManagPlan& plan, const char* numberName,
-                 const char* pageName, const char* page1Name, const char* page2Name) {
+                 const char* pageName, const char* page1Name, const char* page2Name,
+                 const char* seriesName) {
     int number = 0, mono = 0, p1 = DimPoint::kNone, p2 = DimPoint::kNone;
     if (!xml.ChildInt(el, numberName, number))
         return nullptr;
-    if (number < 0)
-        return plan.FindCorner(number, nullptr);
+    if (number < 0) {
+        // Older files name no series: the first object's corner, as then.
+        int series = DimPoint::kNone;
+        if (xml.ChildInt(el, seriesName, series) && series <= 0)
+            return nullptr;
+        return plan.FindCorner(number, nullptr, series);
+    }
     if (xml.ChildInt(el, pageName, mono) && mono > 0)
         return plan.FindMonoByNumber(number, mono);
     xml.ChildInt(el, page1Name, p1);
@@ -593,8 +608,8 @@ DimLine* LoadDimLinePlanXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     dim->orientNumber = series;
     if (series != plan->orientNumber)
         return nullptr;
-    dim->nodeA = PlanEnd(xml, el, *plan, "numbera", "managNumbera", "page1a", "page2a");
-    dim->nodeB = PlanEnd(xml, el, *plan, "numberb", "managNumberb", "page1b", "page2b");
+    dim->nodeA = PlanEnd(xml, el, *plan, "numbera", "managNumbera", "page1a", "page2a", "seriesa");
+    dim->nodeB = PlanEnd(xml, el, *plan, "numberb", "managNumberb", "page1b", "page2b", "seriesb");
     if (!dim->nodeA || !dim->nodeB)
         return nullptr;
     ReadLegsAndColour(xml, el, *dim);

@@ -515,6 +515,7 @@ DimPoint NamedAfterNode(DimPoint end, MapNode* node) {
     end.page1 = now.page1;
     end.page2 = now.page2;
     end.page3 = now.page3;
+    end.series = now.series;
     return end;
 }
 
@@ -553,7 +554,7 @@ MapNode* ResolveNodeIn(const DimPoint& record, Manag* manager) {
         // The general plan holds the corners of several objects.
         if (plan) {
             const PointD at{record.x, record.y};
-            return plan->FindCorner(n, &at);
+            return plan->FindCorner(n, &at, record.series);
         }
         for (Shape* s : manager->nodeList)
             if (auto* o = dynamic_cast<Orientir*>(s))

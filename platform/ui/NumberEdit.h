@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Numbers.h"
+
 class QLineEdit;
 
 // Numbers typed into edits. A text that is not one number is refused with a
@@ -13,10 +15,8 @@ class QLineEdit;
 // value it stands for stays as it was.
 namespace numberedit {
 
-// How far from the origin a typed coordinate, distance or radius may lie:
-// 100 km. No scene is that large, and one point that far would shrink every
-// other object to nothing when the Plan is fitted to the window.
-inline constexpr double kSceneBoundMetres = 100000;
+// How far from the origin a typed coordinate, distance or radius may lie.
+inline constexpr double kSceneBoundMetres = platform::kSceneBoundMetres;
 
 inline constexpr const char* kNotANumber = "Введите число.";
 
