@@ -187,32 +187,6 @@ constexpr CalibrationField kFieldOfName[] = {
     CalibrationField::Focus, CalibrationField::K1,     CalibrationField::K2, CalibrationField::K3,
     CalibrationField::P1,    CalibrationField::P2};
 
-double& FieldOf(CalibrationRecord& r, CalibrationField field) {
-    switch (field) {
-        case CalibrationField::Width:
-            return r.width;
-        case CalibrationField::Height:
-            return r.height;
-        case CalibrationField::Focus:
-            return r.fpix;
-        case CalibrationField::Cx:
-            return r.cx;
-        case CalibrationField::Cy:
-            return r.cy;
-        case CalibrationField::K1:
-            return r.k1;
-        case CalibrationField::K2:
-            return r.k2;
-        case CalibrationField::K3:
-            return r.k3;
-        case CalibrationField::P1:
-            return r.p1;
-        case CalibrationField::P2:
-            break;
-    }
-    return r.p2;
-}
-
 // The calibration values a record holds: those it lacks stay 0 and are not
 // checked (a record with only the simple model is complete as it is); the
 // focal length and principal point are measured against the record's own
@@ -230,7 +204,7 @@ struct HeldValues {
             held[i] = true;
             line[i] = lineNumber;
             text[i] = std::string(value);
-            FieldOf(record, kFieldOfName[i]) = TextToDouble(value);
+            CalibrationValueRef(record, kFieldOfName[i]) = TextToDouble(value);
             return true;
         }
         return false;

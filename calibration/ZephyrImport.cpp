@@ -50,21 +50,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-CalibrationRecord RecordOf(const CalibMrvValues& v) {
-    CalibrationRecord r;
-    r.width = v.width;
-    r.height = v.height;
-    r.fpix = v.focus;
-    r.cx = v.cx;
-    r.cy = v.cy;
-    r.k1 = v.k1;
-    r.k2 = v.k2;
-    r.k3 = v.k3;
-    r.p1 = v.p1;
-    r.p2 = v.p2;
-    return r;
-}
-
 // The refusal of the whole file for one value: the field as the dialog names
 // it, the text the file gives, cut when it is long, and the field's range.
 std::string Refusal(CalibrationField field, std::string_view text, const CalibMrvValues& values) {

@@ -106,7 +106,7 @@ const char* CalibrationFieldName(CalibrationField field) {
     return "P2";
 }
 
-double CalibrationValue(const CalibrationRecord& r, CalibrationField field) {
+double& CalibrationValueRef(CalibrationRecord& r, CalibrationField field) {
     switch (field) {
         case CalibrationField::Width:
             return r.width;
@@ -130,6 +130,10 @@ double CalibrationValue(const CalibrationRecord& r, CalibrationField field) {
             break;
     }
     return r.p2;
+}
+
+double CalibrationValue(const CalibrationRecord& r, CalibrationField field) {
+    return CalibrationValueRef(const_cast<CalibrationRecord&>(r), field);
 }
 
 bool CalibrationValueFits(const CalibrationRecord& r, CalibrationField field) {

@@ -34,6 +34,7 @@ const char* CalibrationFieldName(CalibrationField field);
 
 // The record's value of the field.
 double CalibrationValue(const CalibrationRecord& record, CalibrationField field);
+double& CalibrationValueRef(CalibrationRecord& record, CalibrationField field);
 
 // Whether the value lies in the field's range. The focal length and the
 // principal point are measured against the record's frame when its width

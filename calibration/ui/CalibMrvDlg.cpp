@@ -51,21 +51,6 @@ bool ParseDouble(const std::string& text, double& out) {
     return true;
 }
 
-CalibrationRecord Record(const CalibMrvValues& v) {
-    CalibrationRecord r;
-    r.width = v.width;
-    r.height = v.height;
-    r.cx = v.cx;
-    r.cy = v.cy;
-    r.fpix = v.focus;
-    r.k1 = v.k1;
-    r.k2 = v.k2;
-    r.k3 = v.k3;
-    r.p1 = v.p1;
-    r.p2 = v.p2;
-    return r;
-}
-
 QString Number(double value) {
     return QString::fromStdString(platform::FormatGeneral(value, 15));
 }
@@ -267,7 +252,7 @@ bool CalibMrvDlg::TakeValues(bool quiet) {
     // turn; the refusal names the field's range.
     auto fail = [&](QLineEdit* edit, CalibrationField field) {
         values_ = read;
-        platform::ShowMessage(CalibrationRangeMessage(Record(read), field));
+        platform::ShowMessage(CalibrationRangeMessage(RecordOf(read), field));
         edit->setFocus();
         edit->selectAll();
         return false;
@@ -365,7 +350,7 @@ void CalibMrvDlg::OnAddCamera() {
     }
     // Only values a camera can have go into the database: the first one out
     // of its range is named with the range, and its box gets the focus.
-    const CalibrationRecord typed = Record(v);
+    const CalibrationRecord typed = RecordOf(v);
     CalibrationField field{};
     if (!CalibrationFault(typed, &field).empty()) {
         platform::ShowMessage(CalibrationRangeMessage(typed, field));
