@@ -1,5 +1,6 @@
 // The "Plan" stream: every drawing object of the seven Plans in one text.
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "model/ManagPlan.h"
@@ -180,8 +181,8 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
     XmlDoc xml;
     xml.LoadString(text);
     std::map<std::string, int> skipped;  // reason -> count
-    // With no part placed, the general plan's own objects have nothing to
-    // hang on and nowhere to show: they are kept as read.
+    // With no part placed, the general plan's own objects that stood on a
+    // part's point have nothing to hang on: they are kept as read.
     const bool unshown = which == Which::General && general_->Parts().empty();
     int kept = 0;
     try {
@@ -197,11 +198,6 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                 continue;
             std::string why;
             const std::string type = TypeOf(xml, el);
-            if (series == 0 && unshown) {
-                general_->unshownObjects.push_back(TextOf(xml, el));
-                ++kept;
-                continue;
-            }
             if (series == 0) {
                 // The general plan's drawing stands on the parts' nodes or
                 // at its stored place: one with an impossible place is left
@@ -211,7 +207,20 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                     continue;
                 }
                 general_->readMisses = 0;
-                if (!general_->ReadPlanObject(xml, el, type, &why))
+                const std::size_t before = general_->drawList.size();
+                const bool read = general_->ReadPlanObject(xml, el, type, &why);
+                if (unshown && (!read || general_->readMisses > 0)) {
+                    // It stood on a part that is not placed: kept as read.
+                    if (general_->drawList.size() > before) {
+                        Shape* shape = general_->drawList.back();
+                        general_->drawList.Erase(std::prev(general_->drawList.end()));
+                        delete shape;
+                    }
+                    general_->unshownObjects.push_back(TextOf(xml, el));
+                    ++kept;
+                    continue;
+                }
+                if (!read)
                     ++skipped[why];
                 else if (general_->readMisses > 0)
                     ++skipped["у объекта \"" + type +
