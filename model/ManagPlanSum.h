@@ -131,6 +131,10 @@ public:
     // While `storedPages` is set: how many of the lookups above found no
     // node, so that a drawing read without a point it names is told.
     mutable int readMisses = 0;
+    // The general plan's own objects of a document read while no part was
+    // placed on it (one series left, or its placements lost): nothing to
+    // show them on, so they are kept as read and written back unchanged.
+    std::vector<std::string> unshownObjects;
 
     int state = kIdle;
     PointD pivot;  // the anchor the last part turns about

@@ -1,5 +1,6 @@
 // The "Plan" stream: every drawing object of the seven Plans in one text.
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "model/ManagPlan.h"
@@ -25,7 +26,8 @@ std::string TypeOf(const XmlDoc& xml, XmlRange el) {
 bool SeriesOf(const XmlDoc& xml, XmlRange el, int& series) {
     double v = 1;
     xml.ChildNumber(el, "orientNumber", v);
-    if (!std::isfinite(v) || v < 0 || v >= PlanManagers::kCount) return false;
+    if (!std::isfinite(v) || v < 0 || v >= PlanManagers::kCount)
+        return false;
     series = static_cast<int>(v);
     return true;
 }
@@ -54,20 +56,23 @@ std::string BadPlace(const XmlDoc& xml, XmlRange el) {
 
 void KeepDebugCopy(const std::string& text) {
     const std::string folder = platform::DebugFolder();
-    if (!folder.empty()) platform::WriteFileAtomic(folder + "testPlan.xml", text);
+    if (!folder.empty())
+        platform::WriteFileAtomic(folder + "testPlan.xml", text);
 }
 
 }  // namespace
 
 void ManagPlan::SaveShapesXml(XmlDoc& xml) {
-    for (Shape* s : drawList) s->SaveXml(xml);
+    for (Shape* s : drawList)
+        s->SaveXml(xml);
 }
 
 bool ManagPlan::ReadPlanObject(const XmlDoc& xml, XmlRange el, const std::string& type,
                                std::string* whyNot) {
     const ShapeRegistry::Reader* reader = ShapeRegistry::PlanReader(type);
     if (!reader) {
-        if (whyNot) *whyNot = "неизвестный тип \"" + type + "\"";
+        if (whyNot)
+            *whyNot = "неизвестный тип \"" + type + "\"";
         return false;
     }
     // The object's nodes are looked up on this plan, not on the one shown.
@@ -76,16 +81,19 @@ bool ManagPlan::ReadPlanObject(const XmlDoc& xml, XmlRange el, const std::string
     try {
         shape = (*reader)(xml, el, XmlReadContext{this});
     } catch (const Err& e) {
-        if (whyNot) *whyNot = e.Message();
+        if (whyNot)
+            *whyNot = e.Message();
         return false;
     }
     if (!shape) {
-        if (whyNot) *whyNot = "неполный объект \"" + type + "\"";
+        if (whyNot)
+            *whyNot = "неполный объект \"" + type + "\"";
         return false;
     }
     if (shape->orientNumber != orientNumber) {
         delete shape;
-        if (whyNot) *whyNot = "объект \"" + type + "\" другой серии";
+        if (whyNot)
+            *whyNot = "объект \"" + type + "\" другой серии";
         return false;
     }
     drawList.Add(shape);
@@ -102,9 +110,11 @@ std::vector<std::string> ManagPlan::ReadPlanXml(const std::string& text) {
     try {
         for (const XmlRange& el : xml.FindChildren(xml.RootRange(), "Object")) {
             int series = 1;
-            if (!SeriesOf(xml, el, series) || series != orientNumber) continue;
+            if (!SeriesOf(xml, el, series) || series != orientNumber)
+                continue;
             std::string why;
-            if (!ReadPlanObject(xml, el, TypeOf(xml, el), &why)) skipped.push_back(why);
+            if (!ReadPlanObject(xml, el, TypeOf(xml, el), &why))
+                skipped.push_back(why);
         }
     } catch (const Err& e) {
         skipped.push_back(e.Message());
@@ -116,16 +126,51 @@ std::string PlanManagers::BuildPlanXml() {
     try {
         XmlDoc xml;
         xml.CreateRoot("name");
-        for (auto& plan : plans_) plan->SaveShapesXml(xml);
-        return xml.Serialize();
+        for (auto& plan : plans_)
+            plan->SaveShapesXml(xml);
+        std::string text = xml.Serialize();
+        if (!general_->unshownObjects.empty()) {
+            // Right after the root's line, where the general plan's own go.
+            std::size_t at = text.find("<name>");
+            at = at == std::string::npos ? std::string::npos : text.find('\n', at);
+            if (at != std::string::npos) {
+                std::string kept;
+                for (const std::string& object : general_->unshownObjects)
+                    kept += object + '\n';
+                text.insert(at + 1, kept);
+            }
+        }
+        return text;
     } catch (const Err& e) {
         platform::ShowMessage(e.Message());
         return {};
     }
 }
 
-void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>* lost,
-                               Which which, const std::function<int(int)>& storedPages) {
+namespace {
+
+// An element as the writer wrote it: one element a line, a value on its
+// element's line.
+std::string TextOf(const XmlDoc& xml, XmlRange range) {
+    const std::vector<XmlToken>& tokens = xml.Tokens();
+    std::string text;
+    for (std::size_t i = range.start; i <= range.end && i < tokens.size(); ++i) {
+        const std::string& token = tokens[i].text;
+        const bool onItsLine =
+            token.front() == '<' && !(i > range.start && token.compare(0, 2, "</") == 0 &&
+                                      tokens[i - 1].closeAt == std::string::npos &&
+                                      tokens[i - 1].text.find(' ') == std::string::npos);
+        if (i > range.start && onItsLine)
+            text += '\n';
+        text += token;
+    }
+    return text;
+}
+
+}  // namespace
+
+void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>* lost, Which which,
+                               const std::function<int(int)>& storedPages) {
     if (which != Which::General)
         KeepDebugCopy(text);
     struct Pages {
@@ -136,11 +181,16 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
     XmlDoc xml;
     xml.LoadString(text);
     std::map<std::string, int> skipped;  // reason -> count
+    // With no part placed, the general plan's own objects that stood on a
+    // part's point have nothing to hang on: they are kept as read.
+    const bool unshown = which == Which::General && general_->Parts().empty();
+    int kept = 0;
     try {
         for (const XmlRange& el : xml.FindChildren(xml.RootRange(), "Object")) {
             int series = 1;
             if (!SeriesOf(xml, el, series)) {
-                if (which != Which::General) ++skipped["объект с неверным номером серии"];
+                if (which != Which::General)
+                    ++skipped["объект с неверным номером серии"];
                 continue;
             }
             if ((which == Which::Partial && series == 0) ||
@@ -153,19 +203,32 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                 // at its stored place: one with an impossible place is left
                 // out, one whose node is not there stays at its place.
                 if (const std::string bad = BadPlace(xml, el); !bad.empty()) {
-                    ++skipped["объект \"" + type + "\" с неверной координатой (" + bad +
-                              ")"];
+                    ++skipped["объект \"" + type + "\" с неверной координатой (" + bad + ")"];
                     continue;
                 }
                 general_->readMisses = 0;
-                if (!general_->ReadPlanObject(xml, el, type, &why))
+                const std::size_t before = general_->drawList.size();
+                const bool read = general_->ReadPlanObject(xml, el, type, &why);
+                if (unshown && (!read || general_->readMisses > 0)) {
+                    // It stood on a part that is not placed: kept as read.
+                    if (general_->drawList.size() > before) {
+                        Shape* shape = general_->drawList.back();
+                        general_->drawList.Erase(std::prev(general_->drawList.end()));
+                        delete shape;
+                    }
+                    general_->unshownObjects.push_back(TextOf(xml, el));
+                    ++kept;
+                    continue;
+                }
+                if (!read)
                     ++skipped[why];
                 else if (general_->readMisses > 0)
                     ++skipped["у объекта \"" + type +
                               "\" нет точки, на которой он стоял; он оставлен на своем месте"];
                 continue;
             }
-            if (!plans_[series]->ReadPlanObject(xml, el, type, &why)) ++skipped[why];
+            if (!plans_[series]->ReadPlanObject(xml, el, type, &why))
+                ++skipped[why];
         }
     } catch (const Err& e) {
         // A text that is not even a Plan (no tags): a saved document always
@@ -173,12 +236,19 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
         if (!text.empty() && which != Which::General)
             ++skipped["поток поврежден (" + e.Message() + ")"];
     }
+    if (kept > 0)
+        skipped["его объекты (" + std::to_string(kept) +
+                ") не показаны: на нем не размещен ни один частный план (в документе "
+                "осталась серия только одного мерного объекта, или размещения утеряны); "
+                "они сохранятся в файле без изменений"] = 1;
     if (lost) {
         const std::string prefix = which == Which::General ? "общий план: " : "план: ";
-        for (const auto& [why, count] : skipped) lost->insert(lost->end(), count, prefix + why);
+        for (const auto& [why, count] : skipped)
+            lost->insert(lost->end(), count, prefix + why);
         return;
     }
-    if (skipped.empty()) return;
+    if (skipped.empty())
+        return;
     std::string message = "План прочитан не полностью. Не восстановлено:";
     for (const auto& [why, count] : skipped)
         message += "\n" + why + (count > 1 ? " — " + std::to_string(count) : "");

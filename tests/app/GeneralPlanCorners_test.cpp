@@ -308,7 +308,15 @@ struct Damage {
     const char* stream;
     std::function<std::string(std::string)> edit;
     std::vector<const char*> said;
+    // Streams taken out of the document besides the edit.
+    std::vector<const char*> gone = {};
+    // No part is left to show the general plan's own drawings on: they are
+    // kept and saved as they were.
+    bool generalKept = false;
 };
+std::string Unchanged(std::string text) {
+    return text;
+}
 
 // The text with the value of the first element `name` after `from` set.
 std::string WithValue(std::string text, const std::string& name, const std::string& value,
@@ -428,6 +436,30 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
          "commonData",
          [](std::string t) { return WithValue(t, "zMoLeg", "1e39"); },
          {"высота ножки мерного объекта «1e39» не принята"}},
+        {"photo 4 gone", "commonData", Unchanged, {"снимок 4 (нет потока xml4)"}, {"xml4"}},
+        {"photos of series 2 gone",
+         "commonData",
+         Unchanged,
+         {"снимки 3..4 (нет потоков xml3..xml4)"},
+         {"xml3", "xml4"}},
+        {"photos and placement of series 2 gone",
+         "commonData",
+         [](std::string t) { return Without(t, "multiMo2"); },
+         {"снимки 3..4 (нет потоков xml3..xml4)", "общий план: неполный объект \"DimLine\"",
+          "общий план: у объекта \"DimPlan\" нет точки"},
+         {"xml3", "xml4"}},
+        {"one series left",
+         "commonData",
+         [](std::string t) { return WithValue(t, "iMultiOrient", "1"); },
+         {"общий план: его объекты (3) не показаны", "сохранятся в файле без изменений"},
+         {},
+         true},
+        {"placements gone",
+         "commonData",
+         [](std::string t) { return Without(Without(t, "multiMo2"), "multiMo1"); },
+         {"общий план: его объекты (3) не показаны", "сохранятся в файле без изменений"},
+         {},
+         true},
         {"side C-A huge",
          "commonData",
          [](std::string t) { return WithValue(t, "dCAi", "1e300"); },
@@ -437,7 +469,9 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         SCOPED_TRACE(damage.name);
         std::map<std::string, std::string> damaged = streams;
         damaged[damage.stream] = damage.edit(streams.at(damage.stream));
-        ASSERT_NE(damaged[damage.stream], streams.at(damage.stream)) << "the damage is done";
+        for (const char* name : damage.gone)
+            ASSERT_EQ(damaged.erase(name), 1u) << name;
+        ASSERT_TRUE(damaged != streams) << "the damage is done";
         const std::string path = folder + "/повреждён.mrv";
         savedfiles::WriteStreams(path, damaged);
         messages.Clear();
@@ -479,6 +513,10 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         ASSERT_NO_FATAL_FAILURE(
             programstart::Anew(start, frame, {"mrv", QString::fromStdString(again)}));
         EXPECT_EQ(Hanging(), opened);
+        if (damage.generalKept) {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(GeneralObjects(again), GeneralObjects(base)) << "kept as they were";
+        }
         for (const std::string& m : messages.Texts())
             EXPECT_EQ(m.find("не принята"), std::string::npos) << "sound values saved: " << m;
         for (const std::string& m : messages.Texts())
