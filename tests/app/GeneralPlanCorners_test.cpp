@@ -52,18 +52,9 @@ protected:
         SceneDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
-        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
-                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
-    Manag* PhotoNamed(const std::string& name) {
-        for (Manag* page : frame->photoSet.pages)
-            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
-                return page;
-        ADD_FAILURE() << "no photo " << name;
-        return nullptr;
-    }
     void ShowSeries(int series) {
         if (series == 1)
             ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));

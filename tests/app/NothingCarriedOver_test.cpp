@@ -79,16 +79,6 @@ protected:
                                                  scenedoc::kSerial, scenedoc::TestCamera()));
     }
 
-    Manag* PhotoNamed(const std::string& name) {
-        for (Manag* page : frame->photoSet.pages)
-            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
-                return page;
-        ADD_FAILURE() << "no photo " << name;
-        return nullptr;
-    }
-    void ShowPair(const char* left, const char* right) {
-        ShowPhotoPair(PhotoNamed(left), PhotoNamed(right));
-    }
     // The photo's stereo point clicked where the view snaps onto it.
     void ClickPoint(ViewId v, int number) {
         MapNode* node = Page(v)->FindNode(number);

@@ -67,9 +67,7 @@ protected:
         SceneDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
-        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
-                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
     // The four photos loaded; with `recognise`, the marker recognised on
@@ -95,16 +93,6 @@ protected:
         ASSERT_GE(ground.size(), 100u);
     }
 
-    Manag* PhotoNamed(const std::string& name) {
-        for (Manag* page : frame->photoSet.pages)
-            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
-                return page;
-        ADD_FAILURE() << "no photo " << name;
-        return nullptr;
-    }
-    void ShowPair(const char* left, const char* right) {
-        ShowPhotoPair(PhotoNamed(left), PhotoNamed(right));
-    }
     static ViewId Other(ViewId v) {
         return v == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
     }

@@ -287,9 +287,7 @@ protected:
         PhotoEditsKeptTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
-        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
-                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
     // The pair's photos in the views, the one of the lower number on the
     // left unless asked otherwise.

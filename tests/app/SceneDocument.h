@@ -106,6 +106,25 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Start({}));
     }
 
+    // Four photos of the scene and the test camera in the database.
+    void TakeFourPhotosWithCamera() {
+        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
+        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
+                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+    }
+
+    // The loaded photo taken as `name` ("left", "third" ...).
+    Manag* PhotoNamed(const std::string& name) {
+        for (Manag* page : frame->photoSet.pages)
+            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
+                return page;
+        ADD_FAILURE() << "no photo " << name;
+        return nullptr;
+    }
+    void ShowPair(const char* left, const char* right) {
+        ShowPhotoPair(PhotoNamed(left), PhotoNamed(right));
+    }
+
     // "Установка Стерео СТ" from the menu, and a row of its list clicked.
     MapNodeDlg* OpenPointDialog() {
         frame->Action(32774)->trigger();

@@ -72,9 +72,7 @@ protected:
         SceneDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
-        ASSERT_TRUE(start->cameras->AppendCamera(scenedoc::kMake, scenedoc::kModel,
-                                                 scenedoc::kSerial, scenedoc::TestCamera()));
+        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
     // "Загрузка снимков": the camera chosen, the four photos loaded, the
@@ -100,16 +98,6 @@ protected:
         ASSERT_EQ(common.size(), 2u);
     }
 
-    Manag* PhotoNamed(const std::string& name) {
-        for (Manag* page : frame->photoSet.pages)
-            if (page->pagePicture->GetFilePath().find("/" + name + ".jpg") != std::string::npos)
-                return page;
-        ADD_FAILURE() << "no photo " << name;
-        return nullptr;
-    }
-    void ShowPair(const char* left, const char* right) {
-        ShowPhotoPair(PhotoNamed(left), PhotoNamed(right));
-    }
     QAbstractButton* ToolButton(int command) {
         auto* bar = frame->findChild<QToolBar*>("Standard");
         return bar ? qobject_cast<QAbstractButton*>(
