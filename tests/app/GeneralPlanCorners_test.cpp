@@ -388,11 +388,11 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
          [](std::string t) {
              return WithValue(Without(t, "series", kGeneralDimPlan), "x", "nan", kGeneralDimPlan);
          },
-         {"общий план: объект \"DimPlan\" с неверной координатой (x = nan)"}},
+         {"общий план: размер (XY), начало: координата x «nan» не число"}},
         {"dimension point infinite",
          "Plan",
          [](std::string t) { return WithValue(t, "y", "inf", kGeneralDimPlan); },
-         {"общий план: объект \"DimPlan\" с неверной координатой (y = inf)"}},
+         {"общий план: размер (XY), начало: координата y «inf» не число"}},
         {"corner of a series there is not",
          "Plan",
          [](std::string t) { return WithValue(t, "series", "5", kGeneralDimPlan); },
