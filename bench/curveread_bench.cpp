@@ -37,7 +37,7 @@ void AppendPoint(std::string& out, std::size_t i) {
     const double y = static_cast<double>(i / 1000) * 0.01;
     out += "<Points" + n + ">\n<DimPoint>\n<x>" + platform::FormatGeneral(x, 6) + "</x>\n<y>" +
            platform::FormatGeneral(y, 6) +
-           "</y>\n<z>0</z>\n<nodeNumber>-1</nodeNumber>\n<page1>-1</page1>\n<page2>-1</page2>\n"
+           "</y>\n<z>0</z>\n<nodeNumber>-1000</nodeNumber>\n<page1>-1000</page1>\n<page2>-1000</page2>\n"
            "</DimPoint>\n</Points" +
            n + ">\n";
 }
@@ -62,6 +62,10 @@ std::string WrittenText(std::size_t points) {
     Spline curve;
     curve.orientNumber = 1;
     curve.number = 1;
+    curve.rc = curve.gc = curve.bc = 0;
+    curve.picsPlan = 1;
+    curve.dashType = 0;
+    curve.bOpenSpline = true;
     for (std::size_t i = 0; i < points; ++i)
         curve.points.push_back(DimPoint{static_cast<double>(i % 1000) * 0.01,
                                         static_cast<double>(i / 1000) * 0.01, 0});
