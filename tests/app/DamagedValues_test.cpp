@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "app/ViewWidget.h"
+#include "crater/Voronka.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/VoronkaDlg.h"
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
@@ -284,6 +287,33 @@ protected:
         return Manag::FirstOrientir(Plan().nodeList)->corners[i].position;
     }
 
+    // A crater outlined through its wizard on five stereo points of the
+    // left and right photos, on the partial plan of series 1.
+    void OutlineCrater() {
+        const std::vector<cv::Point3d> rim{
+            {1.5, 1.0, 0}, {2.5, 2.0, 0}, {3.5, 1.0, 0}, {2.5, 0.0, 0}, {2.5, 1.0, -0.8}};
+        ShowSeries(1);
+        ASSERT_NO_FATAL_FAILURE(MarkStereo(rim));
+        frame->plans.Show(1);
+        FitPlan();
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+        auto* wizard = dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+        ASSERT_NE(wizard, nullptr);
+        Press(wizard->Page1()->createButton);
+        for (int n = 1; n <= 5; ++n) {
+            MapNode* node = Plan().FindNodeByNumber(n, Page(ViewId::LeftPhoto)->pageNumber,
+                                                    Page(ViewId::RightPhoto)->pageNumber);
+            ASSERT_NE(node, nullptr) << n;
+            ClickPlan(node->position);
+        }
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+        ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+        int craters = 0;
+        for (Shape* s : Plan().drawList)
+            craters += dynamic_cast<Voronka*>(s) != nullptr;
+        ASSERT_EQ(craters, 1);
+    }
+
     // Every kind the drawing menu makes on the plan shown, by the user's
     // clicks: two lines and the angle between them, the XYZ and XY
     // dimensions, a text with its leader, a curve and its length.
@@ -349,12 +379,14 @@ protected:
 }  // namespace
 
 // A document of two series joined on the general plan, with every kind of
-// drawing on the partial plan of series 1 and on the general plan. One
-// stored place or size of one kind on both plans takes each damaged value
-// in turn: those two drawings are named with their kind and where the value
-// stands, left out, and the rest of both plans is shown as saved.
+// drawing on the partial plan of series 1 and on the general plan, and a
+// crater on the partial plan. One stored place or size of one kind on both
+// plans takes each damaged value in turn: those drawings are named with
+// their kind and where the value stands, left out, and the rest of both
+// plans is shown as saved.
 TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut) {
     ASSERT_NO_FATAL_FAILURE(LoadAndJoinTwoSeries());
+    ASSERT_NO_FATAL_FAILURE(OutlineCrater());
     ShowSeries(1);
     frame->plans.Show(1);
     ASSERT_NO_FATAL_FAILURE(DrawEveryKind());
@@ -366,7 +398,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
     usermenu::SaveAs(*frame, base);
     ASSERT_EQ(OpenAnew(base), "");
     const std::vector<std::string> drawings = PlanItems();
-    ASSERT_EQ(drawings.size(), 16u) << Lines(drawings);
+    ASSERT_EQ(drawings.size(), 17u) << Lines(drawings);
     const std::vector<std::string> items = PageItems();
     const std::map<std::string, std::string> streams = scenedoc::Streams(base);
     const std::string plan = platform::Cp1251ToUtf8(streams.at("Plan"));
@@ -376,6 +408,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
         const char* within;  // the record in it, if any
         const char* value;   // the element damaged
         const char* said;
+        bool general = true;  // drawn on the general plan too
     };
     const Kind kinds[] = {
         {"Sline", "<vecEnd>", "x", "линия, конец: координата x"},
@@ -385,6 +418,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
         {"MyText", "<DimPoint1>", "x", "текст «Дом», место текста: координата x"},
         {"Spline", "<Points1>", "y", "кривая №1, точка 2: координата y"},
         {"DimSpline", "<vecBeg>", "z", "длина кривой, начало: координата z"},
+        {"Voronka", "<n3>", "x", "воронка, узел 3: координата x", false},
     };
     for (const Kind& kind : kinds) {
         for (const char* value : kDamagedValues) {
@@ -404,6 +438,8 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
             const std::string said = OpenAnew(path);
             EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
             for (const char* plan : {"\nплан: ", "\nобщий план: "}) {
+                if (!kind.general && std::string(plan) == "\nобщий план: ")
+                    continue;
                 const std::string named = plan + std::string(kind.said) + " «" + value + "»";
                 EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
             }
@@ -415,8 +451,9 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
             int ofKind = 0;
             for (const std::string& drawing : gone)
                 ofKind += drawing.find(std::string("type=\"") + kind.type + "\"") != std::string::npos;
-            EXPECT_EQ(ofKind, 2) << Lines(gone);
-            EXPECT_EQ(gone.size(), 2u) << Lines(gone);
+            const std::size_t two = kind.general ? 2 : 1;
+            EXPECT_EQ(ofKind, static_cast<int>(two)) << Lines(gone);
+            EXPECT_EQ(gone.size(), two) << Lines(gone);
             EXPECT_EQ(PageItems(), items);
 
             const std::string again = folder + "/сохранён.mrv";
