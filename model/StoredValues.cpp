@@ -103,9 +103,12 @@ std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string
                    : "дуга";
     if (type == "RectShape")
         return "прямоугольник";
-    if (type == "BmpRectFrag")
-        return xml.ChildText(el, "name", text) && !text.empty() ? "фрагмент " + Quoted(text)
-                                                                : "фрагмент";
+    if (type == "BmpRect" || type == "BmpRectFrag") {
+        // The picture's stream name: the file's name, then '*' and a key.
+        if (xml.ChildText(el, "name", text))
+            text = text.substr(0, text.find('*'));
+        return text.empty() ? "фрагмент" : "фрагмент " + Quoted(text);
+    }
     if (type == "CarFrag")
         return "автомобиль";
     if (type == "Voronka")

@@ -21,6 +21,8 @@
 
 #include "app/ViewWidget.h"
 #include "crater/Voronka.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/ManagS.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "model/ManagPlanSum.h"
@@ -30,10 +32,12 @@
 #include "model/XmlDoc.h"
 #include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
+#include "platform/FileIO.h"
 #include "shapes/ui/SplineDlg.h"
 #include "tests/app/ProgramStart.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
+#include "tests/model/CraftedPictures.h"
 #include "tests/support/ScriptedTextDialog.h"
 
 namespace {
@@ -314,6 +318,33 @@ protected:
         ASSERT_EQ(craters, 1);
     }
 
+    // A fragment of the library placed on the plan shown by its two clicks,
+    // as the library hands it over: anchored at its centre.
+    void PlaceFragment(PointD at, PointD towards) {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(0xFFCC0000);
+        const std::string picture = folder + "/знак.png";
+        ASSERT_TRUE(platform::WriteFileAtomic(picture, crafted::Encoded(image, "PNG")));
+        auto* made = new BmpRectFrag;
+        ASSERT_TRUE(made->LoadPictureFile(picture));
+        ManagS file;
+        file.AddShape(made);
+        file.SetFragmentSize(2000, 0);
+        const std::string path = folder + "/знак.frag";
+        ASSERT_TRUE(file.SaveFragmentFile(path));
+        preview.Clear();
+        ASSERT_TRUE(preview.LoadFragmentFile(path));
+        ASSERT_TRUE(preview.ClickAnchor({1.0, 0.5}));
+        BmpRectFrag* f = preview.CloneFragmentWithAnchor();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(View(ViewId::Plan)->StartPlacingPicture(f));
+        QApplication::processEvents();
+        ClickPlan(at);
+        ClickPlan(towards);
+        ASSERT_TRUE(f->IsComplete());
+    }
+    ManagS preview;
+
     // Every kind the drawing menu makes on the plan shown, by the user's
     // clicks: two lines and the angle between them, the XYZ and XY
     // dimensions, a text with its leader, a curve and its length.
@@ -380,7 +411,7 @@ protected:
 
 // A document of two series joined on the general plan, with every kind of
 // drawing on the partial plan of series 1 and on the general plan, and a
-// crater on the partial plan. One stored place or size of one kind on both
+// crater and a library fragment on the partial plan. One stored place or size of one kind on both
 // plans takes each damaged value in turn: those drawings are named with
 // their kind and where the value stands, left out, and the rest of both
 // plans is shown as saved.
@@ -390,6 +421,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
     ShowSeries(1);
     frame->plans.Show(1);
     ASSERT_NO_FATAL_FAILURE(DrawEveryKind());
+    ASSERT_NO_FATAL_FAILURE(PlaceFragment({-3.0, 3.0}, {-3.0, 3.5}));
     frame->plans.Show(0);
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     ASSERT_NO_FATAL_FAILURE(DrawEveryKind());
@@ -398,7 +430,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
     usermenu::SaveAs(*frame, base);
     ASSERT_EQ(OpenAnew(base), "");
     const std::vector<std::string> drawings = PlanItems();
-    ASSERT_EQ(drawings.size(), 17u) << Lines(drawings);
+    ASSERT_EQ(drawings.size(), 18u) << Lines(drawings);
     const std::vector<std::string> items = PageItems();
     const std::map<std::string, std::string> streams = scenedoc::Streams(base);
     const std::string plan = platform::Cp1251ToUtf8(streams.at("Plan"));
@@ -419,6 +451,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
         {"Spline", "<Points1>", "y", "кривая №1, точка 2: координата y"},
         {"DimSpline", "<vecBeg>", "z", "длина кривой, начало: координата z"},
         {"Voronka", "<n3>", "x", "воронка, узел 3: координата x", false},
+        {"BmpRect", "<vecEnd>", "y", "фрагмент «знак.png», конец: координата y", false},
     };
     for (const Kind& kind : kinds) {
         for (const char* value : kDamagedValues) {

@@ -22,11 +22,11 @@ const Drawing kDrawings[] = {
      "<x>1</x>\n<y>2</y>\n<z>0</z>\n</DimPoint>\n</vecBeg>\n<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</y>\n"
      "<z>0</z>\n</DimPoint>\n</vecEnd>\n",
      "автомобиль", "smy", "смещение y"},
-    {"BmpRectFrag",
-     "<name>Люк</name>\n<smx>0</smx>\n<smy>0</smy>\n<vecBeg>\n<DimPoint>\n<x>1</x>\n<y>2</y>\n<z>0</z>\n"
+    {"BmpRect",
+     "<name>Люк.png*1797290899</name>\n<smx>0</smx>\n<smy>0</smy>\n<vecBeg>\n<DimPoint>\n<x>1</x>\n<y>2</y>\n<z>0</z>\n"
      "</DimPoint>\n</vecBeg>\n<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</y>\n<z>0</z>\n</DimPoint>\n"
      "</vecEnd>\n",
-     "фрагмент «Люк»", "y", "начало: координата y"},
+     "фрагмент «Люк.png»", "y", "начало: координата y"},
     {"Voronka",
      "<n1>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</n1>\n<n2>\n<DimPoint>\n<x>2</x>\n"
      "<y>1</y>\n<z>0</z>\n</DimPoint>\n</n2>\n<bSetParam>1</bSetParam>\n<vsloi>\n<icomb>1</icomb>\n"
