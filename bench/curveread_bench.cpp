@@ -37,7 +37,8 @@ void AppendPoint(std::string& out, std::size_t i) {
     const double y = static_cast<double>(i / 1000) * 0.01;
     out += "<Points" + n + ">\n<DimPoint>\n<x>" + platform::FormatGeneral(x, 6) + "</x>\n<y>" +
            platform::FormatGeneral(y, 6) +
-           "</y>\n<z>0</z>\n<nodeNumber>-1000</nodeNumber>\n<page1>-1000</page1>\n<page2>-1000</page2>\n"
+           "</y>\n<z>0</z>\n<nodeNumber>-1000</nodeNumber>\n<page1>-1000</page1>\n<page2>-1000</"
+           "page2>\n"
            "</DimPoint>\n</Points" +
            n + ">\n";
 }
@@ -46,10 +47,11 @@ void AppendPoint(std::string& out, std::size_t i) {
 std::string PlanText(std::size_t points) {
     std::string out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n";
     out.reserve(points * 170 + 512);
-    out += "<Object type=\"Spline\">\n<orientNumber>1</orientNumber>\n<r>0</r>\n<g>0</g>\n<b>0</b>\n"
-           "<picsPlan>1</picsPlan>\n<bOpenSpline>1</bOpenSpline>\n<dashType>0</dashType>\n"
-           "<number>1</number>\n<vecSize>" +
-           std::to_string(points) + "</vecSize>\n";
+    out +=
+        "<Object type=\"Spline\">\n<orientNumber>1</orientNumber>\n<r>0</r>\n<g>0</g>\n<b>0</b>\n"
+        "<picsPlan>1</picsPlan>\n<bOpenSpline>1</bOpenSpline>\n<dashType>0</dashType>\n"
+        "<number>1</number>\n<vecSize>" +
+        std::to_string(points) + "</vecSize>\n";
     for (std::size_t i = 0; i < points; ++i)
         AppendPoint(out, i);
     out += "</Object>\n</name>\n";
@@ -96,8 +98,8 @@ int main(int argc, char** argv) {
 
     std::printf("%10s %12s %16s %16s %8s\n", "points", "stream, MB", "opening, us/pt",
                 "pugixml, us/pt", "ratio");
-    for (std::size_t points : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000},
-                               std::size_t{1000000}}) {
+    for (std::size_t points :
+         {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
         const std::string text = PlanText(points);
         // Fewer rounds for the larger curves: the largest is read once.
         const int rounds = points >= 1000000 ? 1 : points >= 100000 ? 3 : 9;
@@ -110,9 +112,10 @@ int main(int argc, char** argv) {
                 plans.ReadPlanXml(text, &lost, PlanManagers::Which::Partial);
                 plans.ReadPlanXml(text, &lost, PlanManagers::Which::General);
                 opening.push_back(MsSince(start));
-                const auto* curve = plans.Plan(1).drawList.empty()
-                                        ? nullptr
-                                        : dynamic_cast<const Spline*>(plans.Plan(1).drawList.front());
+                const auto* curve =
+                    plans.Plan(1).drawList.empty()
+                        ? nullptr
+                        : dynamic_cast<const Spline*>(plans.Plan(1).drawList.front());
                 if (!lost.empty() || !curve || curve->points.size() != points) {
                     std::fprintf(stderr, "the curve of %zu points was not read whole\n", points);
                     return 1;

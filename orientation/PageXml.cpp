@@ -60,10 +60,12 @@ struct Frame {
     }
     bool Known() const { return width > 0 && height > 0; }
     double Margin() const { return std::max(width, height); }
-    bool HoldsX(double x) const { return Known() ? x >= -Margin() && x <= width + Margin()
-                                                 : std::abs(x) <= kAnyPhoto; }
-    bool HoldsY(double y) const { return Known() ? y >= -Margin() && y <= height + Margin()
-                                                 : std::abs(y) <= kAnyPhoto; }
+    bool HoldsX(double x) const {
+        return Known() ? x >= -Margin() && x <= width + Margin() : std::abs(x) <= kAnyPhoto;
+    }
+    bool HoldsY(double y) const {
+        return Known() ? y >= -Margin() && y <= height + Margin() : std::abs(y) <= kAnyPhoto;
+    }
 };
 
 // Why a stored place on the photo cannot be taken: "координата x «-inf» не
@@ -105,8 +107,8 @@ std::string CornersFrom(std::size_t first) {
 }
 
 std::string CornersLost(const std::string& fault, std::size_t kept) {
-    const std::string lost = kept == 3 ? "угол D не восстановлен"
-                                       : "углы " + CornersFrom(kept) + " не восстановлены";
+    const std::string lost =
+        kept == 3 ? "угол D не восстановлен" : "углы " + CornersFrom(kept) + " не восстановлены";
     return "мерный объект: " + fault + "; " + lost +
            ", положение снимка не вычисляется, пока объект не указан или не распознан заново";
 }
@@ -213,8 +215,8 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
             const std::string type = TypeOf(xmlDoc, el);
             const bool point = type == "MapNode" || type == "MapNodeMono";
-            if (const auto places = point ? xmlDoc.FindChildren(el, "PointD")
-                                          : std::vector<XmlRange>{};
+            if (const auto places =
+                    point ? xmlDoc.FindChildren(el, "PointD") : std::vector<XmlRange>{};
                 !places.empty()) {
                 if (const std::string fault = PlaceFault(xmlDoc, places.front(), frame);
                     !fault.empty()) {

@@ -160,11 +160,16 @@ TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
         bool corner;
     };
     const Field fields[] = {
-        {"stereo point x", "<Object type=\"MapNode\">", "<PointD>", "x", "стереоточка 1: координата x", false},
-        {"stereo point y", "<Object type=\"MapNode\">", "<PointD>", "y", "стереоточка 1: координата y", false},
-        {"mono point x", "<Object type=\"MapNodeMono\">", "<PointD>", "x", "моно точка 1: координата x", false},
-        {"mono point y", "<Object type=\"MapNodeMono\">", "<PointD>", "y", "моно точка 1: координата y", false},
-        {"dimension leader", "<Object type=\"DimLine\">", "", "legDist", "размер (XYZ): длина выносных линий", false},
+        {"stereo point x", "<Object type=\"MapNode\">", "<PointD>", "x",
+         "стереоточка 1: координата x", false},
+        {"stereo point y", "<Object type=\"MapNode\">", "<PointD>", "y",
+         "стереоточка 1: координата y", false},
+        {"mono point x", "<Object type=\"MapNodeMono\">", "<PointD>", "x",
+         "моно точка 1: координата x", false},
+        {"mono point y", "<Object type=\"MapNodeMono\">", "<PointD>", "y",
+         "моно точка 1: координата y", false},
+        {"dimension leader", "<Object type=\"DimLine\">", "", "legDist",
+         "размер (XYZ): длина выносных линий", false},
         {"corner A x", "<Object type=\"Orientir\">", "<A>", "x", "угол A: координата x", true},
         {"corner A y", "<Object type=\"Orientir\">", "<A>", "y", "угол A: координата y", true},
         {"corner B x", "<Object type=\"Orientir\">", "<B>", "x", "угол B: координата x", true},
@@ -179,16 +184,17 @@ TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
             SCOPED_TRACE(std::string(field.name) + " = \"" + value + "\"");
             std::map<std::string, std::string> damaged = streams;
             const std::string page = platform::Cp1251ToUtf8(streams.at("xml1"));
-            damaged["xml1"] =
-                platform::Utf8ToCp1251(WithValue(page, field.from, field.within, field.value, value));
+            damaged["xml1"] = platform::Utf8ToCp1251(
+                WithValue(page, field.from, field.within, field.value, value));
             ASSERT_NE(damaged, streams) << "the damage is done";
             const std::string path = folder + "/повреждён.mrv";
             savedfiles::WriteStreams(path, damaged);
 
             const std::string said = OpenAnew(path);
             EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
-            const std::string named = std::string("снимок 1: ") + (field.corner ? "мерный объект: " : "") +
-                                      field.said + " «" + value + "»";
+            const std::string named = std::string("снимок 1: ") +
+                                      (field.corner ? "мерный объект: " : "") + field.said + " «" +
+                                      value + "»";
             EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
             const std::vector<std::string> shown = PageItems();
             // Only the damaged point is gone; a corner takes the corners
@@ -380,7 +386,8 @@ protected:
         frame->ResetMode(false);
         {
             testenv::ScriptedTextDialog dialog;
-            dialog.steps = {testenv::ScriptedTextDialog::Fill(QString::fromUtf8("Дом"), "8", 3, true)};
+            dialog.steps = {
+                testenv::ScriptedTextDialog::Fill(QString::fromUtf8("Дом"), "8", 3, true)};
             frame->Action(32799)->trigger();
             EXPECT_EQ(FrameState().iMode, ToolMode::MyText);
             ClickPlan(d);
@@ -483,7 +490,8 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
             const std::vector<std::string> gone = Added(shown, drawings);
             int ofKind = 0;
             for (const std::string& drawing : gone)
-                ofKind += drawing.find(std::string("type=\"") + kind.type + "\"") != std::string::npos;
+                ofKind +=
+                    drawing.find(std::string("type=\"") + kind.type + "\"") != std::string::npos;
             const std::size_t two = kind.general ? 2 : 1;
             EXPECT_EQ(ofKind, static_cast<int>(two)) << Lines(gone);
             EXPECT_EQ(gone.size(), two) << Lines(gone);

@@ -146,11 +146,21 @@ TEST(ParseFiniteNumber, TakesOnlyAWholeFiniteNumber) {
         bool taken;
         double value;
     } cases[] = {
-        {"339.836630", true, 339.83663}, {" -2.5e3\n", true, -2500}, {"1e300", true, 1e300},
-        {"+0", true, 0},                  {"nan", false, 0},         {"inf", false, 0},
-        {"-inf", false, 0},               {"", false, 0},            {"abc", false, 0},
-        {"1e", false, 0},                 {"1e+", false, 0},         {"1e400", false, 0},
-        {"12abc", false, 0},              {"1,5", false, 0},         {"- 1", false, 0},
+        {"339.836630", true, 339.83663},
+        {" -2.5e3\n", true, -2500},
+        {"1e300", true, 1e300},
+        {"+0", true, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1e", false, 0},
+        {"1e+", false, 0},
+        {"1e400", false, 0},
+        {"12abc", false, 0},
+        {"1,5", false, 0},
+        {"- 1", false, 0},
         {".", false, 0},
     };
     for (const auto& c : cases) {
