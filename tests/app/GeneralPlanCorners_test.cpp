@@ -306,191 +306,6 @@ TEST_F(GeneralPlanCornersTest, DrawingsOnCornersReopenOnTheCornersOfTheirSeries)
 
 namespace {
 
-QTreeWidgetItem* TreeItem(QTreeWidgetItem* parent, const QString& text) {
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem* child = parent->child(i);
-        if (child->text(0) == text)
-            return child;
-        if (QTreeWidgetItem* deeper = TreeItem(child, text))
-            return deeper;
-    }
-    return nullptr;
-}
-
-// A picture of the general plan: its kind, its streams and their bytes,
-// and where it stands.
-struct PlacedPicture {
-    std::string kind;
-    std::vector<std::pair<std::string, std::string>> streams;
-    std::vector<PointD> outline;
-};
-
-}  // namespace
-
-// Pictures the user places on the general plan: a road sign of the
-// library, a fragment made of a photo and a car of every template, each by
-// two clicks. Saved, opened by the program started anew and saved again,
-// twice: every one is there, where it was put, with its picture streams,
-// and no message is shown.
-TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepTheirPictures) {
-    // The car templates are opened under a lock: this process's own copy.
-    struct DataFolder {
-        DataFolder() {
-            qputenv("MRV_DATA_DIR", QByteArray::fromStdString(cartemplates::PrivateDataFolder()));
-        }
-        ~DataFolder() { qunsetenv("MRV_DATA_DIR"); }
-    } data;
-    ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
-    ASSERT_NO_FATAL_FAILURE(Join(kLayouts[0]));
-    frame->projectData.iFragNoRotate = 0;
-    // A fragment of a photo, in the user's library as the creation dialog
-    // writes it.
-    {
-        auto* photo = new BmpRectFrag;
-        ASSERT_TRUE(photo->LoadPictureFile(PhotoNamed("third")->pagePicture->GetFilePath()));
-        ManagS fragment;
-        fragment.AddShape(photo);
-        fragment.SetFragmentSize(3000, 0);
-        ASSERT_TRUE(fragment.SaveFragmentFile(fragments::UserLibraryFolder() + "Место.frag"));
-    }
-    View(ViewId::Plan)->Port().FitToBounds(RectD(-8, -8, 8, 8), 0);
-    View(ViewId::Plan)->update();
-
-    // "Рисование → Фрагмент": the file chosen in the tree, its middle
-    // clicked as the anchor, "Установить фрагмент" and two clicks.
-    auto placeFragment = [&](const char* name, PointD at, PointD towards) {
-        frame->Action(32796)->trigger();
-        FragSetDlg* library = FragSetDlgInstance();
-        ASSERT_NE(library, nullptr);
-        library->show();
-        QApplication::processEvents();
-        QTreeWidgetItem* item =
-            TreeItem(library->tree->invisibleRootItem(), QString::fromUtf8(name));
-        ASSERT_NE(item, nullptr) << name;
-        library->tree->setCurrentItem(item);
-        FragShowDlg* preview = library->Preview();
-        ASSERT_TRUE(preview->Manager().HasPicture()) << name;
-        QTest::mouseClick(preview, Qt::LeftButton, {},
-                          QPoint(preview->width() / 2, preview->height() / 2));
-        ASSERT_NE(preview->Manager().AnchorNode(), nullptr) << name;
-        QTest::mouseClick(library->placeButton, Qt::LeftButton);
-        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-        ClickPlan(at);
-        ClickPlan(towards);
-        CloseWithEsc(D::FragSet);
-        frame->ResetMode(false);
-    };
-    ASSERT_NO_FATAL_FAILURE(placeFragment("Главная дорога.frag", {-6, -6}, {-3, -6}));
-    ASSERT_NO_FATAL_FAILURE(placeFragment("Место.frag", {-1, -6}, {2, -5}));
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-
-    // "Параметрич. автомобиль": each class, body and view, its anchor
-    // clicked on the car, "Установить фрагмент" and two clicks.
-    frame->Action(32808)->trigger();
-    auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
-    ASSERT_NE(cars, nullptr);
-    auto choose = [](QComboBox* combo, int index) {
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    };
-    int placedCars = 0;
-    for (int kind = 0; kind < cars->classCombo->count(); ++kind) {
-        choose(cars->classCombo, kind);
-        for (int body = 0; body < cars->bodyCombo->count(); ++body) {
-            choose(cars->bodyCombo, body);
-            for (int side = 0; side < 2; ++side) {
-                SCOPED_TRACE(cars->classCombo->currentText().toStdString() + " " +
-                             cars->bodyCombo->currentText().toStdString() + " " +
-                             std::to_string(side));
-                choose(cars->viewCombo, side);
-                FrameState().iMode = ToolMode::CarDialog;
-                ASSERT_TRUE(carplacing::CarFillsPreview(cars->Preview()));
-                carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
-                QTest::mouseClick(cars->placeButton, Qt::LeftButton);
-                ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-                const double x = -7 + 1.4 * placedCars++;
-                ClickPlan({x, 4.5});
-                ClickPlan({x + 0.5, 7.5});
-            }
-        }
-    }
-    ASSERT_EQ(placedCars, 10) << "every template";
-    CloseWithEsc(D::CarSet);
-    frame->ResetMode(false);
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-
-    // The frame of the program as started last.
-    auto placed = [&] {
-        ManagPlanSum& general = frame->plans.General();
-        std::vector<PlacedPicture> out;
-        for (Shape* s : general.ListBmpRectFrags()) {
-            auto* f = dynamic_cast<BmpRectFrag*>(s);
-            out.push_back({"fragment",
-                           {{f->GetStreamName(), f->GetPictureBytes()}},
-                           {f->corners.begin(), f->corners.end()}});
-        }
-        for (Shape* s : general.ListCarFrags()) {
-            auto* car = dynamic_cast<CarFrag*>(s);
-            PlacedPicture p{"car " + std::to_string(car->vid), {}, {}};
-            // Each start registers the car's pieces again: each piece once.
-            std::vector<const BmpRect*> pieces;
-            for (const BmpRect* piece : ShapeRegistry::PictureParts(*s))
-                if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
-                    pieces.push_back(piece);
-            for (const BmpRect* piece : pieces)
-                p.streams.push_back({piece->GetStreamName(), piece->GetPictureBytes()});
-            p.outline.assign(car->Corners().begin(), car->Corners().end());
-            out.push_back(p);
-        }
-        return out;
-    };
-    const std::vector<PlacedPicture> shown = placed();
-    ASSERT_EQ(shown.size(), 12u);
-    for (const PlacedPicture& p : shown) {
-        ASSERT_EQ(p.streams.size(), p.kind == "fragment" ? 1u : 3u) << p.kind;
-        for (const auto& [name, bytes] : p.streams)
-            ASSERT_FALSE(name.empty() || bytes.empty()) << p.kind;
-    }
-
-    std::string document = folder + "/картинки 0.mrv";
-    usermenu::SaveAs(*frame, document);
-    const std::string objects = GeneralObjects(document);
-    for (int round = 1; round <= 3; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_NO_FATAL_FAILURE(
-            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
-        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-        const std::vector<PlacedPicture> opened = placed();
-        ASSERT_EQ(opened.size(), shown.size());
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            EXPECT_EQ(opened[i].kind, shown[i].kind);
-            ASSERT_EQ(opened[i].streams.size(), shown[i].streams.size());
-            for (std::size_t k = 0; k < shown[i].streams.size(); ++k)
-                EXPECT_TRUE(opened[i].streams[k].second == shown[i].streams[k].second)
-                    << i << " " << shown[i].streams[k].first;
-            ASSERT_EQ(opened[i].outline.size(), shown[i].outline.size());
-            for (std::size_t k = 0; k < shown[i].outline.size(); ++k) {
-                EXPECT_NEAR(opened[i].outline[k].x, shown[i].outline[k].x, 1e-5) << i;
-                EXPECT_NEAR(opened[i].outline[k].y, shown[i].outline[k].y, 1e-5) << i;
-            }
-        }
-        // The file holds every stream the general plan names.
-        const std::map<std::string, std::string> streams = scenedoc::Streams(document);
-        for (const PlacedPicture& p : opened)
-            for (const auto& [name, bytes] : p.streams) {
-                const auto it = streams.find(name);
-                ASSERT_NE(it, streams.end()) << name;
-                EXPECT_TRUE(it->second == bytes) << name;
-            }
-        document = folder + "/картинки " + std::to_string(round) + ".mrv";
-        usermenu::SaveAs(*frame, document);
-        EXPECT_EQ(GeneralObjects(document), objects) << "saved as they were placed";
-    }
-}
-
-namespace {
-
 // One damage done to a saved document's streams, and the words its open
 // must say of each loss.
 struct Damage {
@@ -828,4 +643,231 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
             EXPECT_EQ(m.find("записано в файле"), std::string::npos) << "one placement: " << m;
         }
     }
+}
+
+namespace {
+
+QTreeWidgetItem* TreeItem(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (child->text(0) == text)
+            return child;
+        if (QTreeWidgetItem* deeper = TreeItem(child, text))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// A picture of the general plan: its kind, its streams and their bytes,
+// and where it stands.
+struct PlacedPicture {
+    std::string kind;
+    std::vector<std::pair<std::string, std::string>> streams;
+    std::vector<PointD> outline;
+};
+
+}  // namespace
+
+// Pictures the user places on the general plan: a road sign of the
+// library, a fragment made of a photo and a car of every template, each by
+// two clicks. Saved, opened by the program started anew and saved again,
+// twice: every one is there, where it was put, with its picture streams,
+// and no message is shown.
+TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepTheirPictures) {
+    // The car templates are opened under a lock: this process's own copy.
+    struct DataFolder {
+        DataFolder() {
+            qputenv("MRV_DATA_DIR", QByteArray::fromStdString(cartemplates::PrivateDataFolder()));
+        }
+        ~DataFolder() { qunsetenv("MRV_DATA_DIR"); }
+    } data;
+    ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
+    ASSERT_NO_FATAL_FAILURE(Join(kLayouts[0]));
+    frame->projectData.iFragNoRotate = 0;
+    // A fragment of a photo, in the user's library as the creation dialog
+    // writes it.
+    {
+        auto* photo = new BmpRectFrag;
+        ASSERT_TRUE(photo->LoadPictureFile(PhotoNamed("third")->pagePicture->GetFilePath()));
+        ManagS fragment;
+        fragment.AddShape(photo);
+        fragment.SetFragmentSize(3000, 0);
+        ASSERT_TRUE(fragment.SaveFragmentFile(fragments::UserLibraryFolder() + "Место.frag"));
+    }
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-8, -8, 8, 8), 0);
+    View(ViewId::Plan)->update();
+
+    // "Рисование → Фрагмент": the file chosen in the tree, its middle
+    // clicked as the anchor, "Установить фрагмент" and two clicks.
+    auto placeFragment = [&](const char* name, PointD at, PointD towards) {
+        frame->Action(32796)->trigger();
+        FragSetDlg* library = FragSetDlgInstance();
+        ASSERT_NE(library, nullptr);
+        library->show();
+        QApplication::processEvents();
+        QTreeWidgetItem* item =
+            TreeItem(library->tree->invisibleRootItem(), QString::fromUtf8(name));
+        ASSERT_NE(item, nullptr) << name;
+        library->tree->setCurrentItem(item);
+        FragShowDlg* preview = library->Preview();
+        ASSERT_TRUE(preview->Manager().HasPicture()) << name;
+        QTest::mouseClick(preview, Qt::LeftButton, {},
+                          QPoint(preview->width() / 2, preview->height() / 2));
+        ASSERT_NE(preview->Manager().AnchorNode(), nullptr) << name;
+        QTest::mouseClick(library->placeButton, Qt::LeftButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        ClickPlan(at);
+        ClickPlan(towards);
+        CloseWithEsc(D::FragSet);
+        frame->ResetMode(false);
+    };
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Главная дорога.frag", {-6, -6}, {-3, -6}));
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Место.frag", {-1, -6}, {2, -5}));
+    // A sign that hangs on a corner of a measuring object.
+    const PointD corner = Corner(1, 1);
+    ASSERT_NO_FATAL_FAILURE(
+        placeFragment("Уступите дорогу.frag", corner, {corner.x + 2, corner.y - 1}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // "Параметрич. автомобиль": each class, body and view, its anchor
+    // clicked on the car, "Установить фрагмент" and two clicks.
+    frame->Action(32808)->trigger();
+    auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
+    ASSERT_NE(cars, nullptr);
+    auto choose = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    int placedCars = 0;
+    for (int kind = 0; kind < cars->classCombo->count(); ++kind) {
+        choose(cars->classCombo, kind);
+        for (int body = 0; body < cars->bodyCombo->count(); ++body) {
+            choose(cars->bodyCombo, body);
+            for (int side = 0; side < 2; ++side) {
+                SCOPED_TRACE(cars->classCombo->currentText().toStdString() + " " +
+                             cars->bodyCombo->currentText().toStdString() + " " +
+                             std::to_string(side));
+                choose(cars->viewCombo, side);
+                FrameState().iMode = ToolMode::CarDialog;
+                ASSERT_TRUE(carplacing::CarFillsPreview(cars->Preview()));
+                carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
+                QTest::mouseClick(cars->placeButton, Qt::LeftButton);
+                ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+                const double x = -7 + 1.4 * placedCars++;
+                ClickPlan({x, 4.5});
+                ClickPlan({x + 0.5, 7.5});
+            }
+        }
+    }
+    ASSERT_EQ(placedCars, 10) << "every template";
+    CloseWithEsc(D::CarSet);
+    frame->ResetMode(false);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // The frame of the program as started last.
+    auto placed = [&] {
+        ManagPlanSum& general = frame->plans.General();
+        std::vector<PlacedPicture> out;
+        for (Shape* s : general.ListBmpRectFrags()) {
+            auto* f = dynamic_cast<BmpRectFrag*>(s);
+            out.push_back({"fragment",
+                           {{f->GetStreamName(), f->GetPictureBytes()}},
+                           {f->corners.begin(), f->corners.end()}});
+        }
+        for (Shape* s : general.ListCarFrags()) {
+            auto* car = dynamic_cast<CarFrag*>(s);
+            PlacedPicture p{"car " + std::to_string(car->vid), {}, {}};
+            // Each start registers the car's pieces again: each piece once.
+            std::vector<const BmpRect*> pieces;
+            for (const BmpRect* piece : ShapeRegistry::PictureParts(*s))
+                if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+                    pieces.push_back(piece);
+            for (const BmpRect* piece : pieces)
+                p.streams.push_back({piece->GetStreamName(), piece->GetPictureBytes()});
+            p.outline.assign(car->Corners().begin(), car->Corners().end());
+            out.push_back(p);
+        }
+        return out;
+    };
+    const std::vector<PlacedPicture> shown = placed();
+    ASSERT_EQ(shown.size(), 13u);
+    for (const PlacedPicture& p : shown) {
+        ASSERT_EQ(p.streams.size(), p.kind == "fragment" ? 1u : 3u) << p.kind;
+        for (const auto& [name, bytes] : p.streams)
+            ASSERT_FALSE(name.empty() || bytes.empty()) << p.kind;
+    }
+
+    std::string document = folder + "/картинки 0.mrv";
+    usermenu::SaveAs(*frame, document);
+    const std::string objects = GeneralObjects(document);
+    // Pictures of one name but other bytes (the pieces of the car
+    // templates) are told apart by the first save: the names as saved.
+    std::vector<PlacedPicture> saved;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        const std::vector<PlacedPicture> opened = placed();
+        ASSERT_EQ(opened.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(opened[i].kind, shown[i].kind);
+            ASSERT_EQ(opened[i].streams.size(), shown[i].streams.size());
+            for (std::size_t k = 0; k < shown[i].streams.size(); ++k)
+                EXPECT_TRUE(opened[i].streams[k].second == shown[i].streams[k].second)
+                    << i << " " << shown[i].streams[k].first;
+            ASSERT_EQ(opened[i].outline.size(), shown[i].outline.size());
+            for (std::size_t k = 0; k < shown[i].outline.size(); ++k) {
+                EXPECT_NEAR(opened[i].outline[k].x, shown[i].outline[k].x, 1e-5) << i;
+                EXPECT_NEAR(opened[i].outline[k].y, shown[i].outline[k].y, 1e-5) << i;
+            }
+        }
+        // The file holds every stream the general plan names.
+        const std::map<std::string, std::string> streams = scenedoc::Streams(document);
+        for (const PlacedPicture& p : opened)
+            for (const auto& [name, bytes] : p.streams) {
+                const auto it = streams.find(name);
+                ASSERT_NE(it, streams.end()) << name;
+                EXPECT_TRUE(it->second == bytes) << name;
+            }
+        saved = opened;
+        document = folder + "/картинки " + std::to_string(round) + ".mrv";
+        usermenu::SaveAs(*frame, document);
+        EXPECT_EQ(GeneralObjects(document), objects) << "saved as they were placed";
+    }
+
+    // With its placements lost, the general plan shows none of the drawings
+    // that hung on a part: those are kept as stored, pictures and all.
+    std::map<std::string, std::string> streams = scenedoc::Streams(document);
+    streams["commonData"] = Without(Without(streams["commonData"], "multiMo2"), "multiMo1");
+    const std::string unplaced = folder + "/без размещений.mrv";
+    savedfiles::WriteStreams(unplaced, streams);
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(unplaced)}));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts().front().find("сохранятся в файле без изменений"),
+              std::string::npos)
+        << messages.Texts().front();
+    const std::string kept = folder + "/без размещений, сохранён.mrv";
+    usermenu::SaveAs(*frame, kept);
+    const std::map<std::string, std::string> keptStreams = scenedoc::Streams(kept);
+    for (const PlacedPicture& p : saved)
+        for (const auto& [name, bytes] : p.streams) {
+            const auto it = keptStreams.find(name);
+            ASSERT_NE(it, keptStreams.end()) << name;
+            EXPECT_TRUE(it->second == bytes) << name;
+        }
+    // The same objects, those kept first.
+    auto sorted = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t at = text.find("<Object"); at != std::string::npos;) {
+            const std::size_t next = text.find("<Object", at + 1);
+            out.push_back(text.substr(at, next == std::string::npos ? next : next - at));
+            at = next;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(sorted(GeneralObjects(kept)), sorted(objects));
 }
