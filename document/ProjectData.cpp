@@ -488,8 +488,11 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         if (found.size() > 1)
             readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
                                  " записано в файле " + std::to_string(found.size()) +
-                                 " раза; взято первое, остальные при сохранении не будут "
-                                 "записаны");
+                                 (found.size() % 10 >= 2 && found.size() % 10 <= 4 &&
+                                          (found.size() % 100 < 12 || found.size() % 100 > 14)
+                                      ? " раза"
+                                      : " раз") +
+                                 "; взято первое, остальные при сохранении не будут записаны");
         // A placement with a value missing, no number or beyond any scene
         // would put the plan nowhere or anywhere: it is left out, and said.
         // Each value with what it is to the user: the point clicked on the
@@ -541,8 +544,9 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         if (mo.Int("planNumber", plan) && plan >= 1 && plan <= kMaxPlacings)
             rec.planNumber = plan;
         // Two records of one plan contradict each other: the first holds.
-        if (std::any_of(multiObjects.begin(), multiObjects.end(),
-                        [&](const MultiObjectRecord& r) { return r.planNumber == rec.planNumber; })) {
+        if (std::any_of(multiObjects.begin(), multiObjects.end(), [&](const MultiObjectRecord& r) {
+                return r.planNumber == rec.planNumber;
+            })) {
             readLosses.push_back("общий план: размещение мерного объекта №" +
                                  std::to_string(rec.planNumber) +
                                  " записано в файле еще раз (в записи №" + std::to_string(k) +

@@ -50,10 +50,10 @@ std::string Place(double x, double y) {
 // or where something stands ("на углу B ...").
 std::string CornerWords(int id, int series, bool instrumental) {
     const std::string letter = CornerLetter(id);
-    std::string words = letter.empty()
-                            ? (instrumental ? "несуществующим углом №" : "на несуществующем углу №") +
-                                  std::to_string(id) + " мерного объекта"
-                            : (instrumental ? "углом " : "на углу ") + letter + " мерного объекта";
+    std::string words =
+        letter.empty() ? (instrumental ? "несуществующим углом №" : "на несуществующем углу №") +
+                             std::to_string(id) + " мерного объекта"
+                       : (instrumental ? "углом " : "на углу ") + letter + " мерного объекта";
     if (series != DimPoint::kNone)
         words += " серии " + std::to_string(series);
     return words;

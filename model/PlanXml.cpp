@@ -244,8 +244,9 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                     general_->unshownObjects.push_back(TextOf(xml, el));
                     std::string reason;
                     if (general_->readAmbiguous > 0)
-                        reason = "в файле не сказано, на мерном объекте какой серии стоит "
-                                 "его угол, а такой угол есть у нескольких";
+                        reason =
+                            "в файле не сказано, на мерном объекте какой серии стоит "
+                            "его угол, а такой угол есть у нескольких";
                     else if (general_->readMisses > 0 || why.rfind("неполный объект", 0) == 0)
                         reason = "нет точки или угла, на котором он стоял";
                     else
@@ -255,13 +256,15 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                     continue;
                 }
                 if (general_->readGuessedSeries != DimPoint::kNone)
-                    ++skipped[what + ": в файле не сказано, на мерном объекте какой серии стоит "
-                                     "его угол; он поставлен на мерный объект серии " +
+                    ++skipped[what +
+                              ": в файле не сказано, на мерном объекте какой серии стоит "
+                              "его угол; он поставлен на мерный объект серии " +
                               std::to_string(general_->readGuessedSeries) +
                               ", на котором стоит другой его конец, и так будет сохранен"];
                 if (general_->readMisses > 0)
-                    ++skipped[what + ": нет точки, на которой он стоял; он оставлен на своем "
-                                     "месте и так будет сохранен"];
+                    ++skipped[what +
+                              ": нет точки, на которой он стоял; он оставлен на своем "
+                              "месте и так будет сохранен"];
                 continue;
             }
             if (!plans_[series]->ReadPlanObject(xml, el, type, &why))

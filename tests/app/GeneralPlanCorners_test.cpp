@@ -846,8 +846,7 @@ TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepThe
     ASSERT_NO_FATAL_FAILURE(
         programstart::Anew(start, frame, {"mrv", QString::fromStdString(unplaced)}));
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_NE(messages.Texts().front().find("сохранятся в файле без изменений"),
-              std::string::npos)
+    EXPECT_NE(messages.Texts().front().find("сохранятся в файле без изменений"), std::string::npos)
         << messages.Texts().front();
     const std::string kept = folder + "/без размещений, сохранён.mrv";
     usermenu::SaveAs(*frame, kept);
