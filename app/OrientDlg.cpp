@@ -301,6 +301,7 @@ void OrientDlg::OnUndoCorner(ViewId view) {
 }
 
 void OrientDlg::OnRecognizeAruco() {
+    const bool planWasEmpty = frame_.plans.Shown().nodeList.empty();
     {
         // Nothing but the progress bar is painted during the pass: the views
         // once it is over. Paints and the display decodes they start would
@@ -333,6 +334,15 @@ void OrientDlg::OnRecognizeAruco() {
     // The number field too: out of reach once both shown photos have theirs.
     RefreshStatus();
     frame_.plans.EnsureOrientirs();
+    // The photos found their measuring objects: their poses, numbers and
+    // Plan points are what the window shows from now on, not only once the
+    // dialog closes.
+    if (frame_.photoSet.AnyOriented()) {
+        frame_.camera->RecomputeOrientation(true);
+        if (planWasEmpty)
+            frame_.FitToWindow(ViewId::Plan);
+        RefreshStatus();
+    }
     frame_.RedrawAllViews();
 }
 

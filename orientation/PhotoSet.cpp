@@ -357,19 +357,25 @@ void PhotoSet::Renumber() {
             plans->RetakeParts();
     }
     Shell& shell = ShellInstance();
-    if (FrameState().iMode != ToolMode::Move) {
+    // The views keep the photos the user has in front of them, under their
+    // new numbers; their entries in the list are new.
+    leftPos = std::find(pages.begin(), pages.end(), shownLeft);
+    rightPos = std::find(pages.begin(), pages.end(), shownRight);
+    if (leftPos == pages.end() || rightPos == pages.end() || leftPos == rightPos) {
         leftPos = pages.begin();
         rightPos = std::next(pages.begin());
+    }
+    // Their captions, the selection and the Plan's highlighted standpoints
+    // follow the numbers; a move keeps its selection.
+    if (FrameState().iMode != ToolMode::Move) {
         shell.ShowPage(ViewId::LeftPhoto, *leftPos);
         shell.ShowPage(ViewId::RightPhoto, *rightPos);
-    } else {
-        // The views keep their pages; their entries are new.
-        leftPos = std::find(pages.begin(), pages.end(), shownLeft);
-        rightPos = std::find(pages.begin(), pages.end(), shownRight);
     }
     shell.FitToWindow(ViewId::LeftPhoto);
     shell.FitToWindow(ViewId::RightPhoto);
+    UpdateNavigationButtons();
     shell.PhotosChanged();
+    shell.RedrawAllViews();
 }
 
 void PhotoSet::NumberInStoredOrder() {
