@@ -201,6 +201,16 @@ TEST_F(WaitingForItsClickTest, WhatWaitsForItsClickIsPlacedWhereShownNeverDroppe
             MoveTo(shownAt.x, shownAt.y);
             EXPECT_TRUE(windowgrab::DrawnAlike(shown, windowgrab::Shown(view)))
                 << "it moved or went when placed";
+            // One step of the plan's history: Ctrl+Z takes it back, Ctrl+Y
+            // brings it again.
+            if (way == Way::Esc) {
+                QApplication::setActiveWindow(frame.get());
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+                EXPECT_EQ(Count(Plan(), text), before) << "Ctrl+Z did not take it back";
+                QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+                EXPECT_EQ(Count(Plan(), text), before + 1) << "Ctrl+Y did not bring it again";
+            }
 
             // Saved (by Ctrl+S itself, or now) and opened again in a fresh
             // program: it is there as placed.
