@@ -24,6 +24,7 @@
 #include "app/ButtDlg.h"
 #include "app/MainFrame.h"
 #include "app/MapNodeDlg.h"
+#include "app/WaitingPlacement.h"
 #include "document/ProjectData.h"
 #include "model/NumberFormat.h"
 #include "orientation/PhotoSet.h"
@@ -852,4 +853,6 @@ void ViewWidget::PlanClick() {
         default:
             break;
     }
+    if (CMainFrame* frame = MainFrameInstance())
+        UpdatePlacingHint(*frame);
 }
