@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct Place {
     double x = 0, y = 0, z = 0;
     bool operator==(const Place&) const = default;
 };
+void PrintTo(const Place& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+}
 using Places = std::map<std::string, Place>;
 
 // The TEXT entities of a DXF file: label -> where they stand, in file order.
@@ -550,5 +554,34 @@ TEST_F(PointPickingTest, ThePhotoPickedOnStaysInItsViewUntilTheDrop) {
         ASSERT_EQ(FrameState().iMode, ToolMode::None);
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
+
+    // The user steps the photo picked on out of its view before the drop:
+    // a click on the photo stepped to says where the point waits, and
+    // stepped back, the drop lands on it.
+    ASSERT_NO_FATAL_FAILURE(ShowPair("left", "right"));
+    Manag* picked = Page(L);
+    MapNode* node = picked->FindMapNode(&Page(R)->nodeList, 2);
+    ASSERT_NE(node, nullptr);
+    const Places before = Now();
+    frame->Action(kMoveCommand)->trigger();
+    const QPoint from = PixelOf(L, *node);
+    PointAndClick(L, from);
+    ASSERT_EQ(node->iState, 1);
+    Press(frame->pLeftSmallButtDlg->NextButton());
+    ASSERT_NE(Page(L), picked);
+    PointAndClick(L, QPoint(View(L)->width() / 2, View(L)->height() / 2));
+    const std::string photo = "снимке " + std::to_string(picked->pageNumber);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Стереоточка 2 выбрана для перемещения на " + photo +
+                                       ". Укажите её новое место на " + photo + "."});
+    messages.Clear();
+    EXPECT_EQ(Moved(before, Now()), std::vector<std::string>{});
+    Press(frame->pLeftSmallButtDlg->PreviousButton());
+    ASSERT_EQ(Page(L), picked);
+    PointAndClick(L, from + QPoint(-11, 7));
+    EXPECT_EQ(node->iState, 0);
+    EXPECT_EQ(node->position, View(L)->Port().cursorWorld);
+    frame->Action(kMoveCommand)->trigger();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_NO_FATAL_FAILURE(ExpectReopenedAsShown("kept views"));
 }
