@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMoveCommand = 32813;    // "Редактирование" -> "Изменить положение"
+constexpr int kMoveCommand = 32813;  // "Редактирование" -> "Изменить положение"
 constexpr int kStereoCommand = 32774;  // "Установка Стерео СТ"
 constexpr int kMonoCommand = 32816;    // "Установка Моно СТ"
 
@@ -186,9 +186,7 @@ protected:
         twophotos::Click(*frame, v, at);
         view->repaint();
     }
-    QPoint PixelOf(ViewId v, const MapNode& n) {
-        return twophotos::Device(*frame, v, n.position);
-    }
+    QPoint PixelOf(ViewId v, const MapNode& n) { return twophotos::Device(*frame, v, n.position); }
     // Scene points every photo sees, apart from one another and off the
     // marker's sheet.
     std::vector<cv::Point3d> Targets(std::size_t count) {
@@ -308,8 +306,8 @@ TEST_F(PointPickingTest, OneClickMovesOnePointOfThoseOnOneTarget) {
     } cases[] = {
         {"mono 1 on stereo 1's pixel: the mono point, drawn on top", PixelOf(L, *stereo1), mono1,
          stereo1, At(L, t[3])},
-        {"stereo 2 on mono 2's pixel: the stereo point, drawn on top", PixelOf(L, *mono2),
-         stereo2, mono2, At(L, t[4])},
+        {"stereo 2 on mono 2's pixel: the stereo point, drawn on top", PixelOf(L, *mono2), stereo2,
+         mono2, At(L, t[4])},
         {"stereo 3 with mono 3 beside: the nearer one", PixelOf(L, *stereo3) + QPoint(1, 0),
          stereo3, mono3, At(L, t[5])},
     };
@@ -499,8 +497,8 @@ TEST_F(PointPickingTest, ThePhotoPickedOnStaysInItsViewUntilTheDrop) {
         const char* partner;
         int number;
     } rows[] = {
-        {"a point of the left view's photo, the right view showing another pair", "fourth",
-         "left", L, "fourth", "third", 2},
+        {"a point of the left view's photo, the right view showing another pair", "fourth", "left",
+         L, "fourth", "third", 2},
         {"a point of the right view's photo, its partner not shown", "third", "left", R, "left",
          "right", 1},
     };
