@@ -219,6 +219,23 @@ ViewId PhotoSet::ShowPhotoNumber(int n) {
     return ViewId::RightPhoto;
 }
 
+void PhotoSet::ShowBeside(ViewId keep, Manag& page) {
+    const bool left = keep == ViewId::RightPhoto;
+    Pages::iterator& kept = left ? rightPos : leftPos;
+    Pages::iterator& beside = left ? leftPos : rightPos;
+    const auto pos = std::find(pages.begin(), pages.end(), &page);
+    if (pos == pages.end() || pos == kept || pos == beside)
+        return;
+    beside = pos;
+    const ViewId view = left ? ViewId::LeftPhoto : ViewId::RightPhoto;
+    Shell& shell = ShellInstance();
+    shell.ShowPage(view, *pos);
+    shell.FitToWindow(view);
+    shell.RedrawIfHasNodes(keep);
+    shell.RefreshOrientDlgStatus();
+    UpdateNavigationButtons();
+}
+
 // ---------------------------------------------------------------- deleting
 
 void PhotoSet::RemoveNodeReferences(Manag& page) {
