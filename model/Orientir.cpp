@@ -81,8 +81,8 @@ std::string CornerRefusal(const std::vector<PointD>& pts, std::size_t index) {
     const std::string name = kCornerNames[index];
     const std::string retry = "\nУкажите угол " + name + " в другом месте.";
     for (std::size_t i = 0; i < n; ++i)
-        if (i != index && std::hypot(pts[i].x - pts[index].x, pts[i].y - pts[index].y) <
-                              kCornerSpotPixels)
+        if (i != index &&
+            std::hypot(pts[i].x - pts[index].x, pts[i].y - pts[index].y) < kCornerSpotPixels)
             return "Угол " + name + " мерного объекта указан на месте угла " + kCornerNames[i] +
                    "." + retry;
     if (n < 3)
@@ -94,9 +94,9 @@ std::string CornerRefusal(const std::vector<PointD>& pts, std::size_t index) {
             continue;
         const PointD a = pts[t[0]], b = pts[t[1]], c = pts[t[2]];
         const double twiceArea = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-        const double longest = std::max({std::hypot(b.x - a.x, b.y - a.y),
-                                         std::hypot(c.x - b.x, c.y - b.y),
-                                         std::hypot(a.x - c.x, a.y - c.y)});
+        const double longest =
+            std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
+                      std::hypot(a.x - c.x, a.y - c.y)});
         // The lowest height of the triangle: how far the corner nearest the
         // line through the other two is from it.
         if (!(twiceArea / longest >= kCornerSpotPixels))

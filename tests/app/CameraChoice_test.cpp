@@ -58,8 +58,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Plant("</baza>\r\n", std::string(kHandedOver) + "</baza>\r\n"));
         messages.Clear();
         ASSERT_NO_FATAL_FAILURE(Start({}));
-        ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                             "от 200 до 200000"));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
         messages.Clear();
     }
     void TearDown() override {
@@ -188,8 +188,8 @@ TEST_F(CameraChoiceTest, ACameraWithoutCalibrationIsRefusedAndTheDocumentKeepsIt
     const std::string document = Save("kept.mrv");
     messages.Clear();
     ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
-    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                         "от 200 до 200000"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
     ExpectDocumentCamera(scenedoc::kSerial, 1650);
     EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
     const scenedoc::DxfContent reopened = ExportDxf("reopened.dxf");
@@ -209,9 +209,10 @@ TEST_F(CameraChoiceTest, ACameraThatCannotPoseThePhotosIsRefusedWithTheReason) {
     ASSERT_NO_FATAL_FAILURE(ChooseInPhotoLoading("004"));
     const std::vector<std::string> texts = messages.Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].starts_with("С калибровкой фотокамеры Тест Т1 № 004 положение камеры по "
-                                     "снимкам не вычисляется.\nПоложение камеры не вычислено "
-                                     "(фотография "))
+    EXPECT_TRUE(
+        texts[0].starts_with("С калибровкой фотокамеры Тест Т1 № 004 положение камеры по "
+                             "снимкам не вычисляется.\nПоложение камеры не вычислено "
+                             "(фотография "))
         << texts[0];
     EXPECT_TRUE(texts[0].ends_with(
         "с фокусом и дисторсией фотокамеры углы мерного объекта сходятся в точку или на одну "
@@ -225,8 +226,8 @@ TEST_F(CameraChoiceTest, ACameraThatCannotPoseThePhotosIsRefusedWithTheReason) {
     const std::string document = Save("kept.mrv");
     messages.Clear();
     ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
-    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                         "от 200 до 200000"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
     ExpectDocumentCamera(scenedoc::kSerial, 1650);
     EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
     EXPECT_EQ(ExportDxf("reopened.dxf"), measured);
@@ -249,8 +250,8 @@ TEST_F(CameraChoiceTest, AnotherCameraRecomputesTheWindowTheExportAndTheReopened
 
     messages.Clear();
     ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(folder + "/changed.mrv")}));
-    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                         "от 200 до 200000"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
     ExpectDocumentCamera("003", 1800);
     EXPECT_LT(Farthest(Standpoints(), changed), 1e-9);
     EXPECT_EQ(ExportDxf("reopened.dxf"), shown);
@@ -324,13 +325,12 @@ TEST_F(CameraChoiceTest, RecordsWithAValueNoCameraHasAreNamedAtStartAndNotOffere
     auto record = [&](const std::string& make, const std::string& serial, const char* name,
                       const std::string& value) {
         std::map<std::string, std::string> v = {
-            {"width", "2000"}, {"height", "1500"}, {"cx", "1000"}, {"cy", "750"},
-            {"fpix", "1650"},  {"k1", "0"},        {"k2", "0"},    {"k3", "0"},
-            {"p1", "0"},       {"p2", "0"}};
+            {"width", "2000"}, {"height", "1500"}, {"cx", "1000"}, {"cy", "750"}, {"fpix", "1650"},
+            {"k1", "0"},       {"k2", "0"},        {"k3", "0"},    {"p1", "0"},   {"p2", "0"}};
         if (name)
             v[name] = value;
-        std::string r = "<Camera marka=\"" + make + "\">\r\n<model>Н1</model>\r\n<nomer>" +
-                        serial + "</nomer>\r\n";
+        std::string r = "<Camera marka=\"" + make + "\">\r\n<model>Н1</model>\r\n<nomer>" + serial +
+                        "</nomer>\r\n";
         for (const char* n : names)
             r += std::string("<") + n + ">" + v[n] + "</" + n + ">\r\n";
         return r + "</Camera>\r\n";
@@ -374,14 +374,13 @@ TEST_F(CameraChoiceTest, RecordsWithAValueNoCameraHasAreNamedAtStartAndNotOffere
     for (int i = 0; i < makes->count(); ++i)
         items << makes->itemText(i);
     EXPECT_TRUE(items.contains(QString::fromUtf8("Годная"))) << items.join(", ").toStdString();
-    EXPECT_FALSE(items.contains(QString::fromUtf8("Негодная")))
-        << items.join(", ").toStdString();
+    EXPECT_FALSE(items.contains(QString::fromUtf8("Негодная"))) << items.join(", ").toStdString();
     CloseWithEsc(D::BmpPath);
     EXPECT_EQ(start->cameras->GetSerials("Негодная", "Н1"), std::vector<std::string>{});
     CalibrationRecord r;
     bool hasMain = false;
     for (std::size_t i = 0; i < bad.size(); ++i)
-        EXPECT_FALSE(start->cameras->GetCalibration("Негодная", "Н1", std::to_string(i + 1), r,
-                                                    hasMain))
+        EXPECT_FALSE(
+            start->cameras->GetCalibration("Негодная", "Н1", std::to_string(i + 1), r, hasMain))
             << i + 1;
 }

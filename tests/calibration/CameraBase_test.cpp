@@ -370,8 +370,7 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         const char* says;
     };
     const Value values[] = {
-        {&CalibrationRecord::fpix, 1e300,
-         "«Фокус»: 1e+300. Введите число от 400 до 400000"},
+        {&CalibrationRecord::fpix, 1e300, "«Фокус»: 1e+300. Введите число от 400 до 400000"},
         {&CalibrationRecord::fpix, 0, "«Фокус»: 0. Введите число от 400 до 400000"},
         {&CalibrationRecord::fpix, 1e-300, "«Фокус»: 1e-300. Введите число от 400 до 400000"},
         {&CalibrationRecord::fpix, 399.9, "«Фокус»: 399.9. Введите число от 400 до 400000"},

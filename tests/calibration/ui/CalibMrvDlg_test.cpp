@@ -562,9 +562,8 @@ TEST_F(CalibMrvDlgTest, ImportedValuesNoCameraHasAreRefusedWithTheirRange) {
     // focal length too, from either file.
     for (const char* focus : {"600", "4631.85"}) {
         const auto [txt, xml] = report("fx", focus);
-        for (const auto& [button, path] :
-             {std::pair{"10457", WriteFixture("report.txt", txt)},
-              std::pair{"10427", WriteFixture("camera.xml", xml)}}) {
+        for (const auto& [button, path] : {std::pair{"10457", WriteFixture("report.txt", txt)},
+                                           std::pair{"10427", WriteFixture("camera.xml", xml)}}) {
             SCOPED_TRACE(std::string(button) + " " + focus);
             testenv::ScriptedFileDialogs dialogs;
             dialogs.answers = {path};
