@@ -32,6 +32,7 @@
 #include "model/NumberFormat.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/PointMulti2.h"
+#include "orientation/Reconstruction.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
@@ -733,6 +734,12 @@ void ViewWidget::PhotoClick() {
             }
             if (RefusedOnMarkedPoint(*page, nullptr, true, port_))
                 break;
+            // A ray that never meets the ground ahead would put the point
+            // behind the camera.
+            if (const std::string why = MonoPointRefusal(*page, port_.cursorWorld); !why.empty()) {
+                platform::ShowMessage(why);
+                break;
+            }
             page->StartNewShape(ToolMode::MapNodeMono);
             if (!page->bCreating)
                 break;
