@@ -208,7 +208,12 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     EnablePhotoNavButtons(false);
     for (ViewWidget* v : views_) v->installEventFilter(this);
     views_[2]->setObjectName("PlanView");
-    for (QSplitter* s : {splitMain_, splitPhotos_}) s->setChildrenCollapsible(true);
+    for (QSplitter* s : {splitMain_, splitPhotos_}) {
+        s->setChildrenCollapsible(true);
+        s->installEventFilter(this);
+        // The user's own division is kept as the splitter keeps it.
+        connect(s, &QSplitter::splitterMoved, this, [this] { layoutDivisors_.reset(); });
+    }
     setCentralWidget(splitMain_);
     camera = std::make_unique<CameraModel>();
 
@@ -501,6 +506,12 @@ void CMainFrame::ClearViewPanFlags() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == splitMain_ || watched == splitPhotos_) {
+        // The chosen layout holds at every size the window takes, so that
+        // choosing it again moves nothing.
+        if (event->type() == QEvent::Resize && layoutDivisors_) ApplyLayout();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) return HandleKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) FrameState().bCtrlDown = false;
     return QMainWindow::eventFilter(watched, event);
@@ -1092,6 +1103,12 @@ void CMainFrame::OnLoadPhotos() {
 // ---------------------------------------------------------------- layout
 
 void CMainFrame::SetLayout(double rowDivisor, double columnDivisor) {
+    layoutDivisors_ = {rowDivisor, columnDivisor};
+    ApplyLayout();
+}
+
+void CMainFrame::ApplyLayout() {
+    const auto [rowDivisor, columnDivisor] = *layoutDivisors_;
     const int height = splitMain_->height();
     const int width = splitPhotos_->width() > 0 ? splitPhotos_->width() : splitMain_->width();
     const int h = static_cast<int>(height / rowDivisor);

@@ -109,6 +109,12 @@ OrientDlg::OrientDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
         auto* row = new QHBoxLayout(box);
         status = new QLabel(box);
         status->setObjectName(statusId);
+        // Room for the longer status from the start: the panel does not
+        // widen (past the screen's edge) once the object is set.
+        status->setMinimumWidth(
+            std::max(status->fontMetrics().horizontalAdvance(QString::fromUtf8(kObjectSet)),
+                     status->fontMetrics().horizontalAdvance(QString::fromUtf8(kObjectNotSet))) +
+            2 * status->margin() + 2);
         undo = new QPushButton(QStringLiteral("<<"), box);
         undo->setObjectName(undoId);
         row->addWidget(status, 1);
