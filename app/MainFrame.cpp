@@ -56,6 +56,7 @@
 #include "shapes/ui/SplineDlg.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "fragments/ui/CarSetDlg.h"
+#include "app/WaitingPlacement.h"
 #include "shapes/MyText.h"
 
 namespace {
@@ -207,7 +208,12 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     EnablePhotoNavButtons(false);
     for (ViewWidget* v : views_) v->installEventFilter(this);
     views_[2]->setObjectName("PlanView");
-    for (QSplitter* s : {splitMain_, splitPhotos_}) s->setChildrenCollapsible(true);
+    for (QSplitter* s : {splitMain_, splitPhotos_}) {
+        s->setChildrenCollapsible(true);
+        s->installEventFilter(this);
+        // The user's own division is kept as the splitter keeps it.
+        connect(s, &QSplitter::splitterMoved, this, [this] { layoutDivisors_.reset(); });
+    }
     setCentralWidget(splitMain_);
     camera = std::make_unique<CameraModel>();
 
@@ -500,6 +506,12 @@ void CMainFrame::ClearViewPanFlags() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == splitMain_ || watched == splitPhotos_) {
+        // The chosen layout holds at every size the window takes, so that
+        // choosing it again moves nothing.
+        if (event->type() == QEvent::Resize && layoutDivisors_) ApplyLayout();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) return HandleKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) FrameState().bCtrlDown = false;
     return QMainWindow::eventFilter(watched, event);
@@ -718,7 +730,10 @@ QDialog* CMainFrame::GetOpenDialog() const {
     return DialogOf(Dialog::Parall);
 }
 
-void CMainFrame::EndPlanTool() { plans.Shown().EndCurrentTool(); }
+void CMainFrame::EndPlanTool() {
+    PlaceWaitingObject(*this);
+    plans.Shown().EndCurrentTool();
+}
 
 void CMainFrame::EndShapeTools() {
     photoSet.EndToolAll();
@@ -739,6 +754,7 @@ void CMainFrame::ToggleMode(int mode, const std::function<void()>& on,
     }
     RedrawAllViews();
     UpdateCheckMarks();
+    UpdatePlacingHint(*this);
 }
 
 void CMainFrame::OnDimensions() {
@@ -1087,6 +1103,12 @@ void CMainFrame::OnLoadPhotos() {
 // ---------------------------------------------------------------- layout
 
 void CMainFrame::SetLayout(double rowDivisor, double columnDivisor) {
+    layoutDivisors_ = {rowDivisor, columnDivisor};
+    ApplyLayout();
+}
+
+void CMainFrame::ApplyLayout() {
+    const auto [rowDivisor, columnDivisor] = *layoutDivisors_;
     const int height = splitMain_->height();
     const int width = splitPhotos_->width() > 0 ? splitPhotos_->width() : splitMain_->width();
     const int h = static_cast<int>(height / rowDivisor);

@@ -361,6 +361,8 @@ private:
     // The tool of every photo and of the Plan.
     void EndShapeTools();
     void SetLayout(double rowDivisor, double columnDivisor);
+    // The last layout chosen, at the splitters' present size.
+    void ApplyLayout();
     // The mode reset's step for the sub-palettes: released, and hidden with
     // their groups deselected when asked or when no mode ran; left alone
     // when a palette button starts a command with no mode running.
@@ -375,6 +377,9 @@ private:
 
     QSplitter* splitMain_ = nullptr;
     QSplitter* splitPhotos_ = nullptr;
+    // The divisors of the layout chosen last; none once the user drags a
+    // splitter.
+    std::optional<std::pair<double, double>> layoutDivisors_;
     std::array<ViewWidget*, 3> views_{};  // left photo, right photo, Plan
     ViewId lastActive_ = ViewId::Other;
     QToolBar* toolBar_ = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTranslations.h"
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtColorDialog.h"
 #include "platform/ui/QtFileDialog.h"
 #include "platform/ui/QtMessageBox.h"
@@ -67,6 +68,8 @@ StartUp StartProgram(const QStringList& arguments) {
         start.exitCode = 1;
         return start;
     }
+    // Windows that open or grow past the screen's edge are brought back.
+    platform::KeepWindowsOnScreen();
     start.frame = std::make_unique<CMainFrame>(start.cameras.get());
     start.frame->showMaximized();
     // The keys (F1 among them) reach the window from the start, also where

@@ -2,7 +2,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QPaintDevice>
 #include <QPainter>
@@ -437,6 +439,103 @@ void BmpRect::DrawPreview(QPainter& g, const ViewPort& vp) {
     Draw(g, vp);
 }
 
+namespace {
+
+constexpr const char* kCaptionFamily = "Times New Roman";
+constexpr double kCaptionInset = 4;  // picture units between the caption and the picture's edges
+constexpr std::size_t kLongestCaption = 1000;  // UTF-16 units laid out to fit the picture
+
+// The caption as it fits the picture: its parts after commas on lines of
+// their own where it is wider than the picture, the font made smaller only
+// where a part alone, or the lines together, still do not fit.
+struct CaptionLines {
+    std::u16string text;  // lines separated by '\n'
+    double size = 0;
+    double width = 0;  // of the widest line, at `size`
+    double lineSpacing = 0;
+    int lines = 1;
+};
+
+double CaptionWidth(const std::u16string& line, double size) {
+    return draw::MeasureText(QString::fromStdU16String(line).toStdString(),
+                             draw::TextFont{kCaptionFamily, size, draw::FontRegular})
+        .width();
+}
+
+CaptionLines LayOutCaption(const std::u16string& caption, double size, double room,
+                           double roomHeight) {
+    CaptionLines out;
+    out.text = caption;
+    out.size = size;
+    out.width = CaptionWidth(caption, size);
+    const double spacing =
+        QFontMetricsF(draw::MakeFont(kCaptionFamily, draw::FontRegular)).lineSpacing() /
+        draw::kReferencePixelSize;
+    // A caption the length of a page of text is no caption: it stays on one
+    // line as it is, drawn only where it shows.
+    if (caption.size() > kLongestCaption) {
+        out.lineSpacing = spacing * size;
+        return out;
+    }
+    if (out.width > room && room > 0) {
+        std::vector<std::u16string> lines(1);
+        std::size_t at = 0;
+        while (at <= caption.size()) {
+            std::size_t comma = caption.find(u", ", at);
+            const std::u16string part = caption.substr(
+                at, comma == std::u16string::npos ? std::u16string::npos : comma + 1 - at);
+            const std::u16string joined = lines.back().empty() ? part : lines.back() + u" " + part;
+            if (lines.back().empty() || CaptionWidth(joined, size) <= room)
+                lines.back() = joined;
+            else
+                lines.push_back(part);
+            if (comma == std::u16string::npos)
+                break;
+            at = comma + 2;
+        }
+        out.text.clear();
+        out.width = 0;
+        for (const std::u16string& line : lines) {
+            if (!out.text.empty())
+                out.text += u'\n';
+            out.text += line;
+            out.width = std::max(out.width, CaptionWidth(line, size));
+        }
+        out.lines = static_cast<int>(lines.size());
+    }
+    double scale = 1;
+    if (out.width > room && room > 0)
+        scale = room / out.width;
+    const double tall = (out.lines - 1) * spacing * size + 1.3 * size;
+    if (tall * scale > roomHeight && roomHeight > 0)
+        scale = roomHeight / tall;
+    out.size = size * scale;
+    out.width *= scale;
+    out.lineSpacing = spacing * out.size;
+    return out;
+}
+
+// The last captions laid out: a title may be long, and each paint needs it.
+const CaptionLines& FitCaption(const std::u16string& caption, double size, double room,
+                               double roomHeight) {
+    struct Entry {
+        std::u16string caption;
+        double size, room, roomHeight;
+        CaptionLines lines;
+    };
+    thread_local std::vector<Entry> kept;
+    for (const Entry& e : kept)
+        if (e.size == size && e.room == room && e.roomHeight == roomHeight && e.caption == caption)
+            return e.lines;
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back(
+        {caption, size, room, roomHeight, LayOutCaption(caption, size, room, roomHeight)});
+    return kept.back().lines;
+}
+
+}  // namespace
+
 void BmpRect::Draw(QPainter& g, const ViewPort& vp) {
     if (!picture_)
         return;
@@ -448,11 +547,21 @@ void BmpRect::Draw(QPainter& g, const ViewPort& vp) {
     if (bCaption) {
         // The caption's origin is taken from corner 0 without negating its y:
         // for a photo corner 0 is the origin, and the caption sits inside the
-        // picture just above its lower-left corner.
-        const double size = 46 * Settings().nodeSize;
-        const draw::TextFont font{"Times New Roman", size, draw::FontRegular};
-        const QPointF origin(float(corners[0].x + 4), float(corners[0].y - 1.3 * size));
-        draw::DrawText(g, std::u16string_view(captionText), font, origin, 0xFFFCFCFC);
+        // picture just above its lower-left corner, its last line where a
+        // single line stands.
+        const double width = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+        const double height = std::hypot(corners[3].x - corners[0].x, corners[3].y - corners[0].y);
+        const CaptionLines& caption =
+            FitCaption(captionText, 46 * Settings().nodeSize, width - 2 * kCaptionInset,
+                       height - 2 * kCaptionInset);
+        const draw::TextFont font{kCaptionFamily, caption.size, draw::FontRegular};
+        const QPointF origin(
+            float(corners[0].x + kCaptionInset),
+            float(corners[0].y - 1.3 * caption.size - (caption.lines - 1) * caption.lineSpacing));
+        // White over a light photo, on screen or on paper, would not be read.
+        g.fillRect(QRectF(origin, QSizeF(caption.width, caption.lines * caption.lineSpacing)),
+                   QColor(0, 0, 0, 96));
+        draw::DrawText(g, std::u16string_view(caption.text), font, origin, 0xFFFCFCFC);
     }
 }
 

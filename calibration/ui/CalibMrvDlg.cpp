@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -139,12 +140,21 @@ CalibMrvDlg::CalibMrvDlg(DialogHost& host) : ToolDialog(host) {
 
     addButton_ = Button("Добавить камеру", "10429", "Добавить калибровку камеры в базу", this);
 
-    auto* layout = new QVBoxLayout(this);
+    // Two columns: in one the dialog would be taller than a laptop's screen.
+    auto* layout = new QGridLayout(this);
+    auto* chosen = new QVBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(baseBox), static_cast<QWidget*>(importBox),
-                       static_cast<QWidget*>(nameBox), static_cast<QWidget*>(imageBox),
-                       static_cast<QWidget*>(lensBox), static_cast<QWidget*>(distortionBox),
-                       static_cast<QWidget*>(addButton_)})
-        layout->addWidget(w);
+                       static_cast<QWidget*>(nameBox)})
+        chosen->addWidget(w);
+    chosen->addStretch(1);
+    auto* values = new QVBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(imageBox), static_cast<QWidget*>(lensBox),
+                       static_cast<QWidget*>(distortionBox)})
+        values->addWidget(w);
+    values->addStretch(1);
+    layout->addLayout(chosen, 0, 0);
+    layout->addLayout(values, 0, 1);
+    layout->addWidget(addButton_, 1, 0, 1, 2);
 
     connect(makeCombo_, &QComboBox::currentIndexChanged, this, [this] { OnMakeChanged(); });
     connect(modelCombo_, &QComboBox::currentIndexChanged, this, [this] { OnModelChanged(); });

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "crater/ui/CraterEdits.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaPage1.h"
@@ -86,7 +87,28 @@ std::vector<CraterLayerInput> Vor2Page2::Layers() const {
     for (int i = 0; i < TabCount(); ++i)
         if (VoronkaPage1* page = Layer(i))
             out.push_back(page->GetLayer());
+    // The first page's own value is only as fresh as its last showing.
+    if (out.size() > 1)
+        out[0].height = RestOfDepth();
     return out;
+}
+
+double Vor2Page2::RestOfDepth() const {
+    double rest = wizard_.Page1()->acceptedDepth;
+    for (int i = 1; i < TabCount(); ++i) {
+        double height = Layer(i)->height;
+        crater_edits::Take(Layer(i)->heightEdit, height);
+        rest -= height;
+    }
+    return rest;
+}
+
+void Vor2Page2::ShowRestOfDepth() {
+    VoronkaPage1* first = Layer(0);
+    if (!first || TabCount() < 2)
+        return;
+    first->height = RestOfDepth();
+    crater_edits::Show(first->heightEdit, first->height);
 }
 
 void Vor2Page2::Refresh() {
@@ -98,6 +120,9 @@ VoronkaPage1* Vor2Page2::AppendTab() {
     auto* page = new VoronkaPage1(tabs);
     // The first layer's height follows from the others: it is not typed.
     page->heightEdit->setEnabled(n > 0);
+    // Whichever tab is in front, the first one holds what the others leave.
+    if (n > 0)
+        connect(page->heightEdit, &QLineEdit::textChanged, this, [this] { ShowRestOfDepth(); });
     const QSignalBlocker block(tabs);
     tabs->addTab(page, QString::number(n + 1) + QStringLiteral(" слой"));
     return page;
@@ -158,16 +183,16 @@ void Vor2Page2::OnLayerSpin(int delta) {
     Refresh();
 }
 
-void Vor2Page2::UpdateFirstLayerHeight() {
+bool Vor2Page2::UpdateFirstLayerHeight() {
     VoronkaPage1* first = Layer(0);
     if (!first)
-        return;
+        return true;
     const double H = wizard_.Page1()->acceptedDepth;
     const int n = TabCount();
     if (n < 2) {
         first->height = H;
         first->Refresh();
-        return;
+        return true;
     }
     double sum = 0;
     for (int i = 0; i < n; ++i) {
@@ -178,10 +203,11 @@ void Vor2Page2::UpdateFirstLayerHeight() {
     }
     if (sum >= H) {
         platform::ShowMessage("Суммарный размер слоев превышает высоту воронки.");
-        return;
+        return false;
     }
     first->height = H - sum;
     first->Refresh();
+    return true;
 }
 
 bool Vor2Page2::HasZeroLayerHeight() {

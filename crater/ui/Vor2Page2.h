@@ -28,7 +28,9 @@ public:
     // One step of the up-down control: a negative delta adds a layer, a
     // positive one removes the last; one layer always remains.
     void OnLayerSpin(int delta);
-    void UpdateFirstLayerHeight();
+    // False (after telling the user) when the lower layers take the whole
+    // depth or more, leaving the first nothing.
+    bool UpdateFirstLayerHeight();
     // True (after telling the user) when a layer below the first has no height.
     bool HasZeroLayerHeight();
     // The crater's stored layers replace the tabs; a crater without any
@@ -39,7 +41,8 @@ public:
     VoronkaPage1* Layer(int index) const;
     // Brings a layer's tab to the front, leaving every value as it is.
     void ShowLayer(int index);
-    // Every layer as its page holds it, top first.
+    // Every layer as its page holds it, top first; the first one's height is
+    // the crater's depth less the others' as typed.
     std::vector<CraterLayerInput> Layers() const;
     void Refresh();
 
@@ -54,6 +57,10 @@ protected:
 
 private:
     VoronkaPage1* AppendTab();
+    // The accepted depth less the heights typed for the lower layers.
+    double RestOfDepth() const;
+    // The first layer's height edit follows the others as they are typed.
+    void ShowRestOfDepth();
     void RemoveAllTabs();
 
     VoronkaDlg& wizard_;

@@ -86,7 +86,7 @@ void VoronkaDlg::OnNext() {
                 return;
             }
         }
-        if (page2_->HasZeroLayerHeight())
+        if (!page2_->UpdateFirstLayerHeight() || page2_->HasZeroLayerHeight())
             return;
         page3_->OnCalculate();
         ShowPage(3);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -16,8 +20,10 @@
 #include "crater/CraterReport.h"
 #include "crater/Voronka.h"
 #include "crater/ui/Vor2Page1.h"
+#include "crater/ui/Vor2Page2.h"
 #include "crater/ui/Vor2Page3.h"
 #include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaPage1.h"
 #include "crater/ui/VoronkaReportDlg.h"
 #include "model/DrawKit.h"
 #include "model/MapNode.h"
@@ -504,4 +510,173 @@ TEST_F(CraterOnSceneTest, TheHelpTellsTheCraterClicksAsTheWizardTakesThem) {
                         << step.toStdString();
     EXPECT_GT(step.indexOf(QStringLiteral("затем нижнюю точку")), rimAt) << step.toStdString();
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+namespace {
+
+// Steps on the layer page, as a user takes them: "+" one layer more (its tab
+// comes to the front), "1" .. "3" a tab clicked, "=v" v typed as the height
+// in the tab in front.
+struct LayerSteps {
+    const char* name;
+    std::vector<std::string> first;     // on the crater computed anew
+    std::vector<std::string> reopened;  // on the same crater in the program started anew
+};
+
+const LayerSteps kLayerSteps[] = {
+    {"the second tab alone", {"+", "=2"}, {"=1"}},
+    {"the first tab seen before typing", {"+", "1", "2", "=2"}, {"1", "2", "=1"}},
+    {"the first tab seen after typing", {"+", "=2", "1"}, {"2", "=1", "1"}},
+    {"a height changed after the first tab was seen", {"+", "=2", "1", "2", "=1.5"}, {"=0.5"}},
+    {"three layers, the first tab never seen", {"+", "+", "=1", "2", "=0.5"}, {"2", "=1.25"}},
+    {"three layers backwards", {"+", "+", "=1", "1", "2", "=0.5", "1"}, {"3", "=2", "1", "2"}},
+};
+
+}  // namespace
+
+// The crater's first soil layer is what the other layers leave of the
+// accepted depth, whichever tabs were shown in whichever order: on its page,
+// in the report, in the crater and in the saved file, and again after the
+// program started anew with the document and a layer changed there.
+TEST_F(CraterOnSceneTest, TheFirstLayerIsTheDepthLessTheOthers) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(Outline(wizard, Nodes(1)), nullptr);
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+    const std::string outlined = Save("outlined.mrv");
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    constexpr double kDepth = 5.441;
+
+    // The heights typed so far, top first; the first one follows.
+    std::vector<double> typed;
+    auto expected = [&] {
+        std::vector<double> heights = typed;
+        if (heights.size() > 1) {
+            heights[0] = kDepth;
+            for (std::size_t i = 1; i < typed.size(); ++i)
+                heights[0] -= typed[i];
+        }
+        return heights;
+    };
+    auto take = [&](VoronkaDlg* w, const std::vector<std::string>& steps) {
+        Vor2Page2* page = w->Page2();
+        for (const std::string& step : steps) {
+            if (step == "+") {
+                page->countSpin->setFocus();
+                QTest::keyClick(page->countSpin, Qt::Key_Up);
+                typed.push_back(0);
+            } else if (step[0] == '=') {
+                const int in = page->tabs->currentIndex();
+                ASSERT_GT(in, 0) << "the first layer's height is not typed";
+                Type(page->Layer(in)->heightEdit, step.c_str() + 1);
+                typed[static_cast<std::size_t>(in)] = std::stod(step.substr(1));
+            } else {
+                QTabBar* bar = page->tabs->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {},
+                                  bar->tabRect(std::stoi(step) - 1).center());
+            }
+            ASSERT_EQ(page->TabCount(), static_cast<int>(typed.size()));
+        }
+    };
+    // The heights of the layers in the report's table, top first.
+    auto reported = [](const std::string& report) {
+        std::vector<double> heights;
+        static const QRegularExpression row(
+            QStringLiteral("<tr> \r\n<td><div align=\"center\">\\d+</div></td>\r\n<td><div "
+                           "align=\"center\">([^<]*)</div></td>"));
+        for (auto m = row.globalMatch(QString::fromStdString(report)); m.hasNext();)
+            heights.push_back(m.next().captured(1).toDouble());
+        return heights;
+    };
+    auto stored = [&](const std::string& document) {
+        std::vector<double> heights;
+        static const QRegularExpression layer(QStringLiteral("<vsloi>.*?<z>([^<]*)</z>.*?</vsloi>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        for (auto m = layer.globalMatch(QString::fromStdString(PlanStream(document))); m.hasNext();)
+            heights.push_back(m.next().captured(1).toDouble());
+        return heights;
+    };
+    auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 1e-9)
+                return false;
+        return true;
+    };
+    auto text = [](const std::vector<double>& heights) {
+        std::string s;
+        for (double h : heights)
+            s += platform::FormatGeneral(h, 15) + " ";
+        return s;
+    };
+    // Page 3 reached, the report made: the page, the report and the crater
+    // give the layers expected.
+    auto check = [&](VoronkaDlg* w, const char* when) {
+        const std::vector<double> heights = expected();
+        // The first tab holds it as typed, whichever tab is in front.
+        QLineEdit* first = w->Page2()->Layer(0)->heightEdit;
+        EXPECT_NEAR(first->text().toDouble(), heights[0], 1e-9)
+            << when << ": the first tab holds " << first->text().toStdString();
+        Press(w->nextButton);
+        ASSERT_EQ(w->CurrentPage(), 3) << when;
+        Slide(w, 80);
+        const std::vector<double> inReport = reported(Report(w));
+        EXPECT_TRUE(near(inReport, heights))
+            << when << ": " << text(inReport) << "!= " << text(heights);
+        std::vector<double> kept;
+        for (const VoronkaLayer& l : Craters().front()->layers)
+            kept.push_back(l.z);
+        EXPECT_TRUE(near(kept, heights)) << when << ": " << text(kept) << "!= " << text(heights);
+        // And shows it when brought to the front.
+        Press(w->backButton);
+        QTabBar* bar = w->Page2()->tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        EXPECT_NEAR(first->text().toDouble(), heights[0], 1e-9)
+            << when << ": the first tab shows " << first->text().toStdString();
+        EXPECT_TRUE(messages.Texts().empty()) << when << ": " << messages.Texts().front();
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+    };
+
+    for (const LayerSteps& row : kLayerSteps) {
+        SCOPED_TRACE(row.name);
+        typed = {0};
+        Start({"mrv", QString::fromStdString(outlined)});
+        FitPlan();
+        wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        Press(wizard->Page1()->pickButton);
+        ClickPlan(Spoke(Nodes(1)));
+        ASSERT_EQ(wizard->windowTitle(), "Воронка №1");
+        Type(wizard->Page1()->radiusEdit, "2.401");
+        Type(wizard->Page1()->depthEdit, "5.441");
+        Press(wizard->nextButton);
+        ASSERT_NO_FATAL_FAILURE(take(wizard, row.first));
+        ASSERT_NO_FATAL_FAILURE(check(wizard, "computed"));
+        // "Сохранить как": each row's document apart.
+        const std::string document = folder + "/layers " + row.name + ".mrv";
+        {
+            testenv::ScriptedFileDialogs dialogs;
+            dialogs.answers = {document};
+            frame->OnFileSaveAs();
+        }
+        ASSERT_TRUE(std::filesystem::exists(document));
+        EXPECT_TRUE(near(stored(document), expected()))
+            << text(stored(document)) << "!= " << text(expected());
+
+        Start({"mrv", QString::fromStdString(document)});
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        FitPlan();
+        wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        Press(wizard->Page1()->pickButton);
+        ClickPlan(Spoke(Nodes(1)));
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->Page2()->TabCount(), static_cast<int>(typed.size()));
+        ASSERT_NO_FATAL_FAILURE(take(wizard, row.reopened));
+        ASSERT_NO_FATAL_FAILURE(check(wizard, "reopened"));
+        frame->OnFileSave();
+        EXPECT_TRUE(near(stored(document), expected()))
+            << "saved again: " << text(stored(document)) << "!= " << text(expected());
+    }
 }

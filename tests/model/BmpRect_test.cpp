@@ -1159,3 +1159,37 @@ TEST(EncodedPictureShare, CopiesOfOnePictureDecodeOnceAndKeepTheirImagesEachTurn
     EXPECT_EQ(EncodedPicture::FromBytes(bytes)->Pixels(1), Pattern());
     EXPECT_EQ(EncodedPicture::DecodeCount(), decodes + 1);
 }
+
+// Whatever the picture's shape, its caption lies whole inside it: broken
+// after its commas where the picture is narrower than the caption, smaller
+// where a part or the lines together still do not fit.
+TEST(BmpRectDraw, TheCaptionFitsPicturesOfEveryShape) {
+    ProjectDataInstance().nodeSize = 1;  // 46 units high
+    struct Shape {
+        const char* name;
+        int width, height;
+    };
+    const Shape shapes[] = {{"landscape", 1200, 300},
+                            {"portrait", 400, 900},
+                            {"narrow strip", 90, 900},
+                            {"small", 160, 60}};
+    for (const Shape& k : shapes) {
+        SCOPED_TRACE(k.name);
+        QImage dark(k.width, k.height, QImage::Format_RGB32);
+        dark.fill(qRgb(20, 20, 20));
+        BmpRectStream rect;
+        rect.LoadFromStream(Bytes(dark, "PNG"), "s", "", "снимок_2.jpg");
+        rect.captionText = u"снимок_2.jpg, Synthetic, Render, 2024:05:11 10:05:00";
+        // World (x, y) shows at device (x + 20, height + 20 - y).
+        Canvas canvas(k.width + 40, k.height + 40, 20, float(k.height + 20));
+        canvas.Draw(rect);
+        const QRect picture(20, 20, k.width, k.height);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < canvas.image.height(); ++y)
+            for (int x = 0; x < canvas.image.width(); ++x)
+                if (qRed(canvas.image.pixel(x, y)) > 150)
+                    (picture.contains(x, y) ? inside : outside) += 1;
+        EXPECT_GT(inside, 0) << "the caption is drawn";
+        EXPECT_EQ(outside, 0) << "caption pixels off the picture";
+    }
+}

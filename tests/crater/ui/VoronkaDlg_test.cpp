@@ -877,3 +877,35 @@ TEST_F(CraterWizardTest, TheReportGoesThroughALinkAndAFolderInItsPlaceStays) {
     EXPECT_TRUE(shownReports.empty());
     fs::remove(fs::u8path(path));
 }
+
+// Lower layers as deep as the crater or deeper leave the first layer
+// nothing: the wizard says so and stays on the layers, the crater keeps no
+// layers; heights that fit go on with the first layer taking the rest.
+TEST_F(CraterWizardTest, LowerLayersAsDeepAsTheCraterStopTheWayOn) {
+    ASSERT_NE(Open(), nullptr);
+    Voronka* crater = Outline();
+    ASSERT_NE(crater, nullptr);
+    Type(wizard->Page1()->radiusEdit, "3");
+    Type(wizard->Page1()->depthEdit, "2");
+    Press(wizard->nextButton);
+    Vor2Page2* page2 = wizard->Page2();
+    Key(page2->countSpin, Qt::Key_Up);
+    ASSERT_EQ(page2->tabs->currentIndex(), 1);
+    for (const char* height : {"2.5", "2"}) {
+        SCOPED_TRACE(height);
+        Type(page2->Layer(1)->heightEdit, height);
+        Press(wizard->nextButton);
+        EXPECT_EQ(wizard->CurrentPage(), 2);
+        EXPECT_EQ(messages.Texts(),
+                  std::vector<std::string>{"Суммарный размер слоев превышает высоту воронки."});
+        messages.Clear();
+        EXPECT_FALSE(crater->bSetParam);
+    }
+    Type(page2->Layer(1)->heightEdit, "0.5");
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    ASSERT_EQ(crater->layers.size(), 2u);
+    EXPECT_DOUBLE_EQ(crater->layers[0].z, 1.5);
+    EXPECT_DOUBLE_EQ(crater->layers[1].z, 0.5);
+    EXPECT_TRUE(messages.Texts().empty());
+}
