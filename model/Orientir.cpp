@@ -445,12 +445,14 @@ void Orientir::BuildRectangle(double a, double b) {
 // ---------------------------------------------------------------- XML
 
 std::optional<XmlDoc::Position> Orientir::SaveXml(XmlDoc& xml) {
-    if (corners.size() != 4 || !xml.HasRoot())
+    // An object whose later corners are still to be marked keeps those it
+    // has: its photo's points stay with it.
+    if (corners.size() > 4 || !xml.HasRoot())
         return std::nullopt;
     const auto el = xml.AddElement(xml.Root(), "Object");
     xml.SetAttribute(el, "type", "Orientir");
     xml.AddValueInt(el, "orientNumber", orientNumber);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < corners.size(); ++i) {
         const auto c = xml.AddElement(el, kCornerNames[i]);
         xml.AddValueFixed(c, "x", corners[i].position.x, 6);
         xml.AddValueFixed(c, "y", corners[i].position.y, 6);
@@ -464,13 +466,39 @@ Orientir* Orientir::LoadXml(const XmlDoc& xml, XmlRange element) {
         const auto found = xml.FindChildren(element, kCornerNames[i]);
         if (found.empty())
             return nullptr;
-        if (!xml.ChildNumber(found.front(), "x", p[i].x) ||
-            !xml.ChildNumber(found.front(), "y", p[i].y))
-            return nullptr;
-        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y))
+        if (xml.ChildFinite(found.front(), "x", p[i].x) != XmlDoc::Stored::Read ||
+            xml.ChildFinite(found.front(), "y", p[i].y) != XmlDoc::Stored::Read)
             return nullptr;
     }
     return new Orientir(p[0], p[1], p[2], p[3]);
+}
+
+Orientir* Orientir::LoadPageXml(const XmlDoc& xml, XmlRange element, double bound,
+                                std::string& fault) {
+    fault.clear();
+    auto* o = new Orientir;
+    for (int i = 0; i < 4; ++i) {
+        const auto found = xml.FindChildren(element, kCornerNames[i]);
+        if (found.empty())
+            break;  // an object stored before it was finished
+        PointD p;
+        for (const char* axis : {"x", "y"}) {
+            std::string text;
+            double& v = axis[0] == 'x' ? p.x : p.y;
+            const XmlDoc::Stored read = xml.ChildFinite(found.front(), axis, v, &text);
+            if (read == XmlDoc::Stored::Read && std::abs(v) <= bound)
+                continue;
+            if (read == XmlDoc::Stored::Read)
+                text = xml.ChildText(found.front(), axis, text) ? text : std::string();
+            fault = std::string("угол ") + kCornerNames[i] + ": координата " + axis + " " +
+                    (read == XmlDoc::Stored::Missing ? "отсутствует" : "«" + text + "» не принята");
+            break;
+        }
+        if (!fault.empty())
+            break;
+        o->corners.emplace_back(p, kCornerNames[i]);
+    }
+    return o;
 }
 
 // ---------------------------------------------------------------- registration

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/MapNode.h"
@@ -68,6 +69,11 @@ public:
     // Reads an element written by SaveXml; null unless all eight
     // coordinates are present and finite.
     static Orientir* LoadXml(const XmlDoc& xml, XmlRange element);
+    // A photo page's object: its corners in order up to the first one not
+    // stored or not a number within `bound` pixels, which `fault` then names
+    // ("угол C: координата x «abc» не принята"). Never null.
+    static Orientir* LoadPageXml(const XmlDoc& xml, XmlRange element, double bound,
+                                 std::string& fault);
 
     std::vector<PointD> CornerPositions() const;
 

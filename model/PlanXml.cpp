@@ -9,6 +9,7 @@
 #include "model/Shape.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
+#include "model/StoredValues.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -31,28 +32,6 @@ bool SeriesOf(const XmlDoc& xml, XmlRange el, int& series) {
         return false;
     series = static_cast<int>(v);
     return true;
-}
-
-// A stored place of a general-plan object (the ends and the points its
-// records hold) that is no number, or lies beyond any scene: the text of
-// the first such value, empty when all are sound. The reader takes a text
-// that is no number for 0, which would put the object where it never was.
-std::string BadPlace(const XmlDoc& xml, XmlRange el) {
-    static const char* const kRecords[] = {"vecBeg", "vecEnd", "real", "DimPoint1", "DimPoint2"};
-    for (const char* name : kRecords)
-        for (const XmlRange& record : xml.FindChildren(el, name))
-            for (const XmlRange& point : xml.FindChildren(record, "DimPoint"))
-                for (const char* axis : {"x", "y", "z"}) {
-                    std::string text;
-                    if (!xml.ChildText(point, axis, text))
-                        continue;
-                    double v = 0;
-                    std::size_t used = 0;
-                    const bool number = platform::ParseDoublePrefix(text, v, &used);
-                    if (!number || !std::isfinite(v) || std::abs(v) > platform::kSceneBoundMetres)
-                        return std::string(axis) + " = " + text;
-                }
-    return {};
 }
 
 // A reader's reason in the user's words: a picture stream that cannot be
@@ -211,17 +190,22 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                 continue;
             std::string why;
             const std::string type = TypeOf(xml, el);
+            // A drawing with a value it cannot stand on is left out, on any
+            // plan: read, it would stand at 0 or shrink the rest to nothing.
+            if (const std::string bad =
+                    ImpossibleStoredValue(xml, el, platform::kSceneBoundMetres, "100 км");
+                !bad.empty()) {
+                ++skipped[DrawingKindInWords(xml, el, type) + ", " + bad +
+                          " — объект не показан и при сохранении не будет записан"];
+                continue;
+            }
             if (series == 0) {
                 // The general plan's drawing stands on the parts' nodes or
-                // at its stored place: one with an impossible place is left
-                // out, one whose node is not there stays at its place, one
-                // that cannot be placed at all is kept as it was stored.
+                // at its stored place (one with an impossible place was
+                // left out above): one whose node is not there stays at its
+                // place, one that cannot be placed at all is kept as it was
+                // stored.
                 const std::string what = PlanObjectInWords(xml, el);
-                if (const std::string bad = BadPlace(xml, el); !bad.empty()) {
-                    ++skipped[what + ": неверная координата (" + bad +
-                              "); он не показан и при сохранении не будет записан"];
-                    continue;
-                }
                 general_->readMisses = 0;
                 general_->readAmbiguous = 0;
                 general_->readGuessedSeries = DimPoint::kNone;

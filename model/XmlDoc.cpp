@@ -425,6 +425,55 @@ bool XmlDoc::ChildInt(XmlRange range, std::string_view name, int& value) const {
     return true;
 }
 
+XmlDoc::Stored XmlDoc::ChildFinite(XmlRange range, std::string_view name, double& value,
+                                   std::string* text) const {
+    std::string stored;
+    if (!ChildText(range, name, stored))
+        return Stored::Missing;
+    if (!platform::ParseFiniteNumber(stored, value)) {
+        if (text)
+            *text = std::move(stored);
+        return Stored::Unreadable;
+    }
+    return Stored::Read;
+}
+
+std::vector<XmlDoc::Child> XmlDoc::Children(XmlRange range) const {
+    std::vector<Child> result;
+    if (range.start >= tokens_.size())
+        return result;
+    const int childDepth = tokens_[range.start].depth + 1;
+    const std::size_t end = std::min(range.end, tokens_.size());
+    bool open = false;
+    Child child;
+    for (std::size_t i = range.start + 1; i < end; ++i) {
+        const XmlToken& t = tokens_[i];
+        if (t.depth != childDepth)
+            continue;
+        if (t.closeAt == std::string::npos) {
+            if (t.tagAt == std::string::npos)
+                continue;
+            std::string_view tag = std::string_view(t.text).substr(t.tagAt + 1);
+            tag.remove_suffix(1);  // the '>'
+            child.name = tag.substr(0, tag.find_first_of(" \t\r\n"));
+            child.range.start = i;
+            open = true;
+        } else if (open) {
+            child.range.end = i;
+            result.push_back(child);
+            open = false;
+        }
+    }
+    return result;
+}
+
+std::string XmlDoc::ValueText(XmlRange range) const {
+    if (range.end >= tokens_.size() || range.end != range.start + 1)
+        return {};
+    const XmlToken& t = tokens_[range.end];
+    return XmlUnescape(std::string_view(t.text).substr(0, t.closeAt));
+}
+
 bool XmlDoc::AttributeValue(XmlRange range, std::string_view name, std::string& value) const {
     if (range.start >= tokens_.size() || name.empty()) return false;
     const std::string& token = tokens_[range.start].text;

@@ -88,6 +88,24 @@ public:
     bool ChildInt(XmlRange range, std::string_view name, int& value) const;
     bool AttributeValue(XmlRange range, std::string_view name, std::string& value) const;
 
+    // A stored number read strictly (see platform::ParseFiniteNumber):
+    // Unreadable, with the text as stored in `text`, when the element is
+    // there but its text is no finite number; `value` is then left alone.
+    enum class Stored { Missing, Unreadable, Read };
+    Stored ChildFinite(XmlRange range, std::string_view name, double& value,
+                       std::string* text = nullptr) const;
+
+    // The elements directly inside `range`, in the order written, found in
+    // one pass over it: reading many children by name one at a time would
+    // search the element again for each.
+    struct Child {
+        std::string_view name;
+        XmlRange range;
+    };
+    std::vector<Child> Children(XmlRange range) const;
+    // The text of a value element (`range` from Children), unescaped.
+    std::string ValueText(XmlRange range) const;
+
     const std::vector<XmlToken>& Tokens() const { return tokens_; }
     // Empty when the text read is one element whose tags nest and match, as
     // every text the writer makes is; otherwise what is wrong, in Russian

@@ -9,8 +9,10 @@
 #include "model/MapNodeMono.h"
 #include "model/Orientir.h"
 #include "model/ShapeRegistry.h"
+#include "model/StoredValues.h"
 #include "orientation/PhotoSet.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -40,6 +42,75 @@ Shape* ReadRegistered(Manag& page, const XmlDoc& xml, XmlRange el, const std::st
     if (!reader)
         return nullptr;
     return (*reader)(xml, el, XmlReadContext{&page});
+}
+
+// Where a photo's points and corners may stand: its frame with a margin of
+// its larger side all round (marks go a little beyond the edge). A page
+// whose picture is not there takes any pixel a photo could have.
+struct Frame {
+    double width = 0, height = 0;
+
+    static constexpr double kAnyPhoto = 1e6;
+
+    explicit Frame(const Manag& page) {
+        if (page.pagePicture) {
+            width = page.pagePicture->imageWidth;
+            height = page.pagePicture->imageHeight;
+        }
+    }
+    bool Known() const { return width > 0 && height > 0; }
+    double Margin() const { return std::max(width, height); }
+    bool HoldsX(double x) const {
+        return Known() ? x >= -Margin() && x <= width + Margin() : std::abs(x) <= kAnyPhoto;
+    }
+    bool HoldsY(double y) const {
+        return Known() ? y >= -Margin() && y <= height + Margin() : std::abs(y) <= kAnyPhoto;
+    }
+};
+
+// Why a stored place on the photo cannot be taken: "координата x «-inf» не
+// число", "... далеко за краем снимка"; empty when both are sound or one is
+// missing (the reader then refuses the object as it is).
+std::string PlaceFault(const XmlDoc& xml, XmlRange place, const Frame& frame) {
+    for (const char* axis : {"x", "y"}) {
+        double v = 0;
+        std::string text;
+        const XmlDoc::Stored read = xml.ChildFinite(place, axis, v, &text);
+        if (read == XmlDoc::Stored::Missing)
+            return {};
+        if (read == XmlDoc::Stored::Unreadable)
+            return std::string("координата ") + axis + " «" + text + "» не число";
+        if (!(axis[0] == 'x' ? frame.HoldsX(v) : frame.HoldsY(v))) {
+            xml.ChildText(place, axis, text);
+            return std::string("координата ") + axis + " «" + text + "» далеко за краем снимка";
+        }
+    }
+    return {};
+}
+
+// A point's name in a message: its kind and stored number.
+std::string PointInWords(const XmlDoc& xml, XmlRange el, const char* kind) {
+    double n = 0;
+    if (xml.ChildFinite(el, "number", n) == XmlDoc::Stored::Read && n >= 1 && n < 2147483648.0)
+        return std::string(kind) + " " + std::to_string(static_cast<long>(n));
+    return kind;
+}
+
+// Corners from the first one named on: the measuring object keeps those
+// before it, as when it is being marked.
+std::string CornersFrom(std::size_t first) {
+    static const char* const kNames[] = {"A", "B", "C", "D"};
+    std::string names;
+    for (std::size_t i = first; i < 4; ++i)
+        names += std::string(names.empty() ? "" : ", ") + kNames[i];
+    return names;
+}
+
+std::string CornersLost(const std::string& fault, std::size_t kept) {
+    const std::string lost =
+        kept == 3 ? "угол D не восстановлен" : "углы " + CornersFrom(kept) + " не восстановлены";
+    return "мерный объект: " + fault + "; " + lost +
+           ", положение снимка не вычисляется, пока объект не указан или не распознан заново";
 }
 
 }  // namespace
@@ -90,13 +161,16 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
             if (TypeOf(xmlDoc, el) != "Orientir")
                 continue;
-            if (Orientir* o = Orientir::LoadXml(xmlDoc, el)) {
-                // The page's measuring object is the object of its series,
-                // whatever number an earlier save wrote for a recognised one.
-                o->orientNumber = orientNumber;
-                nodeList.Add(o);
-            } else
-                Skip(skipped, "мерный объект");
+            // A corner that is no pixel leaves the object unfinished rather
+            // than put it at 0; its photo's points stay with it.
+            std::string fault;
+            Orientir* o = Orientir::LoadPageXml(xmlDoc, el, Frame::kAnyPhoto, fault);
+            // The page's measuring object is the object of its series,
+            // whatever number an earlier save wrote for a recognised one.
+            o->orientNumber = orientNumber;
+            nodeList.Add(o);
+            if (!fault.empty())
+                Skip(skipped, CornersLost(fault, o->corners.size()));
         }
     } catch (const Err& e) {
         platform::ShowMessage(e.Message());
@@ -114,6 +188,22 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
         Manag* partner = photos->FindByNumber(k);
         return partner ? &partner->nodeList : nullptr;
     };
+    const Frame frame(*this);
+    // The picture is there now: a corner far beyond it is left out as well.
+    if (Orientir* o = FindOrientir())
+        for (std::size_t i = 0; i < o->corners.size(); ++i) {
+            const PointD p = o->corners[i].position;
+            const char* axis = !frame.HoldsX(p.x) ? "x" : !frame.HoldsY(p.y) ? "y" : nullptr;
+            if (!axis)
+                continue;
+            Skip(skipped, CornersLost(std::string("угол ") + CornersFrom(i).substr(0, 1) +
+                                          ": координата " + axis + " «" +
+                                          platform::FormatGeneral(axis[0] == 'x' ? p.x : p.y, 6) +
+                                          "» далеко за краем снимка",
+                                      i));
+            o->corners.erase(o->corners.begin() + static_cast<std::ptrdiff_t>(i), o->corners.end());
+            break;
+        }
     try {
         const XmlRange root = xmlDoc.RootRange();
         // A point keeps the measuring object it was saved with; one saved
@@ -124,6 +214,18 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
         };
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
             const std::string type = TypeOf(xmlDoc, el);
+            const bool point = type == "MapNode" || type == "MapNodeMono";
+            if (const auto places =
+                    point ? xmlDoc.FindChildren(el, "PointD") : std::vector<XmlRange>{};
+                !places.empty()) {
+                if (const std::string fault = PlaceFault(xmlDoc, places.front(), frame);
+                    !fault.empty()) {
+                    Skip(skipped, PointInWords(xmlDoc, el,
+                                               type == "MapNode" ? "стереоточка" : "моно точка") +
+                                      ": " + fault + " — точка не восстановлена");
+                    continue;
+                }
+            }
             if (type == "MapNode") {
                 if (MapNode* n = MapNode::LoadXml(xmlDoc, el, pageNumber, partnerOf)) {
                     readSeries(*n, el);
@@ -177,6 +279,15 @@ void Manag::ReadPageLinesXml(std::vector<std::string>* skipped) {
             const std::string type = TypeOf(xmlDoc, el);
             if (type != "DimLine" && type != "OrientLine" && type != "SlineHide")
                 continue;
+            // A dimension's leader that is no number would be drawn at 0.
+            if (type == "DimLine") {
+                if (const std::string bad =
+                        ImpossibleStoredValue(xmlDoc, el, Frame::kAnyPhoto, "1000000 пикселей");
+                    !bad.empty()) {
+                    Skip(skipped, "размер (XYZ): " + bad + " — размер не восстановлен");
+                    continue;
+                }
+            }
             if (Shape* s = ReadRegistered(*this, xmlDoc, el, type))
                 nodeList.Add(s);
             else

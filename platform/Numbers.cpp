@@ -85,4 +85,16 @@ bool ParseDoublePrefix(std::string_view text, double& value, std::size_t* used) 
     return true;
 }
 
+bool ParseFiniteNumber(std::string_view text, double& value) {
+    double v = 0;
+    std::size_t used = 0;
+    if (!ParseDoublePrefix(text, v, &used) || !std::isfinite(v))
+        return false;
+    for (std::size_t i = used; i < text.size(); ++i)
+        if (!IsSpace(text[i]))
+            return false;
+    value = v;
+    return true;
+}
+
 }  // namespace platform

@@ -28,6 +28,12 @@ std::string FormatUnsigned(std::uint64_t value);
 // receives the count of bytes consumed.
 bool ParseDoublePrefix(std::string_view text, double& value, std::size_t* used = nullptr);
 
+// The whole text (white space around it aside) one decimal number that a
+// double holds as a finite value: "nan", "inf", "", "abc", "1e" and "1e400"
+// are refused, leaving `value` alone. What a stored value must be before it
+// is taken; ParseDoublePrefix would read "1e" as 1 and "abc" as nothing.
+bool ParseFiniteNumber(std::string_view text, double& value);
+
 // How far from the origin a coordinate, distance or radius of a scene may
 // lie: 100 km. No scene is that large, and one point that far would shrink
 // every other object to nothing when the Plan is fitted to the window.

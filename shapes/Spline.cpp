@@ -400,13 +400,24 @@ Spline* LoadSplineXml(const XmlDoc& xml, XmlRange el) {
     // search run on past the element.
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size),
                                                     el.end > el.start ? el.end - el.start : 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        // The name search also matches longer numbers ("Points1" finds
-        // "Points10"); the writer puts the shorter one first.
-        const auto found = xml.FindChildren(el, "Points" + std::to_string(i));
-        if (!found.empty())
-            curve->points.push_back(DimPoint::LoadXml(xml, found.front()));
+    // Each point element found by its number in one pass over the curve: a
+    // search by name for each would read the curve once per point.
+    std::vector<XmlRange> byNumber(count, XmlRange{0, 0});
+    for (const XmlDoc::Child& child : xml.Children(el)) {
+        const std::string_view name = child.name;
+        if (name.size() <= 6 || name.size() > 16 || name.substr(0, 6) != "Points")
+            continue;
+        std::size_t n = 0;
+        bool digits = true;
+        for (char c : name.substr(6))
+            digits = digits && c >= '0' && c <= '9' && ((n = n * 10 + (c - '0')), true);
+        if (digits && n < count && byNumber[n].end == 0)
+            byNumber[n] = child.range;
     }
+    curve->points.reserve(count);
+    for (const XmlRange& point : byNumber)
+        if (point.end != 0)
+            curve->points.push_back(DimPoint::LoadXml(xml, point));
     if (hasWidth)
         curve->picsPlan = width;
     if (hasR)

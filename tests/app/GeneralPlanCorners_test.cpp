@@ -450,9 +450,8 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
          [](std::string t) {
              return WithValue(Without(t, "series", kGeneralDimPlan), "x", "nan", kGeneralDimPlan);
          },
-         {"общий план: размер (XY) между углом C мерного объекта и углом D мерного объекта "
-          "серии 2: неверная координата (x = nan); он не показан и при сохранении не будет "
-          "записан"},
+         {"общий план: размер (XY), начало: координата x «nan» не число — объект не показан и "
+          "при сохранении не будет записан"},
          {},
          false,
          nullptr,
@@ -460,9 +459,8 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         {"dimension point infinite",
          "Plan",
          [](std::string t) { return WithValue(t, "y", "inf", kGeneralDimPlan); },
-         {"общий план: размер (XY) между углом C мерного объекта серии 2 и углом D мерного "
-          "объекта серии 2: неверная координата (y = inf); он не показан и при сохранении не "
-          "будет записан"},
+         {"общий план: размер (XY), начало: координата y «inf» не число — объект не показан и "
+          "при сохранении не будет записан"},
          {},
          false,
          nullptr,

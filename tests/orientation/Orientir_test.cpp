@@ -296,15 +296,24 @@ TEST_F(OrientirTest, XmlElementAndReading) {
     EXPECT_EQ(r.corners[3].label, "D");
     EXPECT_EQ(r.corners[3].number, -4);
 
-    // Three corners are not saved.
+    // Three corners are saved as they are, and a photo page reads them back
+    // as an object still to be finished, without a word.
     Orientir three;
     Click(three, 100, 100);
     Click(three, 300, 100);
     Click(three, 300, 300);
-    XmlDoc none;
-    none.CreateRoot("name");
-    EXPECT_FALSE(three.SaveXml(none));
-    EXPECT_EQ(none.Lines().size(), 2u);
+    XmlDoc partial;
+    partial.CreateRoot("name");
+    EXPECT_TRUE(three.SaveXml(partial));
+    XmlDoc back;
+    back.LoadString(partial.Serialize());
+    const auto saved = back.FindChildren(back.RootRange(), "Object");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(Orientir::LoadXml(back, saved[0]), nullptr) << "not an object to compute with";
+    std::string fault;
+    std::unique_ptr<Orientir> unfinished(Orientir::LoadPageXml(back, saved[0], 1e6, fault));
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(unfinished->CornerPositions(), three.CornerPositions());
 
     struct Case {
         const char* what;

@@ -137,3 +137,35 @@ TEST_F(RussianLocale, NumbersIgnoreTheLocale) {
     EXPECT_EQ(f, 3.1415926536);
     EXPECT_EQ(g, 0.75);
 }
+
+// A stored value is taken only when its whole text is a finite number: what
+// a prefix reader would take for 0 or 1 is refused, and the value left alone.
+TEST(ParseFiniteNumber, TakesOnlyAWholeFiniteNumber) {
+    const struct {
+        const char* text;
+        bool taken;
+        double value;
+    } cases[] = {
+        {"339.836630", true, 339.83663},
+        {" -2.5e3\n", true, -2500},
+        {"1e300", true, 1e300},
+        {"+0", true, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1e", false, 0},
+        {"1e+", false, 0},
+        {"1e400", false, 0},
+        {"12abc", false, 0},
+        {"1,5", false, 0},
+        {"- 1", false, 0},
+        {".", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -7;
+        EXPECT_EQ(platform::ParseFiniteNumber(c.text, v), c.taken) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.taken ? c.value : -7) << '"' << c.text << '"';
+    }
+}

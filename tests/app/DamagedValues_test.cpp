@@ -1,0 +1,506 @@
+// Saved documents with one stored number damaged (not a number, infinite,
+// empty, cut short or far beyond anything a photo or a scene holds), each
+// opened by the program started anew: the one message names what the value
+// belonged to in the user's words, that point, corner or drawing is left out
+// and nothing is put at 0, everything else comes back as saved, and a save
+// and a new start bring back exactly what the damaged copy showed, without a
+// word.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSpinBox>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ViewWidget.h"
+#include "crater/Voronka.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/ManagS.h"
+#include "crater/ui/Vor2Page1.h"
+#include "crater/ui/VoronkaDlg.h"
+#include "model/ManagPlanSum.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/ToolMode.h"
+#include "model/XmlDoc.h"
+#include "orientation/Orientir.h"
+#include "platform/Cp1251.h"
+#include "platform/FileIO.h"
+#include "shapes/ui/SplineDlg.h"
+#include "tests/app/ProgramStart.h"
+#include "tests/app/SceneDocument.h"
+#include "tests/app/UserMenu.h"
+#include "tests/model/CraftedPictures.h"
+#include "tests/support/ScriptedTextDialog.h"
+
+namespace {
+
+using D = CMainFrame::Dialog;
+
+// The values no stored number may hold, as a hand or a broken disk writes them.
+const char* const kDamagedValues[] = {"nan", "inf", "-inf", "", "abc", "1e", "1e300", "-1e300"};
+
+// A shape as the program writes it.
+std::string Written(Shape& s) {
+    XmlDoc xml;
+    xml.CreateRoot("name");
+    s.SaveXml(xml);
+    return xml.Serialize();
+}
+
+// The text with the value of the `nth` element `name` after the first `from`
+// (after `within` in it, when given) set to `value`; unchanged when not there.
+std::string WithValue(std::string text, const std::string& from, const std::string& within,
+                      const std::string& name, const std::string& value) {
+    std::size_t at = text.find(from);
+    if (at != std::string::npos && !within.empty())
+        at = text.find(within, at);
+    if (at == std::string::npos)
+        return text;
+    const std::size_t open = text.find("<" + name + ">", at);
+    if (open == std::string::npos)
+        return text;
+    const std::size_t begin = open + name.size() + 2;
+    return text.replace(begin, text.find('<', begin) - begin, value);
+}
+
+class DamagedValuesTest : public SceneDocumentTest {
+protected:
+    // Every point, corner and drawing each photo page holds, as written.
+    std::vector<std::string> PageItems() {
+        std::vector<std::string> out;
+        int k = 0;
+        for (Manag* page : frame->photoSet.pages) {
+            ++k;
+            for (Shape* s : page->nodeList)
+                out.push_back("снимок " + std::to_string(k) + ": " + Written(*s));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The drawings of every plan (0 the general one), as written.
+    std::vector<std::string> PlanItems() {
+        std::vector<std::string> out;
+        for (int i = 0; i < PlanManagers::kCount; ++i)
+            for (Shape* s : frame->plans.Plan(i).drawList)
+                out.push_back("план " + std::to_string(i) + ": " + Written(*s));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Opens `path` in the program started anew; the one message it gives
+    // (empty when none).
+    std::string OpenAnew(const std::string& path) {
+        messages.Clear();
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(path)});
+        if (!frame) {
+            ADD_FAILURE() << "the program did not start";
+            return {};
+        }
+        EXPECT_LE(messages.Texts().size(), 1u) << "one message at most";
+        return messages.Texts().empty() ? std::string() : messages.Texts().front();
+    }
+};
+
+// Items of `after` not in `before`.
+std::vector<std::string> Added(const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+    std::vector<std::string> out;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(out));
+    return out;
+}
+
+std::string Lines(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& s : items)
+        out += s + "\n";
+    return out;
+}
+
+}  // namespace
+
+// Two photos with stereo points, mono points and the measuring object's
+// corners. Each coordinate of a point and of each corner takes each damaged
+// value in turn: the point is left out and named with its photo and number;
+// a corner is left out with the corners after it (an object is marked in
+// order), and the photo keeps its points; nothing else changes.
+TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}, {0.8, -1.2, 0}}));
+    // "Размер(XYZ)" on the left photo between stereo points 2 and 3.
+    frame->OnDimensions();
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimLine);
+    Click(ViewId::LeftPhoto, {-2.0, -1.5, 0});
+    Click(ViewId::LeftPhoto, {2.0, -2.0, 0.3});
+    Click(ViewId::LeftPhoto, {0.5, -0.5, 0});
+    frame->ResetMode(false);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string base = folder + "/целый.mrv";
+    usermenu::SaveAs(*frame, base);
+    ASSERT_EQ(OpenAnew(base), "");
+    const std::vector<std::string> items = PageItems();
+    const std::vector<std::string> drawings = PlanItems();
+    const std::map<std::string, std::string> streams = scenedoc::Streams(base);
+
+    struct Field {
+        const char* name;
+        const char* from;    // the object
+        const char* within;  // the record in it
+        const char* value;   // its element
+        const char* said;    // what the message names
+        bool corner;
+    };
+    const Field fields[] = {
+        {"stereo point x", "<Object type=\"MapNode\">", "<PointD>", "x",
+         "стереоточка 1: координата x", false},
+        {"stereo point y", "<Object type=\"MapNode\">", "<PointD>", "y",
+         "стереоточка 1: координата y", false},
+        {"mono point x", "<Object type=\"MapNodeMono\">", "<PointD>", "x",
+         "моно точка 1: координата x", false},
+        {"mono point y", "<Object type=\"MapNodeMono\">", "<PointD>", "y",
+         "моно точка 1: координата y", false},
+        {"dimension leader", "<Object type=\"DimLine\">", "", "legDist",
+         "размер (XYZ): длина выносных линий", false},
+        {"corner A x", "<Object type=\"Orientir\">", "<A>", "x", "угол A: координата x", true},
+        {"corner A y", "<Object type=\"Orientir\">", "<A>", "y", "угол A: координата y", true},
+        {"corner B x", "<Object type=\"Orientir\">", "<B>", "x", "угол B: координата x", true},
+        {"corner B y", "<Object type=\"Orientir\">", "<B>", "y", "угол B: координата y", true},
+        {"corner C x", "<Object type=\"Orientir\">", "<C>", "x", "угол C: координата x", true},
+        {"corner C y", "<Object type=\"Orientir\">", "<C>", "y", "угол C: координата y", true},
+        {"corner D x", "<Object type=\"Orientir\">", "<D>", "x", "угол D: координата x", true},
+        {"corner D y", "<Object type=\"Orientir\">", "<D>", "y", "угол D: координата y", true},
+    };
+    for (const Field& field : fields) {
+        for (const char* value : kDamagedValues) {
+            SCOPED_TRACE(std::string(field.name) + " = \"" + value + "\"");
+            std::map<std::string, std::string> damaged = streams;
+            const std::string page = platform::Cp1251ToUtf8(streams.at("xml1"));
+            damaged["xml1"] = platform::Utf8ToCp1251(
+                WithValue(page, field.from, field.within, field.value, value));
+            ASSERT_NE(damaged, streams) << "the damage is done";
+            const std::string path = folder + "/повреждён.mrv";
+            savedfiles::WriteStreams(path, damaged);
+
+            const std::string said = OpenAnew(path);
+            EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
+            const std::string named = std::string("снимок 1: ") +
+                                      (field.corner ? "мерный объект: " : "") + field.said + " «" +
+                                      value + "»";
+            EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
+            const std::vector<std::string> shown = PageItems();
+            // Only the damaged point is gone; a corner takes the corners
+            // after it, and its object is written with those before.
+            const std::vector<std::string> added = Added(items, shown);
+            const std::vector<std::string> gone = Added(shown, items);
+            if (field.corner) {
+                ASSERT_EQ(added.size(), 1u) << Lines(added);
+                EXPECT_NE(added.front().find("Orientir"), std::string::npos) << added.front();
+                ASSERT_EQ(gone.size(), 1u) << Lines(gone);
+                const char corner = field.within[1];
+                EXPECT_EQ(added.front().find(std::string("<") + corner + ">"), std::string::npos);
+                for (char before = 'A'; before < corner; ++before) {
+                    const std::string tag = std::string("<") + before + ">";
+                    const std::size_t was = gone.front().find(tag), now = added.front().find(tag);
+                    ASSERT_NE(now, std::string::npos) << before;
+                    EXPECT_EQ(added.front().substr(now, added.front().find("</", now + 4) - now),
+                              gone.front().substr(was, gone.front().find("</", was + 4) - was))
+                        << "corner " << before << " kept where it was";
+                }
+            } else {
+                EXPECT_TRUE(added.empty()) << "nothing moved:\n" << Lines(added);
+                ASSERT_EQ(gone.size(), 1u) << Lines(gone);
+                EXPECT_NE(gone.front().find(field.from), std::string::npos) << gone.front();
+            }
+            EXPECT_EQ(PlanItems(), drawings);
+
+            // What is shown is saved, and comes back without a word.
+            const std::string again = folder + "/сохранён.mrv";
+            usermenu::SaveAs(*frame, again);
+            EXPECT_EQ(OpenAnew(again), "");
+            EXPECT_EQ(PageItems(), shown);
+        }
+    }
+}
+
+namespace {
+
+class DamagedDrawingsTest : public DamagedValuesTest {
+protected:
+    void SetUp() override {
+        DamagedValuesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
+    }
+
+    void ShowSeries(int series) {
+        if (series == 1)
+            ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
+        else
+            ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
+    }
+
+    // The four photos loaded, the second pair made measuring object 2, every
+    // marker recognised, and both partial plans joined to the general plan.
+    void LoadAndJoinTwoSeries() {
+        ASSERT_NO_FATAL_FAILURE(
+            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+        CloseWithEsc(D::BmpPath);
+        frame->Action(32775)->trigger();
+        ShowSeries(2);
+        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+        ASSERT_NE(number, nullptr);
+        number->setFocus();
+        QTest::keyClick(number, Qt::Key_Up);
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        CloseWithEsc(D::Orient);
+        ASSERT_EQ(PhotoNamed("third")->orientNumber, 2);
+        const std::map<int, PointD> at{{1, {-2.5, -1.5}}, {2, {1.5, 1.0}}};
+        const std::map<int, PointD> towards{{1, {-2.5, 2.0}}, {2, {3.5, 1.0}}};
+        for (int series : {1, 2}) {
+            ShowSeries(series);
+            frame->plans.Show(series);
+            View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+            usermenu::Choose(*frame, "Вид", 32831);
+            ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+            Orientir* object = Manag::FirstOrientir(frame->plans.Plan(series).nodeList);
+            ASSERT_NE(object, nullptr);
+            ClickPlan(object->corners[0].position);
+            ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+            View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+            ClickPlan(at.at(series));
+            ClickPlan(towards.at(series));
+            ASSERT_EQ(FrameState().iMode, ToolMode::None);
+        }
+        ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+
+    // Corner i of the measuring object of series 1 as the plan shown draws it.
+    PointD Corner(int i) {
+        if (frame->plans.IsGeneralPlanShown()) {
+            for (const auto& part : frame->plans.General().Parts())
+                if (part->source->orientNumber == 1)
+                    return Manag::FirstOrientir(part->copy->nodeList)->corners[i].position;
+            ADD_FAILURE() << "series 1 is not on the general plan";
+            return {};
+        }
+        return Manag::FirstOrientir(Plan().nodeList)->corners[i].position;
+    }
+
+    // A crater outlined through its wizard on five stereo points of the
+    // left and right photos, on the partial plan of series 1.
+    void OutlineCrater() {
+        const std::vector<cv::Point3d> rim{
+            {1.5, 1.0, 0}, {2.5, 2.0, 0}, {3.5, 1.0, 0}, {2.5, 0.0, 0}, {2.5, 1.0, -0.8}};
+        ShowSeries(1);
+        ASSERT_NO_FATAL_FAILURE(MarkStereo(rim));
+        frame->plans.Show(1);
+        FitPlan();
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+        auto* wizard = dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+        ASSERT_NE(wizard, nullptr);
+        Press(wizard->Page1()->createButton);
+        for (int n = 1; n <= 5; ++n) {
+            MapNode* node = Plan().FindNodeByNumber(n, Page(ViewId::LeftPhoto)->pageNumber,
+                                                    Page(ViewId::RightPhoto)->pageNumber);
+            ASSERT_NE(node, nullptr) << n;
+            ClickPlan(node->position);
+        }
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+        ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+        int craters = 0;
+        for (Shape* s : Plan().drawList)
+            craters += dynamic_cast<Voronka*>(s) != nullptr;
+        ASSERT_EQ(craters, 1);
+    }
+
+    // A fragment of the library placed on the plan shown by its two clicks,
+    // as the library hands it over: anchored at its centre.
+    void PlaceFragment(PointD at, PointD towards) {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(0xFFCC0000);
+        const std::string picture = folder + "/знак.png";
+        ASSERT_TRUE(platform::WriteFileAtomic(picture, crafted::Encoded(image, "PNG")));
+        auto* made = new BmpRectFrag;
+        ASSERT_TRUE(made->LoadPictureFile(picture));
+        ManagS file;
+        file.AddShape(made);
+        file.SetFragmentSize(2000, 0);
+        const std::string path = folder + "/знак.frag";
+        ASSERT_TRUE(file.SaveFragmentFile(path));
+        preview.Clear();
+        ASSERT_TRUE(preview.LoadFragmentFile(path));
+        ASSERT_TRUE(preview.ClickAnchor({1.0, 0.5}));
+        BmpRectFrag* f = preview.CloneFragmentWithAnchor();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(View(ViewId::Plan)->StartPlacingPicture(f));
+        QApplication::processEvents();
+        ClickPlan(at);
+        ClickPlan(towards);
+        ASSERT_TRUE(f->IsComplete());
+    }
+    ManagS preview;
+
+    // Every kind the drawing menu makes on the plan shown, by the user's
+    // clicks: two lines and the angle between them, the XYZ and XY
+    // dimensions, a text with its leader, a curve and its length.
+    void DrawEveryKind() {
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+        const PointD a = Corner(0), b = Corner(1), c = Corner(2), d = Corner(3);
+        const PointD mid{(a.x + c.x) / 2, (a.y + c.y) / 2};
+        auto beyond = [&](PointD p, double k) {
+            return PointD{mid.x + k * (p.x - mid.x), mid.y + k * (p.y - mid.y)};
+        };
+        auto along = [](PointD from, PointD to, double k) {
+            return PointD{from.x + k * (to.x - from.x), from.y + k * (to.y - from.y)};
+        };
+        ASSERT_NO_FATAL_FAILURE(DrawLine(a, c));
+        ASSERT_NO_FATAL_FAILURE(DrawLine(a, b));
+        frame->Action(32809)->trigger();
+        ASSERT_EQ(FrameState().iMode, ToolMode::DimAngle);
+        ClickPlan(along(a, c, 0.7));
+        ClickPlan(along(a, b, 0.7));
+        ClickPlan(along(a, mid, 0.5));
+        frame->ResetMode(false);
+        frame->OnDimensions();
+        ASSERT_EQ(FrameState().iMode, ToolMode::DimLine);
+        ClickPlan(b);
+        ClickPlan(d);
+        ClickPlan(beyond(b, 2.0));
+        frame->ResetMode(false);
+        frame->Action(32800)->trigger();
+        ASSERT_EQ(FrameState().iMode, ToolMode::DimPlan);
+        ClickPlan(c);
+        ClickPlan(d);
+        ClickPlan(beyond(PointD{(c.x + d.x) / 2, (c.y + d.y) / 2}, 2.5));
+        frame->ResetMode(false);
+        {
+            testenv::ScriptedTextDialog dialog;
+            dialog.steps = {
+                testenv::ScriptedTextDialog::Fill(QString::fromUtf8("Дом"), "8", 3, true)};
+            frame->Action(32799)->trigger();
+            EXPECT_EQ(FrameState().iMode, ToolMode::MyText);
+            ClickPlan(d);
+            ClickPlan(beyond(d, 3.0));
+            EXPECT_GE(dialog.opened, 1) << "the text is asked for";
+            frame->ResetMode(false);
+        }
+        frame->Action(32798)->trigger();
+        auto* panel = dynamic_cast<SplineDlg*>(frame->DialogOf(D::Spline));
+        ASSERT_NE(panel, nullptr);
+        panel->kindCombo->setCurrentIndex(0);
+        ClickPlan(b);
+        ClickPlan(beyond(a, 1.8));
+        ClickPlan(d);
+        QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+        frame->Action(32798)->trigger();
+        frame->activateWindow();
+        QApplication::processEvents();
+        frame->Action(32810)->trigger();
+        ASSERT_EQ(FrameState().iMode, ToolMode::DimSpline);
+        ClickPlan(beyond(a, 1.8));
+        ClickPlan(beyond(a, 2.6));
+        frame->ResetMode(false);
+    }
+};
+
+}  // namespace
+
+// A document of two series joined on the general plan, with every kind of
+// drawing on the partial plan of series 1 and on the general plan, and a
+// crater and a library fragment on the partial plan. One stored place or size of one kind on both
+// plans takes each damaged value in turn: those drawings are named with
+// their kind and where the value stands, left out, and the rest of both
+// plans is shown as saved.
+TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(LoadAndJoinTwoSeries());
+    ASSERT_NO_FATAL_FAILURE(OutlineCrater());
+    ShowSeries(1);
+    frame->plans.Show(1);
+    ASSERT_NO_FATAL_FAILURE(DrawEveryKind());
+    ASSERT_NO_FATAL_FAILURE(PlaceFragment({-3.0, 3.0}, {-3.0, 3.5}));
+    frame->plans.Show(0);
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    ASSERT_NO_FATAL_FAILURE(DrawEveryKind());
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string base = folder + "/целый.mrv";
+    usermenu::SaveAs(*frame, base);
+    ASSERT_EQ(OpenAnew(base), "");
+    const std::vector<std::string> drawings = PlanItems();
+    ASSERT_EQ(drawings.size(), 18u) << Lines(drawings);
+    const std::vector<std::string> items = PageItems();
+    const std::map<std::string, std::string> streams = scenedoc::Streams(base);
+    const std::string plan = platform::Cp1251ToUtf8(streams.at("Plan"));
+
+    struct Kind {
+        const char* type;
+        const char* within;  // the record in it, if any
+        const char* value;   // the element damaged
+        const char* said;
+        bool general = true;  // drawn on the general plan too
+    };
+    const Kind kinds[] = {
+        {"Sline", "<vecEnd>", "x", "линия, конец: координата x"},
+        {"Arc1", "", "ceny", "угол между линиями, координата центра y"},
+        {"DimLine", "", "legDist", "размер (XYZ), длина выносных линий"},
+        {"DimPlan", "<real>", "y", "размер (XY), положение размерной линии: координата y"},
+        {"MyText", "<DimPoint1>", "x", "текст «Дом», место текста: координата x"},
+        {"Spline", "<Points1>", "y", "кривая №1, точка 2: координата y"},
+        {"DimSpline", "<vecBeg>", "z", "длина кривой, начало: координата z"},
+        {"Voronka", "<n3>", "x", "воронка, узел 3: координата x", false},
+        {"BmpRect", "<vecEnd>", "y", "фрагмент «знак.png», конец: координата y", false},
+    };
+    for (const Kind& kind : kinds) {
+        for (const char* value : kDamagedValues) {
+            SCOPED_TRACE(std::string(kind.type) + " " + kind.value + " = \"" + value + "\"");
+            std::string damagedPlan = plan;
+            for (const char* series : {"1", "0"})
+                damagedPlan = WithValue(damagedPlan,
+                                        std::string("<Object type=\"") + kind.type +
+                                            "\">\n<orientNumber>" + series + "<",
+                                        kind.within, kind.value, value);
+            std::map<std::string, std::string> damaged = streams;
+            damaged["Plan"] = platform::Utf8ToCp1251(damagedPlan);
+            ASSERT_NE(damaged, streams) << "the damage is done";
+            const std::string path = folder + "/повреждён.mrv";
+            savedfiles::WriteStreams(path, damaged);
+
+            const std::string said = OpenAnew(path);
+            EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
+            for (const char* plan : {"\nплан: ", "\nобщий план: "}) {
+                if (!kind.general && std::string(plan) == "\nобщий план: ")
+                    continue;
+                const std::string named = plan + std::string(kind.said) + " «" + value + "»";
+                EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
+            }
+            // The two drawings are gone, nothing else changed or moved.
+            const std::vector<std::string> shown = PlanItems();
+            EXPECT_TRUE(Added(drawings, shown).empty()) << "nothing moved:\n"
+                                                        << Lines(Added(drawings, shown));
+            const std::vector<std::string> gone = Added(shown, drawings);
+            int ofKind = 0;
+            for (const std::string& drawing : gone)
+                ofKind +=
+                    drawing.find(std::string("type=\"") + kind.type + "\"") != std::string::npos;
+            const std::size_t two = kind.general ? 2 : 1;
+            EXPECT_EQ(ofKind, static_cast<int>(two)) << Lines(gone);
+            EXPECT_EQ(gone.size(), two) << Lines(gone);
+            EXPECT_EQ(PageItems(), items);
+
+            const std::string again = folder + "/сохранён.mrv";
+            usermenu::SaveAs(*frame, again);
+            EXPECT_EQ(OpenAnew(again), "");
+            EXPECT_EQ(PlanItems(), shown);
+        }
+    }
+}
