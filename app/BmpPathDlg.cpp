@@ -26,6 +26,7 @@
 #include "model/BmpRect.h"
 #include "model/Geometry.h"
 #include "model/Manag.h"
+#include "orientation/Calculate.h"
 #include "orientation/Stitch.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -419,13 +420,22 @@ void BmpPathDlg::ApplyCamera() {
     CameraBase* base = Cameras();
     CalibrationRecord record;
     bool hasMain = false;
+    std::string refused;
     if (!base || !base->GetCalibration(make_, model_, serial_, record, hasMain)) {
         // The document keeps the camera its Plan was computed with: a name
         // without its calibration would show one camera's Plan under
         // another's name.
-        std::string text = base ? base->CalibrationProblem(make_, model_, serial_)
-                                : "База данных по фотокамерам не прочитана.";
-        text += "\nФотокамера не выбрана: ";
+        refused = base ? base->CalibrationProblem(make_, model_, serial_)
+                       : "База данных по фотокамерам не прочитана.";
+    } else if (const std::string lost = PoseLostWith(*frame_.camera, record); !lost.empty()) {
+        // Taken, it would leave the photos it cannot pose with the present
+        // camera's poses: the window and the export would show one camera's
+        // Plan and the reopened document another's.
+        refused = "С калибровкой фотокамеры " + make_ + " " + model_ + " № " + serial_ +
+                  " положение камеры по снимкам не вычисляется.\n" + lost;
+    }
+    if (!refused.empty()) {
+        std::string text = refused + "\nФотокамера не выбрана: ";
         if (doc.marka.empty() || doc.model.empty() || doc.nomer.empty())
             text += "у документа по-прежнему нет фотокамеры.";
         else

@@ -56,6 +56,7 @@
 #include "shapes/ui/SplineDlg.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "fragments/ui/CarSetDlg.h"
+#include "app/WaitingPlacement.h"
 #include "shapes/MyText.h"
 
 namespace {
@@ -718,7 +719,10 @@ QDialog* CMainFrame::GetOpenDialog() const {
     return DialogOf(Dialog::Parall);
 }
 
-void CMainFrame::EndPlanTool() { plans.Shown().EndCurrentTool(); }
+void CMainFrame::EndPlanTool() {
+    PlaceWaitingObject(*this);
+    plans.Shown().EndCurrentTool();
+}
 
 void CMainFrame::EndShapeTools() {
     photoSet.EndToolAll();
@@ -739,6 +743,7 @@ void CMainFrame::ToggleMode(int mode, const std::function<void()>& on,
     }
     RedrawAllViews();
     UpdateCheckMarks();
+    UpdatePlacingHint(*this);
 }
 
 void CMainFrame::OnDimensions() {

@@ -300,17 +300,26 @@ void OrientDlg::OnUndoCorner(ViewId view) {
     frame_.RedrawView(view);
 }
 
+namespace {
+
+// Nothing but the progress bar is painted while a recognition pass and
+// what it computes run: the views once it is over. Paints and the display
+// decodes they start would take the processor from the work.
+struct HeldRedraws {
+    bool was = FrameState().bRedraw;
+    HeldRedraws() { FrameState().bRedraw = false; }
+    // Also when the work throws: the program must not stay undrawn.
+    ~HeldRedraws() { FrameState().bRedraw = was; }
+    HeldRedraws(const HeldRedraws&) = delete;
+    HeldRedraws& operator=(const HeldRedraws&) = delete;
+};
+
+}  // namespace
+
 void OrientDlg::OnRecognizeAruco() {
+    const bool planWasEmpty = frame_.plans.Shown().nodeList.empty();
     {
-        // Nothing but the progress bar is painted during the pass: the views
-        // once it is over. Paints and the display decodes they start would
-        // take the processor from the searches.
-        struct HeldRedraws {
-            bool was = FrameState().bRedraw;
-            HeldRedraws() { FrameState().bRedraw = false; }
-            // Also when the pass throws: the program must not stay undrawn.
-            ~HeldRedraws() { FrameState().bRedraw = was; }
-        } held;
+        const HeldRedraws held;
         try {
             RecognizeArucoMarkers(frame_.photoSet.pages);
         } catch (const std::exception& e) {
@@ -333,6 +342,16 @@ void OrientDlg::OnRecognizeAruco() {
     // The number field too: out of reach once both shown photos have theirs.
     RefreshStatus();
     frame_.plans.EnsureOrientirs();
+    // The photos found their measuring objects: their poses, numbers and
+    // Plan points are what the window shows from now on, not only once the
+    // dialog closes.
+    if (frame_.photoSet.AnyOriented()) {
+        const HeldRedraws held;
+        frame_.camera->RecomputeOrientation(true);
+        if (planWasEmpty)
+            frame_.FitToWindow(ViewId::Plan);
+        RefreshStatus();
+    }
     frame_.RedrawAllViews();
 }
 

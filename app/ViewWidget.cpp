@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "model/DrawKit.h"
@@ -17,6 +19,7 @@
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
 #include "model/MapNodeOrient.h"
+#include "model/Orientir.h"
 #include "model/PlanManagers.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
@@ -24,10 +27,12 @@
 #include "app/ButtDlg.h"
 #include "app/MainFrame.h"
 #include "app/MapNodeDlg.h"
+#include "app/WaitingPlacement.h"
 #include "document/ProjectData.h"
 #include "model/NumberFormat.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/PointMulti2.h"
+#include "orientation/Reconstruction.h"
 #include "orientation/StereoTransfer.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
@@ -436,30 +441,89 @@ bool PicksPointsOnPhoto(int mode) {
     return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine;
 }
 
-// The situation point of the page under the cursor, if any.
-const MapNode* MarkedPointAt(const Manag& page, const ViewPort& port) {
+// How near, in photo pixels, a click is to a point to count as on its spot:
+// a few pixels of the photo, and never less than the pointer can tell apart
+// at the zoom of the view.
+constexpr double kSpotPhotoPixels = 3.0;
+constexpr double kSpotScreenPixels = 1.5;
+
+double SpotReach(const ViewPort& port) {
+    PointD a{0, 0}, b{kSpotScreenPixels, 0};
+    port.DeviceToWorld(a);
+    port.DeviceToWorld(b);
+    return std::max(kSpotPhotoPixels, std::hypot(b.x - a.x, b.y - a.y));
+}
+
+// The point on the click's spot that a new one would duplicate: a stereo
+// point of the pair being marked (the page's points whose partner is
+// `partner`), or a mono point of the photo. Points of other pairs and of
+// the other kind may share a target.
+const MapNode* MarkedPointAt(const Manag& page, const Manag* partner, bool mono,
+                             const ViewPort& port) {
+    const double reach = SpotReach(port);
+    const PointD c = port.cursorWorld;
     for (Shape* s : page.nodeList) {
         auto* node = dynamic_cast<MapNode*>(s);
         if (!node || node->number < 1 || dynamic_cast<TsNode*>(node) ||
             dynamic_cast<MapNodeOrient*>(node))
             continue;
-        if (node->TestHover(port))
+        const bool isMono = dynamic_cast<MapNodeMono*>(node) != nullptr;
+        if (isMono != mono)
+            continue;
+        if (!mono && !(partner && node->partnerList == &partner->nodeList))
+            continue;
+        if (std::abs(node->position.x - c.x) <= reach && std::abs(node->position.y - c.y) <= reach)
             return node;
     }
     return nullptr;
 }
 
-// A click on a point already marked on the photo puts no second point on
-// it: the user is told, and nothing changes.
-bool RefusedOnMarkedPoint(const Manag& page, const ViewPort& port) {
-    const MapNode* marked = MarkedPointAt(page, port);
+// A click on a point already marked on the photo puts no second point of
+// its kind (and pair) on it: the user is told, and nothing changes.
+bool RefusedOnMarkedPoint(const Manag& page, const Manag* partner, bool mono,
+                          const ViewPort& port) {
+    const MapNode* marked = MarkedPointAt(page, partner, mono, port);
     if (!marked)
         return false;
-    const bool mono = dynamic_cast<const MapNodeMono*>(marked) != nullptr;
     platform::ShowMessage(std::string("На этом месте снимка уже стоит ") +
                           (mono ? "моно точка " : "стереоточка ") +
                           std::to_string(marked->number) + ". Укажите другое место.");
     return true;
+}
+
+// The page other than `clicked` whose point (or corner, or dimension) was
+// picked for a move and waits to be put down there, and what it is.
+struct WaitingPick {
+    const Manag* page = nullptr;
+    std::string what;
+    bool feminine = false;
+};
+WaitingPick PickWaitingElsewhere(const Manag& clicked) {
+    CMainFrame* frame = MainFrameInstance();
+    if (!frame)
+        return {};
+    for (Manag* page : frame->photoSet.pages) {
+        if (page == &clicked)
+            continue;
+        Shape* picked = page->editTool.Picked();
+        if (!picked)
+            continue;
+        WaitingPick w{page, "Объект", false};
+        if (ShapeRegistry::IsKind(*picked, ShapeKind::DimLine))
+            w.what = "Размер";
+        else if (ShapeRegistry::IsKind(*picked, ShapeKind::MyText))
+            w.what = "Текст";
+        else if (auto* mono = dynamic_cast<MapNodeMono*>(picked))
+            w = {page, "Моно точка " + std::to_string(mono->number), true};
+        else if (auto* node = dynamic_cast<MapNode*>(picked))
+            w = {page, "Стереоточка " + std::to_string(node->number), true};
+        else if (auto* object = dynamic_cast<Orientir*>(picked))
+            for (const MapNodeOrient& corner : object->corners)
+                if (corner.iState == 1)
+                    w = {page, "Угол " + corner.GetLabel() + " мерного объекта", false};
+        return w;
+    }
+    return {};
 }
 
 // The number the next stereo point of a photo takes: looked up, since a
@@ -647,7 +711,7 @@ void ViewWidget::PhotoClick() {
                 platform::ShowMessage("Установите мерный объект на снимок");
                 break;
             }
-            if (!other || RefusedOnMarkedPoint(*page, port_))
+            if (!other || RefusedOnMarkedPoint(*page, other, false, port_))
                 break;
             page->StartNewShape(ToolMode::MapNode);
             if (!page->bCreating)
@@ -668,8 +732,14 @@ void ViewWidget::PhotoClick() {
                 platform::ShowMessage("Установите мерный объект на снимок");
                 break;
             }
-            if (RefusedOnMarkedPoint(*page, port_))
+            if (RefusedOnMarkedPoint(*page, nullptr, true, port_))
                 break;
+            // A ray that never meets the ground ahead would put the point
+            // behind the camera.
+            if (const std::string why = MonoPointRefusal(*page, port_.cursorWorld); !why.empty()) {
+                platform::ShowMessage(why);
+                break;
+            }
             page->StartNewShape(ToolMode::MapNodeMono);
             if (!page->bCreating)
                 break;
@@ -706,9 +776,22 @@ void ViewWidget::PhotoClick() {
                 break;
             page->currentTool->OnButtonDown(port_);
             break;
-        case ToolMode::Move:
+        case ToolMode::Move: {
+            // What was picked on another photo is put down on that photo
+            // only: this click neither drops it here nor picks a second
+            // thing, and the user is told where the pick waits.
+            const WaitingPick waiting = PickWaitingElsewhere(*page);
+            if (waiting.page) {
+                const std::string photo = "снимке " + std::to_string(waiting.page->pageNumber);
+                platform::ShowMessage(waiting.what + (waiting.feminine ? " выбрана" : " выбран") +
+                                      " для перемещения на " + photo + ". Укажите " +
+                                      (waiting.feminine ? "её" : "его") + " новое место на " +
+                                      photo + ".");
+                break;
+            }
             page->currentTool->OnButtonDown(port_);
             break;
+        }
         case ToolMode::None:
             page->SelectNodeAt(port_);
             break;
@@ -852,4 +935,6 @@ void ViewWidget::PlanClick() {
         default:
             break;
     }
+    if (CMainFrame* frame = MainFrameInstance())
+        UpdatePlacingHint(*frame);
 }

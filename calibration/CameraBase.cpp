@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "orientation/CalibrationLimits.h"
@@ -187,6 +188,17 @@ constexpr CalibrationField kFieldOfName[] = {
     CalibrationField::Focus, CalibrationField::K1,     CalibrationField::K2, CalibrationField::K3,
     CalibrationField::P1,    CalibrationField::P2};
 
+// The number the whole text is, blanks around it allowed; NaN for any other
+// text ("nan", "inf", "1e", "0,5", "abc"), so that no range takes it. Read
+// as far as it went, such a text became a number it does not say (0 or 1).
+double WholeNumber(std::string_view text) {
+    double value = 0;
+    std::size_t used = 0;
+    if (!platform::ParseDoublePrefix(text, value, &used) || !IsBlank(text.substr(used)))
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
+
 // The calibration values a record holds: those it lacks stay 0 and are not
 // checked (a record with only the simple model is complete as it is); the
 // focal length and principal point are measured against the record's own
@@ -204,7 +216,7 @@ struct HeldValues {
             held[i] = true;
             line[i] = lineNumber;
             text[i] = std::string(value);
-            CalibrationValueRef(record, kFieldOfName[i]) = TextToDouble(value);
+            CalibrationValueRef(record, kFieldOfName[i]) = WholeNumber(value);
             return true;
         }
         return false;

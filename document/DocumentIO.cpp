@@ -686,7 +686,7 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
                     for (BmpRect* piece : ShapeRegistry::PictureParts(*s))
                         pictures.push_back(piece);
             }
-            MakeStreamNamesDistinct(pictures);
+            MakeStreamNamesDistinct(pictures, plans->General().unshownPictures);
             planText = plans->BuildPlanXml();
             // An empty text means the Plan could not be written (already
             // shown): a document without its Plan must not replace the old one.
@@ -729,6 +729,11 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
                         if (piece->HasPicture())
                             StorePicture(docStorage, *piece, "автомобиль плана");
             }
+            // The pictures of the general plan's drawings kept as read.
+            for (const auto& [name, bytes] : plans->General().unshownPictures)
+                if (bytes && !docStorage.HasStream(name) && !docStorage.CreateStream(name, *bytes))
+                    throw Err("Не удалось записать рисунок \"" + name +
+                              "\" (общий план): " + SaveFailureText(docStorage.LastError()));
         }
         shell.SetSaveProgress(pageCount + 1);
         docStorage.Commit();
@@ -1065,7 +1070,6 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
             shell.RedrawView(v);
 
-        docStorage.Release();
         docPath = path;
         bNodeSizeSet = true;
 
@@ -1109,7 +1113,23 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             }
             for (const std::string& line : skipped)
                 lost.push_back(ReadLossInWords(line));
+            // The drawings kept as read keep their pictures too.
+            ManagPlanSum& general = plans->General();
+            for (const std::string& object : general.unshownObjects) {
+                XmlDoc xml;
+                xml.LoadString(object);
+                for (const std::string& name : PlanPictureNames(xml)) {
+                    try {
+                        general.unshownPictures[name] = docStorage.OpenStream(name).SharedBytes();
+                    } catch (const Err&) {
+                        // Not in the file: the object is kept as it was.
+                    }
+                }
+            }
         }
+        // The general plan's pictures are read from the file with its own
+        // drawings, so the file is let go only now.
+        docStorage.Release();
         // The Plan was painted while the document was read: it shows the
         // general plan, and its own drawing, only once asked again.
         shell.RedrawView(ViewId::Plan);

@@ -41,8 +41,12 @@ bool SameBytes(const std::shared_ptr<const std::string>& a,
 
 }  // namespace
 
-void MakeStreamNamesDistinct(const std::vector<BmpRect*>& pictures) {
+void MakeStreamNamesDistinct(
+    const std::vector<BmpRect*>& pictures,
+    const std::map<std::string, std::shared_ptr<const std::string>>& kept) {
     std::map<std::string, Held> held;  // by key
+    for (const auto& [name, bytes] : kept)
+        held.emplace(Key(name), Held{name, bytes});
     for (BmpRect* picture : pictures) {
         if (!picture || !picture->HasPicture() || picture->GetStreamName().empty())
             continue;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class BmpRect;
@@ -11,5 +14,8 @@ class BmpRect;
 // of a name gets a name of its own unless it holds the same bytes as a
 // picture before it, whose exact name it then takes to share its stream. Earlier
 // pictures of the list keep their names. Names are compared as the compound
-// file compares them (ignoring case).
-void MakeStreamNamesDistinct(const std::vector<BmpRect*>& pictures);
+// file compares them (ignoring case). Streams the file keeps besides
+// (`kept`, name -> bytes) hold their names as pictures before the first.
+void MakeStreamNamesDistinct(
+    const std::vector<BmpRect*>& pictures,
+    const std::map<std::string, std::shared_ptr<const std::string>>& kept = {});

@@ -485,35 +485,57 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         const Reader mo(xml, found.front());
         MultiObjectRecord rec;
         rec.planNumber = k;
+        if (found.size() > 1)
+            readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
+                                 " записано в файле " + std::to_string(found.size()) +
+                                 (found.size() % 10 >= 2 && found.size() % 10 <= 4 &&
+                                          (found.size() % 100 < 12 || found.size() % 100 > 14)
+                                      ? " раза"
+                                      : " раз") +
+                                 "; взято первое, остальные при сохранении не будут записаны");
         // A placement with a value missing, no number or beyond any scene
         // would put the plan nowhere or anywhere: it is left out, and said.
+        // Each value with what it is to the user: the point clicked on the
+        // partial plan, where it was put on the general plan, the point
+        // the plan was turned towards, and the turn.
         const struct {
             const char* name;
+            const char* missing;
+            const char* wrongAs;
             double& field;
             double bound;
-        } values[] = {{"initPointx", rec.initPoint.x, platform::kSceneBoundMetres},
-                      {"initPointy", rec.initPoint.y, platform::kSceneBoundMetres},
-                      {"rotPointx", rec.rotPoint.x, platform::kSceneBoundMetres},
-                      {"rotPointy", rec.rotPoint.y, platform::kSceneBoundMetres},
-                      {"endPointx", rec.endPoint.x, platform::kSceneBoundMetres},
-                      {"endPointy", rec.endPoint.y, platform::kSceneBoundMetres},
-                      {"rotAngle", rec.rotAngle, 360}};
+        } values[] = {
+            {"initPointx", "нет точки привязки на частном плане",
+             "точка привязки на частном плане: x", rec.initPoint.x, platform::kSceneBoundMetres},
+            {"initPointy", "нет точки привязки на частном плане",
+             "точка привязки на частном плане: y", rec.initPoint.y, platform::kSceneBoundMetres},
+            {"rotPointx", "нет места привязки на общем плане", "место привязки на общем плане: x",
+             rec.rotPoint.x, platform::kSceneBoundMetres},
+            {"rotPointy", "нет места привязки на общем плане", "место привязки на общем плане: y",
+             rec.rotPoint.y, platform::kSceneBoundMetres},
+            {"endPointx", "нет точки направления", "точка направления: x", rec.endPoint.x,
+             platform::kSceneBoundMetres},
+            {"endPointy", "нет точки направления", "точка направления: y", rec.endPoint.y,
+             platform::kSceneBoundMetres},
+            {"rotAngle", "нет угла поворота", "угол поворота", rec.rotAngle, 360}};
         std::string wrong;
         for (const auto& value : values) {
             std::string text;
             if (!xml.ChildText(found.front(), value.name, text)) {
-                wrong = std::string("нет ") + value.name;
+                wrong = value.missing;
                 break;
             }
             if (!SoundNumber(text, value.field) || std::abs(value.field) > value.bound) {
-                wrong = std::string(value.name) + " = " + text;
+                wrong = std::string(value.wrongAs) + " = " + text;
                 break;
             }
         }
         if (!wrong.empty()) {
             readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
                                  " повреждено (" + wrong +
-                                 "), его план не показан на общем плане; присоедините его заново");
+                                 "), его план не показан на общем плане и без нового "
+                                 "присоединения сохранится без размещения; присоедините его "
+                                 "заново");
             continue;
         }
         // Documents this program wrote before naming the element by the
@@ -521,6 +543,16 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         int plan = 0;
         if (mo.Int("planNumber", plan) && plan >= 1 && plan <= kMaxPlacings)
             rec.planNumber = plan;
+        // Two records of one plan contradict each other: the first holds.
+        if (std::any_of(multiObjects.begin(), multiObjects.end(), [&](const MultiObjectRecord& r) {
+                return r.planNumber == rec.planNumber;
+            })) {
+            readLosses.push_back("общий план: размещение мерного объекта №" +
+                                 std::to_string(rec.planNumber) +
+                                 " записано в файле еще раз (в записи №" + std::to_string(k) +
+                                 "); взято первое, второе при сохранении не будет записано");
+            continue;
+        }
         rec.turn = PlanTurnOf(rec.planNumber);
         ReadTurn(mo, rec.turn);
         if (double z = 0; mo.Double("zAngDraw", z))

@@ -272,6 +272,12 @@ void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
     node->SetNumberAndPage(photoMono ? photoMono->number : -1, page);
     node->SetOwner(&nodeList);
     node->MarkAsPlanNode();
+    // The point's texts, which the document keeps with the photo's record.
+    if (photoMono) {
+        node->bShowNomer = photoMono->bShowNomer;
+        node->bShowInfo = photoMono->bShowInfo;
+        node->SetInfo(photoMono->GetInfo());
+    }
     nodeList.PushBack(node);
 }
 

@@ -323,6 +323,29 @@ bool ManagPlanSum::HoldsNode(const MapNode* node) const {
     return false;
 }
 
+int ManagPlanSum::SeriesHolding(const MapNode* node) const {
+    for (const auto& part : parts_) {
+        const std::vector<MapNode*> nodes = NodesOf(*part->copy);
+        if (part->source && std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+            return part->source->orientNumber;
+    }
+    return DimPoint::kNone;
+}
+
+std::vector<int> ManagPlanSum::SeriesWithCorner(int id) const {
+    std::vector<int> series;
+    for (const auto& part : parts_) {
+        if (!part->source)
+            continue;
+        for (Shape* s : part->copy->nodeList)
+            if (auto* o = dynamic_cast<Orientir*>(s); o && o->CornerById(id)) {
+                series.push_back(part->source->orientNumber);
+                break;
+            }
+    }
+    return series;
+}
+
 MapNode* ManagPlanSum::FindNodeByNumber(int number, int page1, int page2) const {
     MapNode* found = FindNodeOfParts(number, page1, page2);
     if (!found && storedPages)
@@ -384,8 +407,15 @@ MapNode* ManagPlanSum::FindCornerOfParts(int id, const PointD* near, int series)
             MapNode* corner = o ? o->CornerById(id) : nullptr;
             if (!corner)
                 continue;
-            if (!near)
-                return corner;
+            // Without a place, a corner two parts have is no one corner.
+            if (!near) {
+                if (best) {
+                    ++readAmbiguous;
+                    return nullptr;
+                }
+                best = corner;
+                break;
+            }
             const double d = std::hypot(corner->position.x - near->x, corner->position.y - near->y);
             if (!(d <= kCornerReach))
                 continue;

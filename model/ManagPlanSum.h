@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/ManagPlan.h"
@@ -109,6 +111,11 @@ public:
     // A node of one of the parts' copies (a point, a standpoint or a
     // corner of a measuring object).
     bool HoldsNode(const MapNode* node) const;
+    // The series of the part whose copy holds the node; DimPoint::kNone for
+    // a node of no part.
+    int SeriesHolding(const MapNode* node) const;
+    // The series of the parts whose measuring object has the corner `id`.
+    std::vector<int> SeriesWithCorner(int id) const;
 
     const PlanPart* FindPart(const ManagPlan& source) const;
     // The parts as they show their plans now (stale ones taken again); the
@@ -131,10 +138,19 @@ public:
     // While `storedPages` is set: how many of the lookups above found no
     // node, so that a drawing read without a point it names is told.
     mutable int readMisses = 0;
+    // While reading: corner ends stored without their series where several
+    // parts have that corner. `readAmbiguous` counts those left unplaced;
+    // `readGuessedSeries` is the series the drawing's other end chose for
+    // one (DimPoint::kNone when none was chosen so).
+    mutable int readAmbiguous = 0;
+    mutable int readGuessedSeries = DimPoint::kNone;
     // The general plan's own objects of a document read while no part was
     // placed on it (one series left, or its placements lost): nothing to
     // show them on, so they are kept as read and written back unchanged.
     std::vector<std::string> unshownObjects;
+    // The picture streams those objects name (a fragment, a car's pieces),
+    // by stream name: written back with them.
+    std::map<std::string, std::shared_ptr<const std::string>> unshownPictures;
 
     int state = kIdle;
     PointD pivot;  // the anchor the last part turns about

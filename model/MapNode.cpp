@@ -512,20 +512,23 @@ void MapNode::OnEditClick(const ViewPort& vp) {
         return;
     Shell& shell = ShellInstance();
     if (bHover && iState == 0) {
-        // Picking a node of another pair first brings its own pair into view.
-        // The pair is told by the partner's list, as the drop finds the
-        // partner: the page numbers a node keeps may be those of an earlier
-        // numbering of the photos.
-        if (!bPlan) {
-            if (Manag* left = shell.ShownPage(ViewId::LeftPhoto)) {
-                const Manag* right = shell.ShownPage(ViewId::RightPhoto);
-                if (owner == &left->nodeList && !(right && partnerList == &right->nodeList))
-                    shell.SelectNodeAt(*left, vp);
-            }
-            if (Manag* right = shell.ShownPage(ViewId::RightPhoto)) {
-                const Manag* left = shell.ShownPage(ViewId::LeftPhoto);
-                if (owner == &right->nodeList && !(left && partnerList == &left->nodeList))
-                    shell.SelectNodeAt(*right, vp);
+        // Picking a node of another pair brings its partner photo into the
+        // other view; the photo picked on stays where it is, so the drop
+        // lands on it. The pair is told by the partner's list, as the drop
+        // finds the partner: the page numbers a node keeps may be those of an
+        // earlier numbering of the photos.
+        if (!bPlan && !fs.bCtrlDown) {
+            for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+                const Manag* page = shell.ShownPage(v);
+                if (!page || owner != &page->nodeList)
+                    continue;
+                const ViewId otherView =
+                    v == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+                const Manag* beside = shell.ShownPage(otherView);
+                if (!(beside && partnerList == &beside->nodeList))
+                    if (Manag* partner = shell.FindPageByOwnerList(partnerList))
+                        shell.ShowBeside(v, *partner);
+                break;
             }
         }
         fs.iSelNode = number;

@@ -3,7 +3,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "model/Settings.h"
 #include "model/Geometry.h"
@@ -60,6 +62,51 @@ double AngleDiffCcw(double a, double b) {
     if (qa > qb)
         return kTwoPi - a + b;
     return b - a;
+}
+
+// How near, in photo pixels, a corner may come to another corner or to the
+// line through two corners next to it: a click lands on a whole screen
+// pixel, several photo pixels at a fitted zoom, and the corners of a real
+// measuring object lie far apart.
+constexpr double kCornerSpotPixels = 2.0;
+
+// Why the corner `index` of `pts` (A, B, C, D in order, those placed so far)
+// cannot stand where it is: on the spot of another corner, or on one line
+// with two corners next to it (A, B, C; with D also B, C, D / C, D, A /
+// D, A, B), where no pose can be computed. Empty when it can.
+std::string CornerRefusal(const std::vector<PointD>& pts, std::size_t index) {
+    const std::size_t n = std::min<std::size_t>(pts.size(), 4);
+    if (index >= n)
+        return {};
+    const std::string name = kCornerNames[index];
+    const std::string retry = "\nУкажите угол " + name + " в другом месте.";
+    for (std::size_t i = 0; i < n; ++i)
+        if (i != index &&
+            std::hypot(pts[i].x - pts[index].x, pts[i].y - pts[index].y) < kCornerSpotPixels)
+            return "Угол " + name + " мерного объекта указан на месте угла " + kCornerNames[i] +
+                   "." + retry;
+    if (n < 3)
+        return {};
+    // Three corners in a row, A B C first: each must make a triangle.
+    for (std::size_t first = 0; first < (n == 4 ? 4u : 1u); ++first) {
+        const std::size_t t[3] = {first, (first + 1) % n, (first + 2) % n};
+        if (t[0] != index && t[1] != index && t[2] != index)
+            continue;
+        const PointD a = pts[t[0]], b = pts[t[1]], c = pts[t[2]];
+        const double twiceArea = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        const double longest =
+            std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
+                      std::hypot(a.x - c.x, a.y - c.y)});
+        // The lowest height of the triangle: how far the corner nearest the
+        // line through the other two is from it.
+        if (!(twiceArea / longest >= kCornerSpotPixels))
+            return std::string("Углы ") + kCornerNames[t[0]] + ", " + kCornerNames[t[1]] + ", " +
+                   kCornerNames[t[2]] +
+                   " мерного объекта лежат на одной прямой: по ним положение камеры не "
+                   "вычисляется." +
+                   retry;
+    }
+    return {};
 }
 
 QPointF Drawn(const MapNode& n) {
@@ -127,6 +174,14 @@ bool Orientir::IsCounterClockwise(const std::vector<PointD>& pts) {
 void Orientir::OnClick(const ViewPort& vp) {
     if (corners.size() >= 4)
         return;
+    // A corner the pose could not be computed with is refused at once; the
+    // corners before it stay.
+    std::vector<PointD> placed = CornerPositions();
+    placed.push_back(vp.cursorWorld);
+    if (const std::string why = CornerRefusal(placed, placed.size() - 1); !why.empty()) {
+        platform::ShowMessage(why, platform::MsgButtons::Ok);
+        return;
+    }
     MapNodeOrient corner(vp.cursorWorld, kCornerNames[corners.size()]);
     redoCorners.clear();
     corners.push_back(corner);
@@ -284,6 +339,10 @@ void Orientir::OnEditClick(const ViewPort& vp) {
             continue;
         std::vector<PointD> moved = CornerPositions();
         moved[i] = vp.cursorWorld;
+        if (const std::string why = CornerRefusal(moved, i); !why.empty()) {
+            platform::ShowMessage(why, platform::MsgButtons::Ok);
+            return;
+        }
         if (!IsCounterClockwise(moved)) {
             platform::ShowMessage(kClockwiseMessage, platform::MsgButtons::Ok);
             return;

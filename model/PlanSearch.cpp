@@ -118,12 +118,17 @@ bool ByPickPriority(const Shape* a, const Shape* b) { return a->iPick > b->iPick
 
 Shape* Shape::FindShapeAt(QPainter& g, const ViewPort& vp) {
     if (!owner) return nullptr;
-    for (Shape* s : *owner) {
+    Manag* plan = ShellInstance().ShownPlan();
+    const bool onPlan = plan && owner == &plan->nodeList;
+    // The general plan shows its parts' points as its own: they are picked
+    // there too (their texts go to the points they were copied from).
+    ShapeList* nodes = onPlan ? ShownPlanNodes() : owner;
+    if (!nodes) nodes = owner;
+    for (Shape* s : *nodes) {
         if (Is(s, ShapeKind::Orientir) || Is(s, ShapeKind::TsNode)) continue;
         if (s->HitTest(g, vp)) return s;
     }
-    Manag* plan = ShellInstance().ShownPlan();
-    if (!plan || owner != &plan->nodeList) return nullptr;
+    if (!onPlan) return nullptr;
     std::vector<Shape*> sorted(plan->drawList.begin(), plan->drawList.end());
     std::stable_sort(sorted.begin(), sorted.end(), ByPickPriority);
     for (Shape* s : sorted) {

@@ -5,6 +5,7 @@
 
 #include "model/ManagPlan.h"
 #include "model/ManagPlanSum.h"
+#include "model/PlanObjectWords.h"
 #include "model/Shape.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
@@ -52,6 +53,18 @@ std::string BadPlace(const XmlDoc& xml, XmlRange el) {
                         return std::string(axis) + " = " + text;
                 }
     return {};
+}
+
+// A reader's reason in the user's words: a picture stream that cannot be
+// opened is said so, with the storage's token after it.
+std::string WhyInWords(const std::string& why) {
+    static const std::string kToken = "Failed OpenStream";
+    if (why.size() >= kToken.size() &&
+        why.compare(why.size() - kToken.size(), kToken.size(), kToken) == 0)
+        return "рисунок не прочитан (" + kToken + ")";
+    if (why.rfind("неизвестный тип", 0) == 0)
+        return "этот вид рисунков программа не знает";
+    return why;
 }
 
 void KeepDebugCopy(const std::string& text) {
@@ -201,12 +214,17 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             if (series == 0) {
                 // The general plan's drawing stands on the parts' nodes or
                 // at its stored place: one with an impossible place is left
-                // out, one whose node is not there stays at its place.
+                // out, one whose node is not there stays at its place, one
+                // that cannot be placed at all is kept as it was stored.
+                const std::string what = PlanObjectInWords(xml, el);
                 if (const std::string bad = BadPlace(xml, el); !bad.empty()) {
-                    ++skipped["объект \"" + type + "\" с неверной координатой (" + bad + ")"];
+                    ++skipped[what + ": неверная координата (" + bad +
+                              "); он не показан и при сохранении не будет записан"];
                     continue;
                 }
                 general_->readMisses = 0;
+                general_->readAmbiguous = 0;
+                general_->readGuessedSeries = DimPoint::kNone;
                 const std::size_t before = general_->drawList.size();
                 const bool read = general_->ReadPlanObject(xml, el, type, &why);
                 if (unshown && (!read || general_->readMisses > 0)) {
@@ -220,11 +238,33 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                     ++kept;
                     continue;
                 }
-                if (!read)
-                    ++skipped[why];
-                else if (general_->readMisses > 0)
-                    ++skipped["у объекта \"" + type +
-                              "\" нет точки, на которой он стоял; он оставлен на своем месте"];
+                if (!read) {
+                    // Nothing to show it on: the next save writes it back
+                    // as it was, so a part joined again finds it there.
+                    general_->unshownObjects.push_back(TextOf(xml, el));
+                    std::string reason;
+                    if (general_->readAmbiguous > 0)
+                        reason =
+                            "в файле не сказано, на мерном объекте какой серии стоит "
+                            "его угол, а такой угол есть у нескольких";
+                    else if (general_->readMisses > 0 || why.rfind("неполный объект", 0) == 0)
+                        reason = "нет точки или угла, на котором он стоял";
+                    else
+                        reason = WhyInWords(why);
+                    ++skipped[what + ": " + reason +
+                              "; он не показан и сохранится в файле без изменений"];
+                    continue;
+                }
+                if (general_->readGuessedSeries != DimPoint::kNone)
+                    ++skipped[what +
+                              ": в файле не сказано, на мерном объекте какой серии стоит "
+                              "его угол; он поставлен на мерный объект серии " +
+                              std::to_string(general_->readGuessedSeries) +
+                              ", на котором стоит другой его конец, и так будет сохранен"];
+                if (general_->readMisses > 0)
+                    ++skipped[what +
+                              ": нет точки, на которой он стоял; он оставлен на своем "
+                              "месте и так будет сохранен"];
                 continue;
             }
             if (!plans_[series]->ReadPlanObject(xml, el, type, &why))

@@ -57,8 +57,9 @@ public:
     // A photo node was dropped at a new place: its pair is solved again and its Plan node moved.
     virtual void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {}
     virtual void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {}
-    // The photo page selects the node under the cursor and shows its pair.
-    virtual void SelectNodeAt(Manag& page, const ViewPort& vp) {}
+    // The page comes into the photo view beside `keep`; the photo `keep`
+    // shows stays where it is.
+    virtual void ShowBeside(ViewId keep, Manag& page) {}
     // The node discrepancy list.
     virtual bool IsDeltaNodesDlgOpen() const { return false; }
     virtual void OpenDeltaNodesDlg() {}

@@ -1,6 +1,7 @@
 #include "orientation/Calculate.h"
 
 #include <cmath>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,13 @@ bool IsDegenerateQuad(const std::vector<cv::Point2f>& p) {
 
 std::string FailurePrefix(const Manag& page) {
     std::string s = "Положение камеры не вычислено";
-    if (!page.name.empty())
-        s += " (фотография \"" + page.name + "\")";
+    // A photo of a document not yet saved has no name of its own: its file
+    // tells the user which one it is.
+    std::string name = page.name;
+    if (name.empty() && page.pagePicture)
+        name = std::filesystem::path(page.pagePicture->GetFilePath()).filename().string();
+    if (!name.empty())
+        s += " (фотография \"" + name + "\")";
     return s + ": ";
 }
 
@@ -142,15 +148,18 @@ bool SidesUsable(double dAB, double dBC) {
     return usable(dAB) && usable(dBC);
 }
 
-bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, std::string* error) {
+namespace {
+
+// The pose of the page's measuring object (camera frame -> Plan frame), or
+// false and why not (empty for a page without a complete object).
+bool SolvePagePose(CameraModel& camera, const Manag& page, double dAB, double dBC, cv::Mat& pose,
+                   std::string& error) {
     auto fail = [&](std::string text) {
-        if (error)
-            *error = std::move(text);
+        error = std::move(text);
         return false;
     };
-    if (error)
-        error->clear();
-    Orientir* orientir = page.FindOrientir();
+    error.clear();
+    Orientir* orientir = const_cast<Manag&>(page).FindOrientir();
     if (!orientir || orientir->corners.size() < 4)
         return false;
     if (!HasCalibration(camera))
@@ -168,14 +177,19 @@ bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, s
     camera.UpdateCameraMatrix(size.width, size.height);
     camera.UpdateDistortionMatrix();
 
-    cv::Mat pose;
     try {
+        if (IsDegenerateQuad(imagePoints))
+            return fail(FailurePrefix(page) +
+                        "углы мерного объекта совпадают или лежат на одной прямой.");
         std::vector<cv::Point2f> ideal;
         cv::undistortPoints(imagePoints, ideal, camera.cameraMatrix, camera.distortionMatrix,
                             cv::noArray(), camera.cameraMatrix);
-        if (IsDegenerateQuad(imagePoints) || IsDegenerateQuad(ideal))
+        // The corners are apart on the photo: what brings them together is
+        // the camera's focal length and distortion.
+        if (IsDegenerateQuad(ideal))
             return fail(FailurePrefix(page) +
-                        "углы мерного объекта совпадают или лежат на одной прямой.");
+                        "с фокусом и дисторсией фотокамеры углы мерного объекта сходятся в "
+                        "точку или на одну прямую: калибровка не подходит к снимку.");
         // D, C, B, A: the order of the object points.
         const std::vector<std::vector<cv::Point2f>> sets{{ideal[3], ideal[2], ideal[1], ideal[0]}};
         cv::Mat rvecs, tvecs;
@@ -195,7 +209,29 @@ bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, s
     if (!AllFinite(pose))
         return fail(FailurePrefix(page) +
                     "по углам мерного объекта положение камеры не определяется.");
-
-    StorePose(pose, *orientir, page);
     return true;
+}
+
+}  // namespace
+
+bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, std::string* error) {
+    cv::Mat pose;
+    std::string why;
+    const bool solved = SolvePagePose(camera, page, dAB, dBC, pose, why);
+    if (error)
+        *error = why;
+    if (!solved)
+        return false;
+    StorePose(pose, *page.FindOrientir(), page);
+    return true;
+}
+
+bool CheckPagePose(CameraModel& camera, const Manag& page, double dAB, double dBC,
+                   std::string* error) {
+    cv::Mat pose;
+    std::string why;
+    const bool solved = SolvePagePose(camera, page, dAB, dBC, pose, why);
+    if (error)
+        *error = why;
+    return solved;
 }

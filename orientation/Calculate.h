@@ -75,7 +75,18 @@ inline constexpr const char* kBadSidesMessage =
 //
 // Returns false and changes no pose when the page has no complete measuring
 // object (error left empty), when no camera has been chosen, when a side is
-// not positive, when the corners are degenerate, or when OpenCV fails; in
-// the last four cases *error (when given) receives a Russian text for the
-// user. Nothing is shown here: the caller decides.
+// not positive, when the corners are degenerate on the photo or once the
+// camera's lens is taken out of them, or when OpenCV fails; in those cases
+// *error (when given) receives a Russian text for the user naming the cause.
+// Nothing is shown here: the caller decides.
 bool ComputePagePose(CameraModel& camera, Manag& page, double dAB, double dBC, std::string* error);
+
+// As ComputePagePose, but no pose is stored: whether the camera can give the
+// page its pose, and why not.
+bool CheckPagePose(CameraModel& camera, const Manag& page, double dAB, double dBC,
+                   std::string* error);
+
+// Empty when the record's calibration gives a pose to every photo of the
+// photo set the camera gives one; otherwise why not, for the first photo it
+// fails. The camera keeps its own calibration.
+std::string PoseLostWith(CameraModel& camera, const CalibrationRecord& record);

@@ -30,9 +30,14 @@ Limits LimitsOf(const CalibrationRecord& r, CalibrationField field) {
         case CalibrationField::Width:
         case CalibrationField::Height:
             return {1, kMaxFrameSide, false, false, true};
-        case CalibrationField::Focus:
-            return {0, kMaxFocusPerSide * (frame ? std::max(r.width, r.height) : kMaxFrameSide),
-                    true, false, false};
+        case CalibrationField::Focus: {
+            // Without a frame of its own, the loosest bounds: those of the
+            // smallest frame below and of the largest above. Divided, not
+            // multiplied by a tenth, so that the bound is the decimal it reads.
+            const double longer = std::max(r.width, r.height);
+            return {(frame ? longer : 1) / kSidesPerMinFocus,
+                    kMaxFocusPerSide * (frame ? longer : kMaxFrameSide), false, false, false};
+        }
         case CalibrationField::Cx:
             return {0, frame ? r.width : kMaxFrameSide, true, true, false};
         case CalibrationField::Cy:
@@ -59,7 +64,7 @@ const char* Description(CalibrationField field) {
         case CalibrationField::Height:
             return "высота снимка в пикселях";
         case CalibrationField::Focus:
-            return "фокус в пикселях, не больше стократной большей стороны снимка";
+            return "фокус в пикселях: от десятой доли до стократной большей стороны снимка";
         case CalibrationField::Cx:
             return "Cx в пикселях: главная точка лежит внутри снимка";
         case CalibrationField::Cy:

@@ -11,8 +11,13 @@
 //
 // The ranges are generous for real lenses:
 //  - width and height: whole pixels from 1 to 100000 (no sensor comes near);
-//  - focal length: above 0 and at most 100 times the frame's longer side
-//    (a 1200 mm lens on a 36 mm wide frame is 33 times);
+//  - focal length: from a tenth of the frame's longer side to 100 times it.
+//    The widest rectilinear lenses made are about a quarter of the frame
+//    (9 mm on a 36 mm frame, 127 degrees across), a fisheye's nominal focal
+//    length about a fifth; a tenth is a view of 157 degrees across the
+//    frame, more than a pinhole model with distortion describes; far below
+//    it (1e-5 px) every corner of a measuring object falls on one point.
+//    The longest lens is 1200 mm on a 36 mm frame, 33 times;
 //  - principal point: inside the frame, 0 < cx < width, 0 < cy < height;
 //  - radial distortion K1, K2, K3 within -100 .. 100, tangential P1, P2
 //    within -1 .. 1 (real lenses stay well under 1 and 0.01).
@@ -25,6 +30,7 @@ inline constexpr CalibrationField kCalibrationFields[] = {
     CalibrationField::P2};
 
 inline constexpr double kMaxFrameSide = 100000;
+inline constexpr double kSidesPerMinFocus = 10;  // the shortest focal length: side / 10
 inline constexpr double kMaxFocusPerSide = 100;
 inline constexpr double kMaxRadialDistortion = 100;
 inline constexpr double kMaxTangentialDistortion = 1;
@@ -42,7 +48,8 @@ double& CalibrationValueRef(CalibrationRecord& record, CalibrationField field);
 bool CalibrationValueFits(const CalibrationRecord& record, CalibrationField field);
 
 // The range in words, for "нужно ..." and "Введите ...": "целое число от 1
-// до 100000", "число больше 0 и меньше 6000", "число от -100 до 100".
+// до 100000", "число от 600 до 600000", "число больше 0 и меньше 6000",
+// "число от -100 до 100".
 std::string CalibrationRangeText(const CalibrationRecord& record, CalibrationField field);
 
 // The refusal of a typed value in the words of the settings sheet: the
@@ -51,8 +58,8 @@ std::string CalibrationRangeText(const CalibrationRecord& record, CalibrationFie
 std::string CalibrationRangeMessage(const CalibrationRecord& record, CalibrationField field);
 
 // Empty when every value is in range; otherwise the first value that is
-// not, named with its field and range: "Фокус = 1e+300 (нужно число больше
-// 0 и не больше 600000)". The field is handed back when asked for.
+// not, named with its field and range: "Фокус = 1e+300 (нужно число от 600
+// до 600000)". The field is handed back when asked for.
 std::string CalibrationFault(const CalibrationRecord& record, CalibrationField* field = nullptr);
 
 // The same for one field.

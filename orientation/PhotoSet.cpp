@@ -220,6 +220,23 @@ ViewId PhotoSet::ShowPhotoNumber(int n) {
     return ViewId::RightPhoto;
 }
 
+void PhotoSet::ShowBeside(ViewId keep, Manag& page) {
+    const bool left = keep == ViewId::RightPhoto;
+    Pages::iterator& kept = left ? rightPos : leftPos;
+    Pages::iterator& beside = left ? leftPos : rightPos;
+    const auto pos = std::find(pages.begin(), pages.end(), &page);
+    if (pos == pages.end() || pos == kept || pos == beside)
+        return;
+    beside = pos;
+    const ViewId view = left ? ViewId::LeftPhoto : ViewId::RightPhoto;
+    Shell& shell = ShellInstance();
+    shell.ShowPage(view, *pos);
+    shell.FitToWindow(view);
+    shell.RedrawIfHasNodes(keep);
+    shell.RefreshOrientDlgStatus();
+    UpdateNavigationButtons();
+}
+
 // ---------------------------------------------------------------- deleting
 
 void PhotoSet::RemoveNodeReferences(Manag& page) {
@@ -381,19 +398,25 @@ void PhotoSet::Renumber() {
             plans->RetakeParts();
     }
     Shell& shell = ShellInstance();
-    if (FrameState().iMode != ToolMode::Move) {
+    // The views keep the photos the user has in front of them, under their
+    // new numbers; their entries in the list are new.
+    leftPos = std::find(pages.begin(), pages.end(), shownLeft);
+    rightPos = std::find(pages.begin(), pages.end(), shownRight);
+    if (leftPos == pages.end() || rightPos == pages.end() || leftPos == rightPos) {
         leftPos = pages.begin();
         rightPos = std::next(pages.begin());
+    }
+    // Their captions, the selection and the Plan's highlighted standpoints
+    // follow the numbers; a move keeps its selection.
+    if (FrameState().iMode != ToolMode::Move) {
         shell.ShowPage(ViewId::LeftPhoto, *leftPos);
         shell.ShowPage(ViewId::RightPhoto, *rightPos);
-    } else {
-        // The views keep their pages; their entries are new.
-        leftPos = std::find(pages.begin(), pages.end(), shownLeft);
-        rightPos = std::find(pages.begin(), pages.end(), shownRight);
     }
     shell.FitToWindow(ViewId::LeftPhoto);
     shell.FitToWindow(ViewId::RightPhoto);
+    UpdateNavigationButtons();
     shell.PhotosChanged();
+    shell.RedrawAllViews();
 }
 
 void PhotoSet::NumberInStoredOrder() {
@@ -627,33 +650,55 @@ void PhotoSet::SetCurrVert(const std::vector<int>& values) {
 }
 
 void PhotoSet::PropagateNodeFlags(MapNode& node) {
-    if (dynamic_cast<TsNode*>(&node) || dynamic_cast<MapNodeMono*>(&node)) return;
+    if (dynamic_cast<TsNode*>(&node)) return;
+    // The document keeps a point's texts with the photos' records of it;
+    // every Plan shows a copy made from those. Whichever record was
+    // edited, the photos' records take its texts, then every copy of them.
     auto take = [&](MapNode& to) {
+        if (&to == &node) return;
         to.bShowNomer = node.bShowNomer;
         to.bShowInfo = node.bShowInfo;
-        if (node.bShowInfo) to.SetInfo(node.GetInfo());
+        to.SetInfo(node.GetInfo());
     };
-    if (node.bPlan) {
-        Manag* a = FindByNumber(node.page1);
-        Manag* b = FindByNumber(node.page2);
-        if (!a || !b) return;
-        for (Manag* p : {a, b})
-            if (MapNode* n = p->FindNode(node.number)) take(*n);
-        return;
+    std::vector<const MapNode*> records;
+    if (auto* mono = dynamic_cast<MapNodeMono*>(&node)) {
+        records.push_back(mono->bPlan ? mono->sourceNode : mono);
+    } else if (node.bPlan) {
+        records = {node.nodeA, node.nodeB};
+    } else {
+        records.push_back(&node);
+        // Its partner: the point of the same pair on the other photo.
+        if (node.partnerList)
+            for (Shape* s : *node.partnerList) {
+                auto* partner = dynamic_cast<MapNode*>(s);
+                if (partner && !dynamic_cast<MapNodeMono*>(partner) &&
+                    partner->number == node.number && partner->partnerList == node.owner)
+                    records.push_back(partner);
+            }
     }
-    if (!node.partnerList) return;
-    for (Shape* s : *node.partnerList) {
-        auto* partner = dynamic_cast<MapNode*>(s);
-        if (!partner || partner->number != node.number || partner->partnerList != node.owner) continue;
-        take(*partner);
-        Manag* own = FindByOwnerList(node.owner);
-        Manag* other = FindByOwnerList(node.partnerList);
-        ManagPlan* plan = own ? PlanOf(*own) : nullptr;
-        if (!own || !other || !plan) continue;
-        const int lo = std::min(own->pageNumber, other->pageNumber);
-        const int hi = std::max(own->pageNumber, other->pageNumber);
-        if (MapNode* planNode = plan->FindNodeOfPair(node.number, lo, hi)) take(*planNode);
-    }
+    std::erase(records, nullptr);
+    if (records.empty()) return;
+    const auto isRecord = [&](const MapNode* n) {
+        return n && std::find(records.begin(), records.end(), n) != records.end();
+    };
+    for (Manag* p : pages)
+        for (Shape* s : p->nodeList)
+            if (auto* n = dynamic_cast<MapNode*>(s); n && isRecord(n)) take(*n);
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans) return;
+    auto copiesOn = [&](const ShapeList& list) {
+        for (Shape* s : list) {
+            if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
+                if (m->bPlan && isRecord(m->sourceNode)) take(*m);
+            } else if (auto* n = dynamic_cast<MapNode*>(s); n && n->bPlan) {
+                if (isRecord(n->nodeA) || isRecord(n->nodeB)) take(*n);
+            }
+        }
+    };
+    for (int i = 1; i < PlanManagers::kCount; ++i) copiesOn(plans->Plan(i).nodeList);
+    const ManagPlanSum& general = plans->General();
+    for (const auto& part : general.Parts())
+        if (part->copy) copiesOn(part->copy->nodeList);
 }
 
 std::string PhotoSet::Describe() const {

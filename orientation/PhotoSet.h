@@ -67,6 +67,9 @@ public:
     // The view that shows photo n afterwards, or ViewId::Other when no page has
     // that position.
     ViewId ShowPhotoNumber(int n);
+    // The page comes into the photo view beside `keep`, which keeps its
+    // photo and stays the active view.
+    void ShowBeside(ViewId keep, Manag& page);
 
     // --- deleting ---
     // What deleting photo `index` takes besides the photo itself (its

@@ -142,6 +142,27 @@ void CameraModel::ComputePoses() {
         shell.ShowPage(ViewId::RightPhoto, *photos->rightPos);
 }
 
+std::string PoseLostWith(CameraModel& camera, const CalibrationRecord& record) {
+    PhotoSet* photos = PhotoSetInstance();
+    if (!photos)
+        return {};
+    const CalibrationRecord own = CalibrationOf(camera);
+    const bool ownUsable = HasCalibration(camera);
+    std::string lost;
+    for (Manag* page : photos->pages) {
+        // Only what the camera computes can be lost: a photo it cannot pose
+        // either keeps its own reason, which the pose pass tells.
+        if (!ownUsable || !CheckPagePose(camera, *page, photos->dABi, photos->dBCi, nullptr))
+            continue;
+        camera.TakeCalibration(record);
+        const bool posed = CheckPagePose(camera, *page, photos->dABi, photos->dBCi, &lost);
+        camera.TakeCalibration(own);
+        if (!posed)
+            break;
+    }
+    return lost;
+}
+
 void CameraModel::RecomputeOrientation(bool withPoses) {
     if (withPoses)
         ComputePoses();

@@ -12,6 +12,7 @@
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -188,4 +189,28 @@ std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel) {
     ApplySeriesTransform(g, page.orientNumber);
     ApplyPlanRotation(g, page.orientNumber);
     return g;
+}
+
+std::string MonoPointRefusal(Manag& page, PointD pixel) {
+    CameraModel* camera = CameraModelInstance();
+    if (!camera)
+        return {};
+    const std::optional<ViewRay> ray = PixelRay(*camera, page, pixel);
+    if (!ray)
+        return {};
+    // The ray runs from the camera through the pixel: the ground is ahead
+    // only where it is reached at a positive multiple of that step. Taken
+    // backwards, the line meets the ground behind the camera.
+    const Point3D forward = Sub(ray->point, ray->camera);
+    const double step = -ray->camera.z / forward.z;
+    if (!(step > 0) || !std::isfinite(step))
+        return "Моно точка не установлена: луч из фотокамеры через это место снимка не "
+               "встречает землю перед фотокамерой (место на линии горизонта или выше неё).\n"
+               "Укажите точку на земле.";
+    const Point3D ground = Add(ray->camera, Scale(forward, step));
+    if (!IsFinite(ground) || !(Length(ground) <= platform::kSceneBoundMetres))
+        return "Моно точка не установлена: луч из фотокамеры через это место снимка встречает "
+               "землю дальше 100 км от мерного объекта (место у самой линии горизонта).\n"
+               "Укажите точку на земле ближе к фотокамере.";
+    return {};
 }

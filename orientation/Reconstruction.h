@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "model/Point3D.h"
 #include "model/PointD.h"
@@ -61,3 +62,9 @@ std::optional<StereoPoint> ReconstructStereoPoint(Manag& a, Manag& b, PointD pix
 // then carried onto the Plan as a stereo point of the photo's series is.
 // None for a ray parallel to the ground.
 std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel);
+
+// Why no mono point may be placed at the pixel: its ray does not meet the
+// ground in front of the camera (the pixel is on the horizon or above it),
+// or meets it farther than any scene reaches. Empty when it may, and when
+// the page has no pose to tell by.
+std::string MonoPointRefusal(Manag& page, PointD pixel);

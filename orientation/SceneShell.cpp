@@ -111,8 +111,9 @@ void SceneShell::PropagateNodeFlags(MapNode& node) {
         set->PropagateNodeFlags(node);
 }
 
-void SceneShell::SelectNodeAt(Manag& page, const ViewPort& vp) {
-    page.SelectNodeAt(vp);
+void SceneShell::ShowBeside(ViewId keep, Manag& page) {
+    if (PhotoSet* set = PhotoSetInstance())
+        set->ShowBeside(keep, page);
 }
 
 void SceneShell::UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {

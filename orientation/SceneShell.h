@@ -25,7 +25,7 @@ public:
     void ShowPair(int n, int m) override;
     void SelectPhoto(int index) override;
     void PropagateNodeFlags(MapNode& node) override;
-    void SelectNodeAt(Manag& page, const ViewPort& vp) override;
+    void ShowBeside(ViewId keep, Manag& page) override;
     void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) override;
     void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) override;
     double EnteredSideAB() const override;

@@ -3,15 +3,18 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "model/Settings.h"
 #include "model/DrawKit.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 #include "model/MapNodeMono.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
@@ -549,18 +552,37 @@ MapNode* PageEnd(const XmlDoc& xml, XmlRange el, Manag& page, const char* number
     return nullptr;
 }
 
+// Whether the end is a corner stored without its series, as older files
+// have it.
+bool CornerWithoutSeries(const XmlDoc& xml, XmlRange el, const char* numberName,
+                         const char* seriesName) {
+    int number = 0, series = 0;
+    return xml.ChildInt(el, numberName, number) && number < 0 &&
+           !xml.ChildInt(el, seriesName, series);
+}
+
 // An end on a Plan: its corner, its single-photo point or its stereo point.
+// A corner stored without its series that the measuring objects of several
+// series of the general plan have is taken on the series of `other`, the
+// drawing's other end, when that is one of them; else it is not found.
 MapNode* PlanEnd(const XmlDoc& xml, XmlRange el, ManagPlan& plan, const char* numberName,
                  const char* pageName, const char* page1Name, const char* page2Name,
-                 const char* seriesName) {
+                 const char* seriesName, const MapNode* other = nullptr) {
     int number = 0, mono = 0, p1 = DimPoint::kNone, p2 = DimPoint::kNone;
     if (!xml.ChildInt(el, numberName, number))
         return nullptr;
     if (number < 0) {
-        // Older files name no series: the first object's corner, as then.
         int series = DimPoint::kNone;
-        if (xml.ChildInt(el, seriesName, series) && series <= 0)
-            return nullptr;
+        if (xml.ChildInt(el, seriesName, series))
+            return series > 0 ? plan.FindCorner(number, nullptr, series) : nullptr;
+        if (const auto* general = dynamic_cast<const ManagPlanSum*>(&plan)) {
+            const std::vector<int> held = general->SeriesWithCorner(number);
+            const int near = other ? general->SeriesHolding(other) : DimPoint::kNone;
+            if (held.size() > 1 && std::find(held.begin(), held.end(), near) != held.end()) {
+                general->readGuessedSeries = near;
+                return plan.FindCorner(number, nullptr, near);
+            }
+        }
         return plan.FindCorner(number, nullptr, series);
     }
     if (xml.ChildInt(el, pageName, mono) && mono > 0)
@@ -608,8 +630,25 @@ DimLine* LoadDimLinePlanXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     dim->orientNumber = series;
     if (series != plan->orientNumber)
         return nullptr;
-    dim->nodeA = PlanEnd(xml, el, *plan, "numbera", "managNumbera", "page1a", "page2a", "seriesa");
-    dim->nodeB = PlanEnd(xml, el, *plan, "numberb", "managNumberb", "page1b", "page2b", "seriesb");
+    // An end that names its place fully is found first: it tells which
+    // measuring object a corner without its series is on.
+    const bool looseA = CornerWithoutSeries(xml, el, "numbera", "seriesa");
+    const bool looseB = CornerWithoutSeries(xml, el, "numberb", "seriesb");
+    auto endA = [&] {
+        dim->nodeA = PlanEnd(xml, el, *plan, "numbera", "managNumbera", "page1a", "page2a",
+                             "seriesa", dim->nodeB);
+    };
+    auto endB = [&] {
+        dim->nodeB = PlanEnd(xml, el, *plan, "numberb", "managNumberb", "page1b", "page2b",
+                             "seriesb", dim->nodeA);
+    };
+    if (looseA && !looseB) {
+        endB();
+        endA();
+    } else {
+        endA();
+        endB();
+    }
     if (!dim->nodeA || !dim->nodeB)
         return nullptr;
     ReadLegsAndColour(xml, el, *dim);

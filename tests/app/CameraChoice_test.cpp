@@ -21,8 +21,9 @@
 namespace {
 
 // Records a user's database may hold besides the program's own: a camera
-// with a focal length no lens has, one with only the older simple model, and
-// a usable camera that is not the one that took the photos.
+// with a focal length no lens has, one with only the older simple model, a
+// usable camera that is not the one that took the photos, and one that
+// cannot pose them.
 const char* const kHandedOver =
     "<Camera marka=\"Тест\">\r\n<model>Т1</model>\r\n<nomer>001</nomer>\r\n"
     "<width>2000</width>\r\n<height>1500</height>\r\n<cx>1003.2</cx>\r\n<cy>744.9</cy>\r\n"
@@ -34,7 +35,14 @@ const char* const kHandedOver =
     "<Camera marka=\"Тест\">\r\n<model>Т1</model>\r\n<nomer>003</nomer>\r\n"
     "<width>2000</width>\r\n<height>1500</height>\r\n<cx>1010</cx>\r\n<cy>740</cy>\r\n"
     "<fpix>1800</fpix>\r\n<k1>0</k1>\r\n<k2>0</k2>\r\n<k3>0</k3>\r\n<p1>0</p1>\r\n"
-    "<p2>0</p2>\r\n</Camera>\r\n";
+    "<p2>0</p2>\r\n</Camera>\r\n"
+    // Every value in its range, but the shortest focal length with the
+    // strongest tangential distortion brings the marker's corners onto a
+    // line: no photo can be posed with it.
+    "<Camera marka=\"Тест\">\r\n<model>Т1</model>\r\n<nomer>004</nomer>\r\n"
+    "<width>2000</width>\r\n<height>1500</height>\r\n<cx>1003.2</cx>\r\n<cy>744.9</cy>\r\n"
+    "<fpix>500</fpix>\r\n<k1>0</k1>\r\n<k2>0</k2>\r\n<k3>0</k3>\r\n<p1>0</p1>\r\n"
+    "<p2>1</p2>\r\n</Camera>\r\n";
 
 class CameraChoiceTest : public SceneDocumentTest {
 protected:
@@ -50,8 +58,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Plant("</baza>\r\n", std::string(kHandedOver) + "</baza>\r\n"));
         messages.Clear();
         ASSERT_NO_FATAL_FAILURE(Start({}));
-        ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                             "больше 0 и не больше 200000"));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
         messages.Clear();
     }
     void TearDown() override {
@@ -135,7 +143,7 @@ protected:
         QStringList items;
         for (int i = 0; i < serials->count(); ++i)
             items << serials->itemText(i);
-        EXPECT_EQ(items, (QStringList{"002", "003"}));
+        EXPECT_EQ(items, (QStringList{"002", "003", "004"}));
         CloseWithEsc(D::BmpPath);
     }
 
@@ -148,6 +156,8 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(document)) << document;
         return document;
     }
+
+    void DocumentWithImpossibleCamera(const std::string& fpix);
 
     bool hadDataHome = false;
     std::string previousDataHome;
@@ -178,13 +188,49 @@ TEST_F(CameraChoiceTest, ACameraWithoutCalibrationIsRefusedAndTheDocumentKeepsIt
     const std::string document = Save("kept.mrv");
     messages.Clear();
     ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
-    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                         "больше 0 и не больше 200000"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
     ExpectDocumentCamera(scenedoc::kSerial, 1650);
     EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
     const scenedoc::DxfContent reopened = ExportDxf("reopened.dxf");
     EXPECT_EQ(reopened, measured) << scenedoc::Describe(reopened) << "\n"
                                   << scenedoc::Describe(measured);
+}
+
+// A camera whose every value is in its range but which cannot pose the
+// photos the document's camera poses is refused with the reason: taken, it
+// would leave the window and the export with the old poses and the reopened
+// document with none.
+TEST_F(CameraChoiceTest, ACameraThatCannotPoseThePhotosIsRefusedWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(Measure());
+    const auto standpoints = Standpoints();
+    const scenedoc::DxfContent measured = ExportDxf("measured.dxf");
+
+    ASSERT_NO_FATAL_FAILURE(ChooseInPhotoLoading("004"));
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(
+        texts[0].starts_with("С калибровкой фотокамеры Тест Т1 № 004 положение камеры по "
+                             "снимкам не вычисляется.\nПоложение камеры не вычислено "
+                             "(фотография "))
+        << texts[0];
+    EXPECT_TRUE(texts[0].ends_with(
+        "с фокусом и дисторсией фотокамеры углы мерного объекта сходятся в точку или на одну "
+        "прямую: калибровка не подходит к снимку.\nФотокамера не выбрана: документ остаётся с "
+        "фотокамерой Сцена СК-2 № 017."))
+        << texts[0];
+    ExpectDocumentCamera(scenedoc::kSerial, 1650);
+    EXPECT_EQ(Farthest(Standpoints(), standpoints), 0);
+    EXPECT_EQ(ExportDxf("refused.dxf"), measured);
+
+    const std::string document = Save("kept.mrv");
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
+    ExpectDocumentCamera(scenedoc::kSerial, 1650);
+    EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
+    EXPECT_EQ(ExportDxf("reopened.dxf"), measured);
 }
 
 // Another usable camera is taken whole: the poses and the Plan are computed
@@ -204,8 +250,8 @@ TEST_F(CameraChoiceTest, AnotherCameraRecomputesTheWindowTheExportAndTheReopened
 
     messages.Clear();
     ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(folder + "/changed.mrv")}));
-    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300",
-                                                         "больше 0 и не больше 200000"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyTheDatabaseMessage("Тест Т1 № 001", "fpix", "1e+300", "от 200 до 200000"));
     ExpectDocumentCamera("003", 1800);
     EXPECT_LT(Farthest(Standpoints(), changed), 1e-9);
     EXPECT_EQ(ExportDxf("reopened.dxf"), shown);
@@ -216,16 +262,17 @@ TEST_F(CameraChoiceTest, AnotherCameraRecomputesTheWindowTheExportAndTheReopened
 // camera: reading it names the camera, opening the document says why no pose
 // is computed (not that the corners coincide), and the window, the export
 // and the document saved and opened again agree: no point on the Plan until
-// a usable camera is chosen, which brings them back.
-TEST_F(CameraChoiceTest, ADocumentWhoseCameraHasAnImpossibleValueSaysWhyAndShowsNoPoint) {
+// a usable camera is chosen, which brings them back. A focal length too long
+// for any lens and one too short alike.
+void CameraChoiceTest::DocumentWithImpossibleCamera(const std::string& fpix) {
     ASSERT_NO_FATAL_FAILURE(Measure());
     const scenedoc::DxfContent measured = ExportDxf("measured.dxf");
     const std::string document = Save("measured.mrv");
 
-    ASSERT_NO_FATAL_FAILURE(Plant("<fpix>1650</fpix>", "<fpix>1e+300</fpix>"));
+    ASSERT_NO_FATAL_FAILURE(Plant("<fpix>1650</fpix>", "<fpix>" + fpix + "</fpix>"));
     const std::string why =
-        "Калибровка фотокамеры Сцена СК-2 № 017 в базе данных недопустима: Фокус = 1e+300 "
-        "(нужно число больше 0 и не больше 200000).\nПоложение камер по снимкам не "
+        "Калибровка фотокамеры Сцена СК-2 № 017 в базе данных недопустима: Фокус = " + fpix +
+        " (нужно число от 200 до 200000).\nПоложение камер по снимкам не "
         "вычисляется, пока калибровка не исправлена или не выбрана другая фотокамера (окно "
         "«Загрузка снимков»).";
     auto expectMessages = [&] {
@@ -258,4 +305,82 @@ TEST_F(CameraChoiceTest, ADocumentWhoseCameraHasAnImpossibleValueSaysWhyAndShows
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ExpectDocumentCamera("003", 1800);
     EXPECT_EQ(ExportDxf("chosen.dxf").texts, measured.texts);
+}
+
+TEST_F(CameraChoiceTest, ADocumentWhoseCameraHasAnImpossibleValueSaysWhyAndShowsNoPoint) {
+    DocumentWithImpossibleCamera("1e+300");
+}
+
+TEST_F(CameraChoiceTest, ADocumentWhoseCameraHasTooShortAFocalLengthSaysWhyAndShowsNoPoint) {
+    DocumentWithImpossibleCamera("1e-05");
+}
+
+// Every value of a record that is not a finite number in its range, each
+// calibration value in turn, and focal lengths shorter than any lens: one
+// message at start-up names every such record with its line, and none of
+// them is offered; a record at the shortest focal length is.
+TEST_F(CameraChoiceTest, RecordsWithAValueNoCameraHasAreNamedAtStartAndNotOffered) {
+    const char* const names[] = {"width", "height", "cx", "cy", "fpix",
+                                 "k1",    "k2",     "k3", "p1", "p2"};
+    auto record = [&](const std::string& make, const std::string& serial, const char* name,
+                      const std::string& value) {
+        std::map<std::string, std::string> v = {
+            {"width", "2000"}, {"height", "1500"}, {"cx", "1000"}, {"cy", "750"}, {"fpix", "1650"},
+            {"k1", "0"},       {"k2", "0"},        {"k3", "0"},    {"p1", "0"},   {"p2", "0"}};
+        if (name)
+            v[name] = value;
+        std::string r = "<Camera marka=\"" + make + "\">\r\n<model>Н1</model>\r\n<nomer>" + serial +
+                        "</nomer>\r\n";
+        for (const char* n : names)
+            r += std::string("<") + n + ">" + v[n] + "</" + n + ">\r\n";
+        return r + "</Camera>\r\n";
+    };
+    struct Bad {
+        const char* name;
+        std::string value;
+        std::string range;
+    };
+    std::vector<Bad> bad;
+    for (const char* name : names)
+        for (const char* value : {"nan", "inf", "-inf", "NaN", "1e", "0,5", ""})
+            bad.push_back({name, value, ""});
+    for (const char* value : {"1e-300", "1e-05", "0", "199.9"})
+        bad.push_back({"fpix", value, "число от 200 до 200000"});
+    std::string planted;
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        planted += record("Негодная", std::to_string(i + 1), bad[i].name, bad[i].value);
+    planted += record("Годная", "1", "fpix", "200");
+    ASSERT_NO_FATAL_FAILURE(Plant("</baza>\r\n", planted + "</baza>\r\n"));
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string text = messages.Texts()[0];
+    EXPECT_NE(text.find("fpix = \"1e+300\" (фотокамера Тест Т1 № 001"), std::string::npos);
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(std::string(bad[i].name) + " = \"" + bad[i].value + "\"");
+        const std::string named = std::string(bad[i].name) + " = \"" + bad[i].value +
+                                  "\" (фотокамера Негодная Н1 № " + std::to_string(i + 1) +
+                                  "; нужно " + bad[i].range;
+        EXPECT_NE(text.find(named), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("Годная Н1 № 1;"), std::string::npos);
+
+    frame->Action(32776)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+    QComboBox* makes = Control<QComboBox>(D::BmpPath, "1072");
+    ASSERT_NE(makes, nullptr);
+    QStringList items;
+    for (int i = 0; i < makes->count(); ++i)
+        items << makes->itemText(i);
+    EXPECT_TRUE(items.contains(QString::fromUtf8("Годная"))) << items.join(", ").toStdString();
+    EXPECT_FALSE(items.contains(QString::fromUtf8("Негодная"))) << items.join(", ").toStdString();
+    CloseWithEsc(D::BmpPath);
+    EXPECT_EQ(start->cameras->GetSerials("Негодная", "Н1"), std::vector<std::string>{});
+    CalibrationRecord r;
+    bool hasMain = false;
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        EXPECT_FALSE(
+            start->cameras->GetCalibration("Негодная", "Н1", std::to_string(i + 1), r, hasMain))
+            << i + 1;
 }

@@ -1,17 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "app/ViewWidget.h"
+#include "fragments/BmpRectFrag.h"
+#include "fragments/CarFrag.h"
+#include "fragments/FragmentLibrary.h"
+#include "fragments/ManagS.h"
+#include "fragments/ui/CarSetDlg.h"
+#include "fragments/ui/FragSetDlg.h"
+#include "fragments/ui/FragShowDlg.h"
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/NumberFormat.h"
@@ -28,6 +40,8 @@
 #include "tests/app/ProgramStart.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
+#include "tests/fragments/CarTemplates.h"
+#include "tests/fragments/ui/CarPlacing.h"
 #include "tests/support/ScriptedTextDialog.h"
 
 // Drawings of the general plan that end on corners of the measuring objects
@@ -304,6 +318,10 @@ struct Damage {
     // No part is left to show the general plan's own drawings on: they are
     // kept and saved as they were.
     bool generalKept = false;
+    // The general plan's object of this type is saved back as it was
+    // stored, or is no more in the next save.
+    const char* kept = nullptr;
+    const char* dropped = nullptr;
 };
 std::string Unchanged(std::string text) {
     return text;
@@ -325,11 +343,38 @@ std::string Without(std::string text, const std::string& name, const std::string
     if (open == std::string::npos)
         return text;
     const std::string close = "</" + name + ">";
-    const std::size_t end = text.find(close, open);
-    return text.erase(open, end + close.size() - open);
+    std::size_t end = text.find(close, open) + close.size();
+    // The element's line goes whole, as a writer that never wrote it has it.
+    if (end < text.size() && text[end] == '\n')
+        ++end;
+    return text.erase(open, end - open);
 }
-// The general plan's XY dimension: its object in the Plan stream.
+// The general plan's XY and XYZ dimensions: their objects in the Plan stream.
 constexpr const char* kGeneralDimPlan = "<Object type=\"DimPlan\">\n<orientNumber>0<";
+constexpr const char* kGeneralDimLine = "<Object type=\"DimLine\">\n<orientNumber>0<";
+
+// The general plan's object of a type as the Plan stream of a document
+// holds it; empty when there is none.
+std::string GeneralObject(const std::string& plan, const std::string& type) {
+    const std::size_t at =
+        plan.find("<Object type=\"" + type + "\">\n<orientNumber>0</orientNumber>");
+    if (at == std::string::npos)
+        return {};
+    return plan.substr(at, plan.find("</Object>", at) - at);
+}
+
+// The commonData text with the placement of a plan written twice, the
+// second one elsewhere.
+std::string PlacementTwice(std::string text, const std::string& name) {
+    const std::size_t open = text.find("<" + name + ">");
+    const std::string close = "</" + name + ">";
+    const std::size_t end = text.find(close, open);
+    if (open == std::string::npos || end == std::string::npos)
+        return text;
+    const std::string second =
+        WithValue(text.substr(open, end + close.size() - open), "rotPointx", "7.5");
+    return text.insert(end + close.size(), "\n" + second);
+}
 
 }  // namespace
 
@@ -365,48 +410,109 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         {"placement 2 missing",
          "commonData",
          [](std::string t) { return Without(t, "multiMo2"); },
-         {"общий план: у объекта \"DimPlan\" нет точки",
-          "общий план: неполный объект \"DimLine\""}},
+         {"общий план: размер (XY) между углом C мерного объекта серии 2 и углом D мерного "
+          "объекта серии 2: нет точки, на которой он стоял; он оставлен на своем месте и так "
+          "будет сохранен",
+          "общий план: размер (XYZ) между углом A мерного объекта серии 2 и углом C мерного "
+          "объекта серии 2: нет точки или угла, на котором он стоял; он не показан и сохранится "
+          "в файле без изменений"},
+         {},
+         false,
+         "DimLine"},
+        {"placement 2 twice",
+         "commonData",
+         [](std::string t) { return PlacementTwice(t, "multiMo2"); },
+         {"общий план: размещение мерного объекта №2 записано в файле 2 раза; взято первое, "
+          "остальные при сохранении не будут записаны"}},
         {"its turn missing",
          "commonData",
          [](std::string t) { return Without(t, "rotAngle", "<multiMo2>"); },
-         {"размещение мерного объекта №2 повреждено (нет rotAngle)", "у объекта \"DimPlan\""}},
+         {"общий план: размещение мерного объекта №2 повреждено (нет угла поворота), его план не "
+          "показан на общем плане и без нового присоединения сохранится без размещения",
+          "размер (XY) между углом C мерного объекта серии 2"},
+         {},
+         false,
+         "DimLine"},
         {"anchor far away",
          "commonData",
          [](std::string t) { return WithValue(t, "rotPointy", "-1e300", "<multiMo2>"); },
-         {"размещение мерного объекта №2 повреждено (rotPointy = -1e300)"}},
+         {"размещение мерного объекта №2 повреждено (место привязки на общем плане: y = -1e300)"}},
         {"direction far away",
          "commonData",
          [](std::string t) { return WithValue(t, "endPointx", "1e300", "<multiMo2>"); },
-         {"размещение мерного объекта №2 повреждено (endPointx = 1e300)"}},
+         {"размещение мерного объекта №2 повреждено (точка направления: x = 1e300)"}},
         {"start no number",
          "commonData",
          [](std::string t) { return WithValue(t, "initPointx", "nan", "<multiMo2>"); },
-         {"размещение мерного объекта №2 повреждено (initPointx = nan)"}},
+         {"размещение мерного объекта №2 повреждено (точка привязки на частном плане: x = nan)"}},
         {"corner end not a place, no series",
          "Plan",
          [](std::string t) {
              return WithValue(Without(t, "series", kGeneralDimPlan), "x", "nan", kGeneralDimPlan);
          },
-         {"общий план: объект \"DimPlan\" с неверной координатой (x = nan)"}},
+         {"общий план: размер (XY) между углом C мерного объекта и углом D мерного объекта "
+          "серии 2: неверная координата (x = nan); он не показан и при сохранении не будет "
+          "записан"},
+         {},
+         false,
+         nullptr,
+         "DimPlan"},
         {"dimension point infinite",
          "Plan",
          [](std::string t) { return WithValue(t, "y", "inf", kGeneralDimPlan); },
-         {"общий план: объект \"DimPlan\" с неверной координатой (y = inf)"}},
+         {"общий план: размер (XY) между углом C мерного объекта серии 2 и углом D мерного "
+          "объекта серии 2: неверная координата (y = inf); он не показан и при сохранении не "
+          "будет записан"},
+         {},
+         false,
+         nullptr,
+         "DimPlan"},
         {"corner of a series there is not",
          "Plan",
          [](std::string t) { return WithValue(t, "series", "5", kGeneralDimPlan); },
-         {"общий план: у объекта \"DimPlan\" нет точки"}},
+         {"общий план: размер (XY) между углом C мерного объекта серии 5 и углом D мерного "
+          "объекта серии 2: нет точки, на которой он стоял; он оставлен на своем месте"}},
         {"corner far from its place, no series",
          "Plan",
          [](std::string t) {
              return WithValue(Without(t, "series", kGeneralDimPlan), "x", "-3.9", kGeneralDimPlan);
          },
-         {"общий план: у объекта \"DimPlan\" нет точки"}},
+         {"общий план: размер (XY) между углом C мерного объекта и углом D мерного объекта "
+          "серии 2: нет точки, на которой он стоял"}},
         {"corner that is none",
          "Plan",
          [](std::string t) { return WithValue(t, "nodeNumber", "-9", kGeneralDimPlan); },
-         {"общий план: у объекта \"DimPlan\" нет точки"}},
+         {"общий план: размер (XY) между несуществующим углом №-9 мерного объекта серии 2 и "
+          "углом D мерного объекта серии 2: нет точки, на которой он стоял"}},
+        // A document written before corners named their series: the XYZ
+        // dimension on series 2's corners is not moved onto series 1's.
+        {"older dimension, no series of its corners",
+         "Plan",
+         [](std::string t) {
+             return Without(Without(t, "seriesa", kGeneralDimLine), "seriesb", kGeneralDimLine);
+         },
+         {"общий план: размер (XYZ) между углом A мерного объекта и углом C мерного объекта: в "
+          "файле не сказано, на мерном объекте какой серии стоит его угол, а такой угол есть у "
+          "нескольких; он не показан и сохранится в файле без изменений"},
+         {},
+         false,
+         "DimLine"},
+        {"older dimension, one end with its series",
+         "Plan",
+         [](std::string t) { return Without(t, "seriesa", kGeneralDimLine); },
+         {"общий план: размер (XYZ) между углом A мерного объекта и углом C мерного объекта "
+          "серии 2: в файле не сказано, на мерном объекте какой серии стоит его угол; он "
+          "поставлен на мерный объект серии 2, на котором стоит другой его конец, и так будет "
+          "сохранен"}},
+        {"dimension corner that is none",
+         "Plan",
+         [](std::string t) { return WithValue(t, "numbera", "-9", kGeneralDimLine); },
+         {"общий план: размер (XYZ) между несуществующим углом №-9 мерного объекта серии 2 и "
+          "углом C мерного объекта серии 2: нет точки или угла, на котором он стоял; он не "
+          "показан и сохранится в файле без изменений"},
+         {},
+         false,
+         "DimLine"},
         {"text height huge",
          "commonData",
          [](std::string t) { return WithValue(t, "dxfText", "1e39"); },
@@ -436,9 +542,15 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         {"photos and placement of series 2 gone",
          "commonData",
          [](std::string t) { return Without(t, "multiMo2"); },
-         {"снимки 3..4 (нет потоков xml3..xml4)", "общий план: неполный объект \"DimLine\"",
-          "общий план: у объекта \"DimPlan\" нет точки"},
-         {"xml3", "xml4"}},
+         {"снимки 3..4 (нет потоков xml3..xml4)",
+          "общий план: размер (XYZ) между углом A мерного объекта серии 2 и углом C мерного "
+          "объекта серии 2: нет точки или угла, на котором он стоял; он не показан и сохранится "
+          "в файле без изменений",
+          "общий план: размер (XY) между углом C мерного объекта серии 2 и углом D мерного "
+          "объекта серии 2: нет точки, на которой он стоял"},
+         {"xml3", "xml4"},
+         false,
+         "DimLine"},
         {"one series left",
          "commonData",
          [](std::string t) { return WithValue(t, "iMultiOrient", "1"); },
@@ -463,6 +575,7 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
         for (const char* name : damage.gone)
             ASSERT_EQ(damaged.erase(name), 1u) << name;
         ASSERT_TRUE(damaged != streams) << "the damage is done";
+
         const std::string path = folder + "/повреждён.mrv";
         savedfiles::WriteStreams(path, damaged);
         messages.Clear();
@@ -508,9 +621,252 @@ TEST_F(GeneralPlanCornersTest, DamagedDocumentsNameTheirLossesAndMoveNothing) {
             EXPECT_TRUE(opened.empty());
             EXPECT_EQ(GeneralObjects(again), GeneralObjects(base)) << "kept as they were";
         }
+        // What the message said of the next save is what it did.
+        const std::string savedPlan = PlanStream(again);
+        if (damage.kept) {
+            const std::string was = GeneralObject(PlanStream(path), damage.kept);
+            ASSERT_FALSE(was.empty());
+            EXPECT_EQ(GeneralObject(savedPlan, damage.kept), was) << "saved as it was stored";
+            for (const std::string& line : opened)
+                EXPECT_EQ(line.find(damage.kept), std::string::npos) << "not shown: " << line;
+        }
+        if (damage.dropped) {
+            EXPECT_EQ(GeneralObject(savedPlan, damage.dropped), "") << "not saved";
+        }
+        EXPECT_EQ(scenedoc::Occurrences(scenedoc::Streams(again).at("commonData"), "<multiMo2>"),
+                  frame->plans.General().Parts().size() == 2 ? 1 : 0)
+            << "one placement of series 2 at most";
         for (const std::string& m : messages.Texts())
             EXPECT_EQ(m.find("не принята"), std::string::npos) << "sound values saved: " << m;
-        for (const std::string& m : messages.Texts())
+        for (const std::string& m : messages.Texts()) {
             EXPECT_EQ(m.find("повреждено"), std::string::npos) << "sound placings saved: " << m;
+            EXPECT_EQ(m.find("записано в файле"), std::string::npos) << "one placement: " << m;
+        }
     }
+}
+
+namespace {
+
+QTreeWidgetItem* TreeItem(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (child->text(0) == text)
+            return child;
+        if (QTreeWidgetItem* deeper = TreeItem(child, text))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// A picture of the general plan: its kind, its streams and their bytes,
+// and where it stands.
+struct PlacedPicture {
+    std::string kind;
+    std::vector<std::pair<std::string, std::string>> streams;
+    std::vector<PointD> outline;
+};
+
+}  // namespace
+
+// Pictures the user places on the general plan: a road sign of the
+// library, a fragment made of a photo and a car of every template, each by
+// two clicks. Saved, opened by the program started anew and saved again,
+// twice: every one is there, where it was put, with its picture streams,
+// and no message is shown.
+TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepTheirPictures) {
+    // The car templates are opened under a lock: this process's own copy.
+    struct DataFolder {
+        DataFolder() {
+            qputenv("MRV_DATA_DIR", QByteArray::fromStdString(cartemplates::PrivateDataFolder()));
+        }
+        ~DataFolder() { qunsetenv("MRV_DATA_DIR"); }
+    } data;
+    ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
+    ASSERT_NO_FATAL_FAILURE(Join(kLayouts[0]));
+    frame->projectData.iFragNoRotate = 0;
+    // A fragment of a photo, in the user's library as the creation dialog
+    // writes it.
+    {
+        auto* photo = new BmpRectFrag;
+        ASSERT_TRUE(photo->LoadPictureFile(PhotoNamed("third")->pagePicture->GetFilePath()));
+        ManagS fragment;
+        fragment.AddShape(photo);
+        fragment.SetFragmentSize(3000, 0);
+        ASSERT_TRUE(fragment.SaveFragmentFile(fragments::UserLibraryFolder() + "Место.frag"));
+    }
+    View(ViewId::Plan)->Port().FitToBounds(RectD(-8, -8, 8, 8), 0);
+    View(ViewId::Plan)->update();
+
+    // "Рисование → Фрагмент": the file chosen in the tree, its middle
+    // clicked as the anchor, "Установить фрагмент" and two clicks.
+    auto placeFragment = [&](const char* name, PointD at, PointD towards) {
+        frame->Action(32796)->trigger();
+        FragSetDlg* library = FragSetDlgInstance();
+        ASSERT_NE(library, nullptr);
+        library->show();
+        QApplication::processEvents();
+        QTreeWidgetItem* item =
+            TreeItem(library->tree->invisibleRootItem(), QString::fromUtf8(name));
+        ASSERT_NE(item, nullptr) << name;
+        library->tree->setCurrentItem(item);
+        FragShowDlg* preview = library->Preview();
+        ASSERT_TRUE(preview->Manager().HasPicture()) << name;
+        QTest::mouseClick(preview, Qt::LeftButton, {},
+                          QPoint(preview->width() / 2, preview->height() / 2));
+        ASSERT_NE(preview->Manager().AnchorNode(), nullptr) << name;
+        QTest::mouseClick(library->placeButton, Qt::LeftButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        ClickPlan(at);
+        ClickPlan(towards);
+        CloseWithEsc(D::FragSet);
+        frame->ResetMode(false);
+    };
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Главная дорога.frag", {-6, -6}, {-3, -6}));
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Место.frag", {-1, -6}, {2, -5}));
+    // A sign that hangs on a corner of a measuring object.
+    const PointD corner = Corner(1, 1);
+    ASSERT_NO_FATAL_FAILURE(
+        placeFragment("Уступите дорогу.frag", corner, {corner.x + 2, corner.y - 1}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // "Параметрич. автомобиль": each class, body and view, its anchor
+    // clicked on the car, "Установить фрагмент" and two clicks.
+    frame->Action(32808)->trigger();
+    auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
+    ASSERT_NE(cars, nullptr);
+    auto choose = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    int placedCars = 0;
+    for (int kind = 0; kind < cars->classCombo->count(); ++kind) {
+        choose(cars->classCombo, kind);
+        for (int body = 0; body < cars->bodyCombo->count(); ++body) {
+            choose(cars->bodyCombo, body);
+            for (int side = 0; side < 2; ++side) {
+                SCOPED_TRACE(cars->classCombo->currentText().toStdString() + " " +
+                             cars->bodyCombo->currentText().toStdString() + " " +
+                             std::to_string(side));
+                choose(cars->viewCombo, side);
+                FrameState().iMode = ToolMode::CarDialog;
+                ASSERT_TRUE(carplacing::CarFillsPreview(cars->Preview()));
+                carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
+                QTest::mouseClick(cars->placeButton, Qt::LeftButton);
+                ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+                const double x = -7 + 1.4 * placedCars++;
+                ClickPlan({x, 4.5});
+                ClickPlan({x + 0.5, 7.5});
+            }
+        }
+    }
+    ASSERT_EQ(placedCars, 10) << "every template";
+    CloseWithEsc(D::CarSet);
+    frame->ResetMode(false);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // The frame of the program as started last.
+    auto placed = [&] {
+        ManagPlanSum& general = frame->plans.General();
+        std::vector<PlacedPicture> out;
+        for (Shape* s : general.ListBmpRectFrags()) {
+            auto* f = dynamic_cast<BmpRectFrag*>(s);
+            out.push_back({"fragment",
+                           {{f->GetStreamName(), f->GetPictureBytes()}},
+                           {f->corners.begin(), f->corners.end()}});
+        }
+        for (Shape* s : general.ListCarFrags()) {
+            auto* car = dynamic_cast<CarFrag*>(s);
+            PlacedPicture p{"car " + std::to_string(car->vid), {}, {}};
+            // Each start registers the car's pieces again: each piece once.
+            std::vector<const BmpRect*> pieces;
+            for (const BmpRect* piece : ShapeRegistry::PictureParts(*s))
+                if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+                    pieces.push_back(piece);
+            for (const BmpRect* piece : pieces)
+                p.streams.push_back({piece->GetStreamName(), piece->GetPictureBytes()});
+            p.outline.assign(car->Corners().begin(), car->Corners().end());
+            out.push_back(p);
+        }
+        return out;
+    };
+    const std::vector<PlacedPicture> shown = placed();
+    ASSERT_EQ(shown.size(), 13u);
+    for (const PlacedPicture& p : shown) {
+        ASSERT_EQ(p.streams.size(), p.kind == "fragment" ? 1u : 3u) << p.kind;
+        for (const auto& [name, bytes] : p.streams)
+            ASSERT_FALSE(name.empty() || bytes.empty()) << p.kind;
+    }
+
+    std::string document = folder + "/картинки 0.mrv";
+    usermenu::SaveAs(*frame, document);
+    const std::string objects = GeneralObjects(document);
+    // Pictures of one name but other bytes (the pieces of the car
+    // templates) are told apart by the first save: the names as saved.
+    std::vector<PlacedPicture> saved;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        const std::vector<PlacedPicture> opened = placed();
+        ASSERT_EQ(opened.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(opened[i].kind, shown[i].kind);
+            ASSERT_EQ(opened[i].streams.size(), shown[i].streams.size());
+            for (std::size_t k = 0; k < shown[i].streams.size(); ++k)
+                EXPECT_TRUE(opened[i].streams[k].second == shown[i].streams[k].second)
+                    << i << " " << shown[i].streams[k].first;
+            ASSERT_EQ(opened[i].outline.size(), shown[i].outline.size());
+            for (std::size_t k = 0; k < shown[i].outline.size(); ++k) {
+                EXPECT_NEAR(opened[i].outline[k].x, shown[i].outline[k].x, 1e-5) << i;
+                EXPECT_NEAR(opened[i].outline[k].y, shown[i].outline[k].y, 1e-5) << i;
+            }
+        }
+        // The file holds every stream the general plan names.
+        const std::map<std::string, std::string> streams = scenedoc::Streams(document);
+        for (const PlacedPicture& p : opened)
+            for (const auto& [name, bytes] : p.streams) {
+                const auto it = streams.find(name);
+                ASSERT_NE(it, streams.end()) << name;
+                EXPECT_TRUE(it->second == bytes) << name;
+            }
+        saved = opened;
+        document = folder + "/картинки " + std::to_string(round) + ".mrv";
+        usermenu::SaveAs(*frame, document);
+        EXPECT_EQ(GeneralObjects(document), objects) << "saved as they were placed";
+    }
+
+    // With its placements lost, the general plan shows none of the drawings
+    // that hung on a part: those are kept as stored, pictures and all.
+    std::map<std::string, std::string> streams = scenedoc::Streams(document);
+    streams["commonData"] = Without(Without(streams["commonData"], "multiMo2"), "multiMo1");
+    const std::string unplaced = folder + "/без размещений.mrv";
+    savedfiles::WriteStreams(unplaced, streams);
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(unplaced)}));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts().front().find("сохранятся в файле без изменений"), std::string::npos)
+        << messages.Texts().front();
+    const std::string kept = folder + "/без размещений, сохранён.mrv";
+    usermenu::SaveAs(*frame, kept);
+    const std::map<std::string, std::string> keptStreams = scenedoc::Streams(kept);
+    for (const PlacedPicture& p : saved)
+        for (const auto& [name, bytes] : p.streams) {
+            const auto it = keptStreams.find(name);
+            ASSERT_NE(it, keptStreams.end()) << name;
+            EXPECT_TRUE(it->second == bytes) << name;
+        }
+    // The same objects, those kept first.
+    auto sorted = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t at = text.find("<Object"); at != std::string::npos;) {
+            const std::size_t next = text.find("<Object", at + 1);
+            out.push_back(text.substr(at, next == std::string::npos ? next : next - at));
+            at = next;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(sorted(GeneralObjects(kept)), sorted(objects));
 }

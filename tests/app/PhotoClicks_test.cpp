@@ -391,22 +391,20 @@ TEST_F(MarkedPhotoClicksTest, EveryClickInTheMoveModePicksOrDrops) {
     ForEveryRoute(ways, Steps(false, D::Count), [this](ViewId a) {
         ASSERT_EQ(FrameState().iMode, ToolMode::Move);
         // Picked on the active photo, then on the other one; picking a point
-        // of another pair shows that pair, so the drop goes to the view that
-        // shows the picked point's photo.
+        // of another pair brings its partner into the other view, and the
+        // photo picked on stays in its view for the drop.
         for (ViewId v : {a, Other(a)}) {
             Manag* page = Page(v);
             MapNode* node = page->FindNode(1);
             ASSERT_NE(node, nullptr);
             UserClick(View(v), PointPixel(v, 1));
             EXPECT_EQ(node->iState, 1) << "the click picked nothing";
-            const ViewId shown = Page(ViewId::LeftPhoto) == page ? ViewId::LeftPhoto
-                                                                 : ViewId::RightPhoto;
-            ASSERT_EQ(Page(shown), page);
-            const QPoint to = Free(shown);
-            UserClick(View(shown), to);
+            ASSERT_EQ(Page(v), page) << "the photo picked on left its view";
+            const QPoint to = Free(v);
+            UserClick(View(v), to);
             EXPECT_EQ(node->iState, 0) << "the click dropped nothing";
-            EXPECT_EQ(node->position.x, Under(shown, to).x);
-            EXPECT_EQ(node->position.y, Under(shown, to).y);
+            EXPECT_EQ(node->position.x, Under(v, to).x);
+            EXPECT_EQ(node->position.y, Under(v, to).y);
         }
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     });
@@ -575,19 +573,20 @@ TEST_F(MarkedPhotoClicksTest, TwoClicksOnOneSpotMakeNoSecondPointAndNoLineOfOneS
               nullptr);
     CloseWithEsc(D::MapNode);
 
-    // Mono: the same on a mono point, and on a stereo point.
+    // Mono: the same on a mono point; a stereo point's target takes a mono
+    // point too.
     messages.Clear();
     usermenu::Choose(*frame, "Обработка снимков", 32816);
     const QPoint mono = Free(right);
     UserClick(View(right), mono);
     ASSERT_EQ(Points(right, true).size(), 1u);
     UserClick(View(right), mono);
-    UserClick(View(right), PointPixel(right, 2));
     EXPECT_EQ(Points(right, true).size(), 1u);
+    UserClick(View(right), PointPixel(right, 2));
+    EXPECT_EQ(Points(right, true).size(), 2u);
     EXPECT_EQ(messages.Texts(),
               (std::vector<std::string>{
-                  "На этом месте снимка уже стоит моно точка 1. Укажите другое место.",
-                  "На этом месте снимка уже стоит стереоточка 2. Укажите другое место."}));
+                  "На этом месте снимка уже стоит моно точка 1. Укажите другое место."}));
     CloseWithEsc(D::MapNodeMono);
 
     // "Линия": the second click on the first one's spot, and on the Plan

@@ -169,19 +169,21 @@ TEST_F(PlanViewTextsTest, PlacedEditedAndSizedThroughTheViewAndDialog) {
     EXPECT_EQ(EditedTextInstance(), nullptr);
     EXPECT_EQ(Plan().UndoCount(), 3u);
 
-    // The text command again while it runs ends it.
+    // The text command again while it runs ends it; the text typed and
+    // confirmed stays where it was shown.
     dialog.steps = {testenv::ScriptedTextDialog::Fill("Ещё", "8", 1, false)};
     frame->Action(32799)->trigger();
     ASSERT_EQ(FrameState().iMode, ToolMode::MyText);
     frame->Action(32799)->trigger();
     EXPECT_EQ(FrameState().iMode, ToolMode::None);
     EXPECT_FALSE(Plan().bCreating);
-    EXPECT_EQ(Texts().size(), 1u);
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts().back()->str, "Ещё");
 
-    // Closing the dialog's window ends the tool as well.
+    // Closing the dialog's window ends the tool as well, with no new text.
     dialog.steps = {[](TextInsDlg& d) { d.close(); }};
     frame->Action(32799)->trigger();
     EXPECT_EQ(FrameState().iMode, ToolMode::None);
     EXPECT_FALSE(Plan().bCreating);
-    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts().size(), 2u);
 }

@@ -414,14 +414,17 @@ TEST_F(TwoMeasuringObjectsTest, SeriesStereoPointsStitchAndJoiningWorkAsTheHelpS
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     // Both shown photos carry their object: the number is out of reach.
     EXPECT_FALSE(number->isEnabled());
-    EXPECT_TRUE(View(ViewId::LeftPhoto)->Caption().empty());
-    CloseWithEsc(D::Orient);
-    // The captions name the series once the photos are numbered.
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
-        const Manag* page = Page(v);
-        ASSERT_GE(page->pageNumber, 1);
-        EXPECT_EQ(View(v)->Caption(), std::to_string(page->pageNumber) + "(м.о.№" +
-                                          std::to_string(page->orientNumber) + ")");
+    // The captions name the series once the photos are numbered: at once
+    // by the recognition, and so after the dialog closes.
+    for (bool open : {true, false}) {
+        if (!open)
+            CloseWithEsc(D::Orient);
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+            const Manag* page = Page(v);
+            ASSERT_GE(page->pageNumber, 1);
+            EXPECT_EQ(View(v)->Caption(), std::to_string(page->pageNumber) + "(м.о.№" +
+                                              std::to_string(page->orientNumber) + ")");
+        }
     }
 
     // "Стерео СТ" on photos of two series: refused, its button left up, no

@@ -2291,13 +2291,20 @@ TEST_F(WorkflowTest, ThreePhotosAreListedInTheOrderAndWithTheNumbersTheViewsAndT
     orient();
     usermenu::Choose(*frame, "Обработка снимков", 32776);
     EXPECT_EQ(ListedAsShown(*frame, "three numbered"), numbered);
-    // A click on the third row shows that photo, under its number.
+    // A click on the third row shows that photo, under its number (the
+    // views kept the photos they showed through the numbering, so it may
+    // be in view already).
     auto* list = Control<QTableWidget>(D::BmpPath, "10234");
     ASSERT_NE(list, nullptr);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(2, 1)).center());
-    EXPECT_EQ(FileName(Page(ViewId::RightPhoto)->pagePicture->GetFilePath()), "third.jpg");
-    EXPECT_EQ(View(ViewId::RightPhoto)->Caption(), "3");
+    int showing = 0;
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        if (FileName(Page(v)->pagePicture->GetFilePath()) == "third.jpg") {
+            ++showing;
+            EXPECT_EQ(View(v)->Caption(), "3");
+        }
+    EXPECT_EQ(showing, 1);
     EXPECT_EQ(ListedAsShown(*frame, "third photo shown"), numbered);
     CloseWithEsc(D::BmpPath);
     seen = SaveAndRestart("later.mrv");

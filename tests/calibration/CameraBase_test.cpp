@@ -370,9 +370,10 @@ TEST_F(CameraBaseTest, RefusesEmptyTextsAndCharactersThatBreakTheFile) {
         const char* says;
     };
     const Value values[] = {
-        {&CalibrationRecord::fpix, 1e300,
-         "«Фокус»: 1e+300. Введите число больше 0 и не больше 400000"},
-        {&CalibrationRecord::fpix, 0, "«Фокус»: 0. Введите число больше 0"},
+        {&CalibrationRecord::fpix, 1e300, "«Фокус»: 1e+300. Введите число от 400 до 400000"},
+        {&CalibrationRecord::fpix, 0, "«Фокус»: 0. Введите число от 400 до 400000"},
+        {&CalibrationRecord::fpix, 1e-300, "«Фокус»: 1e-300. Введите число от 400 до 400000"},
+        {&CalibrationRecord::fpix, 399.9, "«Фокус»: 399.9. Введите число от 400 до 400000"},
         {&CalibrationRecord::cx, 99999, "«Cx»: 99999. Введите число больше 0 и меньше 4000"},
         {&CalibrationRecord::cy, 3000, "«Cy»: 3000. Введите число больше 0 и меньше 3000"},
         {&CalibrationRecord::width, 100001, "«Ширина»: 100001. Введите целое число от 1 до 100000"},
@@ -568,7 +569,7 @@ TEST_F(CameraBaseTest, BlankNamesAndSeveralImpossibleRecordsAreNamedInOneMessage
     for (const char* part : {"строка 3: марка \"   \" без видимых знаков",
                              "строка 32: модель \" \" без видимых знаков",
                              "строка 52: fpix = \"1e+300\" (фотокамера Тест Т1 № 001; нужно число "
-                             "больше 0 и не больше 600000)",
+                             "от 600 до 600000)",
                              "строка 64: cx = \"99999\" (фотокамера Тест Т1 № 002; нужно число "
                              "больше 0 и меньше 6000)",
                              "не предлагаются для выбора"})
@@ -579,7 +580,7 @@ TEST_F(CameraBaseTest, BlankNamesAndSeveralImpossibleRecordsAreNamedInOneMessage
     // Why each camera cannot be taken, for the user.
     EXPECT_EQ(base.CalibrationProblem("Тест", "Т1", "001"),
               "Калибровка фотокамеры Тест Т1 № 001 в базе данных недопустима: Фокус = 1e+300 "
-              "(нужно число больше 0 и не больше 600000).");
+              "(нужно число от 600 до 600000).");
     EXPECT_EQ(base.CalibrationProblem("Тест", "Т1", "003"), CameraBase::kNotFoundText);
     EXPECT_EQ(base.CalibrationProblem("Vistar", "VX-600", "123"), "");
 }

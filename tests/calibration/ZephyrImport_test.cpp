@@ -88,7 +88,7 @@ std::string Refused(const char* field, const std::string& text, const char* need
 // The ranges with the frame of Before(): the focal length up to 100 times its
 // longer side, the principal point inside it.
 constexpr const char* kSize = "целое число от 1 до 100000";
-constexpr const char* kFocus = "число больше 0 и не больше 601100";
+constexpr const char* kFocus = "число от 601.1 до 601100";
 constexpr const char* kCx = "число больше 0 и меньше 6011";
 constexpr const char* kCy = "число больше 0 и меньше 4012";
 constexpr const char* kRadial = "число от -100 до 100";
@@ -302,8 +302,8 @@ TEST(ZephyrXml, ExportsAreReadAttributeByAttribute) {
              v.make = "Зенит";
              v.model = "ЕТ-1";
          }},
-        {"missing attributes", "<calibrations><camera fx=\"100\"/></calibrations>", true,
-         [](auto& v) { v.focus = 100; }},
+        {"missing attributes", "<calibrations><camera fx=\"1000\"/></calibrations>", true,
+         [](auto& v) { v.focus = 1000; }},
         {"not well-formed", "<calibrations><camera fx=\"100\"", false, kNothing},
         {"no camera", "<calibrations><lens fx=\"100\"/></calibrations>", false, kNothing},
         {"other root", "<camera fx=\"100\"/>", false, kNothing},

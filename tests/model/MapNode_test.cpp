@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/ProjectData.h"
@@ -31,7 +32,7 @@ struct FakeShell : Shell {
     MapNode* planNode = nullptr;
     int orientedIndex = 0;
     int redraws = 0, stereoUpdates = 0, deltaRefreshes = 0, propagated = 0;
-    std::vector<Manag*> selectedOn;
+    std::vector<std::pair<ViewId, Manag*>> shownBeside;
     ShapeList* updatedOwner = nullptr;
 
     Manag* ShownPage(ViewId v) const override {
@@ -51,7 +52,7 @@ struct FakeShell : Shell {
         ++stereoUpdates;
         updatedOwner = owner;
     }
-    void SelectNodeAt(Manag& page, const ViewPort&) override { selectedOn.push_back(&page); }
+    void ShowBeside(ViewId keep, Manag& page) override { shownBeside.push_back({keep, &page}); }
     void RefreshDeltaNodesDlg() override { ++deltaRefreshes; }
 };
 
@@ -519,7 +520,7 @@ TEST_F(MapNodeTest, DragPicksUpSelectsAndDropsOnTheClick) {
 
     a->OnEditClick(vp);
     EXPECT_EQ(a->iState, 1);
-    EXPECT_TRUE(shell.selectedOn.empty()) << "its own pair is already shown";
+    EXPECT_TRUE(shell.shownBeside.empty()) << "its own pair is already shown";
     const MainFrameState& fs = FrameState();
     EXPECT_EQ((NodeRef{fs.iSelNode, fs.iSelPage1, fs.iSelPage2, fs.iSelPage3}),
               (NodeRef{4, 2, 1, -2}));
@@ -539,12 +540,14 @@ TEST_F(MapNodeTest, DragPicksUpSelectsAndDropsOnTheClick) {
     EXPECT_EQ(shell.updatedOwner, &Page(1).nodeList);
     EXPECT_EQ(shell.deltaRefreshes, 1);
 
-    // A node of another pair on the left photo first brings its pair in.
+    // A node of another pair on the left photo brings its partner photo
+    // into the right view; the left one keeps its photo.
     MapNode* other = PhotoNode(7, 1, 3);
     other->bHover = true;
     other->OnEditClick(vp);
-    ASSERT_EQ(shell.selectedOn.size(), 1u);
-    EXPECT_EQ(shell.selectedOn[0], &Page(1));
+    ASSERT_EQ(shell.shownBeside.size(), 1u);
+    EXPECT_EQ(shell.shownBeside[0].first, ViewId::LeftPhoto);
+    EXPECT_EQ(shell.shownBeside[0].second, &Page(3));
 }
 
 TEST_F(MapNodeTest, PlacingClickAndPreview) {

@@ -154,12 +154,20 @@ TEST_F(OrientirTest, ClockwiseCornersAreRefusedWithAMessage) {
     Click(o, 10, 10);
     EXPECT_EQ(Labels(o), std::vector<std::string>{"A"});
 
-    // On a line there is no circle: the order is accepted.
+    // On a line there is no circle and no pose: C is refused with its own
+    // message, and A and B stay.
     Orientir line;
     Click(line, 0, 0);
     Click(line, 50, 0);
+    messages.Clear();
     Click(line, 100, 0);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Углы A, B, C мерного объекта лежат на одной прямой: по "
+                                       "ним положение камеры не вычисляется.\nУкажите угол C в "
+                                       "другом месте."});
+    EXPECT_EQ(line.corners.size(), 2u);
     Click(line, 100, 50);
+    Click(line, 0, 50);
     EXPECT_EQ(line.corners.size(), 4u);
     o.Finish();
     EXPECT_FALSE(o.IsComplete()) << "fewer than four corners";
@@ -444,6 +452,20 @@ TEST_F(OrientirTest, DraggingACorner) {
     EXPECT_EQ(o.corners[2].iState, 1);
     EXPECT_EQ(shell.recomputes, 0);
 
+    // Dropping C on B's spot, or on the line through A and B, is refused
+    // alike: no pose could be computed.
+    messages.Clear();
+    HoverAndClick(o, PointD{300, 100});
+    HoverAndClick(o, PointD{500, 100});
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{
+                  "Угол C мерного объекта указан на месте угла B.\nУкажите угол C в другом месте.",
+                  "Углы A, B, C мерного объекта лежат на одной прямой: по ним положение камеры не "
+                  "вычисляется.\nУкажите угол C в другом месте."}));
+    EXPECT_EQ(o.corners[2].position, (PointD{300, 300}));
+    EXPECT_EQ(o.corners[2].iState, 1);
+    EXPECT_EQ(shell.recomputes, 0);
+
     HoverAndClick(o, PointD{320, 310});
     EXPECT_EQ(o.corners[2].position, (PointD{320, 310}));
     EXPECT_EQ(o.corners[2].X, 320);
@@ -457,7 +479,7 @@ TEST_F(OrientirTest, DraggingACorner) {
     HoverAndClick(o, PointD{100, 300});
     HoverAndClick(o, PointD{200, 20});
     EXPECT_EQ(o.corners[3].position, (PointD{200, 20}));
-    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts().size(), 2u);
     EXPECT_EQ(shell.deltaOpened, 1) << "opened on the first drag only";
     EXPECT_EQ(shell.recomputes, 2);
 

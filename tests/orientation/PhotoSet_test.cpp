@@ -262,7 +262,9 @@ TEST_F(PhotoSetTest, RenumberingByCameraDirection) {
             else EXPECT_EQ(page->pageNumber, -1) << "pages without a measuring object keep theirs";
         const bool changed = photos->orderAfter != photos->orderBefore;
         EXPECT_EQ(photos->bSameOrder, sameBefore && !changed);
-        EXPECT_EQ(Left(), photos->pages.front());
+        // The views keep the photos they showed, under their new numbers.
+        EXPECT_EQ(Left(), p[0]);
+        EXPECT_EQ(Right(), p[1]);
     }
 }
 

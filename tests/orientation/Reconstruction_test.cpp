@@ -391,3 +391,53 @@ TEST(ReconstructMonoPoint, LevelRayGivesNoPointAndARisingRayAPointBehind) {
         ReconstructStereoPoint(page, other, {2050.5, 3000 - 1460.5}, {2050.5, 3000 - 1460.5}));
     SetProjectDataInstance(nullptr);
 }
+
+// A mono point is refused where its ray does not meet the ground ahead of
+// the camera: on the horizon, above it, and so near it that the ground is
+// met beyond any scene; below the horizon it is taken.
+TEST(MonoPointRefusal, OnlyRaysThatMeetTheGroundAheadAreTaken) {
+    ProjectData settings;
+    SetProjectDataInstance(&settings);
+    CameraModel model;
+    model.width = 4000;
+    model.height = 3000;
+    model.fpix = 3200;
+    model.cx = 2050.5;
+    model.cy = 1460.5;
+    Manag page;
+    page.pagePicture->SetImageSize(4000, 3000);
+    auto* o = new Orientir({0, 0}, {1, 0}, {1, 1}, {0, 1});
+    page.nodeList.Add(o);
+    // A level camera 1.5 m above the ground looking along +x.
+    const double r[3][3] = {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            o->rotation[i][j] = r[i][j];
+    o->cameraPos[2] = 1.5;
+    const double horizon = 3000 - 1460.5;  // photo pixels, y up
+    struct Case {
+        const char* what;
+        double y;
+        const char* says;  // a part of the refusal; null: taken
+    };
+    const Case cases[] = {
+        {"on the horizon", horizon, "не встречает землю перед фотокамерой"},
+        {"above it", horizon + 100, "не встречает землю перед фотокамерой"},
+        {"0.01 px under it: 480 km away", horizon - 0.01, "дальше 100 км"},
+        {"0.1 px under it: 48 km away", horizon - 0.1, nullptr},
+        {"100 px under it: 48 m away", horizon - 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string why = MonoPointRefusal(page, {2050.5, c.y});
+        if (c.says)
+            EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        else
+            EXPECT_EQ(why, "");
+    }
+    // A page without a pose has nothing to tell by.
+    Manag bare;
+    bare.pagePicture->SetImageSize(4000, 3000);
+    EXPECT_EQ(MonoPointRefusal(bare, {2050.5, horizon + 100}), "");
+    SetProjectDataInstance(nullptr);
+}

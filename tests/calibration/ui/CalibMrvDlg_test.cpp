@@ -167,8 +167,9 @@ TEST_F(CalibMrvDlgTest, EscapeClosesAndReturnOnlyTakesTheTypedValues) {
     Type("10445", "abc");
     QTest::keyClick(Edit("10440"), Qt::Key_Return);
     EXPECT_EQ(messages.Texts(),
-              std::vector<std::string>{"Введите число больше 0 и не больше 10000000 (фокус в "
-                                       "пикселях, не больше стократной большей стороны снимка)."});
+              std::vector<std::string>{"Введите число от 0.1 до 10000000 (фокус в "
+                                       "пикселях: от десятой доли до стократной большей стороны "
+                                       "снимка)."});
     EXPECT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::CalibMrv)) << "Return does not close";
     EXPECT_EQ(DatabaseBytes(), original) << "nor does it add";
 
@@ -232,8 +233,8 @@ TEST_F(CalibMrvDlgTest, RefusedCamerasLeaveTheDatabaseAlone) {
     };
     const std::string size = "Введите целое число от 1 до 100000 (";
     const std::string focus =
-        "Введите число больше 0 и не больше 518400 (фокус в пикселях, не "
-        "больше стократной большей стороны снимка).";
+        "Введите число от 518.4 до 518400 (фокус в пикселях: от десятой доли до "
+        "стократной большей стороны снимка).";
     const std::string cx =
         "Введите число больше 0 и меньше 5184 (Cx в пикселях: главная точка лежит внутри снимка).";
     const std::string cy =
@@ -259,6 +260,10 @@ TEST_F(CalibMrvDlgTest, RefusedCamerasLeaveTheDatabaseAlone) {
         {"10445", "1e300", focus},
         {"10445", "518400.5", focus},
         {"10445", "1e999", focus},
+        // Lengths no lens has at the short end: a tenth of the frame's side.
+        {"10445", "1e-300", focus},
+        {"10445", "1e-05", focus},
+        {"10445", "518.3", focus},
         {"10446", "99999", cx},
         {"10446", "0", cx},
         {"10447", "-1", cy},
@@ -520,8 +525,11 @@ TEST_F(CalibMrvDlgTest, ImportedValuesNoCameraHasAreRefusedWithTheirRange) {
         {"w", "Ширина", "0", "целое число от 1 до 100000"},
         {"w", "Ширина", "100001", "целое число от 1 до 100000"},
         {"h", "Высота", "-4000", "целое число от 1 до 100000"},
-        {"fx", "Фокус", "1e300", "число больше 0 и не больше 600000"},
-        {"fx", "Фокус", "-4631.85", "число больше 0 и не больше 600000"},
+        {"fx", "Фокус", "1e300", "число от 600 до 600000"},
+        {"fx", "Фокус", "-4631.85", "число от 600 до 600000"},
+        {"fx", "Фокус", "1e-300", "число от 600 до 600000"},
+        {"fx", "Фокус", "1e-05", "число от 600 до 600000"},
+        {"fx", "Фокус", "599.9", "число от 600 до 600000"},
         {"cx", "Cx", "99999", "число больше 0 и меньше 6000"},
         {"cy", "Cy", "4000", "число больше 0 и меньше 4000"},
         {"k1", "K1", "1e300", "число от -100 до 100"},
@@ -550,12 +558,19 @@ TEST_F(CalibMrvDlgTest, ImportedValuesNoCameraHasAreRefusedWithTheirRange) {
             EXPECT_TRUE(DatabaseBytes() == original);
         }
     }
-    // The same files with every value a lens has are taken.
-    const auto [txt, xml] = report("fx", "4631.85");
-    testenv::ScriptedFileDialogs dialogs;
-    dialogs.answers = {WriteFixture("report.txt", txt)};
-    messages.Clear();
-    Click("10457");
-    EXPECT_TRUE(messages.Texts().empty());
-    EXPECT_EQ(Edit("10445")->text(), "4631.85");
+    // The same files with every value a lens has are taken, the shortest
+    // focal length too, from either file.
+    for (const char* focus : {"600", "4631.85"}) {
+        const auto [txt, xml] = report("fx", focus);
+        for (const auto& [button, path] : {std::pair{"10457", WriteFixture("report.txt", txt)},
+                                           std::pair{"10427", WriteFixture("camera.xml", xml)}}) {
+            SCOPED_TRACE(std::string(button) + " " + focus);
+            testenv::ScriptedFileDialogs dialogs;
+            dialogs.answers = {path};
+            messages.Clear();
+            Click(button);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_EQ(Edit("10445")->text(), focus);
+        }
+    }
 }

@@ -1,0 +1,83 @@
+#include "app/WaitingPlacement.h"
+
+#include <QStatusBar>
+#include <QString>
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "model/MainFrameState.h"
+#include "model/ManagPlan.h"
+#include "model/PlanManagers.h"
+#include "shapes/DimSpline.h"
+#include "shapes/MyText.h"
+
+namespace {
+
+enum class Waiting { Nothing, Text, LeaderEnd, LengthLabel };
+
+Waiting WaitingOn(ManagPlan& plan) {
+    if (!plan.bCreating || plan.currentTool != &plan.newShapeTool || !plan.newShapeTool.shape)
+        return Waiting::Nothing;
+    Shape* shape = plan.newShapeTool.shape;
+    if (auto* text = dynamic_cast<MyText*>(shape);
+        text && text->bTextEntered && !text->IsComplete())
+        return text->clickState == 0 ? Waiting::Text : Waiting::LeaderEnd;
+    if (auto* label = dynamic_cast<DimSpline*>(shape); label && label->toolState == 1)
+        return Waiting::LengthLabel;
+    return Waiting::Nothing;
+}
+
+const char* HintFor(Waiting waiting) {
+    switch (waiting) {
+        case Waiting::Text:
+            return "Щелчок на Плане ставит текст";
+        case Waiting::LeaderEnd:
+            return "Щелчок на Плане ставит конец выноски текста";
+        case Waiting::LengthLabel:
+            return "Щелчок на Плане ставит надпись длины";
+        case Waiting::Nothing:
+            break;
+    }
+    return nullptr;
+}
+
+bool ShowsAHint(const QStatusBar& bar) {
+    const QString shown = bar.currentMessage();
+    for (Waiting w : {Waiting::Text, Waiting::LeaderEnd, Waiting::LengthLabel})
+        if (shown == QString::fromUtf8(HintFor(w)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void PlaceWaitingObject(CMainFrame& frame) {
+    ManagPlan& plan = frame.plans.Shown();
+    const Waiting waiting = WaitingOn(plan);
+    ViewWidget* view = frame.View(ViewId::Plan);
+    if (waiting == Waiting::Nothing || !view)
+        return;
+    Shape* shape = plan.newShapeTool.shape;
+    for (int click = 0; click < 2 && !shape->IsComplete(); ++click)
+        plan.currentTool->OnButtonDown(view->Port());
+    shape->Finish();
+    if (!shape->IsComplete())
+        return;
+    plan.EndCurrentTool();
+    plan.SaveUndoPoint();
+    frame.plans.DrawingChangedOn(plan);
+    FrameState().bModified = true;
+    frame.RedrawView(ViewId::Plan);
+    frame.ShowStatusText(waiting == Waiting::LengthLabel
+                             ? "Надпись длины поставлена там, где была показана"
+                             : "Текст поставлен там, где был показан");
+}
+
+void UpdatePlacingHint(CMainFrame& frame) {
+    QStatusBar* bar = frame.statusBar();
+    if (const char* hint = HintFor(WaitingOn(frame.plans.Shown())))
+        // Shown for as long as it waits, not for a few seconds only.
+        bar->showMessage(QString::fromUtf8(hint));
+    else if (ShowsAHint(*bar))
+        bar->clearMessage();
+}
