@@ -282,25 +282,35 @@ bool BmpPathDlg::ConfirmDeletion(int index) {
     if (with.Nothing())
         return true;
     const Manag* page = *std::next(frame_.photoSet.pages.begin(), index);
-    return platform::ShowMessage(DeletionQuestion(page->pagePicture->GetFilePath(), with.points,
-                                                  with.planObjects + with.generalObjects,
-                                                  with.generalObjects, StitchLossText(with.stitch)),
-                                 platform::MsgButtons::YesNo,
-                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
+    return platform::ShowMessage(
+               DeletionQuestion(page->pagePicture->GetFilePath(), with.points,
+                                with.planObjects + with.generalObjects, with.generalObjects,
+                                StitchLossText(with.stitch), with.photoLines, with.partnerLines),
+               platform::MsgButtons::YesNo,
+               platform::MsgIcon::Question) == platform::MsgResult::Yes;
 }
 
 std::string BmpPathDlg::DeletionQuestion(const std::string& path, int points, int planObjects,
-                                         int generalObjects, const std::string& stitch) {
-    // The general plan's share is said apart: the user may not be showing it.
+                                         int generalObjects, const std::string& stitch,
+                                         int photoLines, int partnerLines) {
+    // The general plan's share is said apart: the user may not be showing it;
+    // so are the lines on other photos.
     const std::string general =
         generalObjects > 0 ? " (из них на общем плане: " + std::to_string(generalObjects) + ")"
                            : std::string();
+    const std::string lines =
+        photoLines > 0
+            ? ";\nразмерных линий на снимках: " + std::to_string(photoLines) +
+                  (partnerLines > 0
+                       ? " (из них на других снимках: " + std::to_string(partnerLines) + ")"
+                       : std::string())
+            : std::string();
     return "Удалить снимок\n" + path +
            "?\n\nВместе с ним будут удалены:\nситуационных точек снимка: " +
            std::to_string(points) +
            " (пара стереоточки на другом снимке удаляется вместе с ней);\nобъектов Плана на "
            "этих точках и на точке съемки снимка: " +
-           std::to_string(planObjects) + general + "." +
+           std::to_string(planObjects) + general + lines + "." +
            (stitch.empty() ? std::string() : "\n\n" + stitch) +
            "\n\nОтменить удаление будет нельзя.";
 }

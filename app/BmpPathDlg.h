@@ -40,9 +40,11 @@ public:
     void OnDeletePhoto();
     // The question, for the photo at that path: `planObjects` on every
     // plan, `generalObjects` of them on the general plan; `stitch` says
-    // what goes of the stitching.
+    // what goes of the stitching; `photoLines` dimension lines on the
+    // photos, `partnerLines` of them on other photos.
     static std::string DeletionQuestion(const std::string& path, int points, int planObjects,
-                                        int generalObjects = 0, const std::string& stitch = {});
+                                        int generalObjects = 0, const std::string& stitch = {},
+                                        int photoLines = 0, int partnerLines = 0);
     // Why the photo at that path keeps its orientation: something is marked
     // on it.
     static std::string TurnRefusal(const std::string& path);

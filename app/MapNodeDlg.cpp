@@ -21,6 +21,7 @@
 #include "model/NodeRef.h"
 #include "model/NumberFormat.h"
 #include "model/ToolMode.h"
+#include "orientation/PointDeletion.h"
 #include "orientation/Stitch.h"
 #include "platform/MessageBox.h"
 
@@ -248,10 +249,10 @@ void MapNodeDlg::OnShowSight() {
     frame_.RedrawView(ViewId::RightPhoto);
 }
 
-bool MapNodeDlg::ConfirmStitchLoss(int number) {
+bool MapNodeDlg::ConfirmPointLoss(int number) {
     Manag* l = LeftPage();
     Manag* r = RightPage();
-    return !l || !r || ConfirmStitchEndDeletion(*l, *r, number);
+    return !l || !r || ConfirmPairDeletion(*l, *r, number);
 }
 
 void MapNodeDlg::OnDeletePoint() {
@@ -262,7 +263,7 @@ void MapNodeDlg::OnDeletePoint() {
     Manag* l = LeftPage();
     Manag* r = RightPage();
     if (k >= 1 && l && r) {
-        if (!ConfirmStitchLoss(k))
+        if (!ConfirmPointLoss(k))
             return;
         const std::size_t lines = StitchLineCount();
         MapNode* leftNode = state.iSelPage1 >= 1 ? l->DeleteMapNode(&r->nodeList, k) : nullptr;

@@ -51,9 +51,10 @@ private:
     std::vector<int> PointNumbers() const;
     int NumberOfRow(int row) const;
     void BuildRows();
-    // A stitch line ending at the point goes with it and the series it
-    // placed moves: the user is asked first. True to go on.
-    bool ConfirmStitchLoss(int number);
+    // Drawings on the point's Plan node, or a stitch line ending at it (the
+    // series it placed moves), go with it: the user is asked first. True to
+    // go on.
+    bool ConfirmPointLoss(int number);
     void SetRowText(int row, int column, const std::string& text);
     void SetNameField(const QString& text);
     // The two photos' nodes of point `number` of the shown pair (null where

@@ -12,6 +12,7 @@
 #include "model/MapNodeMono.h"
 #include "model/NodeRef.h"
 #include "model/ToolMode.h"
+#include "orientation/PointDeletion.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -78,6 +79,8 @@ void MapNodeMonoDlg::OnDeleteLastPoint() {
         platform::ShowMessage("Нет сит.точек для удаления на данном снимке.");
         return;
     }
+    if (!ConfirmMonoDeletion(*page, n))
+        return;
     // The Plan point lives on the plan of the photo's series, whichever
     // plan the Plan view shows.
     if (MapNodeMono* removed = page->DeleteMonoNode(n))

@@ -90,6 +90,8 @@ public:
     // for the caller's Plan lookup; see Retire) or null.
     MapNodeMono* DeleteMonoNode(int number);
     MapNode* DeleteMapNode(ShapeList* partnerList, int number);
+    // The page's dimension lines that go with the node when it is deleted.
+    int CountDimLinesAt(const MapNode* node) const;
     // What hangs on a node of the page follows it after the node moved.
     void RefreshNodeDependants(MapNode* node);
     void HitTestNodes(QPainter& g, const ViewPort& vp);

@@ -408,13 +408,30 @@ void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
         it = drawList.Erase(it);
         Retire(s);
     }
+    bool stripped = false;
     for (Snapshot& snapshot : undoHistory) {
+        const std::size_t before = snapshot.size();
         snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
                                       [&](const std::shared_ptr<StoredShape>& e) {
                                           return RefersTo(*e->copy, node, withTexts);
                                       }),
                        snapshot.end());
+        stripped = stripped || snapshot.size() != before;
     }
+    // A step that only made a drawing now gone would change nothing: no
+    // Ctrl+Z or Ctrl+Y may be spent on it.
+    if (stripped)
+        for (auto it = undoHistory.begin();
+             it != undoHistory.end() && std::next(it) != undoHistory.end();) {
+            const auto next = std::next(it);
+            if (*next != *it) {
+                it = next;
+                continue;
+            }
+            if (undoCurrent == next)
+                undoCurrent = it;
+            undoHistory.erase(next);
+        }
     // What the general plan drew on this point goes with it, as this
     // plan's own drawing does.
     PlanManagers* plans = PlanManagersInstance();

@@ -28,11 +28,15 @@ bool EndsAtNodes(const Shape* s) {
     return IsDimLine(s) || ShapeRegistry::IsKind(*s, ShapeKind::OrientLine);
 }
 
+bool EndsAt(const Shape* s, const MapNode* node) {
+    return node && (s->nodeA == node || s->nodeB == node);
+}
+
 // Takes the page's dimension and stitch lines ending at the node out of the list.
 void RemoveDimLinesOf(Manag& page, const MapNode* node) {
     for (auto it = page.nodeList.begin(); it != page.nodeList.end();) {
         Shape* s = *it;
-        if (!EndsAtNodes(s) || (s->nodeA != node && s->nodeB != node)) {
+        if (!EndsAtNodes(s) || !EndsAt(s, node)) {
             ++it;
             continue;
         }
@@ -68,6 +72,13 @@ MapNodeMono* Manag::DeleteMonoNode(int number) {
         if (auto* m = dynamic_cast<MapNodeMono*>(s); m && m->number > number)
             m->SetNumber(m->number - 1);
     return node;
+}
+
+int Manag::CountDimLinesAt(const MapNode* node) const {
+    int n = 0;
+    for (Shape* s : nodeList)
+        n += IsDimLine(s) && EndsAt(s, node);
+    return n;
 }
 
 MapNode* Manag::DeleteMapNode(ShapeList* partnerList, int number) {

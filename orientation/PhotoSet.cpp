@@ -13,6 +13,7 @@
 #include "model/MapNodeMono.h"
 #include "model/Orientir.h"
 #include "model/PlanManagers.h"
+#include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/TsNode.h"
 #include "orientation/Stitch.h"
@@ -239,13 +240,21 @@ void PhotoSet::ShowBeside(ViewId keep, Manag& page) {
 // ---------------------------------------------------------------- deleting
 
 void PhotoSet::RemoveNodeReferences(Manag& page) {
-    std::vector<MapNode*> nodes;
-    for (Shape* s : page.nodeList)
-        if (auto* n = dynamic_cast<MapNode*>(s)) nodes.push_back(n);
+    // Every point paired with the page goes, also one still waiting for its
+    // partner: none may keep pointing at the page. The highest first, so
+    // that none is renumbered on the way.
     for (Manag* other : pages) {
         if (other == &page) continue;
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-            other->DeleteMapNode(&page.nodeList, (*it)->number);
+        for (;;) {
+            const MapNode* highest = nullptr;
+            for (Shape* s : other->nodeList)
+                if (auto* n = dynamic_cast<MapNode*>(s); n && !dynamic_cast<MapNodeMono*>(n) &&
+                                                         n->partnerList == &page.nodeList &&
+                                                         (!highest || n->number > highest->number))
+                    highest = n;
+            if (!highest || !other->DeleteMapNode(&page.nodeList, highest->number))
+                break;
+        }
     }
     if (ManagPlan* plan = PlanOf(page))
         plan->RemovePhotoPoints(page.nodeList);
@@ -268,6 +277,21 @@ PhotoSet::Companions PhotoSet::WhatGoesWith(int index) {
             with.generalObjects = plans->General().CountGoingWithSourceNodes(
                 *plan, plan->PlanNodesOfPhoto(page.nodeList), true);
     }
+    // Deleting a partner point takes the lines ending at it on its photo
+    // (Manag::DeleteMapNode); a line between two of them goes once.
+    auto isLine = [](const Shape* s) { return ShapeRegistry::IsKind(*s, ShapeKind::DimLine); };
+    auto partnerOfPage = [&](const Shape* end) {
+        const auto* n = dynamic_cast<const MapNode*>(end);
+        return n && n->partnerList == &page.nodeList;
+    };
+    for (const Shape* s : page.nodeList)
+        with.photoLines += isLine(s);
+    for (const Manag* other : pages)
+        if (other != &page)
+            for (const Shape* s : other->nodeList)
+                with.partnerLines +=
+                    isLine(s) && (partnerOfPage(s->nodeA) || partnerOfPage(s->nodeB));
+    with.photoLines += with.partnerLines;
     with.stitch = StitchLossOfPhoto(page);
     return with;
 }

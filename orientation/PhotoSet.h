@@ -76,15 +76,21 @@ public:
     // picture, measuring object and standpoint): its situation points, each
     // stereo point with its partner on the other photo, the drawings tied
     // to their Plan nodes or to its standpoint on the plan of its series
-    // and on the general plan, which no undo brings back, and the stitch
-    // lines that go with it. Nothing for an index that names no page.
+    // and on the general plan, which no undo brings back, the dimension
+    // lines on its own photo and on the photos of those partners, and the
+    // stitch lines that go with it. Nothing for an index that names no page.
     struct Companions {
         int points = 0;
         int planObjects = 0;     // on the plan of the photo's series
         int generalObjects = 0;  // the general plan's own drawings
+        // Dimension lines on the photos: its own, and those on other photos
+        // that end at the partners of its points, which go with them.
+        int photoLines = 0;
+        int partnerLines = 0;  // of photoLines, on other photos
         StitchLoss stitch;
         bool Nothing() const {
-            return points == 0 && planObjects == 0 && generalObjects == 0 && stitch.Empty();
+            return points == 0 && planObjects == 0 && generalObjects == 0 && photoLines == 0 &&
+                   stitch.Empty();
         }
     };
     Companions WhatGoesWith(int index);

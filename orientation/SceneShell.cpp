@@ -6,43 +6,58 @@
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/PointDeletion.h"
 #include "orientation/Reconstruction.h"
 #include "orientation/Stitch.h"
 #include "orientation/StereoTransfer.h"
 
 namespace {
 
-// Removes a stereo point from the two shown photos and its Plan node from
-// the plan of the photos' series.
-bool RemovePairOnShownPhotos(Shell& shell, int number) {
-    Manag* left = shell.ShownPage(ViewId::LeftPhoto);
-    Manag* right = shell.ShownPage(ViewId::RightPhoto);
-    if (!left || !right)
-        return false;
+// After the user agreed, the photos of the point come into the views, unless
+// both are shown already, in whichever order: the views never change before
+// the question, and the user's order stays.
+void ShowPhotosOfPoint(PhotoSet& set, const Manag& a, const Manag* b) {
+    const Shell& shell = ShellInstance();
+    auto shown = [&](const Manag* page) {
+        return page == shell.ShownPage(ViewId::LeftPhoto) ||
+               page == shell.ShownPage(ViewId::RightPhoto);
+    };
+    if (!b) {
+        if (!shown(&a))
+            set.ShowPhotoNumber(a.pageNumber);
+    } else if (!shown(&a) || !shown(b)) {
+        set.ShowPair(a.pageNumber, b->pageNumber);
+    }
+}
+
+// Removes stereo point `number` from the photos `a` and `b` and its Plan
+// node from the plan of their series.
+bool RemovePair(Shell& shell, PhotoSet& set, Manag& a, Manag& b, int number) {
     // "Нет": the point stays, and the command is done with.
-    if (!ConfirmStitchEndDeletion(*left, *right, number))
+    if (!ConfirmPairDeletion(a, b, number))
         return true;
+    ShowPhotosOfPoint(set, a, &b);
     const std::size_t lines = StitchLineCount();
-    MapNode* a = left->DeleteMapNode(&right->nodeList, number);
-    MapNode* b = right->DeleteMapNode(&left->nodeList, number);
-    if (a && b)
+    MapNode* onA = a.DeleteMapNode(&b.nodeList, number);
+    MapNode* onB = b.DeleteMapNode(&a.nodeList, number);
+    if (onA && onB)
         if (PlanManagers* plans = PlanManagersInstance())
-            plans->DeletePlanNodePair(*left, a);
-    if (a || b)
+            plans->DeletePlanNodePair(a, onA);
+    if (onA || onB)
         shell.OnStereoPointDeleted(number);
     RestitchIfLinesWent(lines);
     shell.RedrawAllViews();
     return true;
 }
 
-bool RemoveMonoOnView(Shell& shell, ViewId view, int number) {
-    Manag* page = shell.ShownPage(view);
-    if (!page)
-        return false;
-    if (MapNodeMono* removed = page->DeleteMonoNode(number))
+bool RemoveMono(Shell& shell, PhotoSet& set, Manag& page, int number) {
+    if (!ConfirmMonoDeletion(page, number))
+        return true;
+    ShowPhotosOfPoint(set, page, nullptr);
+    if (MapNodeMono* removed = page.DeleteMonoNode(number))
         if (PlanManagers* plans = PlanManagersInstance())
-            plans->DeletePlanMonoNode(*page, removed);
-    shell.RedrawView(view);
+            plans->DeletePlanMonoNode(page, removed);
+    shell.RedrawAllViews();
     return true;
 }
 
@@ -53,24 +68,21 @@ bool RemoveSituationPoint(Shape& shape, bool fromPlanNodes) {
     if (!set || !node)
         return false;
     auto* mono = dynamic_cast<MapNodeMono*>(node);
-    if (fromPlanNodes) {
-        if (mono) {
-            const ViewId view = set->ShowPhotoNumber(mono->photoPage);
-            return view != ViewId::Other && RemoveMonoOnView(shell, view, mono->number);
-        }
-        set->ShowPair(node->page1, node->page2);
-        return RemovePairOnShownPhotos(shell, node->number);
-    }
-    // The page that holds the point, wherever the keyboard is.
-    Manag* page = set->FindByOwnerList(node->owner);
+    // The photos that hold the point: a Plan node names them by number, a
+    // photo's point is on the page that holds it and its partner's.
+    Manag* page = fromPlanNodes ? set->FindByNumber(mono ? mono->photoPage : node->page1)
+                                : set->FindByOwnerList(node->owner);
     if (!page)
         return false;
-    if (mono) {
-        const ViewId view = set->ShowPhotoNumber(page->pageNumber);
-        return view != ViewId::Other && RemoveMonoOnView(shell, view, mono->number);
-    }
-    set->ShowPair(page->pageNumber, node->partnerPage);
-    return RemovePairOnShownPhotos(shell, node->number);
+    if (mono)
+        return RemoveMono(shell, *set, *page, mono->number);
+    Manag* partner =
+        fromPlanNodes ? set->FindByNumber(node->page2) : set->FindByOwnerList(node->partnerList);
+    if (!partner && !fromPlanNodes)
+        partner = set->FindByNumber(node->partnerPage);
+    if (!partner || partner == page)
+        return false;
+    return RemovePair(shell, *set, *page, *partner, node->number);
 }
 
 }  // namespace

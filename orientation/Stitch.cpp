@@ -7,7 +7,6 @@
 #include "model/Geometry.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
-#include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/Orientir.h"
 #include "model/PlanManagers.h"
@@ -17,7 +16,6 @@
 #include "model/Shell.h"
 #include "orientation/PhotoSet.h"
 #include "orientation/StitchHistory.h"
-#include "platform/MessageBox.h"
 
 OrientLine* LoadOrientLineXml(const XmlDoc& xml, XmlRange el, Manag* page) {
     double n1 = 0, n2 = 0, zavod = 0;
@@ -358,34 +356,6 @@ std::string StitchLossText(const StitchLoss& loss) {
         text += " со всеми своими точками и объектами Плана на них сместятся на Плане.";
     }
     return text;
-}
-
-bool ConfirmStitchEndDeletion(Manag& a, Manag& b, int number) {
-    const StitchLoss loss = StitchLossOfPoint(a, b, number);
-    if (loss.Empty())
-        return true;
-    // What goes with the point's Plan node, on its plan and the general one.
-    int drawings = 0;
-    PlanManagers* plans = PlanManagersInstance();
-    ManagPlan* plan = plans ? plans->PlanOfPage(a) : nullptr;
-    MapNode* photoNode = a.FindMapNode(&b.nodeList, number);
-    MapNode* planNode = plan ? plan->FindPlanNode(photoNode) : nullptr;
-    if (planNode && planNode != photoNode) {
-        for (Shape* s : plan->drawList)
-            drawings += ManagPlan::GoesWithNode(*s, planNode, false);
-        if (plan != &plans->General())
-            drawings += plans->General().CountGoingWithSourceNodes(*plan, {planNode}, false);
-    }
-    const std::string objects = drawings > 0
-                                    ? "Вместе с ней будут удалены объекты Плана на этой точке: " +
-                                          std::to_string(drawings) + ".\n"
-                                    : std::string();
-    return platform::ShowMessage("Точка " + std::to_string(number) +
-                                     " - конец линии связывания мерных объектов.\n" + objects +
-                                     StitchLossText(loss) +
-                                     "\nОтменить удаление будет нельзя.\n\nУдалить точку?",
-                                 platform::MsgButtons::YesNo,
-                                 platform::MsgIcon::Question) == platform::MsgResult::Yes;
 }
 
 void RegisterStitchShapes() {

@@ -65,12 +65,6 @@ StitchLoss StitchLossOfPhoto(const Manag& page);
 // series; empty without a loss.
 std::string StitchLossText(const StitchLoss& loss);
 
-// Stereo point `number` of the photos `a` and `b` is to be deleted: when a
-// stitch line ends there, the user is asked first, told what goes with the
-// point (the line, the drawings on its Plan node on every plan) and which
-// series moves. True to go on: no line ends there, or "Да".
-bool ConfirmStitchEndDeletion(Manag& a, Manag& b, int number);
-
 // Registers the stitch line with the shape factory, the class tests, the copy
 // by class and the page reader.
 void RegisterStitchShapes();

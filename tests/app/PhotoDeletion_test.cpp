@@ -165,3 +165,81 @@ TEST_F(PhotoDeletionTest, AsksWithTheCountsAndNoKeepsEverything) {
     CloseWithEsc(D::BmpPath);
     EXPECT_EQ(frame->plans.Plan(1).drawList.size(), 1u);
 }
+
+// "Размер(XYZ)" lines on both photos: deleting one photo takes its points'
+// partners on the other photo, and with them the lines drawn there. The
+// question counts the lines of both photos and names those on the other;
+// "Нет" keeps them, "Да" takes exactly those, and the document saved and
+// opened anew holds none of them.
+TEST_F(PhotoDeletionTest, CountsTheDimensionLinesOnThePartnerPhoto) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+    ASSERT_NO_FATAL_FAILURE(MarkStereo(kStereo));
+    Manag* gone = Page(ViewId::LeftPhoto);
+    Manag* kept = Page(ViewId::RightPhoto);
+    const std::string gonePath = gone->pagePicture->GetFilePath();
+    const std::string keptPath = kept->pagePicture->GetFilePath();
+    auto lines = [](const Manag* page) {
+        int n = 0;
+        for (Shape* s : page->nodeList)
+            n += ShapeRegistry::IsKind(*s, ShapeKind::DimLine);
+        return n;
+    };
+    // The toolbar's "Размер(XYZ)": two stereo points, then the place of the
+    // line; each click after a paint pass, where the tool snaps.
+    auto click = [&](ViewId v, const cv::Point3d& p) {
+        QTest::mouseMove(View(v), At(v, p));
+        View(v)->repaint();
+        Click(v, p);
+    };
+    auto* bar = frame->findChild<QToolBar*>("Standard");
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar->widgetForAction(frame->ToolAction(32777)), Qt::LeftButton);
+    click(ViewId::RightPhoto, kStereo[0]);
+    click(ViewId::RightPhoto, kStereo[1]);
+    click(ViewId::RightPhoto, {0.5, 0.5, 0});
+    click(ViewId::LeftPhoto, kStereo[1]);
+    click(ViewId::LeftPhoto, kStereo[2]);
+    click(ViewId::LeftPhoto, {0.0, -1.0, 0});
+    frame->ResetMode(false);
+    ASSERT_EQ(lines(kept), 1);
+    ASSERT_EQ(lines(gone), 1);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string before = SaveAs("до.mrv");
+
+    const std::string question = BmpPathDlg::DeletionQuestion(gonePath, 3, 0, 0, {}, 2, 1);
+    EXPECT_EQ(question, "Удалить снимок\n" + gonePath +
+                            "?\n\nВместе с ним будут удалены:\nситуационных точек снимка: 3 (пара "
+                            "стереоточки на другом снимке удаляется вместе с ней);\nобъектов "
+                            "Плана на этих точках и на точке съемки снимка: 0;\nразмерных линий "
+                            "на снимках: 2 (из них на других снимках: 1).\n\nОтменить удаление "
+                            "будет нельзя.");
+    messages.Answer(platform::MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(DeleteFromList(gonePath));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{question});
+    messages.Clear();
+    EXPECT_EQ(lines(kept), 1);
+    EXPECT_EQ(lines(gone), 1);
+    EXPECT_EQ(kept->CountMapNodes(), 3);
+    CloseWithEsc(D::BmpPath);
+    const auto streamsBefore = scenedoc::Streams(before);
+    EXPECT_EQ(scenedoc::Streams(SaveAs("нет.mrv")), streamsBefore) << "\"Нет\" changed nothing";
+
+    messages.Answer(platform::MsgResult::Yes);
+    ASSERT_NO_FATAL_FAILURE(DeleteFromList(gonePath));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{question});
+    messages.Clear();
+    CloseWithEsc(D::BmpPath);
+    EXPECT_FALSE(frame->photoSet.HasPhotoPath(gonePath));
+    EXPECT_EQ(kept->CountMapNodes(), 0);
+    EXPECT_EQ(lines(kept), 0) << "the line went with its points";
+    const std::string after = SaveAs("да.mrv");
+    ASSERT_NO_FATAL_FAILURE(
+        programstart::Anew(start, frame, {"mrv", QString::fromStdString(after)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    for (const Manag* page : frame->photoSet.pages) {
+        EXPECT_EQ(lines(page), 0);
+        EXPECT_EQ(page->CountMapNodes(), 0);
+    }
+    EXPECT_TRUE(frame->photoSet.HasPhotoPath(keptPath));
+    EXPECT_EQ(scenedoc::Streams(SaveAs("снова.mrv")), scenedoc::Streams(after));
+}

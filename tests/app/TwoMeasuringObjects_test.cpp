@@ -21,6 +21,7 @@
 #include "host/DialogHelp.h"
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
+#include "model/MapNodeMono.h"
 #include "model/OrientLine.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
@@ -755,7 +756,8 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAStitchEndAsksFirst) {
     ShowPair("left", "right");
     const std::string question =
         "Точка 1 - конец линии связывания мерных объектов.\nВместе с ней будут удалены объекты "
-        "Плана на этой точке: 1.\nБудет удалена линия связывания мерных объектов на снимке " +
+        "Плана на этой точке: 1 (на частном плане: 0, на общем плане: 1).\nБудет удалена линия "
+        "связывания мерных объектов на снимке " +
         Caption("left") +
         ", точки 1 - 2.\nМерный объект №2 со всеми своими точками и объектами Плана на них "
         "сместится на Плане.\nОтменить удаление будет нельзя.\n\nУдалить точку?";
@@ -799,6 +801,357 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAStitchEndAsksFirst) {
     EXPECT_NE(PhotoNamed("third")->FindOrientLine(), nullptr);
     EXPECT_EQ(frame->plans.General().drawList.size(), 1u);
     EXPECT_FALSE(Apart(SeriesTwo(), apart)) << "series 2 where it was shown";
+}
+
+// Point 3 of series 1 carries a line of the general plan and one of its own
+// partial plan; a mono point of the left photo carries a line of the
+// partial plan. Each is deleted the ways a user deletes a point, in the
+// document opened anew: asked first, with what goes on each plan; "Нет"
+// changes nothing, the views included, and the document saved then equals
+// the one saved before; "Да" takes the point and exactly the counted
+// drawings, and the document saved, opened anew and saved again keeps them
+// gone, its export equal to what was shown.
+TEST_F(TwoMeasuringObjectsTest, DeletingAPointWithPlanDrawingsAsksWithEachPlansCount) {
+    ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
+    ShowPair("left", "right");
+    const cv::Point3d monoAt = SeenByPair("left", "right", 3).at(2);
+    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {monoAt}));
+    FitGeneral();
+    Shape* general = Line(GeneralPoint("left", 3), GeneralPoint("left", 4));
+    ASSERT_TRUE(general && Ties(general) == 2);
+    Shape* free = Line({7.5, 7.5}, {7.5, 6.0});
+    ASSERT_TRUE(free && Ties(free) == 0);
+    FitPlan();
+    const int marker = PlanDrawings(1);  // the anchor of the joining
+    Shape* partial = Line(PlanNodeOf("left", 3)->position, PlanNodeOf("left", 4)->position);
+    ASSERT_TRUE(partial && Ties(partial) == 2);
+    MapNode* monoNode = frame->plans.Plan(1).FindPlanNode(PhotoNamed("left")->FindMapNodeMono(1));
+    ASSERT_NE(monoNode, nullptr);
+    Shape* onMono = Line(monoNode->position, PlanNodeOf("left", 4)->position);
+    ASSERT_TRUE(onMono && Ties(onMono) == 2);
+    ASSERT_EQ(PlanDrawings(1), marker + 2);
+    ASSERT_EQ(GeneralDrawings(), 2);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string base = folder + "/до.mrv";
+    usermenu::SaveAs(*frame, base);
+
+    const std::string stereoQuestion =
+        "Удаляется точка 3.\nВместе с ней будут удалены объекты Плана на этой точке: 2 (на "
+        "частном плане: 1, на общем плане: 1).\nОтменить удаление будет нельзя.\n\nУдалить "
+        "точку?";
+    const std::string monoQuestion =
+        "Удаляется точка 1 снимка " + Caption("left") +
+        ".\nВместе с ней будут удалены объекты Плана на этой точке: 1 (на частном плане: 1, на "
+        "общем плане: 0).\nОтменить удаление будет нельзя.\n\nУдалить точку?";
+    enum class Way { PointDialog, OnThePhoto, OnThePlan, MonoDialog, MonoOnThePhoto };
+    const struct {
+        const char* what;
+        Way way;
+        const std::string& question;
+        int partialGone, generalGone;  // the drawings "Да" takes
+    } cases[] = {
+        {"«Удалить точку» in «Стерео СТ»", Way::PointDialog, stereoQuestion, 1, 1},
+        {"Delete on the photo's point", Way::OnThePhoto, stereoQuestion, 1, 1},
+        {"Delete on the partial plan's node", Way::OnThePlan, stereoQuestion, 1, 1},
+        {"the last point deleted in «Моно СТ»", Way::MonoDialog, monoQuestion, 1, 0},
+        {"Delete on the photo's mono point", Way::MonoOnThePhoto, monoQuestion, 1, 0},
+    };
+    auto hoverAndDelete = [&](ViewId v, PointD at) {
+        usermenu::Choose(*frame, "Редактирование", 32812);
+        ASSERT_EQ(FrameState().iMode, ToolMode::Delete);
+        const QPoint device = twophotos::Device(*frame, v, at);
+        QTest::mouseMove(View(v), device + QPoint(1, 0));
+        View(v)->repaint();
+        QTest::mouseMove(View(v), device);
+        View(v)->repaint();
+        Keys(Qt::Key_Delete, {}, v);
+        frame->ResetMode(false);
+    };
+    auto remove = [&](Way way) {
+        switch (way) {
+            case Way::PointDialog: {
+                usermenu::Choose(*frame, "Обработка снимков", 32774);
+                auto* dialog = dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_NO_FATAL_FAILURE(SelectRow(dialog, 2));
+                Press(Control<QPushButton>(D::MapNode, "1010"));
+                CloseWithEsc(D::MapNode);
+                break;
+            }
+            case Way::OnThePhoto:
+                hoverAndDelete(ViewId::LeftPhoto, PhotoNamed("left")->FindNode(3)->position);
+                break;
+            case Way::OnThePlan:
+                FitPlan();
+                for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+                    QTest::mouseMove(View(v), QPoint(3, 3));
+                hoverAndDelete(ViewId::Plan, PlanNodeOf("left", 3)->position);
+                FitGeneral();
+                break;
+            case Way::MonoDialog:
+                // The left photo's view is the active one, as after its clicks.
+                frame->ActivateView(ViewId::LeftPhoto);
+                usermenu::Choose(*frame, "Обработка снимков", 32816);
+                Press(Control<QPushButton>(D::MapNodeMono, "10223"));
+                CloseWithEsc(D::MapNodeMono);
+                break;
+            case Way::MonoOnThePhoto:
+                hoverAndDelete(ViewId::LeftPhoto, PhotoNamed("left")->FindMapNodeMono(1)->position);
+                break;
+        }
+    };
+    auto points = [&] {
+        return std::to_string(PhotoNamed("left")->CountMapNodes()) + " " +
+               std::to_string(PhotoNamed("right")->CountMapNodes());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool mono = c.way == Way::MonoDialog || c.way == Way::MonoOnThePhoto;
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(base)}));
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ShowPair("left", "right");
+        FitGeneral();
+        ASSERT_EQ(points(), "5 4");
+        const int partialBefore = PlanDrawings(1);
+        ASSERT_EQ(GeneralDrawings(), 2);
+        const std::string opened = folder + "/открыт.mrv";
+        usermenu::SaveAs(*frame, opened);
+
+        messages.Answer(platform::MsgResult::No);
+        ASSERT_NO_FATAL_FAILURE(remove(c.way));
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.question});
+        if (!messages.Messages().empty())
+            EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+        messages.Clear();
+        EXPECT_EQ(points(), "5 4");
+        EXPECT_EQ(PlanDrawings(1), partialBefore);
+        EXPECT_EQ(GeneralDrawings(), 2);
+        EXPECT_EQ(Page(ViewId::LeftPhoto), PhotoNamed("left"));
+        EXPECT_EQ(Page(ViewId::RightPhoto), PhotoNamed("right"));
+        const std::string kept = folder + "/нет.mrv";
+        usermenu::SaveAs(*frame, kept);
+        EXPECT_TRUE(scenedoc::Streams(kept) == scenedoc::Streams(opened))
+            << "\"Нет\" changed nothing";
+
+        messages.Answer(platform::MsgResult::Yes);
+        ASSERT_NO_FATAL_FAILURE(remove(c.way));
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.question});
+        messages.Clear();
+        EXPECT_EQ(points(), mono ? "4 4" : "4 3");
+        EXPECT_EQ(PlanDrawings(1), partialBefore - c.partialGone);
+        EXPECT_EQ(GeneralDrawings(), 2 - c.generalGone);
+        int freeLines = 0;
+        for (Shape* s : frame->plans.General().drawList)
+            freeLines += Ties(s) == 0;
+        EXPECT_EQ(freeLines, 1) << "the free line stays";
+        EXPECT_EQ(Page(ViewId::LeftPhoto), PhotoNamed("left"));
+        EXPECT_EQ(Page(ViewId::RightPhoto), PhotoNamed("right"));
+        FitGeneral();
+        const auto shownDxf = ExportDxf("да.dxf");
+        const std::string document = folder + "/да.mrv";
+        usermenu::SaveAs(*frame, document);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(points(), mono ? "4 4" : "4 3");
+        EXPECT_EQ(PlanDrawings(1), partialBefore - c.partialGone);
+        EXPECT_EQ(GeneralDrawings(), 2 - c.generalGone);
+        FitGeneral();
+        EXPECT_EQ(ExportDxf("снова.dxf"), shownDxf) << scenedoc::Describe(shownDxf);
+        const std::string again = folder + "/снова.mrv";
+        usermenu::SaveAs(*frame, again);
+        EXPECT_TRUE(scenedoc::Streams(again) == scenedoc::Streams(document))
+            << "saved as it was read";
+    }
+}
+
+// Point 3 of series 1 with a line of the general plan on it, deleted in
+// «Стерео СТ», and Ctrl+Z / Ctrl+Y on the general plan around it: "Нет"
+// keeps the history as it was; "Да" takes the line out of the history too,
+// so that no step brings back a drawing on a point that is gone, while the
+// other steps undo and redo as before. Each sequence is saved and opened
+// anew, and shows what was shown.
+TEST_F(TwoMeasuringObjectsTest, PointDeletionsAndTheGeneralPlansHistory) {
+    ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
+    const std::string base = folder + "/до.mrv";
+    usermenu::SaveAs(*frame, base);
+    const std::string question =
+        "Удаляется точка 3.\nВместе с ней будут удалены объекты Плана на этой точке: 1 (на "
+        "частном плане: 0, на общем плане: 1).\nОтменить удаление будет нельзя.\n\nУдалить "
+        "точку?";
+    const std::string noUndo = "Нет действия для отмены.";
+    const std::string noRedo = "Нет действия для возврата.";
+    enum class Act { Tied, Free, DeleteNo, DeleteYes, Undo, Redo };
+    struct Step {
+        Act act;
+        const char* drawn;  // the general plan's lines afterwards: t tied, f free
+        const std::string* message = nullptr;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } sequences[] = {
+        {"\"Нет\" keeps the history",
+         {{Act::Tied, "t"},
+          {Act::DeleteNo, "t", &question},
+          {Act::Undo, ""},
+          {Act::Redo, "t"},
+          {Act::Free, "tf"},
+          {Act::DeleteNo, "tf", &question},
+          {Act::Undo, "t"}}},
+        {"\"Да\" after two lines",
+         {{Act::Tied, "t"},
+          {Act::Free, "tf"},
+          {Act::DeleteYes, "f", &question},
+          {Act::Undo, ""},
+          {Act::Redo, "f"},
+          {Act::Redo, "f", &noRedo}}},
+        {"\"Да\" after the free line first",
+         {{Act::Free, "f"},
+          {Act::Tied, "ft"},
+          {Act::DeleteYes, "f", &question},
+          {Act::Undo, ""},
+          {Act::Redo, "f"}}},
+        {"a line undone, then its point deleted unasked",
+         {{Act::Free, "f"},
+          {Act::Tied, "ft"},
+          {Act::Undo, "f"},
+          {Act::DeleteYes, "f"},
+          {Act::Undo, ""},
+          {Act::Undo, "", &noUndo}}},
+    };
+    auto drawn = [&] {
+        std::string out;
+        for (Shape* s : frame->plans.General().drawList)
+            out += Ties(s) ? "t" : "f";
+        return out;
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(base)}));
+        ShowPair("left", "right");
+        FitGeneral();
+        messages.Clear();
+        int index = 0;
+        for (const Step& step : sequence.steps) {
+            SCOPED_TRACE("step " + std::to_string(++index));
+            switch (step.act) {
+                case Act::Tied:
+                    ASSERT_NE(Line(GeneralPoint("left", 3), GeneralPoint("left", 4)), nullptr);
+                    break;
+                case Act::Free:
+                    ASSERT_NE(Line({7.5, 7.5}, {7.5, 6.0}), nullptr);
+                    break;
+                case Act::DeleteNo:
+                case Act::DeleteYes: {
+                    messages.Answer(step.act == Act::DeleteYes ? platform::MsgResult::Yes
+                                                               : platform::MsgResult::No);
+                    usermenu::Choose(*frame, "Обработка снимков", 32774);
+                    auto* dialog = dynamic_cast<MapNodeDlg*>(Dialog(D::MapNode));
+                    ASSERT_NE(dialog, nullptr);
+                    ASSERT_NO_FATAL_FAILURE(SelectRow(dialog, 2));
+                    Press(Control<QPushButton>(D::MapNode, "1010"));
+                    CloseWithEsc(D::MapNode);
+                    EXPECT_EQ(PhotoNamed("left")->CountMapNodes(),
+                              step.act == Act::DeleteYes ? 3 : 4);
+                    break;
+                }
+                case Act::Undo:
+                    PlanKey(Qt::Key_Z, Qt::ControlModifier);
+                    break;
+                case Act::Redo:
+                    PlanKey(Qt::Key_Y, Qt::ControlModifier);
+                    break;
+            }
+            EXPECT_EQ(drawn(), step.drawn);
+            const std::vector<std::string> said =
+                step.message ? std::vector<std::string>{*step.message} : std::vector<std::string>{};
+            EXPECT_EQ(messages.Texts(), said);
+            messages.Clear();
+        }
+        const std::string shown = drawn();
+        const std::string document = folder + "/после.mrv";
+        usermenu::SaveAs(*frame, document);
+        ASSERT_NO_FATAL_FAILURE(
+            programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(drawn(), shown);
+    }
+}
+
+// Delete on a stitch end, with the photos shown right | left (or neither of
+// the point's photos shown): the views stay as they are until the answer;
+// after "Нет" they and everything else are as before; after "Да" the point
+// is gone, and its photos are shown, in the user's order where both were.
+TEST_F(TwoMeasuringObjectsTest, DeletingAStitchEndKeepsTheViewsUntilTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
+    const std::string base = folder + "/до.mrv";
+    usermenu::SaveAs(*frame, base);
+    const struct {
+        const char* what;
+        const char* shownLeft;
+        const char* shownRight;
+        bool onPlan;
+        const char* leftAfterYes;
+        const char* rightAfterYes;
+    } cases[] = {
+        {"the photo's point, right | left", "right", "left", false, "right", "left"},
+        {"the plan's node, right | left", "right", "left", true, "right", "left"},
+        {"the plan's node, the pair not shown", "third", "fourth", true, "left", "right"},
+    };
+    for (const auto& c : cases)
+        for (platform::MsgResult answer : {platform::MsgResult::No, platform::MsgResult::Yes}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (answer == platform::MsgResult::Yes ? ", Да" : ", Нет"));
+            ASSERT_NO_FATAL_FAILURE(
+                programstart::Anew(start, frame, {"mrv", QString::fromStdString(base)}));
+            FitPlan();
+            ShowPair(c.shownLeft, c.shownRight);
+            usermenu::Choose(*frame, "Редактирование", 32812);
+            ViewId in = ViewId::Plan;
+            QPoint at;
+            if (c.onPlan) {
+                for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+                    QTest::mouseMove(View(v), QPoint(3, 3));
+                at = PlanPixel(PlanNodeOf("left", 1)->position);
+            } else {
+                in = ViewId::RightPhoto;
+                ASSERT_EQ(Page(in), PhotoNamed("left"));
+                at = twophotos::Device(*frame, in, PhotoNamed("left")->FindNode(1)->position);
+            }
+            QTest::mouseMove(View(in), at + QPoint(1, 0));
+            View(in)->repaint();
+            QTest::mouseMove(View(in), at);
+            View(in)->repaint();
+            // What the window shows as the question comes up.
+            Manag* leftWhenAsked = nullptr;
+            Manag* rightWhenAsked = nullptr;
+            platform::MessageBoxHandler recorder;
+            recorder = platform::SetMessageBoxHandler([&](const platform::MessageRequest& r) {
+                leftWhenAsked = Page(ViewId::LeftPhoto);
+                rightWhenAsked = Page(ViewId::RightPhoto);
+                return recorder(r);
+            });
+            messages.Answer(answer);
+            Keys(Qt::Key_Delete, {}, in);
+            platform::SetMessageBoxHandler(recorder);
+            ASSERT_EQ(messages.Messages().size(), 1u);
+            EXPECT_EQ(messages.Messages()[0].text.rfind("Точка 1 - конец линии связывания", 0), 0u)
+                << messages.Messages()[0].text;
+            messages.Clear();
+            EXPECT_EQ(leftWhenAsked, PhotoNamed(c.shownLeft));
+            EXPECT_EQ(rightWhenAsked, PhotoNamed(c.shownRight));
+            frame->ResetMode(false);
+            const bool yes = answer == platform::MsgResult::Yes;
+            EXPECT_EQ(Page(ViewId::LeftPhoto), PhotoNamed(yes ? c.leftAfterYes : c.shownLeft));
+            EXPECT_EQ(Page(ViewId::RightPhoto), PhotoNamed(yes ? c.rightAfterYes : c.shownRight));
+            EXPECT_EQ(PhotoNamed("left")->CountMapNodes(), yes ? 3 : 4);
+            EXPECT_EQ(PhotoNamed("left")->FindOrientLine() == nullptr, yes);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        }
 }
 
 // A second stitch line on a photo that has one is refused at its first

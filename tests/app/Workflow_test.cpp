@@ -4503,6 +4503,15 @@ void GeneralPlanDrawingsTest::DrawingStep(char step) {
         ASSERT_EQ(byNumber.count(number), 1u);
         const int target = byNumber[number];
         ASSERT_NO_FATAL_FAILURE(DeleteRow(number - 1));
+        // Drawings on the point go with it: at most one question, on that
+        // point, answered by its first button, "Да".
+        EXPECT_LE(messages.Messages().size(), 1u);
+        for (const platform::MessageRequest& m : messages.Messages()) {
+            EXPECT_EQ(m.buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(m.text.rfind("Удаляется точка " + std::to_string(number) + ".\n", 0), 0u)
+                << m.text;
+        }
+        messages.Clear();
         EXPECT_EQ(PhotoNamed("left")->FindNode(count), nullptr) << "one point went";
         PointGoes(target, false);
         if (textWas && !on[kText].empty() && on[kText][0] == target)

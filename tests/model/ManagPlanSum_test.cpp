@@ -602,10 +602,10 @@ TEST_F(ManagPlanSumTest, TheGeneralPlansOwnDrawingStaysOnItsPointsThroughDeletio
     plans.DeletePlanNodePair(page, &photoA[4]);  // old point 5: both drawings on it go
     ASSERT_EQ(general.drawList.size(), 1u);
     EXPECT_EQ(general.drawList.front(), first);
-    general.Undo();
+    // The steps that made the two drawings are gone with them: one step
+    // back reaches the empty plan, and no step brings them back.
     general.Undo();
     EXPECT_EQ(general.drawList.size(), 0u) << "no step brings back a drawing on the deleted point";
-    general.Redo();
     general.Redo();
     ASSERT_EQ(general.drawList.size(), 1u);
     first = static_cast<Obj*>(general.drawList.front());
