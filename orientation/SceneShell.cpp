@@ -105,6 +105,9 @@ void SceneShell::SelectNodeAt(Manag& page, const ViewPort& vp) {
 
 void SceneShell::UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {
     ::UpdateStereoNodeOnPlan(node, owner);
+    // A stitch end moved: the stitch, and the series it places, follow at
+    // once, as the document opened again has them.
+    RestitchIfStitchEndMoved(node);
 }
 
 void SceneShell::UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {
