@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -143,6 +144,27 @@ bool SameRecord(const StitchRecord& a, const StitchRecord& b) {
            a.series1 == b.series1 && a.series2 == b.series2;
 }
 
+bool Same(PointD a, PointD b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// The placement a part would have in its series' own frame, and the one
+// given from it for the stitch in effect: a stitch drawn and taken back
+// gives the part exactly the placement it had, and the same stitch again
+// exactly the same one, whatever happened between.
+struct OwnFramePlacement {
+    PointD anchor, end;          // in the series' own frame
+    PointD shownAnchor, shownEnd;  // given for the stitch in effect
+};
+std::map<const ManagPlan*, OwnFramePlacement>& OwnFramePlacements() {
+    static std::map<const ManagPlan*, OwnFramePlacement> placements;
+    return placements;
+}
+
+bool IsNoStitch(const StitchRecord& r) {
+    return SameRecord(r, StitchRecord{}) || r.series2 < 2;
+}
+
 // Each series placed on the general plan whose stitch went from `before`
 // to what it is now gets the placement that keeps it where it was shown.
 void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
@@ -159,10 +181,22 @@ void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
             return;
         if (!part || !part->copy || !part->copy->placed)
             continue;
-        const auto [anchor, end] = PlacementKeptAcrossStitch(
-            part->copy->rotPoint, part->copy->endPoint, part->turn, was, now);
-        // The part replays its placement from these when it is taken again.
         ManagPlan& copy = *part->copy;
+        const PointD anchorNow = copy.rotPoint, endNow = copy.endPoint;
+        auto& known = OwnFramePlacements();
+        const auto it = known.find(&plans.Plan(series));
+        std::pair<PointD, PointD> own{anchorNow, endNow};
+        if (it != known.end() && Same(it->second.shownAnchor, anchorNow) &&
+            Same(it->second.shownEnd, endNow))
+            own = {it->second.anchor, it->second.end};
+        else if (!IsNoStitch(was))
+            own = PlacementKeptAcrossStitch(anchorNow, endNow, part->turn, was, StitchRecord{});
+        const auto [anchor, end] =
+            IsNoStitch(now)
+                ? own
+                : PlacementKeptAcrossStitch(own.first, own.second, part->turn, StitchRecord{}, now);
+        known[&plans.Plan(series)] = {own.first, own.second, anchor, end};
+        // The part replays its placement from these when it is taken again.
         copy.rotPoint = anchor;
         copy.endPoint = end;
         copy.rotAngle = DirectionAngle(anchor, end);
