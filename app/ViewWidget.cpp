@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "model/DrawKit.h"
@@ -292,7 +293,8 @@ PointD ViewWidget::JoinPoint(int mode) const {
         return at;
     const ManagPlanSum& general = plans->General();
     const ViewPort::Matrix& m = port_.GetMatrix();
-    const double pixelsPerMetre = std::hypot(static_cast<double>(m.m11), static_cast<double>(m.m12));
+    const double pixelsPerMetre =
+        std::hypot(static_cast<double>(m.m11), static_cast<double>(m.m12));
     if (!(pixelsPerMetre > 0))
         return at;
     if (mode == ToolMode::JoinAnchor) {

@@ -139,9 +139,9 @@ StitchRecord RecordOf(const std::vector<StitchRecord>& records, int series) {
 }
 
 bool SameRecord(const StitchRecord& a, const StitchRecord& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.dx == b.dx && a.dy == b.dy &&
-           a.dz == b.dz && a.angle == b.angle && a.dAngle == b.dAngle &&
-           a.series1 == b.series1 && a.series2 == b.series2;
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.dx == b.dx && a.dy == b.dy && a.dz == b.dz &&
+           a.angle == b.angle && a.dAngle == b.dAngle && a.series1 == b.series1 &&
+           a.series2 == b.series2;
 }
 
 bool Same(PointD a, PointD b) {
@@ -153,7 +153,7 @@ bool Same(PointD a, PointD b) {
 // gives the part exactly the placement it had, and the same stitch again
 // exactly the same one, whatever happened between.
 struct OwnFramePlacement {
-    PointD anchor, end;          // in the series' own frame
+    PointD anchor, end;            // in the series' own frame
     PointD shownAnchor, shownEnd;  // given for the stitch in effect
 };
 std::map<const ManagPlan*, OwnFramePlacement>& OwnFramePlacements() {
@@ -205,8 +205,8 @@ void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
 
 // The series stand under their new stitches: the cameras and what hangs on
 // the points follow, and the general plan shows the partial plans again.
-void SettleStitch(PhotoSet& photos, PlanManagers& plans,
-                  const std::vector<StitchRecord>& before, GeneralPlanOnStitch how) {
+void SettleStitch(PhotoSet& photos, PlanManagers& plans, const std::vector<StitchRecord>& before,
+                  GeneralPlanOnStitch how) {
     ShellInstance().RecomputeOrientation(false);
     if (how == GeneralPlanOnStitch::StaysAsShown)
         KeepGeneralPlacements(photos, plans, before);
@@ -290,10 +290,9 @@ bool ComputeStitch(GeneralPlanOnStitch how) {
     const std::vector<StitchRecord> before = photos->stitches;
     if (!StitchLines(*photos, *plans)) {
         // A series that went back to its own frame on the way.
-        const bool changed =
-            std::any_of(before.begin(), before.end(), [&](const StitchRecord& r) {
-                return !SameRecord(r, RecordOf(photos->stitches, r.series2));
-            });
+        const bool changed = std::any_of(before.begin(), before.end(), [&](const StitchRecord& r) {
+            return !SameRecord(r, RecordOf(photos->stitches, r.series2));
+        });
         if (changed)
             SettleStitch(*photos, *plans, before, how);
         return false;
@@ -341,8 +340,7 @@ void RestitchIfStitchEndMoved(const MapNode& node) {
                 }
 }
 
-std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end,
-                                                    const PlanTurn& turn,
+std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, const PlanTurn& turn,
                                                     const StitchRecord& before,
                                                     const StitchRecord& after) {
     // The partial plan shows a measured point m at turn(stitch(m)); the

@@ -63,8 +63,7 @@ void RestitchIfStitchEndMoved(const MapNode& node);
 // placement (anchor, end) showed them under the stitch `before`, now that
 // the series stands under `after`; `turn` is the turn its part shows the
 // partial plan at. The answer is the new anchor and end point.
-std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end,
-                                                    const PlanTurn& turn,
+std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, const PlanTurn& turn,
                                                     const StitchRecord& before,
                                                     const StitchRecord& after);
 

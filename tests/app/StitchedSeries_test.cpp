@@ -328,7 +328,8 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
         {"drawn, taken back", {Step::Draw, Step::Undo}, false},
         {"drawn, taken back, brought again", {Step::Draw, Step::Undo, Step::Redo}, true},
         {"drawn, the line deleted", {Step::Draw, Step::DeleteLine}, false},
-        {"drawn, deleted, the deletion taken back", {Step::Draw, Step::DeleteLine, Step::Undo},
+        {"drawn, deleted, the deletion taken back",
+         {Step::Draw, Step::DeleteLine, Step::Undo},
          true},
     };
     int index = 0;
@@ -376,8 +377,7 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
                 EXPECT_LT(Apart(OnGeneral("third", n), OnGeneral("left", n)), 0.1)
                     << "target " << n << " stands once";
         }
-        EXPECT_EQ(frame->photoSet.stitches.size() == 1 &&
-                      frame->photoSet.stitches[0].series2 == 2,
+        EXPECT_EQ(frame->photoSet.stitches.size() == 1 && frame->photoSet.stitches[0].series2 == 2,
                   c.stitched);
         const double moved = Farthest(Nodes(frame->plans.Plan(2)), ownFrame);
         if (c.stitched)
@@ -470,7 +470,11 @@ TEST_F(StitchedSeriesTest, TheHelpsJoiningWithoutShiftJoinsThePlansAsTheyAre) {
         QPoint third;                  // from the first click
     };
     const Row rows[] = {
-        {"left", "right", [this] { return PlanPixel({0.37, -2.21}); }, QPoint(160, 0)},
+        {"left", "right",
+         [this] {
+             return PlanPixel({0.37, -2.21});
+         },
+         QPoint(160, 0)},
         {"third", "fourth", [this] { return PlanPixel(PlanNodeOf("third", 3)->position); },
          QPoint(140, 2)},
     };
@@ -493,8 +497,8 @@ TEST_F(StitchedSeriesTest, TheHelpsJoiningWithoutShiftJoinsThePlansAsTheyAre) {
             QApplication::processEvents();
         }
         const ViewPort::Matrix after = view->Port().GetMatrix();
-        EXPECT_TRUE(after.m11 == before.m11 && after.m22 == before.m22 &&
-                    after.dx == before.dx && after.dy == before.dy)
+        EXPECT_TRUE(after.m11 == before.m11 && after.m22 == before.m22 && after.dx == before.dx &&
+                    after.dy == before.dy)
             << "the view stays between the clicks";
         ASSERT_EQ(FrameState().iMode, ToolMode::None);
         const ManagPlan* part = PartOf(PhotoNamed(row.photo)->orientNumber);
