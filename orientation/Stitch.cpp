@@ -155,6 +155,7 @@ bool Same(PointD a, PointD b) {
 struct OwnFramePlacement {
     PointD anchor, end;            // in the series' own frame
     PointD shownAnchor, shownEnd;  // given for the stitch in effect
+    StitchRecord stitch;           // that stitch
 };
 std::map<const ManagPlan*, OwnFramePlacement>& OwnFramePlacements() {
     static std::map<const ManagPlan*, OwnFramePlacement> placements;
@@ -187,7 +188,7 @@ void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
         const auto it = known.find(&plans.Plan(series));
         std::pair<PointD, PointD> own{anchorNow, endNow};
         if (it != known.end() && Same(it->second.shownAnchor, anchorNow) &&
-            Same(it->second.shownEnd, endNow))
+            Same(it->second.shownEnd, endNow) && SameRecord(it->second.stitch, was))
             own = {it->second.anchor, it->second.end};
         else if (!IsNoStitch(was))
             own = PlacementKeptAcrossStitch(anchorNow, endNow, part->turn, was, StitchRecord{});
@@ -195,7 +196,7 @@ void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
             IsNoStitch(now)
                 ? own
                 : PlacementKeptAcrossStitch(own.first, own.second, part->turn, StitchRecord{}, now);
-        known[&plans.Plan(series)] = {own.first, own.second, anchor, end};
+        known[&plans.Plan(series)] = {own.first, own.second, anchor, end, now};
         // The part replays its placement from these when it is taken again.
         copy.rotPoint = anchor;
         copy.endPoint = end;

@@ -317,7 +317,7 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
     const std::string joined = folder + "/вручную.mrv";
     usermenu::SaveAs(*frame, joined);
 
-    enum class Step { Draw, Undo, Redo, DeleteLine };
+    enum class Step { Draw, Undo, Redo, DeleteLine, MoveEnd };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -331,6 +331,11 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
         {"drawn, deleted, the deletion taken back",
          {Step::Draw, Step::DeleteLine, Step::Undo},
          true},
+        // A moved end places the series anew; the line deleted afterwards
+        // keeps it where it then stands.
+        {"drawn, an end moved, the line deleted",
+         {Step::Draw, Step::MoveEnd, Step::DeleteLine},
+         false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -338,7 +343,8 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
         const std::string mark = " " + std::to_string(++index);
         ASSERT_NO_FATAL_FAILURE(Reopen(joined));
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-        const std::vector<PointD> one = General(1), two = General(2);
+        std::vector<PointD> one = General(1), two = General(2);
+        bool endMoved = false;
         const std::vector<PointD> ownFrame = Nodes(frame->plans.Plan(2));
         for (Step step : c.steps) {
             switch (step) {
@@ -370,19 +376,34 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
                     ASSERT_EQ(PhotoNamed("left")->FindOrientLine(), nullptr);
                     break;
                 }
+                case Step::MoveEnd: {
+                    ShowPair("third", "fourth");
+                    usermenu::Choose(*frame, "Редактирование", 32813);
+                    MapNode* end = PhotoNamed("third")->FindNode(1);
+                    ASSERT_NE(end, nullptr);
+                    const QPoint at = twophotos::Device(*frame, ViewId::LeftPhoto, end->position);
+                    ClickSpot(ViewId::LeftPhoto, at);
+                    ClickSpot(ViewId::LeftPhoto, at + QPoint(12, 0));
+                    frame->ResetMode(false);
+                    EXPECT_GT(Farthest(General(2), two), 0.01) << "the series follows its stitch";
+                    two = General(2);
+                    endMoved = true;
+                    break;
+                }
             }
             EXPECT_LT(Farthest(General(1), one), 1e-9) << "series 1 stays";
             EXPECT_LT(Farthest(General(2), two), 1e-6) << "series 2 stays where it is shown";
-            for (int n : {1, 2})
-                EXPECT_LT(Apart(OnGeneral("third", n), OnGeneral("left", n)), 0.1)
-                    << "target " << n << " stands once";
+            if (!endMoved)
+                for (int n : {1, 2})
+                    EXPECT_LT(Apart(OnGeneral("third", n), OnGeneral("left", n)), 0.1)
+                        << "target " << n << " stands once";
         }
         EXPECT_EQ(frame->photoSet.stitches.size() == 1 && frame->photoSet.stitches[0].series2 == 2,
                   c.stitched);
         const double moved = Farthest(Nodes(frame->plans.Plan(2)), ownFrame);
         if (c.stitched)
             EXPECT_GT(moved, 1.0) << "the partial plan takes the stitch";
-        else
+        else if (!endMoved)
             EXPECT_LT(moved, 1e-6) << "the partial plan is back in its own frame";
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
