@@ -281,17 +281,51 @@ bool ViewWidget::StartJoiningPlan() {
     return true;
 }
 
+namespace {
+
+// Screen pixels: how near a joining click must come to the spot that joins
+// without a shift, or to the anchor's height, to be taken as exactly that.
+constexpr double kJoinSnapPixels = 5;
+
+}  // namespace
+
+PointD ViewWidget::JoinPoint(int mode) const {
+    const PointD at = port_.cursorWorld;
+    const PlanManagers* plans = PlanManagersInstance();
+    if (!plans || plans->General().Parts().empty())
+        return at;
+    const ManagPlanSum& general = plans->General();
+    const ViewPort::Matrix& m = port_.GetMatrix();
+    const double pixelsPerMetre =
+        std::hypot(static_cast<double>(m.m11), static_cast<double>(m.m12));
+    if (!(pixelsPerMetre > 0))
+        return at;
+    if (mode == ToolMode::JoinAnchor) {
+        // The partial plan's point taken by the first click, where it stands
+        // on that plan: the anchor there joins the plan without a shift.
+        const PointD home = general.Parts().back()->copy->origin;
+        if (std::hypot(at.x - home.x, at.y - home.y) * pixelsPerMetre <= kJoinSnapPixels)
+            return home;
+    } else if (mode == ToolMode::JoinAngle) {
+        const PointD pivot = general.pivot;
+        if ((at.x - pivot.x) * pixelsPerMetre > kJoinSnapPixels &&
+            std::abs(at.y - pivot.y) * pixelsPerMetre <= kJoinSnapPixels)
+            return PointD{at.x, pivot.y};
+    }
+    return at;
+}
+
 void ViewWidget::JoinClick(int mode) {
     PlanManagers* plans = PlanManagersInstance();
     ManagPlanSum& general = plans->General();
     const PointD at = port_.cursorWorld;
     if (mode == ToolMode::JoinAnchor) {
-        general.FixAnchor(at);
+        general.FixAnchor(JoinPoint(mode));
         FrameState().iMode = ToolMode::JoinAngle;
         return;
     }
     if (mode == ToolMode::JoinAngle) {
-        general.FixAngle(at);  // ends the mode
+        general.FixAngle(JoinPoint(mode));  // ends the mode
         FrameState().bModified = true;
         return;
     }
@@ -827,7 +861,7 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     if (id_ == ViewId::Plan &&
         (FrameState().iMode == ToolMode::JoinAnchor || FrameState().iMode == ToolMode::JoinAngle))
         if (PlanManagers* plans = PlanManagersInstance())
-            plans->General().FollowCursor(port_.cursorWorld);
+            plans->General().FollowCursor(JoinPoint(FrameState().iMode));
     // The hidden palette's readout follows the cursor too.
     if (id_ == ViewId::Plan)
         if (CMainFrame* frame = MainFrameInstance(); frame && frame->pButtDlg)

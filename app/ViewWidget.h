@@ -146,6 +146,11 @@ private:
     void PointerLeft();
     // The clicks of the three joining modes.
     void JoinClick(int mode);
+    // Where a joining click at the cursor puts the anchor or turns the part
+    // to: a click within a few pixels of the spot that joins the plan
+    // without a shift is that spot; one within a few pixels of the anchor's
+    // height, to its right, leaves the plan unturned.
+    PointD JoinPoint(int mode) const;
     std::string caption_;
     // A left click on the Plan or on a photo, by tool mode.
     void PlanClick();

@@ -118,6 +118,9 @@ void SceneShell::ShowBeside(ViewId keep, Manag& page) {
 
 void SceneShell::UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {
     ::UpdateStereoNodeOnPlan(node, owner);
+    // A stitch end moved: the stitch, and the series it places, follow at
+    // once, as the document opened again has them.
+    RestitchIfStitchEndMoved(node);
 }
 
 void SceneShell::UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {

@@ -1,6 +1,8 @@
 #include "orientation/Stitch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -8,6 +10,7 @@
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/MapNode.h"
+#include "model/MapNodeMono.h"
 #include "model/Orientir.h"
 #include "model/PlanManagers.h"
 #include "model/PlanTurn.h"
@@ -126,12 +129,94 @@ void OnStitchLineSet(const ShapeList* lineOwner) {
         ComputeStitch();
 }
 
-bool ComputeStitch() {
-    PhotoSet* photos = PhotoSetInstance();
-    PlanManagers* plans = PlanManagersInstance();
-    if (!photos || !plans)
-        return false;
-    const std::vector<Manag*> v = photos->PhotosWithStitchLine();
+namespace {
+
+StitchRecord RecordOf(const std::vector<StitchRecord>& records, int series) {
+    const std::size_t at = static_cast<std::size_t>(series - 2);
+    return series >= 2 && at < records.size() ? records[at] : StitchRecord{};
+}
+
+bool SameRecord(const StitchRecord& a, const StitchRecord& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.dx == b.dx && a.dy == b.dy && a.dz == b.dz &&
+           a.angle == b.angle && a.dAngle == b.dAngle && a.series1 == b.series1 &&
+           a.series2 == b.series2;
+}
+
+bool Same(PointD a, PointD b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// The placement a part would have in its series' own frame, and the one
+// given from it for the stitch in effect: a stitch drawn and taken back
+// gives the part exactly the placement it had, and the same stitch again
+// exactly the same one, whatever happened between.
+struct OwnFramePlacement {
+    PointD anchor, end;            // in the series' own frame
+    PointD shownAnchor, shownEnd;  // given for the stitch in effect
+    StitchRecord stitch;           // that stitch
+};
+std::map<const ManagPlan*, OwnFramePlacement>& OwnFramePlacements() {
+    static std::map<const ManagPlan*, OwnFramePlacement> placements;
+    return placements;
+}
+
+bool IsNoStitch(const StitchRecord& r) {
+    return SameRecord(r, StitchRecord{}) || r.series2 < 2;
+}
+
+// Each series placed on the general plan whose stitch went from `before`
+// to what it is now gets the placement that keeps it where it was shown.
+void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
+                           const std::vector<StitchRecord>& before) {
+    ManagPlanSum& general = plans.General();
+    for (int series = 2; series < PlanManagers::kCount; ++series) {
+        const StitchRecord was = RecordOf(before, series);
+        const StitchRecord now = RecordOf(photos.stitches, series);
+        if (SameRecord(was, now))
+            continue;
+        const ManagPlanSum::PlanPart* part = general.FindPart(plans.Plan(series));
+        // Only while no part is being placed: then every part is taken again.
+        if (general.state != ManagPlanSum::kIdle)
+            return;
+        if (!part || !part->copy || !part->copy->placed)
+            continue;
+        ManagPlan& copy = *part->copy;
+        const PointD anchorNow = copy.rotPoint, endNow = copy.endPoint;
+        auto& known = OwnFramePlacements();
+        const auto it = known.find(&plans.Plan(series));
+        std::pair<PointD, PointD> own{anchorNow, endNow};
+        if (it != known.end() && Same(it->second.shownAnchor, anchorNow) &&
+            Same(it->second.shownEnd, endNow) && SameRecord(it->second.stitch, was))
+            own = {it->second.anchor, it->second.end};
+        else if (!IsNoStitch(was))
+            own = PlacementKeptAcrossStitch(anchorNow, endNow, part->turn, was, StitchRecord{});
+        const auto [anchor, end] =
+            IsNoStitch(now)
+                ? own
+                : PlacementKeptAcrossStitch(own.first, own.second, part->turn, StitchRecord{}, now);
+        known[&plans.Plan(series)] = {own.first, own.second, anchor, end, now};
+        // The part replays its placement from these when it is taken again.
+        copy.rotPoint = anchor;
+        copy.endPoint = end;
+        copy.rotAngle = DirectionAngle(anchor, end);
+    }
+}
+
+// The series stand under their new stitches: the cameras and what hangs on
+// the points follow, and the general plan shows the partial plans again.
+void SettleStitch(PhotoSet& photos, PlanManagers& plans, const std::vector<StitchRecord>& before,
+                  GeneralPlanOnStitch how) {
+    ShellInstance().RecomputeOrientation(false);
+    if (how == GeneralPlanOnStitch::StaysAsShown)
+        KeepGeneralPlacements(photos, plans, before);
+    // The general plan shows the stitched plan, as a reopened document does.
+    plans.RetakeParts();
+}
+
+// The stitch of the two highest series that carry a line, set and applied
+// to that series' Plan; false when there is none.
+bool StitchLines(PhotoSet& photos, PlanManagers& plans) {
+    const std::vector<Manag*> v = photos.PhotosWithStitchLine();
     if (v.size() < 2)
         return false;
     Manag& page1 = *v[1];
@@ -149,8 +234,8 @@ bool ComputeStitch() {
     if (line1->nodeA == line1->nodeB || line2->nodeA == line2->nodeB)
         return false;
     // Each line's points live on the Plan of its own series.
-    ManagPlan* plan1 = plans->PlanOfPage(page1);
-    ManagPlan* plan2 = plans->PlanOfPage(page2);
+    ManagPlan* plan1 = plans.PlanOfPage(page1);
+    ManagPlan* plan2 = plans.PlanOfPage(page2);
     auto ends = [](ManagPlan* plan, OrientLine* line, MapNode*& a, MapNode*& b) {
         a = plan ? plan->FindPlanNode(line->nodeA) : nullptr;
         b = plan ? plan->FindPlanNode(line->nodeB) : nullptr;
@@ -173,10 +258,10 @@ bool ComputeStitch() {
         first = first && !o;
         ++it;
     }
-    auto placeSeries2 = [&] { PlaceSeries(*photos, *plans, series2); };
+    auto placeSeries2 = [&] { PlaceSeries(photos, plans, series2); };
     // A new stitch replaces the series' old one: its Plan goes back to its
     // own frame first.
-    photos->SetStitch(series2, StitchRecord{});
+    photos.SetStitch(series2, StitchRecord{});
     placeSeries2();
     if (!ends(plan1, line1, a1, b1) || !ends(plan2, line2, a2, b2))
         return false;
@@ -189,31 +274,102 @@ bool ComputeStitch() {
     const StitchRecord record =
         MakeStitchRecord(measured(a1, series1), measured(b1, series1), measured(a2, series2),
                          measured(b2, series2), series1, series2);
-    photos->SetStitch(series2, record);
+    photos.SetStitch(series2, record);
     placeSeries2();
-    ShellInstance().RecomputeOrientation(false);
-    // The general plan shows the stitched plan, as a reopened document does.
-    plans->RetakeParts();
+    return true;
+}
+
+}  // namespace
+
+bool ComputeStitch(GeneralPlanOnStitch how) {
+    PhotoSet* photos = PhotoSetInstance();
+    PlanManagers* plans = PlanManagersInstance();
+    if (!photos || !plans)
+        return false;
+    const std::vector<StitchRecord> before = photos->stitches;
+    if (!StitchLines(*photos, *plans)) {
+        // A series that went back to its own frame on the way.
+        const bool changed = std::any_of(before.begin(), before.end(), [&](const StitchRecord& r) {
+            return !SameRecord(r, RecordOf(photos->stitches, r.series2));
+        });
+        if (changed)
+            SettleStitch(*photos, *plans, before, how);
+        return false;
+    }
+    SettleStitch(*photos, *plans, before, how);
     ShellInstance().RedrawView(ViewId::Plan);
     return true;
 }
 
-void Restitch() {
+void Restitch(GeneralPlanOnStitch how) {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     if (!photos || !plans)
         return;
+    const std::vector<StitchRecord> before = photos->stitches;
     // Every stitched series back in its own frame, as a document read has
     // them before its lines are stitched.
     const std::size_t stitched = photos->stitches.size();
     photos->stitches.clear();
     for (std::size_t i = 0; i < stitched && i + 2 < PlanManagers::kCount; ++i)
         PlaceSeries(*photos, *plans, static_cast<int>(i) + 2);
-    if (!ComputeStitch() && stitched > 0) {
-        ShellInstance().RecomputeOrientation(false);
-        plans->RetakeParts();
-    }
+    if (StitchLines(*photos, *plans) || stitched > 0)
+        SettleStitch(*photos, *plans, before, how);
     ShellInstance().RedrawAllViews();
+}
+
+void RestitchIfStitchEndMoved(const MapNode& node) {
+    const PhotoSet* photos = PhotoSetInstance();
+    if (!photos)
+        return;
+    // The partner: the point of the same number on the other photo of the pair.
+    const MapNode* partner = nullptr;
+    if (node.partnerList)
+        for (Shape* s : *node.partnerList)
+            if (auto* n = dynamic_cast<const MapNode*>(s);
+                n && !dynamic_cast<const MapNodeMono*>(n) && n->number == node.number &&
+                n->partnerList == node.owner)
+                partner = n;
+    for (const Manag* page : photos->pages)
+        for (const auto& [line, at] : StitchHistory::LinesOf(*page))
+            for (const MapNode* end : {line->nodeA, line->nodeB})
+                if (end && (end == &node || end == partner)) {
+                    Restitch(GeneralPlanOnStitch::FollowsThePlan);
+                    return;
+                }
+}
+
+std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, const PlanTurn& turn,
+                                                    const StitchRecord& before,
+                                                    const StitchRecord& after) {
+    // The partial plan shows a measured point m at turn(stitch(m)); the
+    // placement takes a partial-plan point p to anchor + p, turned about
+    // the anchor. Two measured points fix the new placement: the same
+    // general-plan points for them under the new stitch.
+    const double angle = DirectionAngle(anchor, end);
+    const double length = std::max(std::hypot(end.x - anchor.x, end.y - anchor.y), 1.0);
+    auto onPartial = [&](const StitchRecord& r, Point3D m) {
+        const Point3D p = turn.Apply(ApplyStitchRecord(r, m));
+        return PointD{p.x, p.y};
+    };
+    auto onGeneral = [&](PointD p) {
+        PointD g{p.x + anchor.x, p.y + anchor.y};
+        RotatePointAbout(g, anchor, angle);
+        return g;
+    };
+    const Point3D m0{0, 0, 0}, m1{10, 0, 0};
+    const PointD g0 = onGeneral(onPartial(before, m0)), g1 = onGeneral(onPartial(before, m1));
+    const PointD q0 = onPartial(after, m0), q1 = onPartial(after, m1);
+    double turned = DirectionAngle(g0, g1) - DirectionAngle(q0, q1);
+    if (turned < 0)
+        turned += kTwoPi;
+    // g0 = anchor' + q0 turned by the new angle.
+    PointD q0Turned = q0;
+    RotatePointAbout(q0Turned, PointD{0, 0}, turned);
+    const PointD newAnchor{g0.x - q0Turned.x, g0.y - q0Turned.y};
+    const PointD newEnd{newAnchor.x + length * std::cos(turned),
+                        newAnchor.y + length * std::sin(turned)};
+    return {newAnchor, newEnd};
 }
 
 std::size_t StitchLineCount() {

@@ -2,15 +2,19 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/OrientLine.h"
 #include "model/Point3D.h"
+#include "model/PointD.h"
 #include "model/StitchRecord.h"
 #include "model/XmlDoc.h"
 
 class Manag;
+class MapNode;
 class ShapeList;
+struct PlanTurn;
 
 // Stitching measuring-object series by their stitch lines (OrientLine): the
 // page reader of the lines, which looks their ends up among the photos, and
@@ -27,6 +31,15 @@ StitchRecord MakeStitchRecord(const Point3D& from1, const Point3D& to1, const Po
 // A point of the record's second series in the first series' frame.
 Point3D ApplyStitchRecord(const StitchRecord& record, Point3D p);
 
+// What the general plan does when the stitch of a series placed on it
+// changes. A line drawn, put back or taken out changes the frame the
+// series' partial plan stands in: the placement the user gave in the old
+// frame would put the series elsewhere in the new one (on top of the
+// stitch), so it is given anew to keep the general plan as shown. A stitch
+// end moved corrects the stitch: the general plan follows its partial plan
+// with the placement it has, as a reopened document shows it.
+enum class GeneralPlanOnStitch { StaysAsShown, FollowsThePlan };
+
 // A stitch line got its second point: the tool of the photo that holds it
 // ends and, when both shown photos carry a line, the stitch is computed.
 void OnStitchLineSet(const ShapeList* lineOwner);
@@ -34,13 +47,25 @@ void OnStitchLineSet(const ShapeList* lineOwner);
 // record of the higher series (replacing an earlier one) and applied to that
 // series' Plan. False when there is nothing to stitch: fewer than two series
 // with a complete line, or an end with no point on its Plan.
-bool ComputeStitch();
+bool ComputeStitch(GeneralPlanOnStitch general = GeneralPlanOnStitch::StaysAsShown);
 
 // After stitch lines were put back or taken out: the stitch the lines give
 // now, as reading the document gives it. Every stitched series goes back to
 // its own frame, then the two highest series that carry a line are
 // stitched again; without such a pair the series stay in their own frames.
-void Restitch();
+void Restitch(GeneralPlanOnStitch general = GeneralPlanOnStitch::StaysAsShown);
+
+// A stereo point of a photo was moved: when a stitch line ends on it (or
+// on its partner), the stitch is computed again from where it stands now.
+void RestitchIfStitchEndMoved(const MapNode& node);
+
+// The placement that shows a series' points on the general plan where the
+// placement (anchor, end) showed them under the stitch `before`, now that
+// the series stands under `after`; `turn` is the turn its part shows the
+// partial plan at. The answer is the new anchor and end point.
+std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, const PlanTurn& turn,
+                                                    const StitchRecord& before,
+                                                    const StitchRecord& after);
 
 // Stitch lines also go with a point they end at and with their photo. The
 // number of stitch lines of all photos before such a deletion; afterwards,
