@@ -196,10 +196,11 @@ TEST_F(WaitingForItsClickTest, WhatWaitsForItsClickIsPlacedWhereShownNeverDroppe
             EXPECT_NE(StatusLine().find("поставлен"), std::string::npos)
                 << "placed without a word: " << StatusLine();
             // Where it was shown waiting, there it stands: the window shows
-            // the same picture.
+            // the same picture (but for the few pixels where the label's
+            // arrow meets its curve: placed, the label is painted last).
             frame->ResetMode(false);
             MoveTo(shownAt.x, shownAt.y);
-            EXPECT_TRUE(windowgrab::DrawnAlike(shown, windowgrab::Shown(view)))
+            EXPECT_TRUE(windowgrab::DrawnAlike(shown, windowgrab::Shown(view), 8))
                 << "it moved or went when placed";
             // One step of the plan's history: Ctrl+Z takes it back, Ctrl+Y
             // brings it again.

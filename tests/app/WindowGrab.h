@@ -79,7 +79,9 @@ inline int Coloured(QWidget* widget) {
 // Two grabs show the same drawing where a document stored in between keeps
 // coordinates to six significant digits: an edge may shade a little
 // otherwise or move by a pixel, and nothing more.
-inline bool DrawnAlike(const QImage& a, const QImage& b) {
+// `allowedOdd` pixels may differ: where two drawings cross, which one is
+// painted last may change without anything moving.
+inline bool DrawnAlike(const QImage& a, const QImage& b, int allowedOdd = 0) {
     if (a.size() != b.size())
         return false;
     auto near = [](QRgb p, QRgb q) {
@@ -87,6 +89,7 @@ inline bool DrawnAlike(const QImage& a, const QImage& b) {
                std::abs(qBlue(p) - qBlue(q)) <= 24;
     };
     auto alike = [&](const QImage& x, const QImage& y) {
+        int odd = 0;
         for (int row = 0; row < x.height(); ++row)
             for (int col = 0; col < x.width(); ++col) {
                 bool found = false;
@@ -94,7 +97,7 @@ inline bool DrawnAlike(const QImage& a, const QImage& b) {
                     for (int dx = -1; dx <= 1 && !found; ++dx)
                         found = y.valid(col + dx, row + dy) &&
                                 near(x.pixel(col, row), y.pixel(col + dx, row + dy));
-                if (!found)
+                if (!found && ++odd > allowedOdd)
                     return false;
             }
         return true;
