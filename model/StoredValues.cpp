@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/PlanObjectWords.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -81,39 +82,25 @@ const char* ValueInWords(std::string_view name) {
 }  // namespace
 
 std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string& type) {
+    // The kind as the menus name it, with what tells this one apart.
+    const std::string kind = PlanKindInWords(type);
     std::string text;
     double v = 0;
-    if (type == "Sline")
-        return "линия";
     if (type == "Spline")
         return xml.ChildFinite(el, "number", v) == XmlDoc::Stored::Read && v >= 0 && v < 1e9
-                   ? "кривая №" + std::to_string(static_cast<long>(v))
-                   : "кривая";
-    if (type == "DimSpline")
-        return "длина кривой";
+                   ? kind + " №" + std::to_string(static_cast<long>(v))
+                   : kind;
     if (type == "MyText")
-        return xml.ChildText(el, "str", text) && !text.empty() ? "текст " + Quoted(text) : "текст";
-    if (type == "DimLine")
-        return "размер (XYZ)";
-    if (type == "DimPlan")
-        return "размер (XY)";
-    if (type == "Arc1")
-        return xml.ChildFinite(el, "bStrel", v) == XmlDoc::Stored::Read && v != 0
-                   ? "угол между линиями"
-                   : "дуга";
-    if (type == "RectShape")
-        return "прямоугольник";
+        return xml.ChildText(el, "str", text) && !text.empty() ? kind + " " + Quoted(text) : kind;
+    if (type == "Arc1" && !(xml.ChildFinite(el, "bStrel", v) == XmlDoc::Stored::Read && v != 0))
+        return "дуга";
     if (type == "BmpRect" || type == "BmpRectFrag") {
         // The picture's stream name: the file's name, then '*' and a key.
         if (xml.ChildText(el, "name", text))
             text = text.substr(0, text.find('*'));
         return text.empty() ? "фрагмент" : "фрагмент " + Quoted(text);
     }
-    if (type == "CarFrag")
-        return "автомобиль";
-    if (type == "Voronka")
-        return "воронка";
-    return "объект";
+    return kind;
 }
 
 std::string ImpossibleStoredValue(const XmlDoc& xml, XmlRange el, double bound,

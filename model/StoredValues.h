@@ -10,7 +10,7 @@
 // with such a value is left out and named, never moved.
 
 // What the drawing of an "Object" element of the Plan stream is, as the menus
-// name it ("линия", "кривая №3", "текст «Дом»", "размер (XYZ)").
+// name it ("линия", "криволинейная линия №3", "текст «Дом»", "размер (XYZ)").
 std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string& type);
 
 // The first value of the element (its points' x, y, z, an arc's centre and

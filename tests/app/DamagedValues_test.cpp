@@ -455,8 +455,8 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
         {"DimLine", "", "legDist", "размер (XYZ), длина выносных линий"},
         {"DimPlan", "<real>", "y", "размер (XY), положение размерной линии: координата y"},
         {"MyText", "<DimPoint1>", "x", "текст «Дом», место текста: координата x"},
-        {"Spline", "<Points1>", "y", "кривая №1, точка 2: координата y"},
-        {"DimSpline", "<vecBeg>", "z", "длина кривой, начало: координата z"},
+        {"Spline", "<Points1>", "y", "криволинейная линия №1, точка 2: координата y"},
+        {"DimSpline", "<vecBeg>", "z", "длина криволинейной линии, начало: координата z"},
         {"Voronka", "<n3>", "x", "воронка, узел 3: координата x", false},
         {"BmpRect", "<vecEnd>", "y", "фрагмент «знак.png», конец: координата y", false},
     };
