@@ -242,45 +242,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
-    void ShowSeries(int series) {
-        if (series == 1)
-            ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
-        else
-            ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
-    }
-
     // The four photos loaded, the second pair made measuring object 2, every
     // marker recognised, and both partial plans joined to the general plan.
     void LoadAndJoinTwoSeries() {
-        ASSERT_NO_FATAL_FAILURE(
-            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
-        CloseWithEsc(D::BmpPath);
-        frame->Action(32775)->trigger();
-        ShowSeries(2);
-        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
-        ASSERT_NE(number, nullptr);
-        number->setFocus();
-        QTest::keyClick(number, Qt::Key_Up);
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        CloseWithEsc(D::Orient);
-        ASSERT_EQ(PhotoNamed("third")->orientNumber, 2);
+        ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
         const std::map<int, PointD> at{{1, {-2.5, -1.5}}, {2, {1.5, 1.0}}};
         const std::map<int, PointD> towards{{1, {-2.5, 2.0}}, {2, {3.5, 1.0}}};
-        for (int series : {1, 2}) {
-            ShowSeries(series);
-            frame->plans.Show(series);
-            View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
-            usermenu::Choose(*frame, "Вид", 32831);
-            ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
-            Orientir* object = Manag::FirstOrientir(frame->plans.Plan(series).nodeList);
-            ASSERT_NE(object, nullptr);
-            ClickPlan(object->corners[0].position);
-            ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-            View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
-            ClickPlan(at.at(series));
-            ClickPlan(towards.at(series));
-            ASSERT_EQ(FrameState().iMode, ToolMode::None);
-        }
+        for (int series : {1, 2})
+            ASSERT_NO_FATAL_FAILURE(JoinSeries(series, at.at(series), towards.at(series)));
         ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }

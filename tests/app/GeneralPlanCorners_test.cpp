@@ -69,28 +69,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
-    void ShowSeries(int series) {
-        if (series == 1)
-            ShowPhotoPair(PhotoNamed("left"), PhotoNamed("right"));
-        else
-            ShowPhotoPair(PhotoNamed("third"), PhotoNamed("fourth"));
-    }
-
-    // The four photos loaded, the second pair made measuring object 2 and
-    // every marker recognised: a partial plan with its object per series.
+    // The two series loaded: a partial plan with its object per series.
     void LoadTwoSeries() {
-        ASSERT_NO_FATAL_FAILURE(
-            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
-        CloseWithEsc(D::BmpPath);
-        frame->Action(32775)->trigger();
-        ShowSeries(2);
-        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
-        ASSERT_NE(number, nullptr);
-        number->setFocus();
-        QTest::keyClick(number, Qt::Key_Up);
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        CloseWithEsc(D::Orient);
-        ASSERT_EQ(PhotoNamed("third")->orientNumber, 2);
+        ASSERT_NO_FATAL_FAILURE(SceneDocumentTest::LoadTwoSeries());
         for (int series : {1, 2})
             ASSERT_NE(Manag::FirstOrientir(frame->plans.Plan(series).nodeList), nullptr) << series;
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
@@ -100,20 +81,9 @@ protected:
     // on the partial plan, then the anchor and the direction on the general
     // plan.
     void Join(const Layout& layout) {
-        for (int series : layout.order) {
-            ShowSeries(series);
-            frame->plans.Show(series);
-            View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
-            usermenu::Choose(*frame, "Вид", 32831);
-            ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
-            Orientir* object = Manag::FirstOrientir(frame->plans.Plan(series).nodeList);
-            ClickPlan(object->corners[0].position);
-            ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-            View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
-            ClickPlan(layout.at.at(series));
-            ClickPlan(layout.towards.at(series));
-            ASSERT_EQ(FrameState().iMode, ToolMode::None);
-        }
+        for (int series : layout.order)
+            ASSERT_NO_FATAL_FAILURE(
+                JoinSeries(series, layout.at.at(series), layout.towards.at(series)));
         ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }

@@ -59,6 +59,7 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
         ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
+        ASSERT_EQ(PhotoNamed("left")->orientNumber, 1);
         ShowPair("left", "right");
         ASSERT_NO_FATAL_FAILURE(MarkStereo(kStereo));
         ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, kMono));
@@ -68,43 +69,10 @@ protected:
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 
-    // The four photos loaded, the second pair made measuring object 2 and
-    // every marker recognised: a partial plan per series.
-    void LoadTwoSeries() {
-        ASSERT_NO_FATAL_FAILURE(
-            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
-        CloseWithEsc(D::BmpPath);
-        frame->Action(32775)->trigger();
-        ShowPair("third", "fourth");
-        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
-        ASSERT_NE(number, nullptr);
-        number->setFocus();
-        QTest::keyClick(number, Qt::Key_Up);
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        CloseWithEsc(D::Orient);
-        ASSERT_EQ(PhotoNamed("third")->orientNumber, 2);
-        ASSERT_EQ(PhotoNamed("left")->orientNumber, 1);
-    }
-
-    // "Присоединить к общему плану": corner A of the partial plan, then the
-    // anchor and the direction on the general plan.
+    // "Присоединить к общему плану" for a series at its place.
     void Join(int series) {
-        if (series == 1)
-            ShowPair("left", "right");
-        else
-            ShowPair("third", "fourth");
-        frame->plans.Show(series);
-        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
-        usermenu::Choose(*frame, "Вид", 32831);
-        ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
-        Orientir* object = Manag::FirstOrientir(frame->plans.Plan(series).nodeList);
-        ASSERT_NE(object, nullptr);
-        ClickPlan(object->corners[0].position);
-        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
-        ClickPlan(series == 1 ? PointD{0.5, -0.5} : PointD{-3.0, 2.5});
-        ClickPlan(series == 1 ? PointD{2.0, 0.5} : PointD{-3.0, 3.5});
-        ASSERT_EQ(FrameState().iMode, ToolMode::None);
+        ASSERT_NO_FATAL_FAILURE(series == 1 ? JoinSeries(1, {0.5, -0.5}, {2.0, 0.5})
+                                            : JoinSeries(2, {-3.0, 2.5}, {-3.0, 3.5}));
     }
 
     Manag* LeftPage() { return PhotoNamed("left"); }

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -26,10 +28,13 @@
 #include "app/MapNodeDlg.h"
 #include "app/ViewWidget.h"
 #include "model/MainFrameState.h"
+#include "model/ToolMode.h"
+#include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
 #include "tests/app/SavedFiles.h"
 #include "tests/app/ScenePhotos.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -196,6 +201,51 @@ protected:
         ClickPlan(a);
         ClickPlan(b);
         CloseWithEsc(D::Parall);
+    }
+
+    // Two series of the four photos: "left" and "right" carry measuring
+    // object 1, "third" and "fourth" object 2.
+    void ShowSeries(int series) {
+        if (series == 1)
+            ShowPair("left", "right");
+        else
+            ShowPair("third", "fourth");
+    }
+
+    // The four photos loaded, the second pair made measuring object 2 and
+    // every marker recognised: a partial plan per series.
+    void LoadTwoSeries() {
+        ASSERT_NO_FATAL_FAILURE(
+            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+        CloseWithEsc(D::BmpPath);
+        frame->Action(32775)->trigger();
+        ShowSeries(2);
+        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
+        ASSERT_NE(number, nullptr);
+        number->setFocus();
+        QTest::keyClick(number, Qt::Key_Up);
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        CloseWithEsc(D::Orient);
+        ASSERT_EQ(PhotoNamed("third")->orientNumber, 2);
+    }
+
+    // "Присоединить к общему плану": corner A of the series' object clicked
+    // on its partial plan, then the anchor and the direction on the general
+    // plan.
+    void JoinSeries(int series, PointD at, PointD towards) {
+        ShowSeries(series);
+        frame->plans.Show(series);
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+        usermenu::Choose(*frame, "Вид", 32831);
+        ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+        Orientir* object = Manag::FirstOrientir(frame->plans.Plan(series).nodeList);
+        ASSERT_NE(object, nullptr);
+        ClickPlan(object->corners[0].position);
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+        ClickPlan(at);
+        ClickPlan(towards);
+        ASSERT_EQ(FrameState().iMode, ToolMode::None);
     }
 
     // Saved through "Сохранить" (asked for a name when the document has
