@@ -248,6 +248,49 @@ protected:
         ASSERT_EQ(FrameState().iMode, ToolMode::None);
     }
 
+    // Two points on the ground every photo sees, off the marker's sheet and
+    // two metres apart at least: the ends of the stitch lines.
+    std::vector<cv::Point3d> TwoTargetsEveryPhotoSees() {
+        std::vector<cv::Point3d> common;
+        for (double y = -3; y <= 3 && common.size() < 2; y += 0.5)
+            for (double x = -3; x <= 3 && common.size() < 2; x += 0.5) {
+                const cv::Point3d p{x, y, 0};
+                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
+                for (const scene::TrueCamera& cam : shots)
+                    seen = seen && scene::InPicture(*frame->camera, cam, p);
+                if (seen && (common.empty() || cv::norm(p - common.front()) >= 2))
+                    common.push_back(p);
+            }
+        return common;
+    }
+
+    // Points of the scene both photos of a pair see, off the marker's
+    // sheet, away from `common` and from each other.
+    std::vector<cv::Point3d> SeenByPair(const char* a, const char* b, std::size_t count,
+                                        const std::vector<cv::Point3d>& common) {
+        std::vector<cv::Point3d> out;
+        std::vector<const scene::TrueCamera*> cams;
+        for (const scene::TrueCamera& cam : shots)
+            if (cam.name == a || cam.name == b)
+                cams.push_back(&cam);
+        EXPECT_EQ(cams.size(), 2u);
+        for (double y = -2.5; y <= 2.5 && out.size() < count; y += 0.5)
+            for (double x = -2.5; x <= 2.5 && out.size() < count; x += 0.5) {
+                const cv::Point3d p{x, y, 0};
+                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
+                for (const scene::TrueCamera* cam : cams)
+                    seen = seen && scene::InPicture(*frame->camera, *cam, p);
+                for (const cv::Point3d& q : common)
+                    seen = seen && cv::norm(p - q) >= 1.5;
+                for (const cv::Point3d& q : out)
+                    seen = seen && cv::norm(p - q) >= 1.5;
+                if (seen)
+                    out.push_back(p);
+            }
+        EXPECT_EQ(out.size(), count);
+        return out;
+    }
+
     // Saved through "Сохранить" (asked for a name when the document has
     // none); the path.
     std::string Save(const std::string& name) {

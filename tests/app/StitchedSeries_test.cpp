@@ -114,16 +114,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
         CloseWithEsc(D::BmpPath);
-        common.clear();
-        for (double y = -3; y <= 3 && common.size() < 2; y += 0.5)
-            for (double x = -3; x <= 3 && common.size() < 2; x += 0.5) {
-                const cv::Point3d p{x, y, 0};
-                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
-                for (const scene::TrueCamera& cam : shots)
-                    seen = seen && scene::InPicture(*frame->camera, cam, p);
-                if (seen && (common.empty() || cv::norm(p - common.front()) >= 2))
-                    common.push_back(p);
-            }
+        common = TwoTargetsEveryPhotoSees();
         ASSERT_EQ(common.size(), 2u);
         frame->Action(32775)->trigger();
         ShowPair("third", "fourth");
@@ -135,35 +126,13 @@ protected:
         for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
             ShowPair(a, b);
             std::vector<cv::Point3d> points = common;
-            for (const cv::Point3d& p : SeenByPair(a, b, 2))
+            for (const cv::Point3d& p : SeenByPair(a, b, 2, common))
                 points.push_back(p);
             ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
         }
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 
-    std::vector<cv::Point3d> SeenByPair(const char* a, const char* b, std::size_t count) {
-        std::vector<cv::Point3d> out;
-        std::vector<const scene::TrueCamera*> cams;
-        for (const scene::TrueCamera& cam : shots)
-            if (cam.name == a || cam.name == b)
-                cams.push_back(&cam);
-        for (double y = -2.5; y <= 2.5 && out.size() < count; y += 0.5)
-            for (double x = -2.5; x <= 2.5 && out.size() < count; x += 0.5) {
-                const cv::Point3d p{x, y, 0};
-                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
-                for (const scene::TrueCamera* cam : cams)
-                    seen = seen && scene::InPicture(*frame->camera, *cam, p);
-                for (const cv::Point3d& q : common)
-                    seen = seen && cv::norm(p - q) >= 1.5;
-                for (const cv::Point3d& q : out)
-                    seen = seen && cv::norm(p - q) >= 1.5;
-                if (seen)
-                    out.push_back(p);
-            }
-        EXPECT_EQ(out.size(), count);
-        return out;
-    }
 
     // The photo's stereo point clicked in its view where the view snaps
     // onto it.

@@ -85,17 +85,7 @@ protected:
             LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
         Gather();
         CloseWithEsc(D::BmpPath);
-        common.clear();
-        // On the ground off the marker's sheet, two metres apart at least.
-        for (double y = -3; y <= 3 && common.size() < 2; y += 0.5)
-            for (double x = -3; x <= 3 && common.size() < 2; x += 0.5) {
-                const cv::Point3d p{x, y, 0};
-                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
-                for (const scene::TrueCamera& cam : shots)
-                    seen = seen && scene::InPicture(*frame->camera, cam, p);
-                if (seen && (common.empty() || cv::norm(p - common.front()) >= 2))
-                    common.push_back(p);
-            }
+        common = TwoTargetsEveryPhotoSees();
         ASSERT_EQ(common.size(), 2u);
     }
 
@@ -136,31 +126,6 @@ protected:
         return ViewWidget::PlanTitle(frame->plans.ShownIndex(), frame->projectData.iMultiOrient);
     }
 
-    // Points of the scene both photos of a pair see, off the marker's
-    // sheet, away from the stitch ends and from each other.
-    std::vector<cv::Point3d> SeenByPair(const char* a, const char* b, std::size_t count) {
-        std::vector<cv::Point3d> out;
-        std::vector<const scene::TrueCamera*> cams;
-        for (const scene::TrueCamera& cam : shots)
-            if (cam.name == a || cam.name == b)
-                cams.push_back(&cam);
-        EXPECT_EQ(cams.size(), 2u);
-        for (double y = -2.5; y <= 2.5 && out.size() < count; y += 0.5)
-            for (double x = -2.5; x <= 2.5 && out.size() < count; x += 0.5) {
-                const cv::Point3d p{x, y, 0};
-                bool seen = std::abs(x) > 1.2 || std::abs(y) > 1.2;
-                for (const scene::TrueCamera* cam : cams)
-                    seen = seen && scene::InPicture(*frame->camera, *cam, p);
-                for (const cv::Point3d& q : common)
-                    seen = seen && cv::norm(p - q) >= 1.5;
-                for (const cv::Point3d& q : out)
-                    seen = seen && cv::norm(p - q) >= 1.5;
-                if (seen)
-                    out.push_back(p);
-            }
-        EXPECT_EQ(out.size(), count);
-        return out;
-    }
 
     // Two series as the help page builds them: the third and fourth photo
     // carry measuring object 2; each pair has points 1 and 2 (the stitch
@@ -180,7 +145,7 @@ protected:
         for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
             ShowPair(a, b);
             std::vector<cv::Point3d> points = common;
-            for (const cv::Point3d& p : SeenByPair(a, b, 2))
+            for (const cv::Point3d& p : SeenByPair(a, b, 2, common))
                 points.push_back(p);
             ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
         }
@@ -814,7 +779,7 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAStitchEndAsksFirst) {
 TEST_F(TwoMeasuringObjectsTest, DeletingAPointWithPlanDrawingsAsksWithEachPlansCount) {
     ASSERT_NO_FATAL_FAILURE(BuildTwoSeries());
     ShowPair("left", "right");
-    const cv::Point3d monoAt = SeenByPair("left", "right", 3).at(2);
+    const cv::Point3d monoAt = SeenByPair("left", "right", 3, common).at(2);
     ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {monoAt}));
     FitGeneral();
     Shape* general = Line(GeneralPoint("left", 3), GeneralPoint("left", 4));
