@@ -29,6 +29,7 @@
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/NewShape.h"
+#include "orientation/Calculate.h"
 #include "orientation/MZavod3.h"
 #include "orientation/Orientir.h"
 #include "platform/Desktop.h"
@@ -52,11 +53,11 @@ QString SideText(double value) {
 // Sides are lengths in the scene, typed with a point or a comma.
 constexpr numberedit::Rules kSideRules{.comma = true, .length = numberedit::Length::Metres};
 
-// A side typed in an edit: one number of the scene greater than 0, nothing
-// else but spaces around it.
+// A side typed in an edit: one number a measuring object's side may be,
+// nothing else but spaces around it.
 std::optional<double> ParseSide(const QString& text) {
     const std::optional<double> value = numberedit::Value(text, kSideRules);
-    if (!value || *value <= 0)
+    if (!value || !SideUsable(*value))
         return std::nullopt;
     return value;
 }
@@ -258,11 +259,9 @@ bool OrientDlg::ReadFields() {
     for (QLineEdit* edit : {editAB_, editBC_}) {
         if (square && edit == editBC_)
             continue;
-        std::string problem = numberedit::Problem(edit->text(), kSideRules);
-        if (problem.empty() && !ParseSide(edit->text()))
-            problem = kBadSideMessage;
-        if (!problem.empty()) {
-            platform::ShowMessage(problem);
+        // One message, naming the range, for whatever is refused.
+        if (!ParseSide(edit->text())) {
+            platform::ShowMessage(kBadSideMessage);
             edit->setFocus();
             edit->selectAll();
             return false;

@@ -21,9 +21,11 @@ enum class ViewId;
 class OrientDlg : public QDialog {
     Q_OBJECT
 public:
-    // Shown when a side typed in the dialog is not a length.
+    // Shown for every side typed in the dialog that a measuring object
+    // cannot have.
     static constexpr const char* kBadSideMessage =
-        "Неверный размер стороны мерного объекта: введите число больше нуля (например, 1.7).";
+        "Неверный размер стороны мерного объекта: введите число от 0.01 до 1000 м (например, "
+        "1.7).";
 
     explicit OrientDlg(CMainFrame& frame);
     ~OrientDlg() override;

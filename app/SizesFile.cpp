@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "orientation/Calculate.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
 #include "platform/Numbers.h"
@@ -42,6 +43,9 @@ std::optional<std::array<double, 3>> Read() {
             return std::nullopt;
         rest.remove_prefix(used);
     }
+    // The two sides the dialog shows must be ones it would take.
+    if (!SidesUsable(values[0], values[1]))
+        return std::nullopt;
     return values;
 }
 

@@ -475,26 +475,13 @@ bool PicksPointsOnPhoto(int mode) {
     return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine;
 }
 
-// How near, in photo pixels, a click is to a point to count as on its spot:
-// a few pixels of the photo, and never less than the pointer can tell apart
-// at the zoom of the view.
-constexpr double kSpotPhotoPixels = 3.0;
-constexpr double kSpotScreenPixels = 1.5;
-
-double SpotReach(const ViewPort& port) {
-    PointD a{0, 0}, b{kSpotScreenPixels, 0};
-    port.DeviceToWorld(a);
-    port.DeviceToWorld(b);
-    return std::max(kSpotPhotoPixels, std::hypot(b.x - a.x, b.y - a.y));
-}
-
 // The point on the click's spot that a new one would duplicate: a stereo
 // point of the pair being marked (the page's points whose partner is
 // `partner`), or a mono point of the photo. Points of other pairs and of
 // the other kind may share a target.
 const MapNode* MarkedPointAt(const Manag& page, const Manag* partner, bool mono,
                              const ViewPort& port) {
-    const double reach = SpotReach(port);
+    const double reach = port.SpotReach();
     const PointD c = port.cursorWorld;
     for (Shape* s : page.nodeList) {
         auto* node = dynamic_cast<MapNode*>(s);
@@ -506,7 +493,7 @@ const MapNode* MarkedPointAt(const Manag& page, const Manag* partner, bool mono,
             continue;
         if (!mono && !(partner && node->partnerList == &partner->nodeList))
             continue;
-        if (std::abs(node->position.x - c.x) <= reach && std::abs(node->position.y - c.y) <= reach)
+        if (ViewPort::OnSpot(node->position, c, reach))
             return node;
     }
     return nullptr;

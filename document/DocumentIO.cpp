@@ -356,8 +356,8 @@ std::string WrongSidesText(const XmlDoc& settings, XmlRange block, const PhotoSe
                  (stored ? " = " + StoredText(text) : std::string(" не указана"));
     }
     return "Неверные размеры мерного объекта в документе (" + named + "): стороны должны быть " +
-           (missing ? "указаны и " : "") +
-           "больше нуля. Пары точек на снимках сохранены и будут построены, когда в окне "
+           (missing ? "указаны, " : "") + kSideRangeText +
+           ". Пары точек на снимках сохранены и будут построены, когда в окне "
            "«Установка ориентира» будут введены верные размеры.";
 }
 
@@ -920,6 +920,9 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                                        problem);
                     page->pagePicture->RotateQuarterTurns(page->rotCount);
                 }
+                // Before any pose: a corner no click could have placed is
+                // used by nothing.
+                page->DropRefusedCorners(&skipped);
                 if (iMultiOrient > 0) {
                     for (const MultiObjectRecord& rec : multiObjects) {
                         if (rec.planNumber != page->orientNumber)

@@ -130,6 +130,10 @@ public:
     // that could not be read); dimension, stitch and hidden lines. Each adds
     // to `skipped` a line for every object it could not take.
     void ReadPageHeaderXml(std::vector<std::string>* skipped = nullptr);
+    // Once the picture is there, before any pose: the measuring object's
+    // corners checked in order as their clicks are; the first refused one
+    // goes with those after it, named in `skipped`.
+    void DropRefusedCorners(std::vector<std::string>* skipped = nullptr);
     void ReadPageNodesXml(const std::vector<int>& failed,
                           std::vector<std::string>* skipped = nullptr);
     void ReadPageLinesXml(std::vector<std::string>* skipped = nullptr);

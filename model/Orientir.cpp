@@ -9,12 +9,14 @@
 
 #include "model/Settings.h"
 #include "model/Geometry.h"
+#include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "model/NodeRef.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -64,49 +66,42 @@ double AngleDiffCcw(double a, double b) {
     return b - a;
 }
 
-// How near, in photo pixels, a corner may come to another corner or to the
-// line through two corners next to it: a click lands on a whole screen
-// pixel, several photo pixels at a fitted zoom, and the corners of a real
-// measuring object lie far apart.
-constexpr double kCornerSpotPixels = 2.0;
+double Cross(PointD o, PointD a, PointD b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
-// Why the corner `index` of `pts` (A, B, C, D in order, those placed so far)
-// cannot stand where it is: on the spot of another corner, or on one line
-// with two corners next to it (A, B, C; with D also B, C, D / C, D, A /
-// D, A, B), where no pose can be computed. Empty when it can.
-std::string CornerRefusal(const std::vector<PointD>& pts, std::size_t index) {
-    const std::size_t n = std::min<std::size_t>(pts.size(), 4);
-    if (index >= n)
-        return {};
-    const std::string name = kCornerNames[index];
-    const std::string retry = "\nУкажите угол " + name + " в другом месте.";
-    for (std::size_t i = 0; i < n; ++i)
-        if (i != index &&
-            std::hypot(pts[i].x - pts[index].x, pts[i].y - pts[index].y) < kCornerSpotPixels)
-            return "Угол " + name + " мерного объекта указан на месте угла " + kCornerNames[i] +
-                   "." + retry;
-    if (n < 3)
-        return {};
-    // Three corners in a row, A B C first: each must make a triangle.
-    for (std::size_t first = 0; first < (n == 4 ? 4u : 1u); ++first) {
-        const std::size_t t[3] = {first, (first + 1) % n, (first + 2) % n};
-        if (t[0] != index && t[1] != index && t[2] != index)
-            continue;
-        const PointD a = pts[t[0]], b = pts[t[1]], c = pts[t[2]];
-        const double twiceArea = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-        const double longest =
-            std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
-                      std::hypot(a.x - c.x, a.y - c.y)});
-        // The lowest height of the triangle: how far the corner nearest the
-        // line through the other two is from it.
-        if (!(twiceArea / longest >= kCornerSpotPixels))
-            return std::string("Углы ") + kCornerNames[t[0]] + ", " + kCornerNames[t[1]] + ", " +
-                   kCornerNames[t[2]] +
-                   " мерного объекта лежат на одной прямой: по ним положение камеры не "
-                   "вычисляется." +
-                   retry;
-    }
-    return {};
+// How far p lies from the line through a and b (from a when they meet).
+double DistanceFromLine(PointD p, PointD a, PointD b) {
+    const double ab = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(ab > 0))
+        return std::hypot(p.x - a.x, p.y - a.y);
+    return std::abs(Cross(a, b, p)) / ab;
+}
+
+// The segments a-b and c-d meet (touching counts).
+bool SegmentsMeet(PointD a, PointD b, PointD c, PointD d) {
+    const double d1 = Cross(a, b, c), d2 = Cross(a, b, d);
+    const double d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+    return d1 * d2 <= 0 && d3 * d4 <= 0;
+}
+
+// A, B, C, D go round a simple quadrilateral counter-clockwise (y up): no
+// two sides cross, and the area is on the left.
+bool GoesRoundCounterClockwise(const std::vector<PointD>& p) {
+    if (SegmentsMeet(p[0], p[1], p[2], p[3]) || SegmentsMeet(p[1], p[2], p[3], p[0]))
+        return false;
+    double twiceArea = 0;
+    for (int i = 0; i < 4; ++i)
+        twiceArea += p[i].x * p[(i + 1) % 4].y - p[(i + 1) % 4].x * p[i].y;
+    return twiceArea > 0;
+}
+
+// Three corners in a row from `first` on, D followed by A.
+std::string InARow(std::size_t first) {
+    std::string out;
+    for (std::size_t k = 0; k < 3; ++k)
+        out += std::string(k ? ", " : "") + kCornerNames[(first + k) % 4];
+    return out;
 }
 
 QPointF Drawn(const MapNode& n) {
@@ -171,25 +166,152 @@ bool Orientir::IsCounterClockwise(const std::vector<PointD>& pts) {
     return AngleDiffCcw(ta, tb) < AngleDiffCcw(ta, tc);
 }
 
+// ---------------------------------------------------------------- the corner check
+
+bool Orientir::CornerRoom::HoldsX(double x) const {
+    if (!(width > 0 && height > 0))
+        return std::abs(x) <= kAnyPhoto;
+    const double margin = std::max(width, height);
+    return x >= -margin && x <= width + margin;
+}
+
+bool Orientir::CornerRoom::HoldsY(double y) const {
+    if (!(width > 0 && height > 0))
+        return std::abs(y) <= kAnyPhoto;
+    const double margin = std::max(width, height);
+    return y >= -margin && y <= height + margin;
+}
+
+Orientir::CornerFault Orientir::CheckCorner(const std::vector<PointD>& pts, std::size_t index,
+                                            const CornerRoom& room) {
+    using Kind = CornerFault::Kind;
+    CornerFault fault;
+    const std::size_t n = std::min<std::size_t>(pts.size(), 4);
+    if (index >= n)
+        return fault;
+    fault.corner = index;
+    const PointD p = pts[index];
+    if (!room.HoldsX(p.x) || !room.HoldsY(p.y)) {
+        fault.kind = Kind::FarOutside;
+        fault.axis = room.HoldsX(p.x) ? 'y' : 'x';
+        fault.value = fault.axis == 'x' ? p.x : p.y;
+        return fault;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (i != index && ViewPort::OnSpot(pts[i], p, room.reach)) {
+            fault.kind = Kind::OnCorner;
+            fault.other = i;
+            return fault;
+        }
+    if (n < 3)
+        return fault;
+    // Three corners in a row, A B C first: the corner checked must stand off
+    // the line through the other two, by what the pointer can tell apart.
+    for (std::size_t first = 0; first < (n == 4 ? 4u : 1u); ++first) {
+        const std::size_t t[3] = {first, (first + 1) % n, (first + 2) % n};
+        if (t[0] != index && t[1] != index && t[2] != index)
+            continue;
+        PointD others[2];
+        std::size_t k = 0;
+        for (std::size_t c : t)
+            if (c != index)
+                others[k++] = pts[c];
+        if (!(DistanceFromLine(p, others[0], others[1]) >= room.reach)) {
+            fault.kind = Kind::OnLine;
+            fault.other = first;
+            return fault;
+        }
+    }
+    if (index < 3 && !IsCounterClockwise({pts[0], pts[1], pts[2]})) {
+        fault.kind = Kind::Clockwise;
+        return fault;
+    }
+    if (n == 4 && !GoesRoundCounterClockwise({pts[0], pts[1], pts[2], pts[3]}))
+        fault.kind = Kind::OutOfOrder;
+    return fault;
+}
+
+std::string Orientir::CornerFault::Message() const {
+    const std::string name = kCornerNames[corner];
+    const std::string retry = "\nУкажите угол " + name + " в другом месте.";
+    switch (kind) {
+        case Kind::None:
+            return {};
+        case Kind::FarOutside:
+            return "Угол " + name +
+                   " мерного объекта указан далеко за краем снимка.\nУкажите угол " + name +
+                   " на снимке.";
+        case Kind::OnCorner:
+            return "Угол " + name + " мерного объекта указан на месте угла " + kCornerNames[other] +
+                   "." + retry;
+        case Kind::OnLine:
+            return "Углы " + InARow(other) +
+                   " мерного объекта лежат на одной прямой: по ним положение камеры не "
+                   "вычисляется." +
+                   retry;
+        case Kind::Clockwise:
+            return kClockwiseMessage;
+        case Kind::OutOfOrder:
+            return "Углы A, B, C, D мерного объекта указаны не по порядку: они должны идти по "
+                   "краю объекта один за другим против часовой стрелки, и стороны не должны "
+                   "пересекаться." +
+                   retry;
+    }
+    return {};
+}
+
+std::string Orientir::CornerFault::Words() const {
+    const std::string name = kCornerNames[corner];
+    switch (kind) {
+        case Kind::None:
+            return {};
+        case Kind::FarOutside:
+            return "угол " + name + ": координата " + axis + " «" +
+                   platform::FormatGeneral(value, 6) + "» далеко за краем снимка";
+        case Kind::OnCorner:
+            return "угол " + name + ": на месте угла " + kCornerNames[other];
+        case Kind::OnLine:
+            return "угол " + name + ": углы " + InARow(other) + " на одной прямой";
+        case Kind::Clockwise:
+            return "угол " + name + ": углы A, B, C указаны по часовой стрелке";
+        case Kind::OutOfOrder:
+            return "угол " + name +
+                   ": углы A, B, C, D указаны не по порядку обхода против часовой стрелки "
+                   "(стороны пересекаются или идут по часовой стрелке)";
+    }
+    return {};
+}
+
+Orientir::CornerRoom Orientir::RoomAt(const ViewPort& vp) const {
+    CornerRoom room;
+    room.reach = vp.SpotReach();
+    if (const Manag* page = ShellInstance().FindPageByOwnerList(owner); page && page->pagePicture) {
+        room.width = page->pagePicture->imageWidth;
+        room.height = page->pagePicture->imageHeight;
+    }
+    return room;
+}
+
+// ---------------------------------------------------------------- placing
+
 void Orientir::OnClick(const ViewPort& vp) {
     if (corners.size() >= 4)
         return;
     // A corner the pose could not be computed with is refused at once; the
-    // corners before it stay.
+    // corners before it stay, but for a clockwise A, B, C: the user starts
+    // again at A.
     std::vector<PointD> placed = CornerPositions();
     placed.push_back(vp.cursorWorld);
-    if (const std::string why = CornerRefusal(placed, placed.size() - 1); !why.empty()) {
-        platform::ShowMessage(why, platform::MsgButtons::Ok);
+    if (const CornerFault fault = CheckCorner(placed, placed.size() - 1, RoomAt(vp))) {
+        platform::ShowMessage(fault.Message(), platform::MsgButtons::Ok);
+        if (fault.kind == CornerFault::Kind::Clockwise) {
+            redoCorners.clear();
+            corners.clear();
+        }
         return;
     }
-    MapNodeOrient corner(vp.cursorWorld, kCornerNames[corners.size()]);
     redoCorners.clear();
-    corners.push_back(corner);
-    if (corners.size() == 3 && !IsCounterClockwise(CornerPositions())) {
-        platform::ShowMessage(kClockwiseMessage, platform::MsgButtons::Ok);
-        corners.clear();
-        return;
-    }
+    corners.emplace_back(vp.cursorWorld, kCornerNames[corners.size()]);
     if (corners.size() == 4)
         ShellInstance().OnOrientirSet();
 }
@@ -339,12 +461,8 @@ void Orientir::OnEditClick(const ViewPort& vp) {
             continue;
         std::vector<PointD> moved = CornerPositions();
         moved[i] = vp.cursorWorld;
-        if (const std::string why = CornerRefusal(moved, i); !why.empty()) {
-            platform::ShowMessage(why, platform::MsgButtons::Ok);
-            return;
-        }
-        if (!IsCounterClockwise(moved)) {
-            platform::ShowMessage(kClockwiseMessage, platform::MsgButtons::Ok);
+        if (const CornerFault fault = CheckCorner(moved, i, RoomAt(vp))) {
+            platform::ShowMessage(fault.Message(), platform::MsgButtons::Ok);
             return;
         }
         break;

@@ -8,6 +8,7 @@
 #include "model/MapNode.h"
 #include "model/MapNodeOrient.h"
 #include "model/Shape.h"
+#include "model/ViewPort.h"
 
 // The measuring object: a square or rectangle of known size whose corners
 // A, B, C, D are marked counter-clockwise. On a photo page its corners are
@@ -65,6 +66,43 @@ public:
     // Going counter-clockwise round the circle through A, B, C, B comes
     // before C. Points on a line (no circle) pass; D is never looked at.
     static bool IsCounterClockwise(const std::vector<PointD>& corners);
+
+    // Where the corners of a photo's object may stand: the photo's frame
+    // with a margin of its larger side all round (none known: any pixel a
+    // photo could have), and how near two corners, or a corner and the line
+    // through two others, may come (photo pixels).
+    struct CornerRoom {
+        static constexpr double kAnyPhoto = 1e6;
+        double width = 0, height = 0;
+        double reach = ViewPort::kSpotPixels;
+        bool HoldsX(double x) const;
+        bool HoldsY(double y) const;
+    };
+    // Why a corner cannot stand where it is, and which corner is to be
+    // placed again.
+    struct CornerFault {
+        enum class Kind { None, FarOutside, OnCorner, OnLine, Clockwise, OutOfOrder };
+        Kind kind = Kind::None;
+        std::size_t corner = 0;  // the corner to place again
+        std::size_t other = 0;   // OnCorner: whose spot it took; OnLine: the first of the three
+        char axis = 'x';         // FarOutside: the coordinate and its value
+        double value = 0;
+        explicit operator bool() const { return kind != Kind::None; }
+        // What the user is told at a click or a drop.
+        std::string Message() const;
+        // What a document's reader names: "угол D: координата x «5000» ...".
+        std::string Words() const;
+    };
+    // The one check of a corner, at the click, the drop and the open:
+    // corner `index` of `corners` (A, B, C, D in order, those placed so far)
+    // far beyond the photo, on the spot of another corner, on one line with
+    // two corners next to it (where no pose can be computed), A, B, C
+    // clockwise, or the four not going round the object counter-clockwise
+    // (its sides crossing).
+    static CornerFault CheckCorner(const std::vector<PointD>& corners, std::size_t index,
+                                   const CornerRoom& room);
+    // The room on this object's photo at the view's zoom.
+    CornerRoom RoomAt(const ViewPort& vp) const;
 
     // Reads an element written by SaveXml; null unless all eight
     // coordinates are present and finite.

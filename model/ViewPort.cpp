@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -29,6 +30,17 @@ void ViewPort::DeviceToWorld(PointD& p) const {
     const double x = p.x, y = p.y;
     p.x = i11 * x + i21 * y + idx;
     p.y = -(i12 * x + i22 * y + idy);
+}
+
+double ViewPort::SpotReach() const {
+    PointD a{0, 0}, b{kSpotScreenPixels, 0};
+    DeviceToWorld(a);
+    DeviceToWorld(b);
+    return std::max(kSpotPixels, std::hypot(b.x - a.x, b.y - a.y));
+}
+
+bool ViewPort::OnSpot(PointD a, PointD b, double reach) {
+    return std::abs(a.x - b.x) <= reach && std::abs(a.y - b.y) <= reach;
 }
 
 void ViewPort::WorldToDevice(PointD& p) const {

@@ -39,6 +39,15 @@ public:
     // Maps a drawing-space point through the matrix and negates the result's y.
     void WorldToDevice(PointD& p) const;
 
+    // How near, in photo pixels, a click is to a marked spot to count as on
+    // it: a few pixels of the photo, and never less than the pointer can
+    // tell apart at the zoom of the view.
+    static constexpr double kSpotPixels = 3.0;
+    static constexpr double kSpotScreenPixels = 1.5;
+    double SpotReach() const;
+    // Two places within `reach` of each other along both axes.
+    static bool OnSpot(PointD a, PointD b, double reach);
+
     void Translate(double dx, double dy);
     void DragTo(PointD device);
     void ZoomAt(int wheelDelta, PointD centre);

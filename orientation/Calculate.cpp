@@ -140,12 +140,12 @@ bool HasCalibration(const CameraModel& camera) {
     return CalibrationFault(CalibrationOf(camera)).empty();
 }
 
+bool SideUsable(double side) {
+    return side >= kMinSideMetres && side <= kMaxSideMetres;
+}
+
 bool SidesUsable(double dAB, double dBC) {
-    auto usable = [](double v) {
-        const float f = static_cast<float>(v);
-        return std::isfinite(f) && f > 0;
-    };
-    return usable(dAB) && usable(dBC);
+    return SideUsable(dAB) && SideUsable(dBC);
 }
 
 namespace {

@@ -58,15 +58,23 @@ CalibrationRecord CalibrationOf(const CameraModel& camera);
 // value lies in its range (see CalibrationLimits.h).
 bool HasCalibration(const CameraModel& camera);
 
-// Sides of a measuring object a pose can be computed with: finite lengths
-// greater than 0, also as the single-precision numbers the solver takes.
+// The lengths a side of a measuring object may have, metres: from a
+// centimetre (the document keeps the Plan's places to six decimals, and a
+// smaller object would leave them nothing to tell apart) to a kilometre
+// (its diagonal, kept as the third side, stays within the scene's bound).
+inline constexpr double kMinSideMetres = 0.01;
+inline constexpr double kMaxSideMetres = 1000;
+inline constexpr const char* kSideRangeText = "от 0.01 до 1000 м";
+bool SideUsable(double side);
+// Sides of a measuring object a pose can be computed with: both within the
+// range above.
 bool SidesUsable(double dAB, double dBC);
 
 // Texts of the failures ComputePagePose reports.
 inline constexpr const char* kNoCameraMessage =
     "Камера не выбрана: положение камеры по мерному объекту не вычисляется.";
 inline constexpr const char* kBadSidesMessage =
-    "Неверные размеры мерного объекта: стороны должны быть больше нуля.";
+    "Неверные размеры мерного объекта: стороны должны быть от 0.01 до 1000 м.";
 
 // The pose of one photo from its measuring object (the first Orientir of its
 // node list) and the sides dAB, dBC: the Orientir's rotation (camera frame ->

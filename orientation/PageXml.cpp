@@ -12,7 +12,6 @@
 #include "model/StoredValues.h"
 #include "orientation/PhotoSet.h"
 #include "platform/MessageBox.h"
-#include "platform/Numbers.h"
 
 namespace {
 
@@ -177,6 +176,28 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
     }
 }
 
+void Manag::DropRefusedCorners(std::vector<std::string>* skipped) {
+    Orientir* o = FindOrientir();
+    if (!o)
+        return;
+    // Two corners as near as the finest zoom lets a click place them.
+    Orientir::CornerRoom room;
+    if (pagePicture) {
+        room.width = pagePicture->imageWidth;
+        room.height = pagePicture->imageHeight;
+    }
+    const std::vector<PointD> all = o->CornerPositions();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::vector<PointD> placed(all.begin(),
+                                         all.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        if (const Orientir::CornerFault fault = Orientir::CheckCorner(placed, i, room)) {
+            Skip(skipped, CornersLost(fault.Words(), i));
+            o->corners.erase(o->corners.begin() + static_cast<std::ptrdiff_t>(i), o->corners.end());
+            return;
+        }
+    }
+}
+
 void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::string>* skipped) {
     PhotoSet* photos = PhotoSetInstance();
     auto partnerOf = [&](int stored) -> ShapeList* {
@@ -189,21 +210,6 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
         return partner ? &partner->nodeList : nullptr;
     };
     const Frame frame(*this);
-    // The picture is there now: a corner far beyond it is left out as well.
-    if (Orientir* o = FindOrientir())
-        for (std::size_t i = 0; i < o->corners.size(); ++i) {
-            const PointD p = o->corners[i].position;
-            const char* axis = !frame.HoldsX(p.x) ? "x" : !frame.HoldsY(p.y) ? "y" : nullptr;
-            if (!axis)
-                continue;
-            Skip(skipped, CornersLost(std::string("угол ") + CornersFrom(i).substr(0, 1) +
-                                          ": координата " + axis + " «" +
-                                          platform::FormatGeneral(axis[0] == 'x' ? p.x : p.y, 6) +
-                                          "» далеко за краем снимка",
-                                      i));
-            o->corners.erase(o->corners.begin() + static_cast<std::ptrdiff_t>(i), o->corners.end());
-            break;
-        }
     try {
         const XmlRange root = xmlDoc.RootRange();
         // A point keeps the measuring object it was saved with; one saved

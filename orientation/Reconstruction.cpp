@@ -79,8 +79,9 @@ std::optional<ViewRay> PixelRay(CameraModel& camera, const Orientir& pose, int p
 }
 
 std::optional<ViewRay> PixelRay(CameraModel& camera, Manag& page, PointD pixel) {
+    // An object short of a corner has no pose, whatever one it had before.
     Orientir* pose = page.FindOrientir();
-    if (!pose)
+    if (!pose || pose->corners.size() < 4)
         return std::nullopt;
     const cv::Size size = PagePictureSize(page);
     return PixelRay(camera, *pose, size.width, size.height, pixel);

@@ -242,6 +242,10 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
         {"A-B not a number", "dABi", "nan", "A --> B = nan"},
         {"B-C infinite", "dBCi", "inf", "B --> C = inf"},
         {"A-B beyond any length", "dABi", "1e300", "A --> B = 1e300"},
+        // Stored by a program that took any length: too small for a
+        // measuring object, or too large.
+        {"A-B below a centimetre", "dABi", "1e-06", "A --> B = 1e-06"},
+        {"B-C beyond a kilometre", "dBCi", "1001", "B --> C = 1001"},
         // A side the file lacks is not the program's 1.7 m: it is named too.
         {"A-B missing", "dABi", nullptr, "A --> B не указана"},
         {"B-C missing", "dBCi", nullptr, "B --> C не указана"},
@@ -266,8 +270,8 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
         auto wrongSides = [](const std::string& named) {
             const bool missing = named.find("не указана") != std::string::npos;
             return "Неверные размеры мерного объекта в документе (" + named +
-                   "): стороны должны быть " + (missing ? "указаны и " : "") +
-                   "больше нуля. Пары точек на снимках сохранены и будут "
+                   "): стороны должны быть " + (missing ? "указаны, " : "") +
+                   "от 0.01 до 1000 м. Пары точек на снимках сохранены и будут "
                    "построены, когда в окне «Установка ориентира» будут введены верные размеры.";
         };
         EXPECT_EQ(said, wrongSides(c.named));

@@ -392,7 +392,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"a side that cannot be, and no second page", badSide, 1, notes,
          "снимок 2 (нет потока xml2)\nснимок 1: ситуационная точка (3)\nпоток \"" + picture +
              "\" (имя неизвестно, не прочитан)\n\nНеверные размеры мерного объекта в документе "
-             "(A --> B = -1.7): стороны должны быть больше нуля."},
+             "(A --> B = -1.7): стороны должны быть от 0.01 до 1000 м."},
         {"a camera the database lacks, and no second page", otherCamera, 1, notes,
          "(имя неизвестно, не прочитан)\n\nФотоаппарат с данными параметрами в базе не "
          "обнаружен."},

@@ -186,8 +186,11 @@ TEST_F(OrientDlgTest, SizesFileIsTakenOnlyWhileNoPhotoHasAMeasuringObject) {
 }
 
 TEST_F(OrientDlgTest, UnreadableSizesFileIsReplacedByTheDocumentSides) {
-    const char* files[] = {"abc\r\n", "2\r\n1.5\r\n", "2\r\nx\r\n2.5\r\n", "2\r\n0\r\n2.5\r\n",
-                           "-1 1 1",  "nan 1 1",      "1e999 1 1"};
+    // Sides the dialog would refuse, as an older program could write them,
+    // are no sides either.
+    const char* files[] = {
+        "abc\r\n", "2\r\n1.5\r\n", "2\r\nx\r\n2.5\r\n",       "2\r\n0\r\n2.5\r\n", "-1 1 1",
+        "nan 1 1", "1e999 1 1",    "1e-06 1e-06 1.41421e-06", "1 1e9 1e9"};
     for (const char* bytes : files) {
         SCOPED_TRACE(bytes);
         frame->photoSet.dABi = frame->photoSet.dBCi = frame->photoSet.dCAi = 1.7;
@@ -258,26 +261,21 @@ TEST_F(OrientDlgTest, KindSwitchesTheSecondSideAndTheRecognition) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// Only a number greater than 0 and within the scene is a side. Anything else
-// is refused with a message naming what is wrong; the edit keeps the text for
-// correction, both sides stay and the dialog goes on.
+// Only a number from 0.01 to 1000 (metres) is a side. Anything else is
+// refused with the one message naming that range; the edit keeps the text
+// for correction, both sides stay and the dialog goes on.
 TEST_F(OrientDlgTest, SidesThatAreNotLengthsAreRefused) {
     OrientDlg* dlg = Open();
     ChooseKind(1);
-    const std::string notANumber = "Введите число.";
-    const std::string beyond = "Введите число от -100000 до 100000 м (не больше 100 км).";
+    const std::string refused = OrientDlg::kBadSideMessage;
+    EXPECT_EQ(refused,
+              "Неверный размер стороны мерного объекта: введите число от 0.01 до 1000 м "
+              "(например, 1.7).");
     const std::pair<const char*, std::string> bad[] = {
-        {"0", OrientDlg::kBadSideMessage},
-        {"-1", OrientDlg::kBadSideMessage},
-        {"-0", OrientDlg::kBadSideMessage},
-        {"abc", notANumber},
-        {"inf", notANumber},
-        {"nan", notANumber},
-        {"", notANumber},
-        {"1,5,", notANumber},
-        {"2 m", notANumber},
-        {"1e999", beyond},
-        {"100000.001", beyond},
+        {"0", refused},        {"-1", refused},       {"-0", refused},       {"abc", refused},
+        {"inf", refused},      {"nan", refused},      {"", refused},         {"1,5,", refused},
+        {"2 m", refused},      {"1e999", refused},    {"1000.001", refused}, {"1e9", refused},
+        {"0.009999", refused}, {"0,000001", refused}, {"-1000", refused},
     };
     for (const char* edit : {"1036", "1037"}) {
         for (const auto& [text, message] : bad) {
@@ -295,9 +293,12 @@ TEST_F(OrientDlgTest, SidesThatAreNotLengthsAreRefused) {
     for (const char* other : {"1036", "1037"})
         Control<QLineEdit>(other)->setText("1.7");
     messages.Clear();
-    Type("1036", "100000");
+    Type("1036", "1000");
     EXPECT_TRUE(messages.Texts().empty());
-    EXPECT_EQ(dlg->sideAB, 100000);
+    EXPECT_EQ(dlg->sideAB, 1000);
+    Type("1036", "0,01");
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(dlg->sideAB, 0.01);
     messages.Clear();
     Type("1036", "1,5");  // a decimal comma, as Russian keyboards give it
     EXPECT_TRUE(messages.Texts().empty());

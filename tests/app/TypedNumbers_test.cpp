@@ -44,6 +44,9 @@ struct NumberField {
     // every refusal names its range, and the field shows the value in effect
     // again. Null for a field whose refused text stays for correction.
     const char* range = nullptr;
+    // A field whose every refusal is this one message naming its range,
+    // the refused text staying for correction.
+    const char* refusal = nullptr;
 };
 
 class TypedNumbersTest : public PanelStage {
@@ -130,10 +133,10 @@ protected:
              Length::PenWidth, "0,5"},
             {"measuring object side AB", [this] { OpenSides(); }, [this] { return Side("1036"); },
              [this] { Enter(Side("1036")); }, [this] { return OrientDlgInstance()->sideAB; }, 2.5,
-             Length::Metres},
+             Length::Metres, "2,5", nullptr, OrientDlg::kBadSideMessage},
             {"measuring object side BC", [this] { OpenSides(); }, [this] { return Side("1037"); },
              [this] { Enter(Side("1037")); }, [this] { return OrientDlgInstance()->sideBC; }, 2.5,
-             Length::Metres},
+             Length::Metres, "2,5", nullptr, OrientDlg::kBadSideMessage},
             // The decimals are a whole number.
             sheet(
                 "decimals",
@@ -205,10 +208,10 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
         if (field.length == Length::PenWidth)
             for (const char* wide : {"1e6", "1,01", "-0,1", "1e999"})
                 cases.push_back({wide, numberedit::BeyondSceneMessage(Length::PenWidth)});
-        if (field.range)
+        if (field.range || field.refusal)
             for (Case& c : cases)
                 if (!c.message.empty())
-                    c.message = field.range;
+                    c.message = field.range ? field.range : field.refusal;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(field.name) + " <" + c.text + ">");
             Fresh(field.open);

@@ -146,6 +146,9 @@ TEST(ComputePagePose, FailuresLeaveThePoseAndAreReportedInRussian) {
         {"side B-C infinite", 1.7, HUGE_VAL, 3200, {}, kBadSidesMessage},
         // Finite, but not as the single-precision number the solver takes.
         {"side A-B beyond a float", 1e300, 1.7, 3200, {}, kBadSidesMessage},
+        // A side no measuring object has: the Plan would shrink to a point.
+        {"side A-B of a micrometre", 1e-6, 1.7, 3200, {}, kBadSidesMessage},
+        {"side B-C beyond a kilometre", 1.7, 1000.5, 3200, {}, kBadSidesMessage},
         {"no camera", 1.7, 1.7, 0, {}, kNoCameraMessage},
         {"one corner four times",
          1.7,

@@ -484,11 +484,21 @@ TEST_F(OrientirTest, DraggingACorner) {
     EXPECT_TRUE(shell.lastRecomputeWithPoses);
     EXPECT_EQ(shell.deltaRefreshes, 1);
 
-    // D is never tested: dragging it across A-B is accepted.
+    // D dragged across A-B crosses the sides: refused naming D, which stays
+    // picked up where it was; dropped inside, it is taken.
     HoverAndClick(o, PointD{100, 300});
+    messages.Clear();
     HoverAndClick(o, PointD{200, 20});
-    EXPECT_EQ(o.corners[3].position, (PointD{200, 20}));
-    EXPECT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{
+                  "Углы A, B, C, D мерного объекта указаны не по порядку: они должны идти по "
+                  "краю объекта один за другим против часовой стрелки, и стороны не должны "
+                  "пересекаться.\nУкажите угол D в другом месте."});
+    EXPECT_EQ(o.corners[3].position, (PointD{100, 300}));
+    EXPECT_EQ(o.corners[3].iState, 1);
+    EXPECT_EQ(shell.recomputes, 1);
+    HoverAndClick(o, PointD{110, 290});
+    EXPECT_EQ(o.corners[3].position, (PointD{110, 290}));
     EXPECT_EQ(shell.deltaOpened, 1) << "opened on the first drag only";
     EXPECT_EQ(shell.recomputes, 2);
 
@@ -496,6 +506,86 @@ TEST_F(OrientirTest, DraggingACorner) {
     FrameState().bEditIdle = false;
     HoverAndClick(o, PointD{100, 100});
     EXPECT_EQ(o.corners[0].iState, 0);
+}
+
+// The one check the click, the drop and the reader share: which corner it
+// refuses, why, and which corner it names to place again.
+TEST_F(OrientirTest, TheCornerCheckNamesTheCornerToPlaceAgain) {
+    using K = Orientir::CornerFault::Kind;
+    Orientir::CornerRoom photo;
+    photo.width = 400;
+    photo.height = 300;
+    photo.reach = 3;
+    const Orientir::CornerRoom unknown;   // no picture, the finest reach
+    Orientir::CornerRoom coarse = photo;  // a zoom where a screen pixel is 5 photo pixels
+    coarse.reach = 7.5;
+    const std::vector<PointD> square{{100, 100}, {300, 100}, {300, 300}, {100, 300}};
+    auto with = [&](std::size_t i, PointD p) {
+        std::vector<PointD> out = square;
+        out[i] = p;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<PointD> corners;
+        std::size_t index;
+        const Orientir::CornerRoom& room;
+        K kind;
+        std::size_t named;
+    };
+    const Case cases[] = {
+        {"the square, D", square, 3, photo, K::None, 0},
+        {"the square, A dropped in place", square, 0, photo, K::None, 0},
+        {"B within reach of A on both axes", {{100, 100}, {103, 97}}, 1, photo, K::OnCorner, 1},
+        {"B just beyond reach", {{100, 100}, {103.5, 98}}, 1, photo, K::None, 0},
+        {"B one pixel off, at a coarse zoom", {{100, 100}, {106, 106}}, 1, coarse, K::OnCorner, 1},
+        {"C by the line A-B", {{0, 0}, {100, 0}, {200, 2.9}}, 2, unknown, K::OnLine, 2},
+        {"C off the line A-B", {{0, 0}, {100, 0}, {200, 3.1}}, 2, unknown, K::None, 0},
+        {"C between A and B", {{0, 0}, {100, 0}, {50, 1}}, 2, unknown, K::OnLine, 2},
+        {"A, B, C clockwise", {{0, 0}, {0, 100}, {100, 100}}, 2, unknown, K::Clockwise, 2},
+        {"B dragged clockwise", with(1, {50, 250}), 1, photo, K::Clockwise, 1},
+        {"A, B, D, C: crossed",
+         {{0, 0}, {100, 0}, {0, 100}, {100, 100}},
+         3,
+         unknown,
+         K::OutOfOrder,
+         3},
+        {"a clockwise dart with A, B, C counter-clockwise",
+         {{0, 0}, {60, 40}, {100, 100}, {100, 0}},
+         3,
+         unknown,
+         K::OutOfOrder,
+         3},
+        {"a counter-clockwise dart",
+         {{0, 0}, {100, 0}, {30, 30}, {0, 100}},
+         3,
+         unknown,
+         K::None,
+         0},
+        {"A dragged above C-D", with(0, {200, 350}), 0, photo, K::OutOfOrder, 0},
+        {"D dragged right of B-C", with(3, {350, 200}), 3, photo, K::OutOfOrder, 3},
+        {"D dragged onto the line A-B", with(3, {-50, 101}), 3, photo, K::OnLine, 3},
+        {"D dragged onto B", with(3, {301, 99}), 3, photo, K::OnCorner, 3},
+        {"C within the margin of the photo", with(2, {799, 599}), 2, photo, K::None, 0},
+        {"C beyond the margin", with(2, {801, 300}), 2, photo, K::FarOutside, 2},
+        {"A below the margin", with(0, {100, -401}), 0, photo, K::FarOutside, 0},
+        {"C far out, no picture", with(2, {300, 1e6 + 1}), 2, unknown, K::FarOutside, 2},
+    };
+    for (const Case& c : cases) {
+        const Orientir::CornerFault fault = Orientir::CheckCorner(c.corners, c.index, c.room);
+        EXPECT_EQ(fault.kind, c.kind) << c.what;
+        if (c.kind != K::None) {
+            EXPECT_EQ(fault.corner, c.named) << c.what;
+        }
+        EXPECT_EQ(static_cast<bool>(fault), c.kind != K::None) << c.what;
+    }
+    // What the reader names for each.
+    EXPECT_EQ(Orientir::CheckCorner(with(2, {801, 300}), 2, photo).Words(),
+              "угол C: координата x «801» далеко за краем снимка");
+    EXPECT_EQ(Orientir::CheckCorner(with(3, {-50, 101}), 3, photo).Words(),
+              "угол D: углы D, A, B на одной прямой");
+    EXPECT_EQ(Orientir::CheckCorner({{0, 0}, {2, 2}}, 1, unknown).Words(),
+              "угол B: на месте угла A");
 }
 
 TEST_F(OrientirTest, CopiesTransformsAndRegistration) {

@@ -1,0 +1,594 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/OrientDlg.h"
+#include "model/MapNode.h"
+#include "model/MapNodeMono.h"
+#include "model/MapNodeOrient.h"
+#include "model/ToolMode.h"
+#include "model/TsNode.h"
+#include "orientation/Orientir.h"
+#include "platform/Cp1251.h"
+#include "platform/Numbers.h"
+#include "tests/app/ProgramStart.h"
+#include "tests/app/SavedFiles.h"
+#include "tests/app/SceneDocument.h"
+#include "tests/app/UserMenu.h"
+
+// The corners of a measuring object go through one check wherever they come
+// from: a click, a drop in "Изменить положение", a document opened. A corner
+// far beyond its photo, on another corner's spot, on one line with two
+// corners next to it, or out of the counter-clockwise order round the object
+// is refused with the corner to place again named, and nothing is computed
+// from it: the window, the DXF and the document saved and opened again
+// agree.
+namespace {
+
+using D = CMainFrame::Dialog;
+
+// The marker's corners A, B, C, D, counter-clockwise seen from above.
+const cv::Point3d kSquare[4] = {
+    {-0.85, -0.85, 0}, {0.85, -0.85, 0}, {0.85, 0.85, 0}, {-0.85, 0.85, 0}};
+
+const std::string kClockwise =
+    "Точки мерного объекта указаны по часовой стрелке.\nУкажите точки против часовой стрелки!";
+std::string OutOfOrder(const char* corner) {
+    return std::string(
+               "Углы A, B, C, D мерного объекта указаны не по порядку: они должны идти по краю "
+               "объекта один за другим против часовой стрелки, и стороны не должны "
+               "пересекаться.\nУкажите угол ") +
+           corner + " в другом месте.";
+}
+std::string OnSpot(const char* corner, const char* of) {
+    return std::string("Угол ") + corner + " мерного объекта указан на месте угла " + of +
+           ".\nУкажите угол " + corner + " в другом месте.";
+}
+
+class MeasuringObjectCornersTest : public SceneDocumentTest {
+protected:
+    std::string NameOf(const Manag* page) {
+        const std::string path = page->pagePicture->GetFilePath();
+        const std::size_t slash = path.rfind('/');
+        return path.substr(slash + 1, path.rfind('.') - slash - 1);
+    }
+    QPoint Corner(int i) { return At(ViewId::LeftPhoto, kSquare[i]); }
+    // The left photo's object being placed, or the one it has.
+    Orientir* LeftObject() {
+        Manag* page = Page(ViewId::LeftPhoto);
+        if (auto* placing = dynamic_cast<Orientir*>(page->newShapeTool.shape);
+            placing && page->currentTool == &page->newShapeTool)
+            return placing;
+        return page->FindOrientir();
+    }
+    void ClickLeft(QPoint at) { twophotos::Click(*frame, ViewId::LeftPhoto, at); }
+    void UndoLeftCorner() { Press(Control<QPushButton>(D::Orient, "1027")); }
+
+    // The pointer over the left photo at `at`, the wheel turned `notches`.
+    void ZoomLeft(QPoint at, int notches) {
+        ViewWidget* view = View(ViewId::LeftPhoto);
+        QTest::mouseMove(view, at);
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent wheel(QPointF(at), view->mapToGlobal(QPointF(at)), QPoint(),
+                              QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        QApplication::processEvents();
+    }
+
+    // What the window shows of the photos' poses and the Plan points made
+    // from them, one entry a thing: the corners of each photo, its camera,
+    // its standpoint on the Plan and the Plan point of each of its marks.
+    using Seen = std::map<std::string, Point3D>;
+    Seen Now() {
+        Seen seen;
+        ManagPlan& plan = frame->plans.Plan(1);
+        for (Manag* page : frame->photoSet.pages) {
+            const std::string photo = NameOf(page) + " ";
+            if (Orientir* o = page->FindOrientir())
+                for (std::size_t i = 0; i < o->corners.size(); ++i)
+                    seen[photo + "corner " + std::to_string(i)] = {o->corners[i].position.x,
+                                                                   o->corners[i].position.y, 0};
+            seen[photo + "camera"] = {page->cameraPosition.x, page->cameraPosition.y,
+                                      page->cameraPosition.z};
+            for (Shape* s : plan.nodeList)
+                if (auto* ts = dynamic_cast<TsNode*>(s); ts && ts->photoList == &page->nodeList)
+                    seen[photo + "standpoint"] = {ts->X, ts->Y, ts->Z};
+            for (Shape* s : page->nodeList) {
+                auto* n = dynamic_cast<MapNode*>(s);
+                if (!n || dynamic_cast<MapNodeOrient*>(s))
+                    continue;
+                const std::string mark = photo +
+                                         (dynamic_cast<MapNodeMono*>(n) ? "mono " : "stereo ") +
+                                         std::to_string(n->number);
+                if (MapNode* on = plan.FindPlanNode(n))
+                    seen["plan of " + mark] = {on->X, on->Y, on->Z};
+            }
+        }
+        return seen;
+    }
+    // Everything of `seen` whose name starts with `prefix`.
+    static Seen Of(const Seen& seen, const std::string& prefix) {
+        Seen out;
+        for (const auto& [name, at] : seen)
+            if (name.rfind(prefix, 0) == 0)
+                out[name] = at;
+        return out;
+    }
+    static void ExpectSame(const Seen& expected, const Seen& got, double tolerance) {
+        ASSERT_EQ(expected.size(), got.size());
+        for (const auto& [name, at] : expected) {
+            const auto it = got.find(name);
+            ASSERT_NE(it, got.end()) << name;
+            EXPECT_NEAR(it->second.x, at.x, tolerance) << name;
+            EXPECT_NEAR(it->second.y, at.y, tolerance) << name;
+            EXPECT_NEAR(it->second.z, at.z, tolerance) << name;
+        }
+    }
+
+    // The program started anew with the document; the one message it gave
+    // (empty when none).
+    std::string OpenAnew(const std::string& path) {
+        messages.Clear();
+        EXPECT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(path)}));
+        if (!frame)
+            return {};
+        EXPECT_LE(messages.Texts().size(), 1u) << "one message at most";
+        return messages.Texts().empty() ? std::string() : messages.Texts().front();
+    }
+    // The edit's text replaced key by key, then `then` pressed.
+    void TypeSide(QLineEdit* edit, const char* text, Qt::Key then) {
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+        QTest::keyClick(edit, then);
+    }
+    std::string SaveAs(const std::string& name) {
+        const std::string path = folder + "/" + name;
+        usermenu::SaveAs(*frame, path);
+        return path;
+    }
+};
+
+// The corners A..D of a page stream's measuring object, as stored.
+std::array<PointD, 4> StoredCorners(const std::string& page) {
+    const std::size_t object = page.find("<Object type=\"Orientir\">");
+    std::array<PointD, 4> out{};
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t at = page.find(std::string("<") + names[i] + ">", object);
+        double x = 0, y = 0;
+        EXPECT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(page, "x", at), x));
+        EXPECT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(page, "y", at), y));
+        out[i] = {x, y};
+    }
+    return out;
+}
+
+// The page stream with its measuring object's corners replaced, written as
+// the program writes them.
+std::string WithCorners(std::string page, const std::array<PointD, 4>& corners) {
+    const std::size_t object = page.find("<Object type=\"Orientir\">");
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        for (const char* axis : {"x", "y"}) {
+            const std::size_t corner = page.find(std::string("<") + names[i] + ">", object);
+            const std::size_t open = page.find(std::string("<") + axis + ">", corner) + 3;
+            const std::size_t close = page.find('<', open);
+            const double v = axis[0] == 'x' ? corners[i].x : corners[i].y;
+            page.replace(open, close - open, platform::FormatFixedPoint(v, 6, true));
+        }
+    }
+    return page;
+}
+
+std::string CornersLost(std::size_t kept) {
+    const char* const from[] = {"углы A, B, C, D не восстановлены", "углы B, C, D не восстановлены",
+                                "углы C, D не восстановлены", "угол D не восстановлен"};
+    return from[kept];
+}
+
+}  // namespace
+
+// A document whose stored measuring object no click could have placed: a
+// corner far beyond its photo (each of A..D), two corners crossed, A, B, C
+// clockwise, a corner on another's spot or on one line with two others. The
+// program started anew with it names the corner and leaves it out with those
+// after it; that photo has no pose and nothing on the Plan comes from it,
+// while the other photo and its points stay exactly where the sound document
+// has them. Saved and opened again, the document shows the same without a
+// word, and holds the corners it showed.
+TEST_F(MeasuringObjectCornersTest, AStoredObjectNoClickCouldPlaceLeavesItsPhotoUnposed) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
+    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::RightPhoto, {{0.8, -1.2, 0}, {1.2, 1.6, 0}}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string sound = SaveAs("целый.mrv");
+    ASSERT_EQ(OpenAnew(sound), "");
+    const Seen soundSeen = Now();
+    const std::map<std::string, std::string> streams = scenedoc::Streams(sound);
+    const std::string page = platform::Cp1251ToUtf8(streams.at("xml1"));
+    // The photo of the first page stream, and the other one.
+    const std::string file = savedfiles::ElementText(page, "filePath");
+    const std::string damagedName =
+        file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1);
+    ASSERT_TRUE(damagedName == "left" || damagedName == "right") << file;
+    const std::string damaged = damagedName + " ";
+    const std::string other = damagedName == "left" ? "right " : "left ";
+    ASSERT_EQ(Of(soundSeen, "plan of ").size(), 9u)
+        << "three pairs, seen from both photos, and three mono points";
+    const std::array<PointD, 4> c = StoredCorners(page);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::array<PointD, 4>&)> damage;
+        std::string words;  // what the message says of the object
+        std::size_t kept;   // corners left
+    };
+    const std::vector<Case> cases{
+        {"A far right", [](auto& k) { k[0].x = 9000; },
+         "угол A: координата x «9000» далеко за краем снимка", 0},
+        {"B far left", [](auto& k) { k[1].x = -4500; },
+         "угол B: координата x «-4500» далеко за краем снимка", 1},
+        {"C far up", [](auto& k) { k[2].y = 5000; },
+         "угол C: координата y «5000» далеко за краем снимка", 2},
+        {"D far right", [](auto& k) { k[3].x = 5000; },
+         "угол D: координата x «5000» далеко за краем снимка", 3},
+        {"C and D crossed", [](auto& k) { std::swap(k[2], k[3]); },
+         "угол D: углы A, B, C, D указаны не по порядку обхода против часовой стрелки (стороны "
+         "пересекаются или идут по часовой стрелке)",
+         3},
+        {"A, B, C clockwise", [](auto& k) { std::swap(k[1], k[3]); },
+         "угол C: углы A, B, C указаны по часовой стрелке", 2},
+        {"B on A's spot",
+         [](auto& k) {
+             k[1] = {k[0].x + 1, k[0].y - 1};
+         },
+         "угол B: на месте угла A", 1},
+        {"C on the line A-B",
+         [](auto& k) {
+             k[2] = {2 * k[1].x - k[0].x, 2 * k[1].y - k[0].y};
+         },
+         "угол C: углы A, B, C на одной прямой", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::array<PointD, 4> corners = c;
+        k.damage(corners);
+        std::map<std::string, std::string> written = streams;
+        written["xml1"] = platform::Utf8ToCp1251(WithCorners(page, corners));
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, written);
+
+        const std::string said = OpenAnew(path);
+        ASSERT_NE(frame, nullptr);
+        const std::string named = "мерный объект: " + k.words + "; " + CornersLost(k.kept) +
+                                  ", положение снимка не вычисляется";
+        EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
+        // The corners read before the refused one, as stored; no pose, no
+        // standpoint, no Plan point from that photo.
+        const Seen seen = Now();
+        Seen expected = Of(soundSeen, other);
+        expected.insert({damaged + "camera", {0, 0, 0}});
+        for (std::size_t i = 0; i < k.kept; ++i)
+            expected.insert(
+                {damaged + "corner " + std::to_string(i), {corners[i].x, corners[i].y, 0}});
+        // The other photo's mono points stand where the sound document has them.
+        for (const auto& [name, at] : Of(soundSeen, "plan of " + other + "mono"))
+            expected.insert({name, at});
+        ExpectSame(expected, seen, 0);
+        Orientir* object = PhotoNamed(damagedName)->FindOrientir();
+        ASSERT_NE(object, nullptr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(object->cameraPos[i], 0) << i;
+        const scenedoc::DxfContent dxf = ExportDxf("opened.dxf");
+
+        // What is shown is saved, and comes back without a word.
+        const std::string again = SaveAs("сохранён.mrv");
+        const std::string stored = platform::Cp1251ToUtf8(scenedoc::Streams(again).at("xml1"));
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(stored.find(std::string("<") + "ABCD"[i] + ">") != std::string::npos,
+                      i < k.kept)
+                << "corner "
+                << "ABCD"[i];
+        EXPECT_EQ(OpenAnew(again), "");
+        ExpectSame(seen, Now(), 0);
+        EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
+    }
+}
+
+// Every order the four corners of the marker can be clicked in, on a photo
+// in "Установка ориентира": taken exactly when it goes round the marker
+// counter-clockwise (A may start at any corner), refused otherwise at the
+// click that breaks it, naming the corner to place again. Each taken order
+// goes on its own photo; saved and opened again, every photo holds its
+// object as clicked, without a word.
+TEST_F(MeasuringObjectCornersTest, EveryOrderOfFourCornerClicksIsTakenOnlyCounterClockwise) {
+    ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
+    ASSERT_NO_FATAL_FAILURE(
+        LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+    CloseWithEsc(D::BmpPath);
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    const char* const photos[] = {"left", "right", "third", "fourth"};
+    std::size_t photo = 0;
+    auto showNext = [&] {
+        ASSERT_NO_FATAL_FAILURE(
+            ShowPhotoPair(PhotoNamed(photos[photo]), PhotoNamed(photos[(photo + 1) % 4])));
+    };
+    ASSERT_NO_FATAL_FAILURE(showNext());
+    std::map<std::string, std::vector<QPoint>> clicked;
+
+    // The orders to refuse first, on the first photo; each taken one then
+    // moves on to the next photo.
+    std::vector<std::array<int, 4>> orders;
+    std::array<int, 4> each{0, 1, 2, 3};
+    do
+        orders.push_back(each);
+    while (std::next_permutation(each.begin(), each.end()));
+    auto goesRound = [](const std::array<int, 4>& o) {
+        for (int j = 1; j < 4; ++j)
+            if ((o[j] - o[j - 1] + 4) % 4 != 1)
+                return false;
+        return true;
+    };
+    std::stable_partition(orders.begin(), orders.end(),
+                          [&](const std::array<int, 4>& o) { return !goesRound(o); });
+    ASSERT_EQ(orders.size(), 24u);
+    int taken = 0;
+    for (const std::array<int, 4>& order : orders) {
+        const std::string what = std::to_string(order[0]) + std::to_string(order[1]) +
+                                 std::to_string(order[2]) + std::to_string(order[3]);
+        SCOPED_TRACE(what);
+        const bool round = goesRound(order);
+        const cv::Point3d a = kSquare[order[0]], b = kSquare[order[1]], c = kSquare[order[2]];
+        const bool abcLeft = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+        Orientir* placing = LeftObject();
+        ASSERT_NE(placing, nullptr);
+        ASSERT_TRUE(placing->corners.empty());
+        std::vector<QPoint> clicks;
+        for (int j = 0; j < 4; ++j) {
+            messages.Clear();
+            clicks.push_back(Corner(order[j]));
+            ClickLeft(clicks.back());
+            if (j == 2 && !abcLeft) {
+                EXPECT_EQ(messages.Texts(), std::vector<std::string>{kClockwise});
+                EXPECT_TRUE(placing->corners.empty()) << "the user starts again at A";
+                break;
+            }
+            if (j == 3 && !round) {
+                EXPECT_EQ(messages.Texts(), std::vector<std::string>{OutOfOrder("D")});
+                ASSERT_EQ(placing->corners.size(), 3u) << "A, B, C stay";
+                for (int u = 0; u < 3; ++u)
+                    UndoLeftCorner();
+                EXPECT_TRUE(placing->corners.empty());
+                break;
+            }
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        }
+        EXPECT_EQ(round, abcLeft && Page(ViewId::LeftPhoto)->FindOrientir() == placing);
+        if (round) {
+            ++taken;
+            EXPECT_EQ(Control<QLabel>(D::Orient, "1054")->text(),
+                      QString::fromUtf8(" Мерн.объект установлен"));
+            clicked[photos[photo]] = clicks;
+            ++photo;
+            if (photo < 4) {
+                ASSERT_NO_FATAL_FAILURE(showNext());
+            }
+        }
+    }
+    EXPECT_EQ(taken, 4);
+    ASSERT_EQ(clicked.size(), 4u);
+
+    messages.Clear();
+    CloseWithEsc(D::Orient);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const Seen shown = Now();
+    const std::string document = SaveAs("порядок.mrv");
+    ASSERT_EQ(OpenAnew(document), "");
+    ExpectSame(shown, Now(), 1e-6);
+    for (const auto& [name, clicks] : clicked) {
+        SCOPED_TRACE(name);
+        const Orientir* object = PhotoNamed(name)->FindOrientir();
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->corners.size(), 4u);
+    }
+}
+
+// A corner clicked one screen pixel from the one before (a double click's
+// wobble) is refused as on that corner's spot, at every zoom of the photo,
+// and the corners placed before stay. The object then placed
+// by clear clicks is taken; a C on the line through A and B names C.
+TEST_F(MeasuringObjectCornersTest, ACornerOnePixelFromAnotherIsRefusedAtEveryZoom) {
+    ASSERT_NO_FATAL_FAILURE(
+        LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+    CloseWithEsc(D::BmpPath);
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    Orientir* placing = LeftObject();
+    ASSERT_NE(placing, nullptr);
+    const QPoint a = Corner(0);
+    for (int notches : {0, -4, -8, 3, 8, 16, 24}) {
+        SCOPED_TRACE("zoom notches " + std::to_string(notches));
+        frame->FitToWindow(ViewId::LeftPhoto);
+        ZoomLeft(a, notches);
+        messages.Clear();
+        ClickLeft(a);
+        ASSERT_EQ(placing->corners.size(), 1u);
+        const PointD placed = placing->corners[0].position;
+        for (const QPoint wobble : {QPoint(1, 1), QPoint(1, 0), QPoint(0, -1), QPoint(-1, 1)}) {
+            messages.Clear();
+            ClickLeft(a + wobble);
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{OnSpot("B", "A")});
+            ASSERT_EQ(placing->corners.size(), 1u);
+            EXPECT_EQ(placing->corners[0].position.x, placed.x);
+            EXPECT_EQ(placing->corners[0].position.y, placed.y);
+        }
+        UndoLeftCorner();
+        ASSERT_TRUE(placing->corners.empty());
+    }
+    frame->FitToWindow(ViewId::LeftPhoto);
+    const QPoint b = Corner(1);
+    const std::pair<QPoint, std::string> steps[] = {
+        {a, ""},
+        {a + QPoint(1, 1), OnSpot("B", "A")},
+        {b, ""},
+        {b + (b - a),
+         "Углы A, B, C мерного объекта лежат на одной прямой: по ним положение "
+         "камеры не вычисляется.\nУкажите угол C в другом месте."},
+        {Corner(2), ""},
+        {Corner(3), ""},
+    };
+    for (const auto& [at, message] : steps) {
+        messages.Clear();
+        ClickLeft(at);
+        EXPECT_EQ(messages.Texts(),
+                  message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+    }
+    ASSERT_EQ(Page(ViewId::LeftPhoto)->FindOrientir(), placing);
+    ASSERT_TRUE(placing->IsComplete());
+    const std::vector<PointD> kept = placing->CornerPositions();
+    Press(Control<QPushButton>(D::Orient, "10428"));  // the right photo's marker
+    CloseWithEsc(D::Orient);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const Seen shown = Now();
+    ASSERT_EQ(OpenAnew(SaveAs("углы.mrv")), "");
+    ExpectSame(shown, Now(), 1e-6);
+}
+
+// In "Изменить положение" a corner of the recognised marker dropped across
+// a side of the object is refused: the sides would cross (the corner named)
+// or A, B, C would turn clockwise. The object, the poses and the Plan stay
+// as they were; saved and opened again, they come back so.
+TEST_F(MeasuringObjectCornersTest, ACornerDroppedAcrossASideIsRefusedAndNothingMoves) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}}));
+    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const Seen before = Now();
+    const scenedoc::DxfContent dxf = ExportDxf("before.dxf");
+    Orientir* object = Page(ViewId::LeftPhoto)->FindOrientir();
+    ASSERT_NE(object, nullptr);
+    struct Case {
+        int corner;
+        cv::Point3d to;
+        std::string message;
+    };
+    const Case cases[] = {
+        {0, {0.0, 1.3, 0}, OutOfOrder("A")},   // A above C-D: A-B crosses C-D
+        {1, {-1.3, 0.0, 0}, kClockwise},       // B left of D-A
+        {2, {-1.3, 0.0, 0}, OutOfOrder("C")},  // C left of D-A: B-C crosses D-A
+        {3, {1.3, 0.0, 0}, OutOfOrder("D")},   // D right of B-C: D-A crosses B-C
+    };
+    auto hoverAndClick = [&](QPoint at) {
+        ViewWidget* view = View(ViewId::LeftPhoto);
+        QTest::mouseMove(view, at);
+        view->repaint();
+        twophotos::Click(*frame, ViewId::LeftPhoto, at);
+        view->repaint();
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("corner " + std::to_string(k.corner));
+        ASSERT_TRUE(scene::InPicture(*frame->camera, Shot(ViewId::LeftPhoto), k.to));
+        usermenu::Choose(*frame, "Редактирование", 32813);
+        ASSERT_EQ(FrameState().iMode, ToolMode::Move);
+        hoverAndClick(
+            twophotos::Device(*frame, ViewId::LeftPhoto, object->corners[k.corner].position));
+        ASSERT_EQ(object->corners[k.corner].iState, 1) << "picked up";
+        messages.Clear();
+        hoverAndClick(At(ViewId::LeftPhoto, k.to));
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{k.message});
+        EXPECT_EQ(object->corners[k.corner].iState, 1) << "still picked up";
+        ExpectSame(before, Now(), 0);
+        usermenu::Choose(*frame, "Редактирование", 32813);
+        ASSERT_EQ(FrameState().iMode, ToolMode::None);
+        EXPECT_EQ(object->corners[k.corner].iState, 0);
+        ExpectSame(before, Now(), 0);
+    }
+    EXPECT_TRUE(ExportDxf("after.dxf") == dxf) << scenedoc::Describe(dxf);
+    messages.Clear();
+    ASSERT_EQ(OpenAnew(SaveAs("перетащен.mrv")), "");
+    ExpectSame(before, Now(), 1e-6);
+    EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
+}
+
+// "Установка ориентира": a side is taken from 0.01 m to 1000 m; below and
+// above, or anything that is no number, is refused with the one message
+// naming that range, and the sides stay. A side taken at either bound scales
+// every camera and Plan point by the same factor; saved and opened again,
+// the document shows the same.
+TEST_F(MeasuringObjectCornersTest, ASideIsTakenOnlyWithinItsRangeAndScalesEveryFigure) {
+    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const Seen at17 = Now();
+    const double side = frame->photoSet.dABi;
+    ASSERT_EQ(side, scenephotos::kSide);
+
+    frame->Action(32775)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    auto* ab = Control<QLineEdit>(D::Orient, "1036");
+    for (const char* text : {"0.009999", "0,000001", "0", "-2", "1000.001", "1e9", "abc", ""}) {
+        SCOPED_TRACE(text);
+        messages.Clear();
+        TypeSide(ab, text, Qt::Key_Return);
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{OrientDlg::kBadSideMessage});
+        EXPECT_EQ(OrientDlgInstance()->sideAB, side);
+    }
+    // Typed, left with Tab and the dialog closed: the close says why, and
+    // the sides stay.
+    messages.Clear();
+    TypeSide(ab, "0.000001", Qt::Key_Tab);
+    CloseWithEsc(D::Orient);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{OrientDlg::kBadSideMessage});
+    EXPECT_EQ(frame->photoSet.dABi, side);
+    ExpectSame(at17, Now(), 1e-9);
+
+    for (const char* text : {"0.01", "1000"}) {
+        SCOPED_TRACE(text);
+        double typed = 0;
+        ASSERT_TRUE(platform::ParseDoublePrefix(text, typed));
+        messages.Clear();
+        frame->Action(32775)->trigger();
+        ab = Control<QLineEdit>(D::Orient, "1036");
+        TypeSide(ab, text, Qt::Key_Return);
+        CloseWithEsc(D::Orient);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(frame->photoSet.dABi, typed);
+        const Seen scaled = Now();
+        ASSERT_EQ(scaled.size(), at17.size());
+        const double k = typed / side;
+        for (const auto& [name, at] : at17) {
+            const Point3D& now = scaled.at(name);
+            // Corners are photo pixels; everything else is in metres.
+            const double f = name.find("corner") != std::string::npos ? 1 : k;
+            for (auto [was, is] : {std::pair{at.x, now.x}, {at.y, now.y}, {at.z, now.z}})
+                EXPECT_NEAR(is, was * f, 1e-6 * std::abs(was * f) + 1e-12) << name;
+        }
+        const scenedoc::DxfContent dxf = ExportDxf("scaled.dxf");
+        ASSERT_EQ(OpenAnew(SaveAs("сторона.mrv")), "");
+        ExpectSame(scaled, Now(), 1e-6 * std::max(k, 1.0));
+        EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
+        EXPECT_EQ(frame->photoSet.dABi, typed);
+    }
+}
