@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -289,15 +290,21 @@ void CMainFrame::OnOpenFragmentFolder() {
 }
 
 QPrinter& CMainFrame::Printer() {
-    if (!printer_)
+    if (!printer_) {
         printer_ = platform::NewPrinterSetup();
+        QSettings profile = Profile();
+        platform::RestorePrinterSetup(*printer_, profile);
+    }
     return *printer_;
 }
 
 void CMainFrame::OnFilePrintSetup() {
     // The printer, its paper and orientation are chosen here; printing
     // later uses them without asking again.
-    platform::AskPrinter(Printer(), this);
+    if (platform::AskPrinter(Printer(), this)) {
+        QSettings profile = Profile();
+        platform::SavePrinterSetup(Printer(), profile);
+    }
 }
 
 CMainFrame::~CMainFrame() {

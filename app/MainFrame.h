@@ -23,6 +23,7 @@
 class CameraBase;
 class QAction;
 class QPrinter;
+class QSettings;
 class QDialog;
 class QSplitter;
 class QToolBar;
@@ -233,8 +234,10 @@ public:
     // The About box and the printer set-up (landscape by default).
     void OnAppAbout();
     void OnFilePrintSetup();
-    // The program's printer settings, landscape until the user changes them.
-    // Nothing is printed on it: each print is a job of its own made from it.
+    // The program's printer settings, landscape until the user changes them;
+    // a set-up the user chose is kept in the profile and comes back at the
+    // next start. Nothing is printed on it: each print is a job of its own
+    // made from it.
     QPrinter& Printer();
     // The print dialog (a second choice closes it); nothing without a photo.
     void OnFilePrint();
@@ -272,6 +275,8 @@ protected:
 public:
     // The document named on the command line; the title shows its path.
     bool OpenStartupDocument(const std::string& path);
+    // The user's profile: the recent files and the printer set-up.
+    static QSettings Profile();
     // The entries of the recent-file list, newest first (at most 4), kept
     // as absolute paths.
     static std::vector<std::string> RecentFiles();

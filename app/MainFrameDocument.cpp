@@ -40,11 +40,11 @@ std::string FullPath(const std::string& typed) {
         .toStdString();
 }
 
-QSettings RecentSettings() {
+}  // namespace
+
+QSettings CMainFrame::Profile() {
     return QSettings("Local AppWizard-Generated Applications", "MRV");
 }
-
-}  // namespace
 
 bool CMainFrame::PhotoLoaded() const {
     for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
@@ -272,7 +272,7 @@ bool CMainFrame::OpenStartupDocument(const std::string& typed) {
 }
 
 std::vector<std::string> CMainFrame::RecentFiles() {
-    QSettings settings = RecentSettings();
+    QSettings settings = Profile();
     std::vector<std::string> files;
     for (int i = 1; i <= kRecentCount; ++i) {
         const QString f = settings.value(QString("Recent File List/File%1").arg(i)).toString();
@@ -288,7 +288,7 @@ void CMainFrame::AddRecentFile(const std::string& typed) {
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     files.insert(files.begin(), path);
     if (files.size() > kRecentCount) files.resize(kRecentCount);
-    QSettings settings = RecentSettings();
+    QSettings settings = Profile();
     for (int i = 0; i < kRecentCount; ++i)
         settings.setValue(QString("Recent File List/File%1").arg(i + 1),
                           i < static_cast<int>(files.size()) ? QString::fromStdString(files[i])

@@ -18,6 +18,7 @@
 #include "model/Err.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
+#include "model/ManagPlanSum.h"
 #include "model/Shape.h"
 #include "model/ViewPort.h"
 
@@ -42,11 +43,15 @@ void ZoomAboutOrigin(ViewPort& port, bool in) {
 }
 
 // Print style on or off for every shape of the lists. On the Plan the
-// dimensions live in the drawing list, so both lists take it.
+// dimensions live in the drawing list, so both lists take it; the general
+// plan shows its parts' copies of the partial plans, which take it too.
 void SetMonochrome(Manag& manager, bool on) {
     manager.SetMonochrome(on);
     for (Shape* s : manager.drawList)
         s->SetMonochrome(on);
+    if (auto* general = dynamic_cast<ManagPlanSum*>(&manager))
+        for (const auto& part : general->Parts())
+            SetMonochrome(*part->copy, on);
 }
 
 // Print style around one page, whatever happens while it is painted: the

@@ -30,6 +30,8 @@ void TsNode::SetSize(float w) {
 void TsNode::SetMonochrome(bool on) {
     pen.color.print = kBlack;
     brush.print = kBlack;
+    // The numbers of the photos shown print black like every other number.
+    otherPairBrush.print = kBlack;
     monochrome = on;
 }
 

@@ -1,16 +1,87 @@
 #include "platform/ui/QtMessageBox.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "platform/MessageBox.h"
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/ModalDialog.h"
 
 namespace platform {
 namespace {
 
+// A message box that grows with its text only as far as the screen allows:
+// a longer text scrolls inside it, and its buttons stay on the screen.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // Sizes the box to its whole text first.
+        QMessageBox::showEvent(event);
+        FitTextOnScreen();
+    }
+
+private:
+    // The text goes into a scrolling area of a fixed height: the box sizes
+    // itself by its layout whenever that changes, and the layout keeps the
+    // box within the screen from then on.
+    void FitTextOnScreen() {
+        QScreen* shownOn = screen();
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!shownOn || !label || !grid || text_)
+            return;
+        const QRect room = shownOn->availableGeometry();
+        // The window system may tell the frame only once the box is shown:
+        // until then a title bar's room is kept.
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) +
+                             2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        const int frame = std::max(frameGeometry().height() - height(), titleBar);
+        const int excess = height() - (room.height() - frame);
+        if (excess <= 0)
+            return;
+        const int lines = 3 * label->fontMetrics().lineSpacing();
+        const int textHeight = std::max(label->height() - excess, lines);
+        const int textWidth = label->width();
+        const int labelHeight = label->height();
+
+        text_ = new QLabel(label->text());
+        text_->setObjectName(QStringLiteral("messageText"));
+        text_->setTextFormat(label->textFormat());
+        text_->setTextInteractionFlags(label->textInteractionFlags());
+        text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text_->setWordWrap(true);
+        auto* area = new QScrollArea(this);
+        area->setObjectName(QStringLiteral("messageTextArea"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setWidgetResizable(true);
+        area->setWidget(text_);
+        // The text keeps the width it was wrapped at, beside the scroll bar.
+        const int bar = area->verticalScrollBar()->sizeHint().width();
+        area->setFixedSize(textWidth + bar, textHeight);
+        delete grid->replaceWidget(label, area);
+        label->hide();
+        setFixedSize(width() + bar, height() - labelHeight + textHeight);
+        FitOnScreen(*this);
+    }
+
+    QLabel* text_ = nullptr;  // the text when it scrolls
+};
+
 MsgResult ShowQt(const MessageRequest& r) {
-    QMessageBox box(DialogOwner());
+    MessageBox box(DialogOwner());
     box.setWindowTitle(r.caption.empty() ? QStringLiteral("MRV") : QString::fromStdString(r.caption));
     box.setText(BreakableText(QString::fromStdString(r.text)));
     switch (r.icon) {

@@ -1,6 +1,8 @@
 #pragma once
 
-// Shows the core's message boxes as real dialogs over the active window.
+// Shows the core's message boxes as real dialogs over the active window. A
+// text too tall for the screen scrolls inside its box, which stays on the
+// screen with its buttons.
 #include <QString>
 
 namespace platform {

@@ -4,6 +4,7 @@
 #include <memory>
 
 class QPrinter;
+class QSettings;
 class QWidget;
 
 // Asking the user where and how to print. The program shows the print
@@ -25,6 +26,13 @@ PrinterHandler SetPrinterHandler(PrinterHandler handler);
 // default printer (with none, a PDF file still to be chosen), landscape.
 // Nothing is printed on it; each print is a job of its own (PrintJob).
 std::unique_ptr<QPrinter> NewPrinterSetup();
+
+// The set-up kept in the user's profile and brought back from it at the
+// next start: the printer or the PDF file, paper, orientation, margins,
+// colour, copies and page order. A profile without one, or naming a printer
+// the system no longer has, leaves the printer as it is.
+void SavePrinterSetup(const QPrinter& printer, QSettings& profile);
+void RestorePrinterSetup(QPrinter& printer, QSettings& profile);
 
 // A test seam on purpose: with the system's printers hidden a new set-up
 // starts as on a machine without a printer, so tests hold alike with and

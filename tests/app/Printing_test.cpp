@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -793,9 +795,15 @@ protected:
         PrintingTest::SetUp();
         PlaceTexts();
     }
-    // A fresh program with the stage and the texts, nothing printed and
-    // nothing set up yet.
+    // A fresh program of a new user with the stage and the texts, nothing
+    // printed and nothing set up yet: the profile keeps no set-up.
     void StartAnew() {
+        CMainFrame::Profile().clear();
+        Restart();
+    }
+    // The program started again by the same user, with the stage and the
+    // texts.
+    void Restart() {
         StartAndStage();
         PlaceTexts();
     }
@@ -1005,4 +1013,108 @@ TEST_F(PrintingWithoutPrinterTest, ThePrintDialogsPdfFileIsPrintedInto) {
     ExpectViews(before);
     EXPECT_FALSE(FrameState().bModified);
     EXPECT_TRUE(qt.Containing("while printer is active").empty());
+}
+
+namespace {
+
+// The first page's size in whole millimetres, as pdfinfo reads it.
+QSize PageMm(const std::string& pdf) {
+    const QStringList words = QString::fromStdString(testenv::PdfInfo(pdf, "Page size")).split(' ');
+    if (words.size() < 3)
+        return {};
+    return QSize(static_cast<int>(std::lround(words[0].toDouble() / 72 * 25.4)),
+                 static_cast<int>(std::lround(words[2].toDouble() / 72 * 25.4)));
+}
+
+}  // namespace
+
+// The set-up chosen is the user's: the program started again prints with
+// it, its PDF file and paper included, and asks nothing; a cancelled set-up
+// keeps the one chosen before it, a new choice replaces it. Each sequence
+// starts as a new user's program.
+TEST_F(PrintingWithoutPrinterTest, TheSetUpChosenComesBackAfterARestart) {
+    const std::string dir = testenv::NewTempDir("print-restart");
+    const std::string a = dir + "/план.pdf", b = dir + "/другой.pdf";
+    // Each set-up chooses A5, which no new set-up has.
+    platform::SetPrinterHandler([this](QPrinter& printer, QWidget*) {
+        ++printerQuestions;
+        if (!setupAnswer)
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(*setupAnswer));
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        return true;
+    });
+    struct Step {
+        enum Kind { YesToQuestion, SetUp, Cancel, Restart, Print } kind;
+        std::string file;
+    };
+    const Step restart{Step::Restart, {}}, print{Step::Print, {}}, cancel{Step::Cancel, {}};
+    const auto setUp = [](const std::string& file) { return Step{Step::SetUp, file}; };
+    const auto yes = [](const std::string& file) { return Step{Step::YesToQuestion, file}; };
+    const std::pair<const char*, std::vector<Step>> sequences[] = {
+        {"Да to the question, the PDF file chosen; restart; print", {yes(a), restart, print}},
+        {"set up from the menu; restart twice; print", {setUp(a), restart, restart, print}},
+        {"set up, printed; restart; print", {setUp(a), print, restart, print}},
+        {"set up one file, then another; restart; print", {setUp(a), setUp(b), restart, print}},
+        {"set up, then a cancelled set-up; restart; print", {setUp(a), cancel, restart, print}},
+        {"set up after a restart; restart; print", {restart, setUp(b), restart, print}},
+        {"nothing set up; restart; print", {restart, print}},
+    };
+    bool first = true;
+    for (const auto& [what, steps] : sequences) {
+        SCOPED_TRACE(what);
+        if (!std::exchange(first, false))
+            StartAnew();
+        std::string chosen;  // the file the set-up holds: none at first
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const Step& step = steps[i];
+            messages.Clear();
+            printerQuestions = 0;
+            std::filesystem::remove(a);
+            std::filesystem::remove(b);
+            switch (step.kind) {
+                case Step::Restart:
+                    ASSERT_NO_FATAL_FAILURE(Restart());
+                    break;
+                case Step::SetUp:
+                case Step::Cancel:
+                    setupAnswer =
+                        step.kind == Step::SetUp ? std::optional(step.file) : std::nullopt;
+                    SetUpFromMenu();
+                    if (step.kind == Step::SetUp)
+                        chosen = step.file;
+                    EXPECT_TRUE(messages.Texts().empty());
+                    break;
+                case Step::YesToQuestion:
+                    ASSERT_TRUE(chosen.empty());
+                    setupAnswer = step.file;
+                    messages.Answer(platform::MsgResult::Yes);
+                    PrintAsSetUp(false, false, true, false);
+                    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNoPrinter});
+                    EXPECT_EQ(printerQuestions, 1);
+                    chosen = step.file;
+                    break;
+                case Step::Print:
+                    messages.Answer(platform::MsgResult::No);
+                    PrintAsSetUp(false, false, true, false);
+                    EXPECT_EQ(printerQuestions, 0) << "nothing asked again";
+                    if (chosen.empty()) {
+                        EXPECT_EQ(messages.Texts(), std::vector<std::string>{kNoPrinter});
+                    } else {
+                        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+                        EXPECT_EQ(testenv::PdfPages(chosen), 1);
+                        ExpectPlanTexts(chosen, 1);
+                        EXPECT_EQ(PageMm(chosen), QSize(210, 148)) << "A5 across";
+                    }
+                    for (const std::string& other : {a, b}) {
+                        if (other != chosen) {
+                            EXPECT_FALSE(std::filesystem::exists(other)) << other;
+                        }
+                    }
+                    break;
+            }
+        }
+    }
 }

@@ -7,19 +7,14 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "tests/app/SceneDocument.h"
-#include "tests/support/PdfFiles.h"
+#include "tests/support/OffscreenScreen.h"
 
 // The program's windows on the screens users have: the main window, every
 // dialog and panel it opens, also while and after the marker is recognised,
@@ -33,11 +28,9 @@ constexpr const char* kScreenVariable = "MRV_TEST_SCREEN";
 class WindowsOnScreenTest : public SceneDocumentTest {
 protected:
     void SetUp() override {
-        const char* screen = std::getenv(kScreenVariable);
-        if (!screen)
+        wanted = testenv::ScreenAskedFor(kScreenVariable);
+        if (wanted.isEmpty())
             GTEST_SKIP() << "run by WindowsOnScreen.EveryWindowLiesOnCommonScreens";
-        const QString size = QString::fromLatin1(screen);
-        wanted = QSize(size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
         SceneDocumentTest::SetUp();
     }
 
@@ -172,35 +165,14 @@ TEST_F(WindowsOnScreenTest, EveryWindowLiesOnTheScreenAndDialogsLeaveTheViews) {
     PlanKey(Qt::Key_H, Qt::ControlModifier);
 }
 
-namespace {
-
-std::string ThisProgram() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
-}  // namespace
-
 // The test above in a program of its own on an offscreen screen of each
 // common size: a small laptop's and a desktop's.
 TEST(WindowsOnScreen, EveryWindowLiesOnCommonScreens) {
-    const std::string program = ThisProgram();
-    ASSERT_FALSE(program.empty());
-    const std::string dir = testenv::NewTempDir("screens");
+    ASSERT_FALSE(testenv::ThisProgram().empty());
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
-        SCOPED_TRACE(name);
-        const std::string config = dir + "/" + name + ".json";
-        std::ofstream(config) << "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
-                                 "\"width\": "
-                              << size.width() << ", \"height\": " << size.height()
-                              << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}], "
-                                 "\"windowFrameMargins\": true}";
-        const std::string output = testenv::CommandOutput(
-            std::string(kScreenVariable) + "=" + name +
-            " QT_QPA_PLATFORM='offscreen:configfile=" + config + "' '" + program +
-            "' --gtest_filter='WindowsOnScreenTest.*' --gtest_brief=0 2>&1; echo \"exit=$?\"");
+        SCOPED_TRACE(testenv::ScreenName(size));
+        const std::string output =
+            testenv::RunOnScreen(size, kScreenVariable, "WindowsOnScreenTest.*");
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
     }

@@ -303,8 +303,11 @@ TEST_F(NodeKindsTest, StandpointColours) {
     t.SetMonochrome(true);
     EXPECT_EQ(t.pen.color.Current(t.monochrome), MapNode::kBlack);
     EXPECT_EQ(t.brush.Current(t.monochrome), MapNode::kBlack);
+    EXPECT_EQ(t.otherPairBrush.Current(t.monochrome), MapNode::kBlack)
+        << "the number of a photo shown prints black too";
     t.SetMonochrome(false);
     EXPECT_EQ(t.pen.color.Current(t.monochrome), TsNode::kOrange) << "orange after printing";
+    EXPECT_EQ(t.otherPairBrush.Current(t.monochrome), MapNode::kRed) << "red after printing";
 
     t.SetColorByName("Green");
     EXPECT_EQ(t.pen.color.normal, TsNode::kOrange) << "only Orange is known";
