@@ -48,6 +48,7 @@
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
 #include "model/OrientLine.h"
+#include "model/Orientir.h"
 #include "model/Shape.h"
 #include "model/ToolMode.h"
 #include "platform/MessageBox.h"
@@ -1194,9 +1195,15 @@ void CMainFrame::OnImproveCalibration() {
 }
 
 void CMainFrame::ArmMeasuringObject(ViewId view) {
-    // The creation tool takes a new measuring object of the page's series.
-    if (Manag* page = ShownPage(view))
-        page->StartNewShape(ToolMode::Orientir);
+    // The creation tool takes a new measuring object of the page's series,
+    // or goes on with the one the page has short of a corner: the clicks
+    // place the corners it lacks.
+    if (Manag* page = ShownPage(view)) {
+        if (Orientir* unfinished = page->FindUnfinishedOrientir())
+            page->ResumeOrientir(*unfinished);
+        else
+            page->StartNewShape(ToolMode::Orientir);
+    }
     FrameState().iMode = ToolMode::Orientir;
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/SizesFile.h"
@@ -32,6 +33,7 @@
 #include "orientation/Calculate.h"
 #include "orientation/MZavod3.h"
 #include "orientation/Orientir.h"
+#include "orientation/PhotoSet.h"
 #include "platform/Desktop.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -73,6 +75,21 @@ Orientir* ArmedOrientir(Manag* page) {
     if (!page || page->currentTool != &page->newShapeTool)
         return nullptr;
     return dynamic_cast<Orientir*>(page->newShapeTool.shape);
+}
+
+// The photo's measuring object has its four corners: one short of a corner
+// is still to be set.
+bool ObjectSet(Manag* page) {
+    return page && page->FindOrientir() && !page->FindUnfinishedOrientir();
+}
+
+// The photos whose objects are short of a corner.
+std::vector<Manag*> Unfinished(const PhotoSet& photos) {
+    std::vector<Manag*> out;
+    for (Manag* page : photos.pages)
+        if (page->FindUnfinishedOrientir())
+            out.push_back(page);
+    return out;
 }
 
 }  // namespace
@@ -203,7 +220,7 @@ void OrientDlg::RefreshStatus() {
     for (auto [view, status, undo] : {std::tuple{ViewId::LeftPhoto, &leftStatus, undoLeft_},
                                       std::tuple{ViewId::RightPhoto, &rightStatus, undoRight_}}) {
         Manag* page = frame_.ShownPage(view);
-        if (page && page->FindOrientir()) {
+        if (ObjectSet(page)) {
             *status = QString::fromUtf8(kObjectSet);
             undo->setEnabled(false);
         } else {
@@ -323,6 +340,7 @@ struct HeldRedraws {
 
 void OrientDlg::OnRecognizeAruco() {
     const bool planWasEmpty = frame_.plans.Shown().nodeList.empty();
+    const std::vector<Manag*> unfinished = Unfinished(frame_.photoSet);
     {
         const HeldRedraws held;
         try {
@@ -337,7 +355,7 @@ void OrientDlg::OnRecognizeAruco() {
     for (auto [view, status, undo] : {std::tuple{ViewId::LeftPhoto, &leftStatus, undoLeft_},
                                       std::tuple{ViewId::RightPhoto, &rightStatus, undoRight_}}) {
         Manag* page = frame_.ShownPage(view);
-        if (!page || !page->FindOrientir())
+        if (!ObjectSet(page))
             continue;
         if (page->bCreating && dynamic_cast<Orientir*>(page->newShapeTool.shape))
             page->EndCurrentTool();
@@ -352,7 +370,13 @@ void OrientDlg::OnRecognizeAruco() {
     // dialog closes.
     if (frame_.photoSet.AnyOriented()) {
         const HeldRedraws held;
-        frame_.camera->RecomputeOrientation(true);
+        // Objects short of a corner that a marker completed bring their
+        // photos' points onto the Plan.
+        std::vector<const Manag*> completed;
+        for (Manag* page : unfinished)
+            if (ObjectSet(page))
+                completed.push_back(page);
+        frame_.camera->RecomputeWithCompleted(completed);
         if (planWasEmpty)
             frame_.FitToWindow(ViewId::Plan);
         RefreshStatus();
@@ -371,14 +395,22 @@ void OrientDlg::OnObjectSet() {
     StoreSides();
     WriteSizeFile();
     const ViewId active = frame_.ActiveView();
+    Manag* resumed = nullptr;
     if (active == ViewId::LeftPhoto || active == ViewId::RightPhoto) {
-        if (Manag* page = frame_.ShownPage(active))
+        if (Manag* page = frame_.ShownPage(active)) {
+            if (page->currentTool == &page->newShapeTool && page->newShapeTool.resumed)
+                resumed = page;
             page->EndCurrentTool();
+        }
         const bool left = active == ViewId::LeftPhoto;
         (left ? leftStatus : rightStatus) = QString::fromUtf8(kObjectSet);
         (left ? undoLeft_ : undoRight_)->setEnabled(false);
     }
     frame_.plans.EnsureOrientirs();
+    // An object the open left short of a corner poses its photo at once:
+    // its points wait for nothing else.
+    if (resumed && ObjectSet(resumed))
+        frame_.camera->RecomputeWithCompleted({resumed});
     UpdateControls();
 }
 

@@ -31,7 +31,8 @@ public:
     ~OrientDlg() override;
 
     void OnInitDialog();
-    // Status of the two shown photos; arms the placing on a photo without one.
+    // Status of the two shown photos; arms the placing on a photo without
+    // one, or with one short of a corner (its missing corners to place).
     void RefreshStatus();
     void OnSelchangeKind();
     void UpdateKindControls();

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
 #include "model/NodeRef.h"
+#include "model/Orientir.h"
 #include "model/Shape.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
@@ -35,7 +37,12 @@ Manag::~Manag() {
 
 void Manag::Paint(QPainter& g, const ViewPort& vp) {
     currentTool->PaintPass(g, vp);
-    for (Shape* s : nodeList) s->Draw(g, vp);
+    // A shape resumed by the creation tool is drawn once, as being placed.
+    const Shape* placing =
+        currentTool == &newShapeTool && newShapeTool.resumed ? newShapeTool.shape : nullptr;
+    for (Shape* s : nodeList)
+        if (s != placing)
+            s->Draw(g, vp);
     const int mode = FrameState().iMode;
     if ((mode == ToolMode::MapNode || mode == ToolMode::MapNodeMono) &&
         ShellInstance().SightShown(mode)) {
@@ -55,13 +62,41 @@ void Manag::StartNewShape(int shapeType) {
         bCreating = false;
         return;
     }
-    // A shape still held by the creation tool is abandoned, not leaked.
-    if (newShapeTool.shape && newShapeTool.shape != shape) delete newShapeTool.shape;
+    // A shape still held by the creation tool is abandoned, not leaked; one
+    // resumed belongs to the list.
+    if (newShapeTool.shape && newShapeTool.shape != shape && !newShapeTool.resumed)
+        delete newShapeTool.shape;
     placedShape = shape;
     shape->orientNumber = orientNumber;
     newShapeTool.shape = shape;
+    newShapeTool.resumed = false;
     currentTool = &newShapeTool;
     shape->SetOwner(&nodeList);
+}
+
+void Manag::ResumeOrientir(Orientir& object) {
+    bCreating = true;
+    if (newShapeTool.shape && newShapeTool.shape != &object && !newShapeTool.resumed)
+        delete newShapeTool.shape;
+    // The corners something on the photo hangs on stay: taking one back
+    // would leave that drawing on nothing.
+    object.minCorners = 0;
+    for (ShapeList* list : {&nodeList, &drawList})
+        for (Shape* s : *list)
+            for (MapNode** ref : ShapeRegistry::NodeRefs(*s))
+                for (std::size_t i = 0; i < object.corners.size(); ++i)
+                    if (*ref == &object.corners[i])
+                        object.minCorners = std::max<std::uint64_t>(object.minCorners, i + 1);
+    object.redoCorners.clear();
+    placedShape = &object;
+    newShapeTool.shape = &object;
+    newShapeTool.resumed = true;
+    currentTool = &newShapeTool;
+}
+
+Orientir* Manag::FindUnfinishedOrientir() {
+    Orientir* o = FindOrientir();
+    return o && o->corners.size() < 4 ? o : nullptr;
 }
 
 void Manag::EndCurrentTool() {

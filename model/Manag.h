@@ -49,6 +49,11 @@ public:
     // Arms the creation tool with a new shape of the type; a type that makes
     // no shape leaves everything as it is.
     void StartNewShape(int shapeType);
+    // Arms the creation tool with the page's measuring object short of a
+    // corner, as it stands in the node list: the next clicks place its
+    // missing corners, and the corners placed may be taken back, but those
+    // a drawing of the page hangs on.
+    void ResumeOrientir(Orientir& object);
     // Leaves the current tool (committing or dropping a shape under
     // construction) and makes the idle tool current.
     void EndCurrentTool();
@@ -58,6 +63,9 @@ public:
 
     // --- queries over the page's objects ---
     Orientir* FindOrientir();
+    // The page's measuring object when it has fewer than four corners (a
+    // damaged document's, or one whose corners were taken back), else null.
+    Orientir* FindUnfinishedOrientir();
     // The first measuring object of the list, or null.
     static Orientir* FirstOrientir(const ShapeList& list);
     OrientLine* FindOrientLine();
@@ -116,7 +124,9 @@ public:
     // The Plan points of the page's stereo pairs and mono points are solved
     // again and moved (after a pose pass) or added (after reading).
     void RecomputePlanPoints();
-    void BuildPlanPoints();
+    // With `posed`: only what is not on the Plan yet and stands on or pairs
+    // with one of those pages, whose objects were just completed.
+    void BuildPlanPoints(const std::vector<const Manag*>* posed = nullptr);
     // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
     std::string WriteCoordinateList() const;
 

@@ -4,7 +4,10 @@
 #include "model/ShapeRegistry.h"
 
 // A manager destroyed while a shape is under construction takes it along.
-NewShape::~NewShape() { delete shape; }
+NewShape::~NewShape() {
+    if (!resumed)
+        delete shape;
+}
 
 void NewShape::PaintPass(QPainter& g, const ViewPort& vp) {
     if (shape) shape->DrawPreview(g, vp);
@@ -19,6 +22,12 @@ bool NewShape::OnTypedPoint(PointD p) { return shape && shape->AddTypedPoint(p);
 void NewShape::Leave() {
     if (!shape) return;
     shape->Finish();
+    if (resumed) {
+        // It stays where it stands, with the points it has now.
+        shape = nullptr;
+        resumed = false;
+        return;
+    }
     if (shape->IsComplete()) {
         if (shape->bTool) {
             for (Shape* produced : shape->GetProducedShapes()) list->PushBack(produced);

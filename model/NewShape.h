@@ -19,5 +19,9 @@ public:
     bool IsBaseDrawShape() override;
     bool IsToolShape() override;
 
-    Shape* shape = nullptr;  // owned while set
+    Shape* shape = nullptr;  // owned while set, unless resumed
+    // The shape stands in the list already and goes on taking points (a
+    // measuring object an open left short of a corner): the tool neither
+    // adds it again nor deletes it, finished or not.
+    bool resumed = false;
 };

@@ -299,14 +299,15 @@ void Orientir::OnClick(const ViewPort& vp) {
         return;
     // A corner the pose could not be computed with is refused at once; the
     // corners before it stay, but for a clockwise A, B, C: the user starts
-    // again at A.
+    // again at A (or after the corners that cannot be taken back).
     std::vector<PointD> placed = CornerPositions();
     placed.push_back(vp.cursorWorld);
     if (const CornerFault fault = CheckCorner(placed, placed.size() - 1, RoomAt(vp))) {
         platform::ShowMessage(fault.Message(), platform::MsgButtons::Ok);
         if (fault.kind == CornerFault::Kind::Clockwise) {
             redoCorners.clear();
-            corners.clear();
+            while (corners.size() > minCorners)
+                corners.pop_back();
         }
         return;
     }
@@ -558,6 +559,23 @@ void Orientir::BuildRectangle(double a, double b) {
     corners.emplace_back(PointD{a, -b}, "B");
     corners.emplace_back(PointD{a, b}, "C");
     corners.emplace_back(PointD{-a, b}, "D");
+}
+
+void Orientir::SetCorners(PointD a, PointD b, PointD c, PointD d) {
+    const PointD p[4] = {a, b, c, d};
+    redoCorners.clear();
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i == corners.size()) {
+            corners.emplace_back(p[i], kCornerNames[i]);
+            continue;
+        }
+        MapNodeOrient& corner = corners[i];
+        corner.iState = 0;
+        corner.position = p[i];
+        corner.X = p[i].x;
+        corner.Y = p[i].y;
+        corner.Z = 0;
+    }
 }
 
 // ---------------------------------------------------------------- XML

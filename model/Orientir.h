@@ -114,6 +114,9 @@ public:
                                  std::string& fault);
 
     std::vector<PointD> CornerPositions() const;
+    // The four corners A, B, C, D at these places: those it has move there
+    // (what hangs on them stays on them), the missing ones are added.
+    void SetCorners(PointD a, PointD b, PointD c, PointD d);
 
     double rotation[3][3] = {};              // camera frame -> Plan frame, row by row
     double cameraPos[3] = {};                // camera position in the Plan frame

@@ -426,6 +426,13 @@ bool AddMeasuringObject(Manag& page, const std::vector<cv::Point2f>& corners, fl
     }
     const double h = page.pagePicture->GetInfo().height;
     auto yUp = [h](const cv::Point2f& p) { return PointD{double(p.x), h - double(p.y)}; };
+    // An object short of a corner takes the marker's corners in its place:
+    // what hangs on its corners stays on them.
+    if (Orientir* unfinished = page.FindUnfinishedOrientir()) {
+        unfinished->SetCorners(yUp(corners[3]), yUp(corners[2]), yUp(corners[1]), yUp(corners[0]));
+        StorePose(n, *unfinished, page);
+        return true;
+    }
     auto* orientir =
         new Orientir(yUp(corners[3]), yUp(corners[2]), yUp(corners[1]), yUp(corners[0]));
     // The object of the page's series, as one marked by hand is.
@@ -472,7 +479,10 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
         job.page = page;
         if (page && HasPicture(*page)) {
             ++count;
-            job.kind = page->FindOrientir() ? PhotoJob::Kind::Oriented : PhotoJob::Kind::Search;
+            // An object short of a corner is searched for as none.
+            job.kind = page->FindOrientir() && !page->FindUnfinishedOrientir()
+                           ? PhotoJob::Kind::Oriented
+                           : PhotoJob::Kind::Search;
         }
     }
     int shown = 0;

@@ -180,6 +180,16 @@ void CameraModel::RecomputeOrientation(bool withPoses) {
         ShellInstance().RedrawView(ViewId::LeftPhoto);
 }
 
+void CameraModel::RecomputeWithCompleted(const std::vector<const Manag*>& completed) {
+    RecomputeOrientation(true);
+    if (completed.empty())
+        return;
+    if (PhotoSet* photos = PhotoSetInstance())
+        photos->AddPlanPointsOf(completed);
+    // What measures on the new points, as the open measures it after them.
+    RecomputeOrientation(false);
+}
+
 // ---------------------------------------------------------------- Plan points
 
 void Manag::RecomputePlanPoints() {
@@ -218,14 +228,20 @@ void Manag::RecomputePlanPoints() {
             plans->UpdateCameraStandpoint(*p);
 }
 
-void Manag::BuildPlanPoints() {
+void Manag::BuildPlanPoints(const std::vector<const Manag*>* posed) {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     if (!plans)
         return;
+    auto isPosed = [posed](const Manag* page) {
+        return !posed || std::find(posed->begin(), posed->end(), page) != posed->end();
+    };
+    const bool own = isPosed(this);
     PartnerIndex partners(*this);
     for (Shape* s : nodeList) {
         if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
+            if (!own || (posed && plans->FindPlanNode(*this, mono)))
+                continue;
             if (auto p = ReconstructMonoPoint(*this, mono->position))
                 plans->AddMonoNode(*this, *p, pageNumber, mono);
             continue;
@@ -237,7 +253,7 @@ void Manag::BuildPlanPoints() {
             continue;
         for (MapNode* partner : partners.PartnersOf(*node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
-            if (!partnerPage)
+            if (!partnerPage || !(own || isPosed(partnerPage)))
                 continue;
             auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
             if (!stereo)
@@ -274,6 +290,14 @@ void PhotoSet::AddAllPlanPoints() {
     for (Manag* page : pages)
         if (page->FindOrientir())
             page->BuildPlanPoints();
+}
+
+void PhotoSet::AddPlanPointsOf(const std::vector<const Manag*>& posed) {
+    if (posed.empty())
+        return;
+    for (Manag* page : pages)
+        if (page->FindOrientir())
+            page->BuildPlanPoints(&posed);
 }
 
 void PlaceMonoNodeOnPlan(int number, Manag& page) {

@@ -23,6 +23,7 @@
 #include "model/ToolMode.h"
 #include "model/TsNode.h"
 #include "orientation/Orientir.h"
+#include "shapes/DimLine.h"
 #include "platform/Cp1251.h"
 #include "platform/Numbers.h"
 #include "tests/app/ProgramStart.h"
@@ -59,6 +60,44 @@ std::string OnSpot(const char* corner, const char* of) {
            ".\nУкажите угол " + corner + " в другом месте.";
 }
 
+// The corners A..D of a page stream's measuring object, as stored.
+std::array<PointD, 4> StoredCorners(const std::string& page) {
+    const std::size_t object = page.find("<Object type=\"Orientir\">");
+    std::array<PointD, 4> out{};
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t at = page.find(std::string("<") + names[i] + ">", object);
+        double x = 0, y = 0;
+        EXPECT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(page, "x", at), x));
+        EXPECT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(page, "y", at), y));
+        out[i] = {x, y};
+    }
+    return out;
+}
+
+// The page stream with its measuring object's corners replaced, written as
+// the program writes them.
+std::string WithCorners(std::string page, const std::array<PointD, 4>& corners) {
+    const std::size_t object = page.find("<Object type=\"Orientir\">");
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        for (const char* axis : {"x", "y"}) {
+            const std::size_t corner = page.find(std::string("<") + names[i] + ">", object);
+            const std::size_t open = page.find(std::string("<") + axis + ">", corner) + 3;
+            const std::size_t close = page.find('<', open);
+            const double v = axis[0] == 'x' ? corners[i].x : corners[i].y;
+            page.replace(open, close - open, platform::FormatFixedPoint(v, 6, true));
+        }
+    }
+    return page;
+}
+
+std::string CornersLost(std::size_t kept) {
+    const char* const from[] = {"углы A, B, C, D не восстановлены", "углы B, C, D не восстановлены",
+                                "углы C, D не восстановлены", "угол D не восстановлен"};
+    return from[kept];
+}
+
 class MeasuringObjectCornersTest : public SceneDocumentTest {
 protected:
     std::string NameOf(const Manag* page) {
@@ -79,8 +118,9 @@ protected:
     void UndoLeftCorner() { Press(Control<QPushButton>(D::Orient, "1027")); }
 
     // The pointer over the left photo at `at`, the wheel turned `notches`.
-    void ZoomLeft(QPoint at, int notches) {
-        ViewWidget* view = View(ViewId::LeftPhoto);
+    void ZoomLeft(QPoint at, int notches) { Zoom(ViewId::LeftPhoto, at, notches); }
+    void Zoom(ViewId v, QPoint at, int notches) {
+        ViewWidget* view = View(v);
         QTest::mouseMove(view, at);
         for (int i = 0; i < std::abs(notches); ++i) {
             QWheelEvent wheel(QPointF(at), view->mapToGlobal(QPointF(at)), QPoint(),
@@ -165,45 +205,92 @@ protected:
         usermenu::SaveAs(*frame, path);
         return path;
     }
-};
 
-// The corners A..D of a page stream's measuring object, as stored.
-std::array<PointD, 4> StoredCorners(const std::string& page) {
-    const std::size_t object = page.find("<Object type=\"Orientir\">");
-    std::array<PointD, 4> out{};
-    const char* names[] = {"A", "B", "C", "D"};
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t at = page.find(std::string("<") + names[i] + ">", object);
-        double x = 0, y = 0;
-        EXPECT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(page, "x", at), x));
-        EXPECT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(page, "y", at), y));
-        out[i] = {x, y};
+    // The sound document of the scene: the marker recognised on both
+    // photos, three pairs and three mono points, saved and opened anew. The
+    // photo of its first page stream is the one its damaged copies damage.
+    struct Sound {
+        std::string path;
+        std::map<std::string, std::string> streams;
+        std::string page;               // the first page stream, as text
+        std::string damagedName;        // its photo: "left" or "right"
+        std::array<PointD, 4> corners;  // its measuring object's, as stored
+        Seen seen;                      // what the window shows of it
+        scenedoc::DxfContent dxf;       // and its DXF
+        std::vector<savedfiles::DxfEntity> entities;
+    };
+    void MakeSound(Sound& sound) {
+        ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+        ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+        ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
+        ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::RightPhoto, {{0.8, -1.2, 0}, {1.2, 1.6, 0}}));
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        sound.path = SaveAs("целый.mrv");
+        ASSERT_EQ(OpenAnew(sound.path), "");
+        sound.seen = Now();
+        ASSERT_EQ(Of(sound.seen, "plan of ").size(), 9u)
+            << "three pairs, seen from both photos, and three mono points";
+        sound.dxf = ExportDxf("целый.dxf");
+        sound.entities = savedfiles::ReadDxfEntities(folder + "/целый.dxf");
+        sound.streams = scenedoc::Streams(sound.path);
+        sound.page = platform::Cp1251ToUtf8(sound.streams.at("xml1"));
+        const std::string file = savedfiles::ElementText(sound.page, "filePath");
+        sound.damagedName = file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1);
+        ASSERT_TRUE(sound.damagedName == "left" || sound.damagedName == "right") << file;
+        sound.corners = StoredCorners(sound.page);
     }
-    return out;
-}
+    // A copy of the sound document whose first page's measuring object holds
+    // `corners`.
+    std::string WriteDamaged(const Sound& sound, const std::array<PointD, 4>& corners) {
+        std::map<std::string, std::string> written = sound.streams;
+        written["xml1"] = platform::Utf8ToCp1251(WithCorners(sound.page, corners));
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, written);
+        return path;
+    }
 
-// The page stream with its measuring object's corners replaced, written as
-// the program writes them.
-std::string WithCorners(std::string page, const std::array<PointD, 4>& corners) {
-    const std::size_t object = page.find("<Object type=\"Orientir\">");
-    const char* names[] = {"A", "B", "C", "D"};
-    for (int i = 0; i < 4; ++i) {
-        for (const char* axis : {"x", "y"}) {
-            const std::size_t corner = page.find(std::string("<") + names[i] + ">", object);
-            const std::size_t open = page.find(std::string("<") + axis + ">", corner) + 3;
-            const std::size_t close = page.find('<', open);
-            const double v = axis[0] == 'x' ? corners[i].x : corners[i].y;
-            page.replace(open, close - open, platform::FormatFixedPoint(v, 6, true));
+    // The photo view showing the page.
+    ViewId ViewOf(const Manag* page) {
+        EXPECT_TRUE(Page(ViewId::LeftPhoto) == page || Page(ViewId::RightPhoto) == page);
+        return Page(ViewId::LeftPhoto) == page ? ViewId::LeftPhoto : ViewId::RightPhoto;
+    }
+    // What "Установка ориентира" says of the photo in the view, and its
+    // undo button.
+    QString Status(ViewId v) {
+        QLabel* label = Control<QLabel>(D::Orient, v == ViewId::LeftPhoto ? "1054" : "1055");
+        return label ? label->text() : QString();
+    }
+    QPushButton* UndoButton(ViewId v) {
+        return Control<QPushButton>(D::Orient, v == ViewId::LeftPhoto ? "1027" : "10320");
+    }
+    void OpenOrientDialog() {
+        usermenu::Choose(*frame, "Обработка снимков", 32775);
+        ASSERT_TRUE(frame->IsDialogOpen(D::Orient));
+    }
+    // A click on the photo pixel `at`, the view zoomed in about it first so
+    // that a screen pixel is about a thousandth of a photo pixel (a corner put
+    // back where the marker's was found), then fitted again.
+    void ClickExactly(ViewId v, PointD at) {
+        frame->FitToWindow(v);
+        // The right view zooms two steps a notch.
+        Zoom(v, twophotos::Device(*frame, v, at), v == ViewId::LeftPhoto ? 40 : 20);
+        twophotos::Click(*frame, v, twophotos::Device(*frame, v, at));
+        frame->FitToWindow(v);
+    }
+    // The sound document's poses and Plan points: corners clicked agree to a
+    // hundredth of a pixel, everything in metres to a tenth of a millimetre.
+    static void ExpectAsSound(const Seen& sound, const Seen& got) {
+        ASSERT_EQ(got.size(), sound.size());
+        for (const auto& [name, at] : sound) {
+            const auto it = got.find(name);
+            ASSERT_NE(it, got.end()) << name;
+            const double tolerance = name.find(" corner ") != std::string::npos ? 0.01 : 1e-4;
+            EXPECT_NEAR(it->second.x, at.x, tolerance) << name;
+            EXPECT_NEAR(it->second.y, at.y, tolerance) << name;
+            EXPECT_NEAR(it->second.z, at.z, tolerance) << name;
         }
     }
-    return page;
-}
-
-std::string CornersLost(std::size_t kept) {
-    const char* const from[] = {"углы A, B, C, D не восстановлены", "углы B, C, D не восстановлены",
-                                "углы C, D не восстановлены", "угол D не восстановлен"};
-    return from[kept];
-}
+};
 
 }  // namespace
 
@@ -216,26 +303,14 @@ std::string CornersLost(std::size_t kept) {
 // has them. Saved and opened again, the document shows the same without a
 // word, and holds the corners it showed.
 TEST_F(MeasuringObjectCornersTest, AStoredObjectNoClickCouldPlaceLeavesItsPhotoUnposed) {
-    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
-    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
-    ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::RightPhoto, {{0.8, -1.2, 0}, {1.2, 1.6, 0}}));
-    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    const std::string sound = SaveAs("целый.mrv");
-    ASSERT_EQ(OpenAnew(sound), "");
-    const Seen soundSeen = Now();
-    const std::map<std::string, std::string> streams = scenedoc::Streams(sound);
-    const std::string page = platform::Cp1251ToUtf8(streams.at("xml1"));
+    Sound sound;
+    ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
+    const Seen& soundSeen = sound.seen;
+    const std::string& damagedName = sound.damagedName;
     // The photo of the first page stream, and the other one.
-    const std::string file = savedfiles::ElementText(page, "filePath");
-    const std::string damagedName =
-        file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1);
-    ASSERT_TRUE(damagedName == "left" || damagedName == "right") << file;
     const std::string damaged = damagedName + " ";
     const std::string other = damagedName == "left" ? "right " : "left ";
-    ASSERT_EQ(Of(soundSeen, "plan of ").size(), 9u)
-        << "three pairs, seen from both photos, and three mono points";
-    const std::array<PointD, 4> c = StoredCorners(page);
+    const std::array<PointD, 4> c = sound.corners;
 
     struct Case {
         const char* what;
@@ -273,10 +348,7 @@ TEST_F(MeasuringObjectCornersTest, AStoredObjectNoClickCouldPlaceLeavesItsPhotoU
         SCOPED_TRACE(k.what);
         std::array<PointD, 4> corners = c;
         k.damage(corners);
-        std::map<std::string, std::string> written = streams;
-        written["xml1"] = platform::Utf8ToCp1251(WithCorners(page, corners));
-        const std::string path = folder + "/повреждён.mrv";
-        savedfiles::WriteStreams(path, written);
+        const std::string path = WriteDamaged(sound, corners);
 
         const std::string said = OpenAnew(path);
         ASSERT_NE(frame, nullptr);
@@ -591,4 +663,271 @@ TEST_F(MeasuringObjectCornersTest, ASideIsTakenOnlyWithinItsRangeAndScalesEveryF
         EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
         EXPECT_EQ(frame->photoSet.dABi, typed);
     }
+}
+
+// A document whose measuring object lost corner D (or C and D) at the open:
+// "Установка ориентира" shows that photo as not set, and the corners it
+// lacks, clicked where the marker's were, finish it. The photo is posed and
+// its points come onto the Plan at the fourth click, as in the sound
+// document to a tenth of a millimetre, in the window and in the DXF; saved
+// and opened in a fresh start, the document shows the same without a word.
+TEST_F(MeasuringObjectCornersTest, AnObjectTheOpenLeftShortOfACornerIsFinishedByClicks) {
+    Sound sound;
+    ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
+    const QString set = QString::fromUtf8(" Мерн.объект установлен");
+    const QString notSet = QString::fromUtf8(" не установлен");
+    struct Case {
+        const char* what;
+        std::function<void(std::array<PointD, 4>&)> damage;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"D far right", [](auto& k) { k[3].x = 5000; }, 3},
+        {"C far up", [](auto& k) { k[2].y = 5000; }, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::array<PointD, 4> corners = sound.corners;
+        k.damage(corners);
+        const std::string said = OpenAnew(WriteDamaged(sound, corners));
+        ASSERT_NE(frame, nullptr);
+        const std::string named = CornersLost(k.kept) +
+                                  ", положение снимка не вычисляется, пока объект не указан или "
+                                  "не распознан заново";
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+        Manag* page = PhotoNamed(sound.damagedName);
+        Orientir* object = page->FindOrientir();
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->corners.size(), k.kept);
+        const ViewId v = ViewOf(page);
+        const ViewId w = v == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto;
+
+        ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+        EXPECT_EQ(Status(v), notSet);
+        EXPECT_TRUE(UndoButton(v)->isEnabled());
+        EXPECT_EQ(Status(w), set);
+        EXPECT_FALSE(UndoButton(w)->isEnabled());
+        messages.Clear();
+        for (std::size_t i = k.kept; i < 4; ++i) {
+            SCOPED_TRACE("corner " + std::to_string(i));
+            ClickExactly(v, sound.corners[i]);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            ASSERT_EQ(page->FindOrientir(), object);
+            ASSERT_EQ(object->corners.size(), i + 1);
+            if (i < 3) {
+                EXPECT_EQ(Status(v), notSet);
+                EXPECT_EQ(page->cameraPosition.x, 0) << "no pose before the fourth corner";
+            }
+        }
+        // Posed at once, the dialog still open.
+        EXPECT_EQ(Status(v), set);
+        EXPECT_FALSE(UndoButton(v)->isEnabled());
+        ExpectAsSound(sound.seen, Now());
+        CloseWithEsc(D::Orient);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const Seen shown = Now();
+        ExpectAsSound(sound.seen, shown);
+        const scenedoc::DxfContent dxf = ExportDxf("finished.dxf");
+        EXPECT_TRUE(dxf == sound.dxf) << scenedoc::Describe(dxf);
+        const std::vector<savedfiles::DxfEntity> entities =
+            savedfiles::ReadDxfEntities(folder + "/finished.dxf");
+        savedfiles::ExpectSameEntities(sound.entities, entities, 1e-4);
+
+        EXPECT_EQ(OpenAnew(SaveAs("исправлен.mrv")), "");
+        ExpectSame(shown, Now(), 1e-6);
+        EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf);
+        savedfiles::ExpectSameEntities(entities,
+                                       savedfiles::ReadDxfEntities(folder + "/reopened.dxf"), 1e-5);
+        ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+        EXPECT_EQ(Status(ViewId::LeftPhoto), set);
+        EXPECT_EQ(Status(ViewId::RightPhoto), set);
+        CloseWithEsc(D::Orient);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+}
+
+// The undo button of "Установка ориентира" on an object the open left with
+// A and B: it takes back the corners placed since, and the stored ones, as
+// for a new object; a refused click keeps what is placed (a clockwise C
+// starts again at A); closing the dialog keeps what is placed, and the next
+// opening goes on from there. Whatever the way, the four corners at their
+// places pose the photo as in the sound document.
+TEST_F(MeasuringObjectCornersTest, TheUndoButtonTakesBackTheCornersOfAResumedObject) {
+    Sound sound;
+    ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
+    std::array<PointD, 4> damaged = sound.corners;
+    damaged[2].y = 5000;
+    const std::string path = WriteDamaged(sound, damaged);
+    const PointD& c = sound.corners[2];
+    const PointD& b = sound.corners[1];
+    const PointD& a = sound.corners[0];
+    // Mirrored in A-B: A, B, C go clockwise.
+    const PointD across{a.x + b.x - c.x, a.y + b.y - c.y};
+    // 'A'..'D': a click on that corner's place; 'u': the undo button; 'o': C
+    // on B's spot; 'x': C across A-B; 'e': the dialog closed and opened again.
+    struct Case {
+        const char* steps;
+        std::vector<std::size_t> corners;  // after each step
+        std::vector<std::string> said;     // by the step that refuses
+    };
+    const std::string onB = OnSpot("C", "B");
+    const Case cases[] = {
+        {"CuCD", {3, 2, 3, 4}, {}},
+        {"uBCD", {1, 2, 3, 4}, {}},
+        {"uuuABCD", {1, 0, 0, 1, 2, 3, 4}, {}},
+        {"oCD", {2, 3, 4}, {onB}},
+        {"xABCD", {0, 1, 2, 3, 4}, {kClockwise}},
+        {"CeD", {3, 3, 4}, {}},
+        {"ueBCD", {1, 1, 2, 3, 4}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.steps);
+        ASSERT_NE(OpenAnew(path).find(CornersLost(2)), std::string::npos);
+        Manag* page = PhotoNamed(sound.damagedName);
+        const ViewId v = ViewOf(page);
+        Orientir* object = page->FindOrientir();
+        ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+        std::vector<std::string> said;
+        for (std::size_t i = 0; k.steps[i]; ++i) {
+            const char step = k.steps[i];
+            SCOPED_TRACE(std::string(1, step) + " at " + std::to_string(i));
+            messages.Clear();
+            if (step >= 'A' && step <= 'D')
+                ClickExactly(v, sound.corners[step - 'A']);
+            else if (step == 'o')
+                ClickExactly(v, {b.x + 1, b.y});
+            else if (step == 'x')
+                ClickExactly(v, across);
+            else if (step == 'u')
+                Press(UndoButton(v));
+            else if (step == 'e') {
+                CloseWithEsc(D::Orient);
+                EXPECT_EQ(page->cameraPosition.x, 0) << "no pose yet";
+                ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+                EXPECT_EQ(Status(v), QString::fromUtf8(" не установлен"));
+            }
+            const std::vector<std::string> now = messages.Texts();
+            said.insert(said.end(), now.begin(), now.end());
+            ASSERT_EQ(page->FindOrientir(), object);
+            EXPECT_EQ(object->corners.size(), k.corners[i]);
+        }
+        EXPECT_EQ(said, k.said);
+        EXPECT_EQ(Status(v), QString::fromUtf8(" Мерн.объект установлен"));
+        ExpectAsSound(sound.seen, Now());
+        CloseWithEsc(D::Orient);
+    }
+}
+
+// "Распознать квадратный маркер Aruco" on a photo whose object the open left
+// short of a corner (some placed again or taken back since) finds the marker
+// there, as on a photo without an object: the marker's corners replace the
+// object's, and the photo is posed with its points on the Plan as in the
+// sound document. The other photo, set already, is not searched again.
+TEST_F(MeasuringObjectCornersTest, TheMarkerFoundReplacesAnObjectShortOfACorner) {
+    Sound sound;
+    ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
+    std::array<PointD, 4> damaged = sound.corners;
+    damaged[2].y = 5000;
+    const std::string path = WriteDamaged(sound, damaged);
+    struct Case {
+        const char* what;
+        std::function<void(ViewId)> before;
+    };
+    const Case cases[] = {
+        {"as opened", [](ViewId) {}},
+        {"C placed", [&](ViewId v) { ClickExactly(v, sound.corners[2]); }},
+        {"B taken back", [&](ViewId v) { Press(UndoButton(v)); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(OpenAnew(path).find(CornersLost(2)), std::string::npos);
+        Manag* page = PhotoNamed(sound.damagedName);
+        const ViewId v = ViewOf(page);
+        Orientir* object = page->FindOrientir();
+        Orientir* other =
+            Page(v == ViewId::LeftPhoto ? ViewId::RightPhoto : ViewId::LeftPhoto)->FindOrientir();
+        const std::vector<PointD> otherCorners = other->CornerPositions();
+        ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+        k.before(v);
+        messages.Clear();
+        Press(Control<QPushButton>(D::Orient, "10428"));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(Status(v), QString::fromUtf8(" Мерн.объект установлен"));
+        EXPECT_FALSE(UndoButton(v)->isEnabled());
+        ASSERT_EQ(page->FindOrientir(), object);
+        ASSERT_EQ(object->corners.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(object->corners[i].position.x, sound.corners[i].x, 1e-5) << i;
+            EXPECT_NEAR(object->corners[i].position.y, sound.corners[i].y, 1e-5) << i;
+        }
+        EXPECT_EQ(other->CornerPositions(), otherCorners);
+        const Seen shown = Now();
+        ExpectSame(sound.seen, shown, 1e-6);
+        CloseWithEsc(D::Orient);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(OpenAnew(SaveAs("распознан.mrv")), "");
+        ExpectSame(shown, Now(), 1e-6);
+    }
+}
+
+// A dimension of the photo drawn from corner A: in a copy of the document
+// whose object lost D at the open, the undo button takes back C and B but
+// not A, which the dimension hangs on; B, C, D clicked again finish the
+// object, and the dimension, still on A, measures what it measured.
+TEST_F(MeasuringObjectCornersTest, TheUndoButtonLeavesTheCornerADimensionHangsOn) {
+    Sound sound;
+    ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
+    Manag* page = PhotoNamed(sound.damagedName);
+    ViewId v = ViewOf(page);
+    usermenu::Choose(*frame, "Обработка снимков", 32777);
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimLine);
+    for (const PointD at : {sound.corners[0], scene::Pixel(*frame->camera, Shot(v), {1.5, 1.0, 0}),
+                            scene::Pixel(*frame->camera, Shot(v), {0.5, 2.0, 0})})
+        twophotos::Click(*frame, v, twophotos::Device(*frame, v, at));
+    usermenu::Choose(*frame, "Обработка снимков", 32777);
+    ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    auto dimensionOf = [](Manag& p) -> DimLine* {
+        for (Shape* s : p.nodeList)
+            if (auto* d = dynamic_cast<DimLine*>(s))
+                return d;
+        return nullptr;
+    };
+    DimLine* dim = dimensionOf(*page);
+    ASSERT_NE(dim, nullptr);
+    ASSERT_EQ(dim->nodeA, &page->FindOrientir()->corners[0]);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string measured = SaveAs("размер.mrv");
+    ASSERT_EQ(OpenAnew(measured), "");
+    const double length = dimensionOf(*PhotoNamed(sound.damagedName))->length;
+    ASSERT_GT(length, 0);
+
+    Sound withDimension = sound;
+    withDimension.streams = scenedoc::Streams(measured);
+    withDimension.page = platform::Cp1251ToUtf8(withDimension.streams.at("xml1"));
+    ASSERT_NE(withDimension.page.find("/" + sound.damagedName + "."), std::string::npos);
+    std::array<PointD, 4> damaged = sound.corners;
+    damaged[3].x = 5000;
+    ASSERT_NE(OpenAnew(WriteDamaged(withDimension, damaged)).find(CornersLost(3)),
+              std::string::npos);
+    page = PhotoNamed(sound.damagedName);
+    v = ViewOf(page);
+    Orientir* object = page->FindOrientir();
+    dim = dimensionOf(*page);
+    ASSERT_NE(dim, nullptr);
+    ASSERT_EQ(dim->nodeA, &object->corners[0]);
+    ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+    for (std::size_t left : {2u, 1u, 1u}) {
+        Press(UndoButton(v));
+        EXPECT_EQ(object->corners.size(), left);
+    }
+    EXPECT_EQ(dim->nodeA, &object->corners[0]);
+    messages.Clear();
+    for (int i = 1; i < 4; ++i)
+        ClickExactly(v, sound.corners[i]);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(Status(v), QString::fromUtf8(" Мерн.объект установлен"));
+    ExpectAsSound(sound.seen, Now());
+    EXPECT_EQ(dim->nodeA, &object->corners[0]);
+    EXPECT_NEAR(dim->length, length, 1e-4);
+    CloseWithEsc(D::Orient);
 }

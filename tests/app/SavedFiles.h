@@ -19,6 +19,7 @@
 #include "document/DocStorage.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "platform/Numbers.h"
 #include "tests/document/DocumentFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -71,6 +72,90 @@ inline DxfContent ExportDxf(CMainFrame& frame, const std::string& path) {
     dialogs.answers = {path};
     frame.Action(32788)->trigger();
     return ReadDxf(path);
+}
+
+// One entity of a DXF file's ENTITIES section: its kind, its text (a TEXT's)
+// and its coordinates by group code (10, 20, 30: the point or first end; 11,
+// 21, 31: the second end).
+struct DxfEntity {
+    std::string kind;
+    std::string text;
+    std::map<int, double> at;
+};
+
+inline std::vector<DxfEntity> ReadDxfEntities(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    std::istringstream in(platform::Cp1251ToUtf8(bytes));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::vector<DxfEntity> out;
+    bool entities = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::size_t start = lines[i].find_first_not_of(' ');
+        const std::string code = start == std::string::npos ? "" : lines[i].substr(start);
+        const std::string& value = lines[i + 1];
+        if (code == "2" && value == "ENTITIES")
+            entities = true;
+        if (!entities)
+            continue;
+        if (code == "0") {
+            if (value == "ENDSEC" || value == "EOF")
+                break;
+            out.push_back({value, {}, {}});
+            continue;
+        }
+        if (out.empty())
+            continue;
+        if (code == "1") {
+            out.back().text = value;
+            continue;
+        }
+        int group = 0;
+        for (char c : code)
+            group = group * 10 + (c - '0');
+        double v = 0;
+        if (group >= 10 && group < 40 && platform::ParseDoublePrefix(value, v))
+            out.back().at[group] = v;
+    }
+    return out;
+}
+
+// Every entity of `expected` has its own in `got`, of the same kind and
+// text, whose coordinates all lie within `tolerance` of its; none is left
+// over.
+inline void ExpectSameEntities(const std::vector<DxfEntity>& expected,
+                               const std::vector<DxfEntity>& got, double tolerance) {
+    EXPECT_EQ(got.size(), expected.size());
+    std::vector<bool> taken(got.size(), false);
+    auto describe = [](const DxfEntity& e) {
+        std::string out = e.kind + (e.text.empty() ? "" : " \"" + e.text + "\"");
+        for (const auto& [code, v] : e.at)
+            out += " " + std::to_string(code) + "=" + std::to_string(v);
+        return out;
+    };
+    for (const DxfEntity& e : expected) {
+        bool found = false;
+        for (std::size_t j = 0; j < got.size() && !found; ++j) {
+            const DxfEntity& g = got[j];
+            if (taken[j] || g.kind != e.kind || g.text != e.text || g.at.size() != e.at.size())
+                continue;
+            bool near = true;
+            for (const auto& [code, v] : e.at) {
+                const auto it = g.at.find(code);
+                near = near && it != g.at.end() && std::abs(it->second - v) <= tolerance;
+            }
+            if (near)
+                taken[j] = found = true;
+        }
+        EXPECT_TRUE(found) << "no entity like " << describe(e);
+    }
+    for (std::size_t j = 0; j < got.size(); ++j)
+        EXPECT_TRUE(taken[j]) << "left over: " << describe(got[j]);
 }
 
 inline std::string Describe(const DxfContent& dxf) {
