@@ -806,3 +806,104 @@ TEST_F(StoredNumbersTest, AHugeDamagedValueIsQuotedShort) {
     for (const QString& line : QString::fromStdString(said).split('\n'))
         EXPECT_LE(line.size(), 250) << line.toStdString();
 }
+
+// The stitch line of two series, drawn in the window from the stereo points
+// 1 and 2 both pairs have on the same targets: each stored number of it
+// damaged is named with its photo and its points; a damaged colour gives way
+// to black, a damaged point or photo number leaves the line out, and what
+// is shown is saved and opens again without a word.
+TEST_F(StoredNumbersTest, AStitchLineWithADamagedNumberIsNamedAndCostsWhatTheMessageSays) {
+    ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
+    const std::vector<cv::Point3d> common = TwoTargetsEveryPhotoSees();
+    ASSERT_EQ(common.size(), 2u);
+    for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+        ShowPair(a, b);
+        ASSERT_NO_FATAL_FAILURE(MarkStereo(common));
+    }
+    // "Вид → Линия связывания мерных объектов": points 1 and 2 on "left",
+    // then on "third".
+    ShowPair("left", "third");
+    usermenu::Choose(*frame, "Вид", 32830);
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        for (int number : {1, 2}) {
+            MapNode* node = Page(v)->FindNode(number);
+            ASSERT_NE(node, nullptr) << number;
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();
+            twophotos::Click(*frame, v, at);
+        }
+    frame->ResetMode(false);
+    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string made = folder + "/сшит.mrv";
+    usermenu::SaveAs(*frame, made);
+    ASSERT_EQ(OpenAnew(made), "");
+    const std::map<std::string, std::string> base = SavedAs("целый.mrv");
+    std::string page;
+    for (const auto& [name, bytes] : base)
+        if (name.rfind("xml", 0) == 0 &&
+            platform::Cp1251ToUtf8(bytes).find("<Object type=\"OrientLine\">") != std::string::npos)
+            page = name;
+    ASSERT_FALSE(page.empty()) << "the stitch line is stored";
+    const std::string photo = Listed(base, page);
+    const std::string line = "линия сшивки от стереоточки 1 до стереоточки 2: ";
+    const std::string text = platform::Cp1251ToUtf8(base.at(page));
+    const std::string mark = "<Object type=\"OrientLine\">";
+
+    struct Field {
+        const char* value;
+        const char* said;  // after the line's name; empty: named by its other point
+        Cost cost;
+        const char* taken;
+    };
+    // The values that keep the line are damaged together; each that leaves
+    // it out, alone.
+    const std::vector<std::vector<Field>> rounds = {
+        {{"r", "цвет: красная составляющая", Cost::Kept, "0"},
+         {"b", "цвет: синяя составляющая", Cost::Kept, "0"},
+         {"orientNumber", "номер мерного объекта", Cost::Dropped, ""}},
+        {{"nodeNumber1", "", Cost::LeftOut, ""}},
+        {{"zavodNumber", "номер второго снимка", Cost::LeftOut, ""}},
+    };
+    for (const std::vector<Field>& round : rounds) {
+        for (const char* value : kDamagedValues) {
+            SCOPED_TRACE(std::string(round.front().value) + " = \"" + value + "\"");
+            std::string damagedText = text, expected = text;
+            bool kept = true;
+            for (const Field& field : round) {
+                damagedText = WithValue(damagedText, mark, "", field.value, value);
+                if (field.cost == Cost::Kept)
+                    expected = WithValue(expected, mark, "", field.value, field.taken);
+                kept = kept && field.cost != Cost::LeftOut;
+            }
+            std::map<std::string, std::string> damaged = base;
+            damaged[page] = platform::Utf8ToCp1251(damagedText);
+            ASSERT_NE(damaged, base);
+            const std::string path = folder + "/повреждён.mrv";
+            savedfiles::WriteStreams(path, damaged);
+            const std::string said = Open(path);
+            for (const Field& field : round) {
+                const std::string named =
+                    photo +
+                    (*field.said ? line + field.said
+                                 : std::string("линия сшивки от точки до стереоточки 2: номер "
+                                               "первой точки")) +
+                    " «" + value + "»";
+                EXPECT_NE(said.find("\n" + named), std::string::npos) << named << "\n" << said;
+            }
+
+            const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+            const std::string stored = platform::Cp1251ToUtf8(saved.at(page));
+            if (kept) {
+                EXPECT_EQ(stored, expected);
+                EXPECT_EQ(frame->photoSet.stitches.size(), 1u);
+            } else {
+                EXPECT_EQ(stored.find(mark), std::string::npos) << stored;
+                EXPECT_TRUE(frame->photoSet.stitches.empty());
+            }
+            EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
+            savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
+        }
+    }
+}
