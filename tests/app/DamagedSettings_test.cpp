@@ -334,7 +334,9 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
     const std::string counted = "снимки взяты по потокам документа";
     const std::string pictureGone =
         "снимок 2 (поток xml2): нет рисунка (нет потока \"" + picture + "\")";
-    const std::string pointsGone = "снимок 1: ситуационная точка (4)";
+    const std::string pointsGone =
+        "снимок 1 (left.jpg): стереоточки, второй снимок пары которых "
+        "не прочитан, — не восстановлены (4)";
     const std::string secondGone = "снимок 2 (нет потока xml2)";
     const std::string lower =
         "число снимков (ManagCount = 1) меньше, чем снимков в потоках документа (последний "

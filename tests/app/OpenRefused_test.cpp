@@ -373,7 +373,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"no Plan and no notes", lean, 2, "", ""},
         {"no picture of the second photo", onePhoto, 1, notes,
          "Не удалось прочитать из документа:\nснимок 2 (поток xml2): нет рисунка (нет потока \"" +
-             picture + "\")\nснимок 1: ситуационная точка (3)"},
+             picture +
+             "\")\nснимок 1 (left.jpg): стереоточки, второй снимок пары которых не прочитан, — не "
+             "восстановлены (3)"},
         {"the Plan cut short", planCut, 2, notes, "план (поток Plan): текст XML оборван"},
         {"a page stream cut short", pageCut, 2, notes, "снимок 2 (поток xml2): текст XML оборван"},
         {"a page stream with a damaged tag", pageTag, 2, notes,
@@ -390,16 +392,20 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"a photo longer than the file", pictureLong, 1, notes,
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
         {"a side that cannot be, and no second page", badSide, 1, notes,
-         "снимок 2 (нет потока xml2)\nснимок 1: ситуационная точка (3)\nпоток \"" + picture +
+         "снимок 2 (нет потока xml2)\nснимок 1 (left.jpg): стереоточки, второй снимок пары которых "
+         "не прочитан, — не восстановлены (3)\nпоток \"" +
+             picture +
              "\" (имя неизвестно, не прочитан)\n\nНеверные размеры мерного объекта в документе "
              "(A --> B = -1.7): стороны должны быть от 0.01 до 1000 м."},
         {"a camera the database lacks, and no second page", otherCamera, 1, notes,
          "(имя неизвестно, не прочитан)\n\nФотоаппарат с данными параметрами в базе не "
          "обнаружен."},
         {"a Plan cut short with an object of an unknown kind", planCutUnknown, 2, notes,
-         "план: неизвестный тип \"Cloud\"\nплан (поток Plan): текст XML оборван"},
+         "план мерного объекта 1: объект неизвестного вида (Cloud) — объект не показан и при "
+         "сохранении не будет записан\nплан (поток Plan): текст XML оборван"},
         {"nothing but an object of an unknown kind", onlyUnknown, 0, "",
-         "снимки 1..2 (нет потоков xml1..xml2)\nплан: неизвестный тип \"Cloud\""},
+         "снимки 1..2 (нет потоков xml1..xml2)\nплан мерного объекта 1: объект неизвестного вида "
+         "(Cloud) — объект не показан"},
     };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
