@@ -107,60 +107,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
-    // The photos loaded, the third and fourth made measuring object 2, the
-    // markers recognised; each pair gets stereo points 1 and 2 on targets
-    // every photo sees (the stitch ends) and 3, 4 of its own.
-    void MarkTwoSeries() {
-        ASSERT_NO_FATAL_FAILURE(
-            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
-        CloseWithEsc(D::BmpPath);
-        common = TwoTargetsEveryPhotoSees();
-        ASSERT_EQ(common.size(), 2u);
-        frame->Action(32775)->trigger();
-        ShowPair("third", "fourth");
-        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
-        ASSERT_NE(number, nullptr);
-        number->setValue(2);
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        CloseWithEsc(D::Orient);
-        for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
-            ShowPair(a, b);
-            std::vector<cv::Point3d> points = common;
-            for (const cv::Point3d& p : SeenByPair(a, b, 2, common))
-                points.push_back(p);
-            ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
-        }
-        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    }
-
-
-    // The photo's stereo point clicked in its view where the view snaps
-    // onto it.
-    void ClickPoint(ViewId v, int number) {
-        MapNode* node = Page(v)->FindNode(number);
-        ASSERT_NE(node, nullptr) << number;
-        ClickSpot(v, twophotos::Device(*frame, v, node->position));
-    }
-    void ClickSpot(ViewId v, QPoint at) {
-        QTest::mouseMove(View(v), at);
-        View(v)->repaint();
-        twophotos::Click(*frame, v, at);
-    }
-
-    // "Вид → Линия связывания мерных объектов": on "left" from point 1 to
-    // 2, on "third" from 2 to 1, so that the stitch turns series 2 right
-    // round, far from where its own frame has it.
-    void DrawStitch() {
-        ShowPair("left", "third");
-        usermenu::Choose(*frame, "Вид", 32830);
-        ClickPoint(ViewId::LeftPhoto, 1);
-        ClickPoint(ViewId::LeftPhoto, 2);
-        ClickPoint(ViewId::RightPhoto, 2);
-        ClickPoint(ViewId::RightPhoto, 1);
-        frame->ResetMode(false);
-        ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
-    }
-
     // "Присоединить к общему плану" for the photo's series: the anchor on
     // its point 1, then the anchor's place and the direction on the
     // general plan.
@@ -261,7 +207,6 @@ protected:
         QApplication::processEvents();
     }
 
-    std::vector<cv::Point3d> common;
 };
 
 }  // namespace
