@@ -161,6 +161,9 @@ private:
     ShapeList& SelectionNodes();
     // Takes a Plan node with its dependants out of the node list.
     void DropPlanNode(MapNode* node);
+    // A deletion took points or drawings of the plan: it ends the plan's
+    // redo, and the general plan's when it shows the plan.
+    void ChangedByDeletion();
     // Moves the measuring object, the nodes with what hangs on them, and the
     // drawing by one and the same move of a shape.
     template <class Move>
