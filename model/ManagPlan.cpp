@@ -119,7 +119,7 @@ void ManagPlan::ArmPlanTools() {
 }
 
 ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* turn,
-                     std::optional<double> drawingsZ)
+                     std::optional<double> drawingsZ, double lift)
     : Manag() {
     orientNumber = source.orientNumber;
     initPoint = source.initPoint;
@@ -175,7 +175,7 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
     const double shownZ = drawingsZ ? *drawingsZ : turn ? turn->z : sourceTurn.z;
     if (shownZ != sourceTurn.z)
         TurnDrawings(DegToRad(shownZ - sourceTurn.z));
-    TranslatePlan(Point3D{-origin.x, -origin.y, 0}, true);
+    TranslatePlan(Point3D{-origin.x, -origin.y, lift}, true);
 }
 
 ManagPlan::~ManagPlan() = default;

@@ -31,10 +31,10 @@ public:
     // `turn`, the copy's nodes stand at that turn, whatever the source's.
     // The drawings stand where the source's turn about Z puts them, turned
     // to `drawingsZ` (degrees, counted as that turn) when given, else to the
-    // turn's Z.
+    // turn's Z. The copy's points stand `lift` metres higher.
     explicit ManagPlan(const ManagPlan& source, const PointD* origin = nullptr,
                        const PlanTurn* turn = nullptr,
-                       std::optional<double> drawingsZ = std::nullopt);
+                       std::optional<double> drawingsZ = std::nullopt, double lift = 0);
     ~ManagPlan() override;
 
     void ApplyDimensionColor() override;
