@@ -678,7 +678,8 @@ void ProjectData::TakePlacings(const ManagPlanSum& general) {
         const ManagPlan& copy = *part->copy;
         if (copy.placed)
             multiObjects.push_back({part->source->orientNumber, copy.initPoint, copy.rotPoint,
-                                    copy.endPoint, copy.rotAngle, part->turn, part->drawingsZ});
+                                    copy.endPoint, copy.rotAngle, part->turn, part->drawingsZ,
+                                    part->lift});
     }
 }
 
@@ -1120,7 +1121,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
                     continue;
                 general.ReplayPlacement(plans->Plan(rec.planNumber), rec.initPoint, rec.rotPoint,
-                                        rec.endPoint, &rec.turn, rec.drawingsZ);
+                                        rec.endPoint, &rec.turn, rec.drawingsZ, rec.lift);
             }
             plans->Show(0);
         }

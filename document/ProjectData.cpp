@@ -293,6 +293,9 @@ std::string ProjectData::WriteCommonData() {
             exact("endPointx", rec.endPoint.x);
             exact("endPointy", rec.endPoint.y);
             exact("rotAngle", rec.rotAngle);
+            // A reader that knows only the seven values above leaves it.
+            if (rec.lift != 0)
+                exact("rotPointz", rec.lift);
             if (!(rec.turn == PlanTurnOf(rec.planNumber))) {
                 exact("xAngRot", rec.turn.x);
                 exact("yAngRot", rec.turn.y);
@@ -533,6 +536,11 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
                 break;
             }
         }
+        // The anchor's height: documents without it have the plan's own.
+        if (std::string text;
+            wrong.empty() && xml.ChildText(found.front(), "rotPointz", text) &&
+            (!SoundNumber(text, rec.lift) || std::abs(rec.lift) > platform::kSceneBoundMetres))
+            wrong = "высота места привязки на общем плане = " + text;
         if (!wrong.empty()) {
             readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
                                  " повреждено (" + wrong +

@@ -132,10 +132,12 @@ inline double SixthDigitUnit(double v) {
 // its points again): a value on a rounding boundary may be written one way
 // by one build and the other way by another, so they are at most one unit
 // of the sixth digit apart (of the larger one; a hair more for the binary
-// fractions and for noise about zero), and never more.
+// fractions), and never more. About zero the noise is that of the values
+// computed again: a height the general plan keeps at zero across a stitch
+// comes back within a nanometre, as the stitch computed again differs.
 inline bool WrittenAlike(double a, double b) {
     const double unit = SixthDigitUnit(std::max(std::abs(a), std::abs(b)));
-    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-12;
+    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-9;
 }
 
 // How often `what` occurs in `text`.
