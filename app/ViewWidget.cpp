@@ -469,10 +469,11 @@ bool PlacesPointOnPhoto(int mode) {
     }
 }
 
-// The tool modes whose clicks put points on a photo, move them or pick
-// them for a line.
+// The tool modes whose clicks put points on a photo, move them, pick them
+// for a line or pick one (or another object) for its parameters dialog.
 bool PicksPointsOnPhoto(int mode) {
-    return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine;
+    return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine ||
+           mode == ToolMode::ChangeParam;
 }
 
 // How near, in photo pixels, a click is to a point to count as on its spot:
