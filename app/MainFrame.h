@@ -357,6 +357,10 @@ private:
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
     void EndPlanTool();
+    // The Plan view shows plan `index`: what waits for its click on the plan
+    // shown so far is placed there first and that plan's tool ends, so
+    // nothing is left half made on a plan no longer shown.
+    void ShowPlan(int index);
     // Where the stitch lines' and the shown plan's histories stand: a change
     // tells that Ctrl+Z or Ctrl+Y took a step.
     std::pair<std::size_t, const Manag::Snapshot*> HistoryPlace();
