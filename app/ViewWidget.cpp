@@ -943,7 +943,7 @@ void ViewWidget::PlanClick() {
             break;
         case ToolMode::MapNode:
         case ToolMode::MapNodeMono:
-            platform::ShowMessage("Сит.точка не может быть установленна на План.");
+            platform::ShowMessage("Сит.точка не может быть установлена на План.");
             break;
         case ToolMode::Sline:
         case ToolMode::DimSpline:

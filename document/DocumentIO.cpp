@@ -850,11 +850,12 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     } catch (const Err& e) {
         // A step token means the compound file failed, and the storage says
         // why; a Russian reason says what the path names instead of a
-        // document (a folder, a FIFO, ...).
+        // document (a folder, a FIFO, ...). The token of the opening step
+        // adds nothing to the reason and is not shown.
         if (IsStepToken(e.Message())) {
             const std::string& why = opened.LastError();
             platform::ShowMessage(OpenFailureText(
-                path, WithToken(why.empty() ? kOpenFailed : Sentence(why), e.Message())));
+                path, (why.empty() ? std::string(kOpenFailed) : Sentence(why)) + "."));
         } else {
             platform::ShowMessage(OpenFailureText(path, "Файл не прочитан: " + e.Message() + "."));
         }

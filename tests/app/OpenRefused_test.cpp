@@ -245,8 +245,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         std::string reason;  // in the message after the file's name
         bool modified;       // the open document has unsaved changes, which the user drops
     } cases[] = {
-        {"a renamed JSON file", json, "Файл не является документом программы", false},
-        {"an empty file", empty, "Файл пустой", false},
+        {"a renamed JSON file", json, "\nФайл не является документом программы.", false},
+        {"an empty file", empty, "\nФайл пустой.", false},
         {"a compound file without settings", noSettings,
          "Файл поврежден или не является документом программы: в нем нет настроек документа "
          "(поток commonData, Failed OpenWXmlStream).",
@@ -256,10 +256,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          "основного блока (поток commonData, No Xml3Data).",
          false},
         {"a folder", directory, "Файл не прочитан: это папка, а не файл.", false},
-        {"a file that is gone", gone, "Файл не найден (Failed StgOpenStorage).", false},
-        {"a document cut short", cutShort, "Файл поврежден (Failed StgOpenStorage).", false},
-        {"a document another program holds", busy,
-         "Файл открыт другим приложением (Failed StgOpenStorage).", false},
+        {"a file that is gone", gone, "\nФайл не найден.", false},
+        {"a document cut short", cutShort, "\nФайл поврежден.", false},
+        {"a document another program holds", busy, "\nФайл открыт другим приложением.", false},
         {"settings emptied", settingsEmpty,
          "Файл поврежден или не является документом программы: настройки документа пустые "
          "(поток commonData, Empty loadList).",
@@ -280,7 +279,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          false},
         // Last: the open document stays changed.
         {"a renamed JSON file, the open document changed", json,
-         "Файл не является документом программы", true},
+         "\nФайл не является документом программы.", true},
         {"every part damaged, the open document changed", allDamaged,
          "Из файла ничего не удалось прочитать:", true},
     };
