@@ -126,6 +126,13 @@ public:
     CameraModel& Camera() override { return *camera; }
     const PhotoSet& Photos() const override { return photoSet; }
     PlanManagers& Plans() override { return plans; }
+    void CameraAddedToDatabase() override;
+    // Why the Plan shows none of the photos' points although they have
+    // measuring objects (their poses are not computed); empty when it does.
+    std::string UncomputedPlanReason() const;
+    // Asked before the Plan is exported or printed without the photos'
+    // points; true when there is nothing to ask or the user goes on.
+    bool PlanWithoutPhotosAgreed(const std::string& consequence, const std::string& question);
 
     // --- modes and dialogs ---
     void EndTools();
@@ -259,6 +266,9 @@ public:
     // document stayed: the choice was cancelled or the file refused before
     // anything was read.
     bool OpenDocumentFile(const std::string& path);
+    // The document of that file, unchanged since it was read and now with
+    // its camera, is read again; another one is computed where it stands.
+    void ReadAgainWithCamera(const std::string& path);
     void ClearDocument();
     // The "Вид" menu as a popup at a point of a view (right-button release).
     void ShowViewMenu(ViewWidget* view, QPoint at);

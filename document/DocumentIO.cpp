@@ -1049,7 +1049,16 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             // A document written before the points kept their own names
             // shows the list by number on every pair.
             photos->NameStereoPointsByNumber(vecInfo);
-            photos->AddAllPlanPoints();
+            // A mono point whose ray misses the ground ahead has no place on
+            // the Plan: it stays on its photo, named.
+            photos->AddAllPlanPoints([&](const Manag& page, const std::vector<std::string>& named) {
+                std::vector<std::string> lines;
+                for (const std::string& line : named)
+                    lines.push_back(line +
+                                    "; перенесите её на землю на снимке (Редактирование → "
+                                    "Изменить положение)");
+                pageLosses(page, lines);
+            });
             photos->LoadAllDimensions(pageLosses);
         }
         if (plans)

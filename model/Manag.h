@@ -115,9 +115,11 @@ public:
     // Empties the page or plan: shapes, history, picture, number.
     void Reset();
     // The Plan points of the page's stereo pairs and mono points are solved
-    // again and moved (after a pose pass) or added (after reading).
-    void RecomputePlanPoints();
-    void BuildPlanPoints();
+    // again and moved (after a pose pass) or added (after reading). A mono
+    // point whose ray misses the ground ahead of the camera is named in
+    // `offGround` when it goes off the ground, and gets no new place.
+    void RecomputePlanPoints(std::vector<std::string>* offGround = nullptr);
+    void BuildPlanPoints(std::vector<std::string>* offGround = nullptr);
     // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
     std::string WriteCoordinateList() const;
 

@@ -279,6 +279,8 @@ void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
         node->SetInfo(photoMono->GetInfo());
     }
     nodeList.PushBack(node);
+    if (indexed_)
+        monoIndex_.emplace(photoMono, node);
 }
 
 void ManagPlan::IndexMoves(bool on) {
@@ -316,19 +318,19 @@ void ManagPlan::MoveNodePair(MapNode* first, MapNode* second, Point3D p) {
     }
 }
 
-void ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
+bool ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
+    MapNodeMono* m = nullptr;
     if (indexed_) {
         auto it = monoIndex_.find(photoMono);
-        if (it != monoIndex_.end()) {
-            it->second->SetPoint3D(p.x, p.y, p.z);
-            RefreshShapesOfNode(it->second);
-        }
-        return;
+        m = it == monoIndex_.end() ? nullptr : it->second;
+    } else {
+        m = PlanCopyOf(nodeList, photoMono);
     }
-    if (MapNodeMono* m = PlanCopyOf(nodeList, photoMono)) {
-        m->SetPoint3D(p.x, p.y, p.z);
-        RefreshShapesOfNode(m);
-    }
+    if (!m)
+        return false;
+    m->SetPoint3D(p.x, p.y, p.z);
+    RefreshShapesOfNode(m);
+    return true;
 }
 
 MapNode* ManagPlan::FindPlanNode(MapNode* node) const {
@@ -464,14 +466,19 @@ void ManagPlan::DropPlanNode(MapNode* node) {
 
 void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
     MapNodeMono* target = PlanCopyOf(nodeList, photoMono);
-    if (!target)
+    // A point whose ray never met the ground has no copy, but the copies of
+    // the photo's later points are numbered down all the same.
+    if (!target && !photoMono)
         return;
-    DropPlanNode(target);
+    const int page = target ? target->photoPage : photoMono->photoPage;
+    const int number = target ? target->number : photoMono->number;
+    if (target)
+        DropPlanNode(target);
     // Mono numbers count per photo: only the points of the same photo move
     // down, as they do on the photo itself.
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->photoPage == target->photoPage && m->number > target->number)
+        if (m && m->photoPage == page && m->number > number)
             m->SetNumberAndPage(m->number - 1, m->photoPage);
     }
     ShellInstance().RedrawView(ViewId::Plan);

@@ -58,7 +58,8 @@ public:
     // a pose pass moves every Plan node, and a search per move would make it
     // quadratic. Nodes must not be added or removed meanwhile.
     void IndexMoves(bool on);
-    void MoveMonoNode(MapNodeMono* photoMono, Point3D point);
+    // False when the photo node has no Plan copy here.
+    bool MoveMonoNode(MapNodeMono* photoMono, Point3D point);
     MapNode* FindPlanNode(MapNode* node) const;
     virtual MapNode* FindNodeByNumber(int number, int page1, int page2) const;
     virtual MapNodeMono* FindMonoByNumber(int number, int page) const;

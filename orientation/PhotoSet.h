@@ -147,8 +147,10 @@ public:
     void ShowStitchPair();
 
     // --- handed to every page with a measuring object ---
-    void UpdatePlanPoints();
-    void AddAllPlanPoints();
+    // The mono points whose rays miss the ground ahead are handed to
+    // `offGround` with their page, each when it goes off the ground.
+    void UpdatePlanPoints(const PageLosses& offGround = {});
+    void AddAllPlanPoints(const PageLosses& offGround = {});
     void EndToolAll();
     void SelectEditToolAll();
     void StartNewShapeAll(int shapeType);
