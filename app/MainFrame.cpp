@@ -743,6 +743,17 @@ void CMainFrame::EndPlanTool() {
     plans.Shown().EndCurrentTool();
 }
 
+void CMainFrame::ShowPlan(int index) {
+    if (index == plans.ShownIndex())
+        return;
+    // A curve being drawn joins its plan, as the mode's end would join it.
+    if (FrameState().iMode == ToolMode::Spline)
+        views_[2]->KeepCurveBeingDrawn();
+    EndPlanTool();
+    plans.Show(index);
+    RedrawView(ViewId::Plan);
+}
+
 void CMainFrame::EndShapeTools() {
     photoSet.EndToolAll();
     EndPlanTool();
@@ -1053,10 +1064,8 @@ void CMainFrame::OnStereoPoints() {
             return;
         }
         // The points go onto the partial plan of their measuring object.
-        if (!plans.IsGeneralPlanShown()) {
-            plans.Show(left->orientNumber);
-            RedrawView(ViewId::Plan);
-        }
+        if (!plans.IsGeneralPlanShown())
+            ShowPlan(left->orientNumber);
     }
     ToggleDialog<MapNodeDlg>(Dialog::MapNode);
 }
@@ -1160,7 +1169,7 @@ void CMainFrame::OnJoinPartialPlan() {
     ResetMode(false);
     const Manag* left = ShownPage(ViewId::LeftPhoto);
     if (left && left->orientNumber >= 1 && left->orientNumber < PlanManagers::kCount)
-        plans.Show(left->orientNumber);
+        ShowPlan(left->orientNumber);
     views_[2]->StartJoiningPlan();
     RedrawAllViews();
 }

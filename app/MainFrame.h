@@ -126,6 +126,13 @@ public:
     CameraModel& Camera() override { return *camera; }
     const PhotoSet& Photos() const override { return photoSet; }
     PlanManagers& Plans() override { return plans; }
+    void CameraAddedToDatabase() override;
+    // Why the Plan shows none of the photos' points although they have
+    // measuring objects (their poses are not computed); empty when it does.
+    std::string UncomputedPlanReason() const;
+    // Asked before the Plan is exported or printed without the photos'
+    // points; true when there is nothing to ask or the user goes on.
+    bool PlanWithoutPhotosAgreed(const std::string& consequence, const std::string& question);
 
     // --- modes and dialogs ---
     void EndTools();
@@ -259,6 +266,9 @@ public:
     // document stayed: the choice was cancelled or the file refused before
     // anything was read.
     bool OpenDocumentFile(const std::string& path);
+    // The document of that file, unchanged since it was read and now with
+    // its camera, is read again; another one is computed where it stands.
+    void ReadAgainWithCamera(const std::string& path);
     void ClearDocument();
     // The "Вид" menu as a popup at a point of a view (right-button release).
     void ShowViewMenu(ViewWidget* view, QPoint at);
@@ -357,6 +367,10 @@ private:
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
     void EndPlanTool();
+    // The Plan view shows plan `index`: what waits for its click on the plan
+    // shown so far is placed there first and that plan's tool ends, so
+    // nothing is left half made on a plan no longer shown.
+    void ShowPlan(int index);
     // Where the stitch lines' and the shown plan's histories stand: a change
     // tells that Ctrl+Z or Ctrl+Y took a step.
     std::pair<std::size_t, const Manag::Snapshot*> HistoryPlace();

@@ -7,15 +7,19 @@
 #include <optional>
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
 
 #include "app/MainFrame.h"
 #include "app/TextDlg.h"
 #include "app/ViewWidget.h"
+#include "calibration/CameraBase.h"
 #include "exports/DxfExport.h"
 #include "exports/PixelExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
+#include "model/Orientir.h"
 #include "model/ToolMode.h"
+#include "orientation/Calculate.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -52,6 +56,88 @@ bool CMainFrame::PhotoLoaded() const {
         if (page && !page->pagePicture->GetStreamName().empty()) return true;
     }
     return false;
+}
+
+void CMainFrame::CameraAddedToDatabase() {
+    // Only a document without its camera: one computed with a camera keeps
+    // what it was computed with (and a calibration being tuned).
+    const ProjectData& doc = projectData;
+    if (doc.marka.empty() || doc.model.empty() || doc.nomer.empty() || HasCalibration(*camera))
+        return;
+    CalibrationRecord record;
+    bool hasMain = false;
+    if (!cameras || !cameras->GetCalibration(doc.marka, doc.model, doc.nomer, record, hasMain))
+        return;
+    const bool asRead = !projectData.docPath.empty() && !WorkAtRisk();
+    camera->TakeCalibration(record);
+    // Unchanged since it was read, the document is read again, now with its
+    // camera: exactly what opening it again gives, the drawings that stand
+    // on its points included. Once the dialog that added the camera is done.
+    if (asRead) {
+        QTimer::singleShot(0, this,
+                           [this, path = projectData.docPath] { ReadAgainWithCamera(path); });
+        return;
+    }
+    // Changed since, it is computed where it stands.
+    RecomputeOrientation(true);
+    RedrawAllViews();
+}
+
+void CMainFrame::ReadAgainWithCamera(const std::string& path) {
+    if (projectData.docPath != path) {
+        RecomputeOrientation(true);
+        RedrawAllViews();
+        return;
+    }
+    ResetMode(false);
+    if (!OpenDocumentFile(path)) {
+        // Not read: the document stays, computed where it stands.
+        RecomputeOrientation(true);
+        RedrawAllViews();
+        return;
+    }
+    SetDefaultLayout();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+        FitToWindow(v);
+}
+
+std::string CMainFrame::UncomputedPlanReason() const {
+    const bool measured = std::any_of(photoSet.pages.begin(), photoSet.pages.end(), [](Manag* p) {
+        const Orientir* object = p->FindOrientir();
+        return object && object->corners.size() >= 4;
+    });
+    if (!measured || (!photoSet.planPointsPending && HasCalibration(*camera)))
+        return {};
+    const ProjectData& doc = projectData;
+    if (doc.marka.empty() || doc.model.empty() || doc.nomer.empty())
+        return "у документа не выбрана фотокамера (окно «Загрузка снимков»)";
+    const std::string name = doc.marka + " " + doc.model + " № " + doc.nomer;
+    if (!HasCalibration(*camera)) {
+        const std::string problem =
+            cameras ? cameras->CalibrationProblem(doc.marka, doc.model, doc.nomer) : std::string();
+        if (problem.empty() || problem == CameraBase::kNotFoundText)
+            return "фотокамеры документа " + name +
+                   " нет в базе данных по фотокамерам (добавить её: «Калибровка» → «Новая "
+                   "камера»)";
+        return "калибровка фотокамеры " + name +
+               " в базе данных недопустима (выбрать другую фотокамеру: окно «Загрузка снимков»)";
+    }
+    if (!SidesUsable(photoSet.dABi, photoSet.dBCi))
+        return "размеры мерного объекта неверны: стороны должны быть больше нуля";
+    return "положение камер не вычислено";
+}
+
+bool CMainFrame::PlanWithoutPhotosAgreed(const std::string& consequence,
+                                         const std::string& question) {
+    const std::string why = UncomputedPlanReason();
+    if (why.empty())
+        return true;
+    const std::string text = "Положение камер по снимкам не вычислено: " + why +
+                             ".\nПоэтому на плане нет ни точек, отмеченных на снимках, ни мест "
+                             "съёмки: " +
+                             consequence + ".\n" + question;
+    return platform::ShowMessage(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question) ==
+           platform::MsgResult::Yes;
 }
 
 bool CMainFrame::WorkAtRisk() {
@@ -240,6 +326,10 @@ void CMainFrame::OnFileSaveAs() {
 
 void CMainFrame::OnExportDxf() {
     ResetMode(false);
+    if (!PlanWithoutPhotosAgreed(
+            "в файл DXF попадут только мерный объект и то, что нарисовано на плане",
+            "Экспортировать план всё равно?"))
+        return;
     const auto path =
         platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}}, DocumentFolder(), "dxf");
     if (path) ExportPlanToDxf(plans.Shown(), *path);

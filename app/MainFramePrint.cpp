@@ -1,6 +1,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
         if (view == ViewId::Plan || ShownPage(view))
             views.push_back(view);
     if (views.empty())
+        return;
+    if (std::find(views.begin(), views.end(), ViewId::Plan) != views.end() &&
+        !PlanWithoutPhotosAgreed("план будет напечатан без них", "Печатать всё равно?"))
         return;
 
     // One job with a page per view, so a printer that writes a file keeps them all.

@@ -422,9 +422,12 @@ void ViewWidget::FitToWindow() {
         if (id_ == ViewId::Plan) {
             // The part under the group palette stays free.
             CMainFrame* frame = MainFrameInstance();
-            if (PlanManagers* plans = PlanManagersInstance())
+            if (PlanManagers* plans = PlanManagersInstance()) {
                 port_.FitToBounds(plans->Shown().EstimateBounds(),
                                   frame ? frame->PlanPaletteMargin() : 0);
+                settleFit_ = true;
+                fitted_ = port_.GetMatrix();
+            }
         } else if (Manag* page = ShellInstance().ShownPage(id_)) {
             // The photo alone: points and their labels beside it would make
             // the fit coarser than the one the photo had when it was loaded.
@@ -469,10 +472,11 @@ bool PlacesPointOnPhoto(int mode) {
     }
 }
 
-// The tool modes whose clicks put points on a photo, move them or pick
-// them for a line.
+// The tool modes whose clicks put points on a photo, move them, pick them
+// for a line or pick one (or another object) for its parameters dialog.
 bool PicksPointsOnPhoto(int mode) {
-    return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine;
+    return PlacesPointOnPhoto(mode) || mode == ToolMode::OrientLine ||
+           mode == ToolMode::ChangeParam;
 }
 
 // The point on the click's spot that a new one would duplicate: a stereo
@@ -607,8 +611,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
         FitToWindow();
     }
     if (id_ == ViewId::Plan) {
-        if (PlanManagers* plans = PlanManagersInstance())
-            plans->Shown().PaintPlan(g, port_);
+        PaintPlan(g);
     } else if (Manag* page = ShellInstance().ShownPage(id_)) {
         page->pagePicture->Draw(g, port_);
         page->Paint(g, port_);
@@ -654,6 +657,44 @@ void ViewWidget::paintEvent(QPaintEvent*) {
             g.drawText(QRectF(0, 0, width(), height()), Qt::AlignRight | Qt::AlignTop,
                        QString::fromStdString(title));
     }
+}
+
+namespace {
+
+bool SameMatrix(const ViewPort::Matrix& a, const ViewPort::Matrix& b) {
+    return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 && a.dx == b.dx &&
+           a.dy == b.dy;
+}
+
+// Enough for the labels' share to settle; a fit that still moves after that
+// stays where it is.
+constexpr int kSettleRounds = 8;
+
+}  // namespace
+
+void ViewWidget::PaintPlan(QPainter& g) {
+    PlanManagers* plans = PlanManagersInstance();
+    if (!plans)
+        return;
+    for (int round = 0;; ++round) {
+        g.save();
+        plans->Shown().PaintPlan(g, port_);
+        g.restore();
+        if (!settleFit_ || round == kSettleRounds || !SameMatrix(port_.GetMatrix(), fitted_))
+            break;
+        CMainFrame* frame = MainFrameInstance();
+        try {
+            port_.FitToBounds(plans->Shown().EstimateBounds(),
+                              frame ? frame->PlanPaletteMargin() : 0);
+        } catch (const Err&) {
+            break;
+        }
+        if (SameMatrix(port_.GetMatrix(), fitted_))
+            break;
+        fitted_ = port_.GetMatrix();
+        g.fillRect(rect(), Qt::white);
+    }
+    settleFit_ = false;
 }
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
@@ -902,7 +943,7 @@ void ViewWidget::PlanClick() {
             break;
         case ToolMode::MapNode:
         case ToolMode::MapNodeMono:
-            platform::ShowMessage("Сит.точка не может быть установленна на План.");
+            platform::ShowMessage("Сит.точка не может быть установлена на План.");
             break;
         case ToolMode::Sline:
         case ToolMode::DimSpline:

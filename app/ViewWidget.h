@@ -175,6 +175,16 @@ private:
     // then one on every size change.
     enum class FirstFit { Off, Armed, Done };
     FirstFit firstFit_ = FirstFit::Off;
+    // The labels of points and dimensions keep a legible size on the screen,
+    // so the part of the Plan they cover, which a fit takes in, is known only
+    // once they are drawn at the scale fitted: a fit of the Plan is settled
+    // by the next paint. `fitted_` is the transform the fit gave; a zoom or a
+    // pan since then is left as it is.
+    bool settleFit_ = false;
+    ViewPort::Matrix fitted_;
+    // Draws the shown plan; a fit still to settle is drawn, fitted again and
+    // drawn again until it holds.
+    void PaintPlan(QPainter& g);
     // The curve being drawn when the history was last stepped under it, and
     // how many steps back it then stood: those come back before its points.
     const Shape* curveOfSteps_ = nullptr;

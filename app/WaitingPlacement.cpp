@@ -15,16 +15,34 @@ namespace {
 
 enum class Waiting { Nothing, Text, LeaderEnd, LengthLabel };
 
-Waiting WaitingOn(ManagPlan& plan) {
+struct Wait {
+    Waiting what = Waiting::Nothing;
+    Shape* shape = nullptr;
+    bool edited = false;  // a placed text whose edit was confirmed
+};
+
+// A text of the plan whose new words were confirmed and which now follows
+// the pointer (or whose leader end does) in the move mode.
+MyText* EditedText(ManagPlan& plan) {
+    for (Shape* s : plan.drawList)
+        if (auto* text = dynamic_cast<MyText*>(s);
+            text && text->backupCopy && (text->iState == 1 || text->iState == 2))
+            return text;
+    return nullptr;
+}
+
+Wait WaitingOn(ManagPlan& plan) {
+    if (MyText* edited = EditedText(plan))
+        return {edited->iState == 1 ? Waiting::Text : Waiting::LeaderEnd, edited, true};
     if (!plan.bCreating || plan.currentTool != &plan.newShapeTool || !plan.newShapeTool.shape)
-        return Waiting::Nothing;
+        return {};
     Shape* shape = plan.newShapeTool.shape;
     if (auto* text = dynamic_cast<MyText*>(shape);
         text && text->bTextEntered && !text->IsComplete())
-        return text->clickState == 0 ? Waiting::Text : Waiting::LeaderEnd;
+        return {text->clickState == 0 ? Waiting::Text : Waiting::LeaderEnd, shape};
     if (auto* label = dynamic_cast<DimSpline*>(shape); label && label->toolState == 1)
-        return Waiting::LengthLabel;
-    return Waiting::Nothing;
+        return {Waiting::LengthLabel, shape};
+    return {};
 }
 
 const char* HintFor(Waiting waiting) {
@@ -53,29 +71,34 @@ bool ShowsAHint(const QStatusBar& bar) {
 
 void PlaceWaitingObject(CMainFrame& frame) {
     ManagPlan& plan = frame.plans.Shown();
-    const Waiting waiting = WaitingOn(plan);
+    const Wait waiting = WaitingOn(plan);
     ViewWidget* view = frame.View(ViewId::Plan);
-    if (waiting == Waiting::Nothing || !view)
+    if (waiting.what == Waiting::Nothing || !view)
         return;
-    Shape* shape = plan.newShapeTool.shape;
-    for (int click = 0; click < 2 && !shape->IsComplete(); ++click)
-        plan.currentTool->OnButtonDown(view->Port());
-    shape->Finish();
-    if (!shape->IsComplete())
-        return;
-    plan.EndCurrentTool();
+    Shape* shape = waiting.shape;
+    if (waiting.edited) {
+        if (!static_cast<MyText*>(shape)->EndEditWhereShown(view->Port()))
+            return;
+    } else {
+        for (int click = 0; click < 2 && !shape->IsComplete(); ++click)
+            plan.currentTool->OnButtonDown(view->Port());
+        shape->Finish();
+        if (!shape->IsComplete())
+            return;
+        plan.EndCurrentTool();
+    }
     plan.SaveUndoPoint();
     frame.plans.DrawingChangedOn(plan);
     FrameState().bModified = true;
     frame.RedrawView(ViewId::Plan);
-    frame.ShowStatusText(waiting == Waiting::LengthLabel
+    frame.ShowStatusText(waiting.what == Waiting::LengthLabel
                              ? "Надпись длины поставлена там, где была показана"
                              : "Текст поставлен там, где был показан");
 }
 
 void UpdatePlacingHint(CMainFrame& frame) {
     QStatusBar* bar = frame.statusBar();
-    if (const char* hint = HintFor(WaitingOn(frame.plans.Shown())))
+    if (const char* hint = HintFor(WaitingOn(frame.plans.Shown()).what))
         // Shown for as long as it waits, not for a few seconds only.
         bar->showMessage(QString::fromUtf8(hint));
     else if (ShowsAHint(*bar))

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "model/PlanManagers.h"
 #include "model/MapNode.h"
 #include "model/ShapeRegistry.h"
+#include "model/StoredValues.h"
 #include "model/Shell.h"
 #include "orientation/Calculate.h"
 #include "orientation/CameraModel.h"
@@ -275,10 +277,7 @@ void NameDamage(std::vector<std::string>& lines,
 // A value of the settings as the file holds it, for a message: a damaged
 // one may be anything, of any length.
 std::string StoredText(const std::string& text) {
-    QString shown = QString::fromStdString(text).trimmed();
-    if (shown.size() > 20)
-        shown = shown.left(20) + QStringLiteral("…");
-    return shown.toStdString();
+    return ShortStoredText(QString::fromStdString(text).trimmed().toStdString());
 }
 
 // Why the page count of the settings gives way to the page streams
@@ -359,6 +358,45 @@ std::string WrongSidesText(const XmlDoc& settings, XmlRange block, const PhotoSe
            (missing ? "указаны, " : "") + kSideRangeText +
            ". Пары точек на снимках сохранены и будут построены, когда в окне "
            "«Установка ориентира» будут введены верные размеры.";
+}
+
+// A loss of the photo read from page stream `stream`, named once the open
+// knows where the photo stands in the list: the pages may move while read.
+std::string PhotoLoss(int stream, const std::string& what) {
+    return "\x01" + std::to_string(stream) + "\x01" + what;
+}
+
+// A photo as the photo list shows it: its row and its file's name.
+std::string PhotoInWords(const PhotoSet& photos, const Manag& page) {
+    int row = 0;
+    for (const Manag* p : photos.pages) {
+        if (p->pagePicture->HasPicture() || p == &page)
+            ++row;
+        if (p == &page)
+            break;
+    }
+    std::string file = page.pagePicture->GetFilePath();
+    if (file.empty())
+        file = page.filePath;
+    file = file.substr(
+        file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    return "снимок " + std::to_string(row) + (file.empty() ? "" : " (" + ShortStoredText(file) + ")");
+}
+
+// Each photo's loss named by the photo (PhotoLoss).
+void NamePhotos(std::vector<std::string>& lines, const PhotoSet* photos,
+                const std::map<int, const Manag*>& pageOfStream) {
+    for (std::string& line : lines) {
+        if (line.empty() || line.front() != '\x01')
+            continue;
+        const std::size_t end = line.find('\x01', 1);
+        const int stream = std::atoi(line.substr(1, end - 1).c_str());
+        const auto it = pageOfStream.find(stream);
+        const std::string photo = photos && it != pageOfStream.end()
+                                      ? PhotoInWords(*photos, *it->second)
+                                      : "снимок (поток " + PageStreamName(stream) + ")";
+        line = photo + ": " + line.substr(end + 1);
+    }
 }
 
 std::string UnknownStreamLoss(const std::string& name) {
@@ -640,7 +678,8 @@ void ProjectData::TakePlacings(const ManagPlanSum& general) {
         const ManagPlan& copy = *part->copy;
         if (copy.placed)
             multiObjects.push_back({part->source->orientNumber, copy.initPoint, copy.rotPoint,
-                                    copy.endPoint, copy.rotAngle, part->turn, part->drawingsZ});
+                                    copy.endPoint, copy.rotAngle, part->turn, part->drawingsZ,
+                                    part->lift});
     }
 }
 
@@ -811,11 +850,12 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     } catch (const Err& e) {
         // A step token means the compound file failed, and the storage says
         // why; a Russian reason says what the path names instead of a
-        // document (a folder, a FIFO, ...).
+        // document (a folder, a FIFO, ...). The token of the opening step
+        // adds nothing to the reason and is not shown.
         if (IsStepToken(e.Message())) {
             const std::string& why = opened.LastError();
             platform::ShowMessage(OpenFailureText(
-                path, WithToken(why.empty() ? kOpenFailed : Sentence(why), e.Message())));
+                path, (why.empty() ? std::string(kOpenFailed) : Sentence(why)) + "."));
         } else {
             platform::ShowMessage(OpenFailureText(path, "Файл не прочитан: " + e.Message() + "."));
         }
@@ -877,6 +917,8 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     std::vector<std::string> lost;
     std::string sidesMessage;
     HeldMessages held;
+    // The page each page stream gave, to name its losses by its photo.
+    std::map<int, const Manag*> pageOfStream;
     try {
         ApplyCommonData(settings, blocks.front());
         lost.insert(lost.end(), readLosses.begin(), readLosses.end());
@@ -916,8 +958,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                     const std::string problem = page->pagePicture->LoadFromDocument(
                         stream.SharedBytes(), pictureName, page->filePath, page->titleName);
                     if (!problem.empty())
-                        lost.push_back("снимок " + std::to_string(i) + ": рисунок не читается, " +
-                                       problem);
+                        lost.push_back(PhotoLoss(i, "рисунок не читается, " + problem));
                     page->pagePicture->RotateQuarterTurns(page->rotCount);
                 }
                 // Before any pose: a corner no click could have placed is
@@ -935,8 +976,9 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                     }
                 }
                 for (const std::string& s : skipped)
-                    lost.push_back("снимок " + std::to_string(i) + ": " + s);
+                    lost.push_back(PhotoLoss(i, s));
                 streamOf[page] = i;
+                pageOfStream[i] = page;
                 ++pagesRead;
                 if (page->FindOrientir())
                     stored[page] = ++number;
@@ -1001,15 +1043,22 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
             auto pageLosses = [&](const Manag& page, const std::vector<std::string>& skipped) {
                 const auto it = streamOf.find(&page);
                 for (const std::string& s : skipped)
-                    lost.push_back(it == streamOf.end()
-                                       ? s
-                                       : "снимок " + std::to_string(it->second) + ": " + s);
+                    lost.push_back(it == streamOf.end() ? s : PhotoLoss(it->second, s));
             };
             photos->LoadAllNodes(unused, pageLosses);
             // A document written before the points kept their own names
             // shows the list by number on every pair.
             photos->NameStereoPointsByNumber(vecInfo);
-            photos->AddAllPlanPoints();
+            // A mono point whose ray misses the ground ahead has no place on
+            // the Plan: it stays on its photo, named.
+            photos->AddAllPlanPoints([&](const Manag& page, const std::vector<std::string>& named) {
+                std::vector<std::string> lines;
+                for (const std::string& line : named)
+                    lines.push_back(line +
+                                    "; перенесите её на землю на снимке (Редактирование → "
+                                    "Изменить положение)");
+                pageLosses(page, lines);
+            });
             photos->LoadAllDimensions(pageLosses);
         }
         if (plans)
@@ -1082,7 +1131,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 if (rec.planNumber < 1 || rec.planNumber >= PlanManagers::kCount)
                     continue;
                 general.ReplayPlacement(plans->Plan(rec.planNumber), rec.initPoint, rec.rotPoint,
-                                        rec.endPoint, &rec.turn, rec.drawingsZ);
+                                        rec.endPoint, &rec.turn, rec.drawingsZ, rec.lift);
             }
             plans->Show(0);
         }
@@ -1146,6 +1195,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         return false;
     }
 
+    NamePhotos(lost, photos, pageOfStream);
     std::vector<std::string> told = held.Release();
     if (!sidesMessage.empty())
         told.insert(told.begin(), sidesMessage);

@@ -10,6 +10,7 @@
 #include "model/Manag.h"
 #include "model/SettingsLimits.h"
 #include "model/Shell.h"
+#include "model/StoredValues.h"
 #include "model/XmlDoc.h"
 #include "orientation/CameraModel.h"
 #include "orientation/PhotoSet.h"
@@ -292,6 +293,9 @@ std::string ProjectData::WriteCommonData() {
             exact("endPointx", rec.endPoint.x);
             exact("endPointy", rec.endPoint.y);
             exact("rotAngle", rec.rotAngle);
+            // A reader that knows only the seven values above leaves it.
+            if (rec.lift != 0)
+                exact("rotPointz", rec.lift);
             if (!(rec.turn == PlanTurnOf(rec.planNumber))) {
                 exact("xAngRot", rec.turn.x);
                 exact("yAngRot", rec.turn.y);
@@ -359,8 +363,9 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
                 xml.ChildText(block, name, text);
                 if (&s.entered == &photos->dCAi &&
                     !(SoundNumber(text, v) && v >= 0 && v <= platform::kSceneBoundMetres)) {
-                    readLosses.push_back("настройки: сторона C-A мерного объекта «" + text +
-                                         "» не принята (допустимо от 0 до 100000 м), оставлено " +
+                    readLosses.push_back("настройки: сторона C-A мерного объекта " +
+                                         QuotedStoredValue(text) +
+                                         " не принята (допустимо от 0 до 100000 м), оставлено " +
                                          platform::FormatGeneral(s.entered, 6) + " м");
                     continue;
                 }
@@ -387,8 +392,9 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             field = v;
             return;
         }
-        readLosses.push_back(std::string("настройки: ") + what + " «" + text + "» не принята (" +
-                             range + "), оставлено " + platform::FormatGeneral(field, 6) +
+        readLosses.push_back(std::string("настройки: ") + what + " " + QuotedStoredValue(text) +
+                             " не принята (" + range + "), оставлено " +
+                             platform::FormatGeneral(field, 6) +
                              " м; её можно изменить в настройках");
     };
     limited("dxfText", dxfText, settingslimits::DxfTextHolds, "высота текста для DXF",
@@ -526,10 +532,15 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
                 break;
             }
             if (!SoundNumber(text, value.field) || std::abs(value.field) > value.bound) {
-                wrong = std::string(value.wrongAs) + " = " + text;
+                wrong = std::string(value.wrongAs) + " = " + ShortStoredText(text);
                 break;
             }
         }
+        // The anchor's height: documents without it have the plan's own.
+        if (std::string text;
+            wrong.empty() && xml.ChildText(found.front(), "rotPointz", text) &&
+            (!SoundNumber(text, rec.lift) || std::abs(rec.lift) > platform::kSceneBoundMetres))
+            wrong = "высота места привязки на общем плане = " + text;
         if (!wrong.empty()) {
             readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
                                  " повреждено (" + wrong +

@@ -31,6 +31,10 @@ struct MultiObjectRecord {
     // turned alone after joining (unset: the turn's). Stored only when it
     // differs.
     std::optional<double> drawingsZ;
+    // How much higher the general plan shows the plan's points than the
+    // plan does (ManagPlanSum::PlanPart): the anchor's height. Stored
+    // only when not 0; older documents have none.
+    double lift = 0;
 };
 
 // The settings and state of the open document that belong neither to a photo

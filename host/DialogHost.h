@@ -59,6 +59,9 @@ public:
     virtual PlanManagers& Plans() = 0;
     // Poses (when asked), photo numbers and Plan points are computed again.
     virtual void RecomputeOrientation(bool newPoses) = 0;
+    // A camera was added to the database: a document left without its
+    // camera because the database lacked it is computed with it at once.
+    virtual void CameraAddedToDatabase() = 0;
 
     // --- commands ---
     // Ends the current mode; closes the modeless dialogs.

@@ -155,6 +155,7 @@ std::string PrintOf(Shape& s) {
 
 Manag::Snapshot Manag::TakeSnapshot() {
     Snapshot snapshot;
+    snapshot.serial = ++lastSerial_;
     std::unordered_map<const Shape*, std::shared_ptr<StoredShape>> stored;
     for (Shape* s : drawList) {
         std::string print = PrintOf(*s);
@@ -170,7 +171,7 @@ Manag::Snapshot Manag::TakeSnapshot() {
             entry->copy = std::move(copy);
             entry->print = std::move(print);
         }
-        snapshot.push_back(entry);
+        snapshot.shapes.push_back(entry);
         stored[s] = std::move(entry);
     }
     storedOf_ = std::move(stored);
@@ -190,10 +191,34 @@ void Manag::DropRedo() {
         undoHistory.erase(std::next(undoCurrent), undoHistory.end());
 }
 
+void Manag::EndRedoByChange() {
+    DropRedo();
+    ++newActions_;
+}
+
+std::optional<std::size_t> Manag::PositionOfMark(std::uint64_t mark) const {
+    // Serials rise along the history and a merge drops the later of two
+    // equal steps: the step a mark names, or the one it went into, is the
+    // last taken no later than the mark.
+    std::optional<std::size_t> at;
+    std::size_t i = 0;
+    for (const Snapshot& s : undoHistory) {
+        if (s.serial > mark)
+            break;
+        at = i++;
+    }
+    return at;
+}
+
+std::size_t Manag::HistoryPosition() const {
+    return static_cast<std::size_t>(
+        std::distance(undoHistory.cbegin(), std::list<Snapshot>::const_iterator(undoCurrent)));
+}
+
 void Manag::RestoreCurrentSnapshot() {
     drawList.DeleteAll();
     storedOf_.clear();
-    for (const auto& entry : *undoCurrent) {
+    for (const auto& entry : undoCurrent->shapes) {
         Shape* s = entry->copy->Clone();
         s->listPos.reset();
         drawList.PushBack(s);
@@ -267,7 +292,7 @@ void Manag::UpdateStoredCopies(const std::function<bool(Shape&)>& update) {
     // Snapshots share the copies of unchanged objects: each is visited once.
     std::unordered_set<const StoredShape*> visited;
     for (const Snapshot& snapshot : undoHistory)
-        for (const std::shared_ptr<StoredShape>& entry : snapshot)
+        for (const std::shared_ptr<StoredShape>& entry : snapshot.shapes)
             if (visited.insert(entry.get()).second && update(*entry->copy) && !entry->print.empty())
                 entry->print = PrintOf(*entry->copy);
 }

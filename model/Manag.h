@@ -4,6 +4,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -122,11 +123,11 @@ public:
     // Empties the page or plan: shapes, history, picture, number.
     void Reset();
     // The Plan points of the page's stereo pairs and mono points are solved
-    // again and moved (after a pose pass) or added (after reading).
-    void RecomputePlanPoints();
-    // With `posed`: only what is not on the Plan yet and stands on or pairs
-    // with one of those pages, whose objects were just completed.
-    void BuildPlanPoints(const std::vector<const Manag*>* posed = nullptr);
+    // again and moved (after a pose pass) or added (after reading). A mono
+    // point whose ray misses the ground ahead of the camera is named in
+    // `offGround` when it goes off the ground, and gets no new place.
+    void RecomputePlanPoints(std::vector<std::string>* offGround = nullptr);
+    void BuildPlanPoints(std::vector<std::string>* offGround = nullptr);
     // The page's pixel coordinates as text lines (UTF-8, "\n" line ends).
     std::string WriteCoordinateList() const;
 
@@ -163,8 +164,21 @@ public:
     // A new action kept by another history (a stitch line) ends this one's
     // redo, as one of its own does.
     void DropRedo();
-    // Counts the undo points saved as new actions; undo and redo leave it.
+    // A change the history cannot take back (a deletion that took points or
+    // drawings) is a new action all the same: what was undone before it
+    // cannot come back, here or in the stitch history.
+    void EndRedoByChange();
+    // Counts the new actions (undo points saved, changes that end the redo);
+    // undo and redo leave it.
     std::uint64_t NewActions() const { return newActions_; }
+    // A place in the history that another history keeps: it still names
+    // the same step when equal steps are merged (a deletion took what told
+    // them apart), then the step it was merged into.
+    std::uint64_t HistoryMark() const { return undoCurrent->serial; }
+    // The position of that step from the oldest; none when the history was
+    // started anew since.
+    std::optional<std::size_t> PositionOfMark(std::uint64_t mark) const;
+    std::size_t HistoryPosition() const;
     // A change that is no action of its own (a crater's computation, a turn
     // of the whole drawing) given to the copies the history keeps: `update`
     // brings one copy up to date and answers whether it changed it. Undo and
@@ -195,7 +209,10 @@ public:
         std::string print;  // what the copy was taken from; empty: never shared
         ~StoredShape();
     };
-    using Snapshot = std::vector<std::shared_ptr<StoredShape>>;
+    struct Snapshot {
+        std::vector<std::shared_ptr<StoredShape>> shapes;
+        std::uint64_t serial = 0;  // rises along the history
+    };
     std::list<Snapshot> undoHistory;
     std::list<Snapshot>::iterator undoCurrent;
     std::unique_ptr<BmpRect> pagePicture;
@@ -232,4 +249,5 @@ protected:
     std::unordered_map<const Shape*, std::shared_ptr<StoredShape>> storedOf_;
     ShapeList retired;
     std::uint64_t newActions_ = 0;
+    std::uint64_t lastSerial_ = 0;
 };

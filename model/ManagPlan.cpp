@@ -119,7 +119,7 @@ void ManagPlan::ArmPlanTools() {
 }
 
 ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* turn,
-                     std::optional<double> drawingsZ)
+                     std::optional<double> drawingsZ, double lift)
     : Manag() {
     orientNumber = source.orientNumber;
     initPoint = source.initPoint;
@@ -175,7 +175,7 @@ ManagPlan::ManagPlan(const ManagPlan& source, const PointD* at, const PlanTurn* 
     const double shownZ = drawingsZ ? *drawingsZ : turn ? turn->z : sourceTurn.z;
     if (shownZ != sourceTurn.z)
         TurnDrawings(DegToRad(shownZ - sourceTurn.z));
-    TranslatePlan(Point3D{-origin.x, -origin.y, 0}, true);
+    TranslatePlan(Point3D{-origin.x, -origin.y, lift}, true);
 }
 
 ManagPlan::~ManagPlan() = default;
@@ -279,6 +279,8 @@ void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
         node->SetInfo(photoMono->GetInfo());
     }
     nodeList.PushBack(node);
+    if (indexed_)
+        monoIndex_.emplace(photoMono, node);
 }
 
 void ManagPlan::IndexMoves(bool on) {
@@ -316,19 +318,19 @@ void ManagPlan::MoveNodePair(MapNode* first, MapNode* second, Point3D p) {
     }
 }
 
-void ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
+bool ManagPlan::MoveMonoNode(MapNodeMono* photoMono, Point3D p) {
+    MapNodeMono* m = nullptr;
     if (indexed_) {
         auto it = monoIndex_.find(photoMono);
-        if (it != monoIndex_.end()) {
-            it->second->SetPoint3D(p.x, p.y, p.z);
-            RefreshShapesOfNode(it->second);
-        }
-        return;
+        m = it == monoIndex_.end() ? nullptr : it->second;
+    } else {
+        m = PlanCopyOf(nodeList, photoMono);
     }
-    if (MapNodeMono* m = PlanCopyOf(nodeList, photoMono)) {
-        m->SetPoint3D(p.x, p.y, p.z);
-        RefreshShapesOfNode(m);
-    }
+    if (!m)
+        return false;
+    m->SetPoint3D(p.x, p.y, p.z);
+    RefreshShapesOfNode(m);
+    return true;
 }
 
 MapNode* ManagPlan::FindPlanNode(MapNode* node) const {
@@ -399,6 +401,7 @@ void ManagPlan::RefreshShapesOfNode(MapNode* node) {
 }
 
 void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
+    bool taken = false;
     for (auto it = drawList.begin(); it != drawList.end();) {
         Shape* s = *it;
         if (!RefersTo(*s, node, withTexts)) {
@@ -407,24 +410,29 @@ void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
         }
         it = drawList.Erase(it);
         Retire(s);
+        taken = true;
     }
     bool stripped = false;
     for (Snapshot& snapshot : undoHistory) {
-        const std::size_t before = snapshot.size();
-        snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
-                                      [&](const std::shared_ptr<StoredShape>& e) {
-                                          return RefersTo(*e->copy, node, withTexts);
-                                      }),
-                       snapshot.end());
-        stripped = stripped || snapshot.size() != before;
+        auto& shapes = snapshot.shapes;
+        const std::size_t before = shapes.size();
+        shapes.erase(std::remove_if(shapes.begin(), shapes.end(),
+                                    [&](const std::shared_ptr<StoredShape>& e) {
+                                        return RefersTo(*e->copy, node, withTexts);
+                                    }),
+                     shapes.end());
+        stripped = stripped || shapes.size() != before;
     }
+    if (taken || stripped)
+        ChangedByDeletion();
     // A step that only made a drawing now gone would change nothing: no
-    // Ctrl+Z or Ctrl+Y may be spent on it.
+    // Ctrl+Z or Ctrl+Y may be spent on it. The later of two equal steps
+    // goes, so a mark another history keeps of it names the earlier.
     if (stripped)
         for (auto it = undoHistory.begin();
              it != undoHistory.end() && std::next(it) != undoHistory.end();) {
             const auto next = std::next(it);
-            if (*next != *it) {
+            if (next->shapes != it->shapes) {
                 it = next;
                 continue;
             }
@@ -440,22 +448,37 @@ void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
         plans->General().SourceNodeGoes(*this, *node, withTexts);
 }
 
+void ManagPlan::ChangedByDeletion() {
+    EndRedoByChange();
+    // The general plan shows this plan's points: it changes with them.
+    PlanManagers* plans = PlanManagersInstance();
+    if (plans && orientNumber >= 1 && orientNumber < PlanManagers::kCount &&
+        &plans->Plan(orientNumber) == this && plans->General().FindPart(*this))
+        plans->General().EndRedoByChange();
+}
+
 void ManagPlan::DropPlanNode(MapNode* node) {
     RemoveDependants(node);
     nodeList.Erase(*node->listPos);
     Retire(node);
+    ChangedByDeletion();
 }
 
 void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
     MapNodeMono* target = PlanCopyOf(nodeList, photoMono);
-    if (!target)
+    // A point whose ray never met the ground has no copy, but the copies of
+    // the photo's later points are numbered down all the same.
+    if (!target && !photoMono)
         return;
-    DropPlanNode(target);
+    const int page = target ? target->photoPage : photoMono->photoPage;
+    const int number = target ? target->number : photoMono->number;
+    if (target)
+        DropPlanNode(target);
     // Mono numbers count per photo: only the points of the same photo move
     // down, as they do on the photo itself.
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->photoPage == target->photoPage && m->number > target->number)
+        if (m && m->photoPage == page && m->number > number)
             m->SetNumberAndPage(m->number - 1, m->photoPage);
     }
     ShellInstance().RedrawView(ViewId::Plan);
@@ -549,6 +572,7 @@ void ManagPlan::RemoveCameraStandpoint(const ShapeList* pageList) {
     if (TsNode* t = StandpointOf(nodeList, pageList)) {
         nodeList.Erase(*t->listPos);
         Retire(t);
+        ChangedByDeletion();
     }
 }
 

@@ -31,10 +31,10 @@ public:
     // `turn`, the copy's nodes stand at that turn, whatever the source's.
     // The drawings stand where the source's turn about Z puts them, turned
     // to `drawingsZ` (degrees, counted as that turn) when given, else to the
-    // turn's Z.
+    // turn's Z. The copy's points stand `lift` metres higher.
     explicit ManagPlan(const ManagPlan& source, const PointD* origin = nullptr,
                        const PlanTurn* turn = nullptr,
-                       std::optional<double> drawingsZ = std::nullopt);
+                       std::optional<double> drawingsZ = std::nullopt, double lift = 0);
     ~ManagPlan() override;
 
     void ApplyDimensionColor() override;
@@ -58,7 +58,8 @@ public:
     // a pose pass moves every Plan node, and a search per move would make it
     // quadratic. Nodes must not be added or removed meanwhile.
     void IndexMoves(bool on);
-    void MoveMonoNode(MapNodeMono* photoMono, Point3D point);
+    // False when the photo node has no Plan copy here.
+    bool MoveMonoNode(MapNodeMono* photoMono, Point3D point);
     MapNode* FindPlanNode(MapNode* node) const;
     virtual MapNode* FindNodeByNumber(int number, int page1, int page2) const;
     virtual MapNodeMono* FindMonoByNumber(int number, int page) const;
@@ -161,6 +162,9 @@ private:
     ShapeList& SelectionNodes();
     // Takes a Plan node with its dependants out of the node list.
     void DropPlanNode(MapNode* node);
+    // A deletion took points or drawings of the plan: it ends the plan's
+    // redo, and the general plan's when it shows the plan.
+    void ChangedByDeletion();
     // Moves the measuring object, the nodes with what hangs on them, and the
     // drawing by one and the same move of a shape.
     template <class Move>

@@ -60,11 +60,11 @@ void ManagPlanSum::PaintPlan(QPainter& g, const ViewPort& vp) {
 }
 
 void ManagPlanSum::AddPartialPlan(PointD point, ManagPlan& part) {
-    TakeIn(point, part, nullptr, nullptr, std::nullopt);
+    TakeIn(point, part, nullptr, nullptr, std::nullopt, 0);
 }
 
 void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin, const PlanTurn* turn,
-                          std::optional<double> drawingsZ) {
+                          std::optional<double> drawingsZ, double lift) {
     if (FindPart(part)) {
         platform::ShowMessage("элемент есть");
         return;
@@ -74,7 +74,9 @@ void ManagPlanSum::TakeIn(PointD point, ManagPlan& part, const PointD* origin, c
     entry->source = &part;
     entry->turn = turn ? *turn : PlanTurn::OfPlan(part.orientNumber);
     entry->drawingsZ = drawingsZ ? *drawingsZ : entry->turn.z;
-    entry->copy = std::make_unique<ManagPlan>(part, origin, &entry->turn, entry->drawingsZ);
+    entry->lift = lift;
+    entry->copy =
+        std::make_unique<ManagPlan>(part, origin, &entry->turn, entry->drawingsZ, entry->lift);
     entry->copy->lastDragPoint = PointD{0, 0};
     entry->copy->dragStarted = true;
     parts_.push_back(std::move(entry));
@@ -118,14 +120,16 @@ void ManagPlanSum::FixAngle(PointD point) {
     ManagPlan& source = *parts_.back()->source;
     const PlanTurn turn = parts_.back()->turn;
     const double drawingsZ = parts_.back()->drawingsZ;
+    const double lift = parts_.back()->lift;
     DropPart(parts_.end() - 1);
-    ReplayPlacement(source, init, anchor, end, &turn, drawingsZ);
+    ReplayPlacement(source, init, anchor, end, &turn, drawingsZ, lift);
 }
 
 void ManagPlanSum::ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end,
-                                   const PlanTurn* turn, std::optional<double> drawingsZ) {
+                                   const PlanTurn* turn, std::optional<double> drawingsZ,
+                                   double lift) {
     static const PointD kOwnOrigin{0, 0};
-    TakeIn(init, part, &kOwnOrigin, turn, drawingsZ);
+    TakeIn(init, part, &kOwnOrigin, turn, drawingsZ, lift);
     FixAnchor(anchor);
     FixAngle(end);
 }
@@ -200,11 +204,12 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     const PointD init = old->initPoint, anchor = old->rotPoint, end = old->endPoint;
     const PlanTurn turn = (*it)->turn;
     const double drawingsZ = (*it)->drawingsZ;
+    const double lift = (*it)->lift;
     DropPart(it);
     // The replayed placement ends the placing mode: the mode of whatever
     // asked for the retake (the user's tool) stays.
     const int mode = FrameState().iMode;
-    ReplayPlacement(source, init, anchor, end, &turn, drawingsZ);
+    ReplayPlacement(source, init, anchor, end, &turn, drawingsZ, lift);
     FrameState().iMode = mode;
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ManagPlan.h"
@@ -29,6 +30,10 @@ public:
         // until the plan's nodes turn about Z without its drawings ("Исходное
         // положение"), which moves that count of the drawings' turn.
         double drawingsZ = 0;
+        // Metres the copy's points stand higher than the plan's: a stitch
+        // drawn or taken out after the join changes the plan's heights, and
+        // the general plan keeps showing them as they were.
+        double lift = 0;
         // The plan's drawing changed since the copy was taken: the copy is
         // taken again before the general plan is next shown or read.
         bool stale = false;
@@ -57,10 +62,11 @@ public:
     // to `anchor` and turns about it to face `end`, whatever `init` and any
     // anchor marker the plan holds (a saved plan never keeps its marker).
     // The part shows the plan at `turn` when given, else at the plan's own,
-    // and its drawings at `drawingsZ` when given, else at the turn's Z.
+    // its drawings at `drawingsZ` when given, else at the turn's Z, and its
+    // points raised by `lift`.
     void ReplayPlacement(ManagPlan& part, PointD init, PointD anchor, PointD end,
                          const PlanTurn* turn = nullptr,
-                         std::optional<double> drawingsZ = std::nullopt);
+                         std::optional<double> drawingsZ = std::nullopt, double lift = 0);
 
     // The cursor moved to a Plan point: the part being placed follows it,
     // the part being turned faces it.
@@ -118,6 +124,9 @@ public:
     std::vector<int> SeriesWithCorner(int id) const;
 
     const PlanPart* FindPart(const ManagPlan& source) const;
+    PlanPart* FindPart(const ManagPlan& source) {
+        return const_cast<PlanPart*>(std::as_const(*this).FindPart(source));
+    }
     // The parts as they show their plans now (stale ones taken again); the
     // const form answers the parts as they are, for their placements.
     const std::vector<std::unique_ptr<PlanPart>>& Parts() {
@@ -158,7 +167,7 @@ public:
 
 private:
     void TakeIn(PointD point, ManagPlan& part, const PointD* origin, const PlanTurn* turn,
-                std::optional<double> drawingsZ);
+                std::optional<double> drawingsZ, double lift);
     void TurnLastPart(PointD towards);
     void DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator part);
     // The general plan's own drawings (and their copies in its undo

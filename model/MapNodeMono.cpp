@@ -8,6 +8,7 @@
 #include "model/NumberFormat.h"
 #include "model/Shell.h"
 #include "model/ViewPort.h"
+#include "platform/MessageBox.h"
 
 MapNodeMono::MapNodeMono() {
     InitPens();
@@ -96,8 +97,15 @@ void MapNodeMono::OnEditClick(const ViewPort& vp) {
     if (bHover && iState == 0) {
         iState = 1;
     } else if (iState == 1) {
+        // A drop is refused where a click would be: the point stays where
+        // it was, still picked, for a drop on the ground.
+        Shell& shell = ShellInstance();
+        if (const std::string why = shell.MonoDropRefusal(owner, vp.cursorWorld); !why.empty()) {
+            platform::ShowMessage(why);
+            return;
+        }
         DropAtCursor(vp);
-        ShellInstance().UpdateMonoNodeOnPlan(*this, owner);
+        shell.UpdateMonoNodeOnPlan(*this, owner);
     }
 }
 

@@ -35,4 +35,8 @@ public:
 
     MapNodeMono* sourceNode = nullptr;  // a Plan copy's photo node; not owned
     int photoPage = -1;
+    // A photo node whose ray missed the ground ahead of the camera when its
+    // Plan point was last computed: its Plan copy, if it has one, stands
+    // where the ray last met the ground. Not stored.
+    bool offGround = false;
 };

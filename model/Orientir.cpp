@@ -14,6 +14,7 @@
 #include "model/NodeRef.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
+#include "model/StoredValues.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -627,7 +628,8 @@ Orientir* Orientir::LoadPageXml(const XmlDoc& xml, XmlRange element, double boun
             if (read == XmlDoc::Stored::Read)
                 text = xml.ChildText(found.front(), axis, text) ? text : std::string();
             fault = std::string("угол ") + kCornerNames[i] + ": координата " + axis + " " +
-                    (read == XmlDoc::Stored::Missing ? "отсутствует" : "«" + text + "» не принята");
+                    (read == XmlDoc::Stored::Missing ? "отсутствует"
+                                                     : QuotedStoredValue(text) + " не принята");
             break;
         }
         if (!fault.empty())

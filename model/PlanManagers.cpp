@@ -65,9 +65,9 @@ void PlanManagers::MoveNodePair(const Manag& page, MapNode* first, MapNode* seco
         plan->MoveNodePair(first, second, point);
 }
 
-void PlanManagers::MoveMonoNode(const Manag& page, MapNodeMono* photoMono, Point3D point) {
-    if (ManagPlan* plan = PlanOfPage(page))
-        plan->MoveMonoNode(photoMono, point);
+bool PlanManagers::MoveMonoNode(const Manag& page, MapNodeMono* photoMono, Point3D point) {
+    ManagPlan* plan = PlanOfPage(page);
+    return plan && plan->MoveMonoNode(photoMono, point);
 }
 
 void PlanManagers::DeletePlanNodePair(const Manag& page, MapNode* photoNode) {

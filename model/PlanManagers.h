@@ -44,7 +44,8 @@ public:
                      MapNode* first, MapNode* second);
     void AddMonoNode(const Manag& page, Point3D point, int pageNumber, MapNodeMono* photoMono);
     void MoveNodePair(const Manag& page, MapNode* first, MapNode* second, Point3D point);
-    void MoveMonoNode(const Manag& page, MapNodeMono* photoMono, Point3D point);
+    // False when the photo node has no Plan copy.
+    bool MoveMonoNode(const Manag& page, MapNodeMono* photoMono, Point3D point);
     void DeletePlanNodePair(const Manag& page, MapNode* photoNode);
     void DeletePlanMonoNode(const Manag& page, MapNodeMono* photoMono);
     bool IsNodeUsed(const Manag& page, const MapNode* photoNode);

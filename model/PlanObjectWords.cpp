@@ -7,6 +7,7 @@
 
 #include "model/DimPoint.h"
 #include "model/NumberFormat.h"
+#include "model/StoredValues.h"
 
 namespace {
 
@@ -109,7 +110,9 @@ std::string PlanKindInWords(const std::string& type) {
     for (const Kind& k : kKinds)
         if (k.type == type)
             return k.words;
-    return type.empty() ? "объект без вида" : "объект неизвестного вида «" + type + "»";
+    // The stored kind is a token of the file, in brackets as such tokens are.
+    return type.empty() ? "объект без вида"
+                        : "объект неизвестного вида (" + ShortStoredText(type) + ")";
 }
 
 std::string PlanObjectInWords(const XmlDoc& xml, XmlRange el) {
@@ -121,14 +124,14 @@ std::string PlanObjectInWords(const XmlDoc& xml, XmlRange el) {
     if (type == "MyText") {
         std::string text;
         if (xml.ChildText(el, "str", text) && !text.empty())
-            words += " «" + (text.size() > 40 ? text.substr(0, 40) + "…" : text) + "»";
+            words += " " + QuotedStoredValue(text);
         return words + Between(Records(xml, el, {"DimPoint1"}));
     }
     if (type == "BmpRect") {
         std::string name;
         // The stream name is the picture's file name and its time.
         if (xml.ChildText(el, "name", name) && !name.empty())
-            words += " «" + name.substr(0, name.find('*')) + "»";
+            words += " " + QuotedStoredValue(name.substr(0, name.find('*')));
         return words + Between(Records(xml, el, {"vecBeg"}));
     }
     if (type == "Arc1") {

@@ -24,14 +24,25 @@ std::string TypeOf(const XmlDoc& xml, XmlRange el) {
 }
 
 // The series an object was drawn on; a missing value counts as 1. False for
-// a value that names no plan.
-bool SeriesOf(const XmlDoc& xml, XmlRange el, int& series) {
+// a value that names no plan, with the value as stored in `stored`.
+bool SeriesOf(const XmlDoc& xml, XmlRange el, int& series, std::string* stored = nullptr) {
     double v = 1;
-    xml.ChildNumber(el, "orientNumber", v);
-    if (!std::isfinite(v) || v < 0 || v >= PlanManagers::kCount)
+    std::string text;
+    const XmlDoc::Stored read = xml.ChildFinite(el, "orientNumber", v, &text);
+    if (read == XmlDoc::Stored::Unreadable || v < 0 || v >= PlanManagers::kCount ||
+        v != std::floor(v)) {
+        if (stored && !xml.ChildText(el, "orientNumber", *stored))
+            *stored = text;
         return false;
+    }
     series = static_cast<int>(v);
     return true;
+}
+
+// How a loss names the plan an object was read for: the general plan, or a
+// partial plan by its measuring object.
+std::string PlanInWords(int series) {
+    return series == 0 ? "общий план: " : "план мерного объекта " + std::to_string(series) + ": ";
 }
 
 // A reader's reason in the user's words: a picture stream that cannot be
@@ -172,45 +183,59 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
     general_->storedPages = storedPages;
     XmlDoc xml;
     xml.LoadString(text);
-    std::map<std::string, int> skipped;  // reason -> count
+    std::map<std::string, int> skipped;  // the line, its plan first -> count
     // With no part placed, the general plan's own objects that stood on a
     // part's point have nothing to hang on: they are kept as read.
     const bool unshown = which == Which::General && general_->Parts().empty();
     int kept = 0;
     try {
-        for (const XmlRange& el : xml.FindChildren(xml.RootRange(), "Object")) {
+        for (const XmlRange& stored : xml.FindChildren(xml.RootRange(), "Object")) {
             int series = 1;
-            if (!SeriesOf(xml, el, series)) {
+            std::string badSeries;
+            if (!SeriesOf(xml, stored, series, &badSeries)) {
                 if (which != Which::General)
-                    ++skipped["объект с неверным номером серии"];
+                    ++skipped["план: " + DrawingKindInWords(xml, stored, TypeOf(xml, stored)) +
+                              ", номер мерного объекта " + QuotedStoredValue(badSeries) +
+                              " неверен — объект не показан и при сохранении не будет записан"];
                 continue;
             }
             if ((which == Which::Partial && series == 0) ||
                 (which == Which::General && series != 0))
                 continue;
             std::string why;
-            const std::string type = TypeOf(xml, el);
-            // A drawing with a value it cannot stand on is left out, on any
-            // plan: read, it would stand at 0 or shrink the rest to nothing.
-            if (const std::string bad =
-                    ImpossibleStoredValue(xml, el, platform::kSceneBoundMetres, "100 км");
-                !bad.empty()) {
-                ++skipped[DrawingKindInWords(xml, el, type) + ", " + bad +
+            const std::string type = TypeOf(xml, stored);
+            const std::string plan = PlanInWords(series);
+            // Every stored number is checked first. A drawing with a value
+            // it cannot stand on is left out, on any plan: read, it would
+            // stand at 0 or shrink the rest to nothing. One with a damaged
+            // look takes the stated value, and is saved so.
+            const CheckedValues checked =
+                CheckStoredValues(xml, stored, type, platform::kSceneBoundMetres, "100 км");
+            if (!checked.leftOut.empty()) {
+                ++skipped[plan + DrawingKindInWords(xml, stored, type) + ", " + checked.leftOut +
                           " — объект не показан и при сохранении не будет записан"];
                 continue;
             }
+            XmlDoc repaired;
+            const ObjectToRead taken = TakenAsChecked(xml, stored, checked, repaired);
+            // Named as it is read, with the values it takes.
+            for (const std::string& replaced : checked.replaced)
+                ++skipped[plan + DrawingKindInWords(*taken.xml, taken.el, type) + ", " + replaced +
+                          "; так и будет сохранено"];
+            const XmlDoc& doc = *taken.xml;
+            const XmlRange el = taken.el;
             if (series == 0) {
                 // The general plan's drawing stands on the parts' nodes or
                 // at its stored place (one with an impossible place was
                 // left out above): one whose node is not there stays at its
                 // place, one that cannot be placed at all is kept as it was
                 // stored.
-                const std::string what = PlanObjectInWords(xml, el);
+                const std::string what = PlanObjectInWords(doc, el);
                 general_->readMisses = 0;
                 general_->readAmbiguous = 0;
                 general_->readGuessedSeries = DimPoint::kNone;
                 const std::size_t before = general_->drawList.size();
-                const bool read = general_->ReadPlanObject(xml, el, type, &why);
+                const bool read = general_->ReadPlanObject(doc, el, type, &why);
                 if (unshown && (!read || general_->readMisses > 0)) {
                     // It stood on a part that is not placed: kept as read.
                     if (general_->drawList.size() > before) {
@@ -218,14 +243,14 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                         general_->drawList.Erase(std::prev(general_->drawList.end()));
                         delete shape;
                     }
-                    general_->unshownObjects.push_back(TextOf(xml, el));
+                    general_->unshownObjects.push_back(TextOf(doc, el));
                     ++kept;
                     continue;
                 }
                 if (!read) {
                     // Nothing to show it on: the next save writes it back
                     // as it was, so a part joined again finds it there.
-                    general_->unshownObjects.push_back(TextOf(xml, el));
+                    general_->unshownObjects.push_back(TextOf(doc, el));
                     std::string reason;
                     if (general_->readAmbiguous > 0)
                         reason =
@@ -235,47 +260,53 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                         reason = "нет точки или угла, на котором он стоял";
                     else
                         reason = WhyInWords(why);
-                    ++skipped[what + ": " + reason +
+                    ++skipped[plan + what + ": " + reason +
                               "; он не показан и сохранится в файле без изменений"];
                     continue;
                 }
                 if (general_->readGuessedSeries != DimPoint::kNone)
-                    ++skipped[what +
+                    ++skipped[plan + what +
                               ": в файле не сказано, на мерном объекте какой серии стоит "
                               "его угол; он поставлен на мерный объект серии " +
                               std::to_string(general_->readGuessedSeries) +
                               ", на котором стоит другой его конец, и так будет сохранен"];
                 if (general_->readMisses > 0)
-                    ++skipped[what +
+                    ++skipped[plan + what +
                               ": нет точки, на которой он стоял; он оставлен на своем "
                               "месте и так будет сохранен"];
                 continue;
             }
-            if (!plans_[series]->ReadPlanObject(xml, el, type, &why))
-                ++skipped[why];
+            if (!plans_[series]->ReadPlanObject(doc, el, type, &why)) {
+                // A reader's own reason names the part it failed on.
+                const bool incomplete = why.rfind("неполный объект", 0) == 0;
+                if (incomplete || why.rfind("неизвестный тип", 0) == 0)
+                    why = PlanObjectInWords(doc, el) +
+                          (incomplete ? ": нет точки или угла, на котором он стоял" : "") +
+                          " — объект не показан и при сохранении не будет записан";
+                ++skipped[plan + why];
+            }
         }
     } catch (const Err& e) {
         // A text that is not even a Plan (no tags): a saved document always
         // has the root, so this is damage worth telling (once).
         if (!text.empty() && which != Which::General)
-            ++skipped["поток поврежден (" + e.Message() + ")"];
+            ++skipped["план: поток поврежден (" + e.Message() + ")"];
     }
     if (kept > 0)
-        skipped["его объекты (" + std::to_string(kept) +
+        skipped["общий план: его объекты (" + std::to_string(kept) +
                 ") не показаны: на нем не размещен ни один частный план (в документе "
                 "осталась серия только одного мерного объекта, или размещения утеряны); "
                 "они сохранятся в файле без изменений"] = 1;
     if (lost) {
-        const std::string prefix = which == Which::General ? "общий план: " : "план: ";
-        for (const auto& [why, count] : skipped)
-            lost->insert(lost->end(), count, prefix + why);
+        for (const auto& [line, count] : skipped)
+            lost->insert(lost->end(), count, line);
         return;
     }
     if (skipped.empty())
         return;
     std::string message = "План прочитан не полностью. Не восстановлено:";
-    for (const auto& [why, count] : skipped)
-        message += "\n" + why + (count > 1 ? " — " + std::to_string(count) : "");
+    for (const auto& [line, count] : skipped)
+        message += "\n" + line + (count > 1 ? " — " + std::to_string(count) : "");
     message += "\nПри сохранении документа эти объекты будут потеряны.";
     platform::ShowMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
 }

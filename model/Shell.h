@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/Point3D.h"
+#include "model/PointD.h"
 
 class CameraBase;
 class Manag;
@@ -57,6 +58,10 @@ public:
     // A photo node was dropped at a new place: its pair is solved again and its Plan node moved.
     virtual void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) {}
     virtual void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {}
+    // Why a mono point of the photo whose node list this is may not be
+    // dropped at the pixel (its ray misses the ground ahead); empty when it
+    // may.
+    virtual std::string MonoDropRefusal(const ShapeList* owner, PointD pixel) const { return {}; }
     // The page comes into the photo view beside `keep`; the photo `keep`
     // shows stays where it is.
     virtual void ShowBeside(ViewId keep, Manag& page) {}

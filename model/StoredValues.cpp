@@ -1,6 +1,8 @@
 #include "model/StoredValues.h"
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "model/PlanObjectWords.h"
@@ -10,19 +12,6 @@ namespace {
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
-}
-
-// A stored text shown in a message: long damaged ones cut short.
-std::string Quoted(const std::string& text) {
-    constexpr std::size_t kMost = 30;
-    std::string shown = text;
-    if (shown.size() > kMost) {
-        std::size_t cut = kMost;
-        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
-            --cut;  // not inside a UTF-8 character
-        shown = shown.substr(0, cut) + "...";
-    }
-    return "«" + shown + "»";
 }
 
 // The number after a name's letters ("Points5" -> 5), or -1.
@@ -59,27 +48,218 @@ std::string PointInWords(std::string_view holder) {
     return "точка";
 }
 
-// The stored values that place or size a drawing, in words; null for the
-// others (colours, counts, flags), which their readers check themselves.
-const char* ValueInWords(std::string_view name) {
-    if (name == "x" || name == "y" || name == "z")
-        return "координата";
-    if (name == "cenx" || name == "ceny")
-        return "координата центра";
-    if (name == "rad")
-        return "радиус";
-    if (name == "startAng" || name == "endAng")
-        return "угол";
-    if (name == "smx" || name == "smy")
-        return "смещение";
-    if (name == "legDist")
-        return "длина выносных линий";
-    if (name == "legZn")
-        return "сторона выносных линий";
+// What a damaged value costs its object.
+enum class Cost {
+    LeftOut,  // the object cannot be read without it
+    Kept,     // the object takes the value stated instead
+    Count,    // a count of values stored: the values stored are taken
+    Dropped,  // the object takes what its reader gives one stored without it
+};
+
+constexpr double kScene = std::numeric_limits<double>::quiet_NaN();  // the bound given
+constexpr double kAnyInt = INT_MAX;
+constexpr double kPages = 1000000;  // a page number, or a negative "none"
+
+// One stored value: the kinds it belongs to ("*" every kind), the element
+// it stands in ("" the object itself), its name, what it means, its range
+// (kScene: within the bound the reader gives), whether it is whole, what a
+// damaged one costs and, for a kept one, the text taken and its words.
+struct StoredValue {
+    const char* types;
+    const char* holder;
+    const char* name;
+    const char* words;
+    double lo, hi;
+    bool whole;
+    Cost cost;
+    const char* taken = nullptr;
+    const char* takenWords = nullptr;
+};
+
+constexpr const char* kLines = "Sline SlineHide Spline Arc1 RectShape OrientLine";
+
+const StoredValue kStoredValues[] = {
+    // Places and sizes in the scene (on a photo: in its pixels).
+    {"*", "DimPoint", "x", "координата x", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "DimPoint", "y", "координата y", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "DimPoint", "z", "координата z", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "PointD", "x", "координата x", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "PointD", "y", "координата y", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "cenx", "координата центра x", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "ceny", "координата центра y", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "rad", "радиус", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "startAng", "угол", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "endAng", "угол", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "smx", "смещение x", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "smy", "смещение y", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "legDist", "длина выносных линий", -kScene, kScene, false, Cost::LeftOut},
+    {"*", "", "legZn", "сторона выносных линий", -kScene, kScene, false, Cost::LeftOut},
+    {"Voronka", "vsloi", "z", "глубина", -kScene, kScene, false, Cost::LeftOut},
+    {"Voronka", "vsloi", "k", "коэффициент", -kScene, kScene, false, Cost::LeftOut},
+    {"Voronka", "", "rPrin", "радиус воронки", 0, kScene, false, Cost::LeftOut},
+    {"Voronka", "", "hPrin", "высота воронки", -kScene, kScene, false, Cost::LeftOut},
+    {"Voronka", "", "glubina", "глубина воронки", -kScene, kScene, false, Cost::LeftOut},
+    {"CarFrag", "", "dlina", "длина автомобиля", 0, kScene, false, Cost::LeftOut},
+    {"CarFrag", "", "shirina", "ширина автомобиля", 0, kScene, false, Cost::LeftOut},
+    {"CarFrag", "", "baza", "колесная база", 0, kScene, false, Cost::LeftOut},
+    {"CarFrag", "", "kapot", "длина капота", 0, kScene, false, Cost::LeftOut},
+    {"DimSpline", "", "length", "длина", 0, kScene, false, Cost::LeftOut},
+
+    // What a drawing hangs on: points by their numbers and pages, curves by
+    // their numbers, series. A reference that names nothing sure is not
+    // moved to something else.
+    {"*", "DimPoint", "nodeNumber", "номер точки", -1000, kAnyInt, true, Cost::LeftOut},
+    {"*", "DimPoint", "page1", "номер первого снимка точки", -1000, kPages, true, Cost::LeftOut},
+    {"*", "DimPoint", "page2", "номер второго снимка точки", -1000, kPages, true, Cost::LeftOut},
+    {"*", "DimPoint", "page3", "номер снимка точки", -1000, kPages, true, Cost::LeftOut},
+    {"*", "DimPoint", "series", "номер мерного объекта", 0, 6, true, Cost::LeftOut},
+    {"DimLine", "", "numbera", "номер первой точки", -1000, kAnyInt, true, Cost::LeftOut},
+    {"DimLine", "", "numberb", "номер второй точки", -1000, kAnyInt, true, Cost::LeftOut},
+    {"DimLine", "", "page1a", "номер снимка первой точки", -1000, kPages, true, Cost::LeftOut},
+    {"DimLine", "", "page2a", "номер снимка первой точки", -1000, kPages, true, Cost::LeftOut},
+    {"DimLine", "", "page1b", "номер снимка второй точки", -1000, kPages, true, Cost::LeftOut},
+    {"DimLine", "", "page2b", "номер снимка второй точки", -1000, kPages, true, Cost::LeftOut},
+    {"DimLine", "", "managNumbera", "номер снимка первой точки", -1000, kPages, true,
+     Cost::LeftOut},
+    {"DimLine", "", "managNumberb", "номер снимка второй точки", -1000, kPages, true,
+     Cost::LeftOut},
+    {"DimLine", "", "seriesa", "номер мерного объекта первой точки", 0, 6, true, Cost::LeftOut},
+    {"DimLine", "", "seriesb", "номер мерного объекта второй точки", 0, 6, true, Cost::LeftOut},
+    {"DimLine OrientLine", "", "zavodNumber", "номер второго снимка", -1000, kPages, true,
+     Cost::LeftOut},
+    {"MapNode", "", "zavodNumber", "номер второго снимка", 1, kPages, true, Cost::LeftOut},
+    {"OrientLine", "", "nodeNumber1", "номер первой точки", -1000, kAnyInt, true, Cost::LeftOut},
+    {"OrientLine", "", "nodeNumber2", "номер второй точки", -1000, kAnyInt, true, Cost::LeftOut},
+    {"MapNode MapNodeMono", "", "number", "номер точки", 1, kAnyInt, true, Cost::LeftOut},
+    {"MapNode", "", "page1", "номер первого снимка", -1000, kPages, true, Cost::LeftOut},
+    {"MapNode", "", "page2", "номер второго снимка", -1000, kPages, true, Cost::LeftOut},
+    {"Spline", "", "number", "номер линии", -1000, kAnyInt, true, Cost::LeftOut},
+    {"DimSpline", "", "splNum", "номер криволинейной линии", -1000, kAnyInt, true, Cost::LeftOut},
+
+    // A photo's point and stitch line belong to the photo's measuring object
+    // unless they say otherwise.
+    {"MapNode MapNodeMono OrientLine", "", "orientNumber", "номер мерного объекта", 1, 6, true,
+     Cost::Dropped, nullptr, "номер мерного объекта снимка"},
+
+    // A photo's own values, in its page's header.
+    {"photo", "", "orientNumber", "номер мерного объекта снимка", 1, 6, true, Cost::Kept, "1", "1"},
+    {"photo", "", "rotCount", "число поворотов снимка", -3, 3, true, Cost::Kept, "0",
+     "0 (снимок не повернут)"},
+    {"photo", "", "bOrientChange", "мерный объект изменен", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+
+    // How many values follow: those stored are what is kept.
+    {"Spline", "", "vecSize", "число точек", 1, kAnyInt, true, Cost::Count},
+
+    // How a drawing looks: a damaged value gives way to a stated one.
+    {kLines, "", "r", "цвет: красная составляющая", 0, 255, true, Cost::Kept, "0", "0"},
+    {kLines, "", "g", "цвет: зеленая составляющая", 0, 255, true, Cost::Kept, "0", "0"},
+    {kLines, "", "b", "цвет: синяя составляющая", 0, 255, true, Cost::Kept, "0", "0"},
+    // A dimension without its colour takes the document's dimension colour,
+    // as the plan shown gives every dimension on it.
+    {"DimLine DimPlan", "", "rc", "цвет: красная составляющая", 0, 255, true, Cost::Dropped,
+     nullptr, "цвет размеров документа"},
+    {"DimLine DimPlan", "", "gc", "цвет: зеленая составляющая", 0, 255, true, Cost::Dropped,
+     nullptr, "цвет размеров документа"},
+    {"DimLine DimPlan", "", "bc", "цвет: синяя составляющая", 0, 255, true, Cost::Dropped, nullptr,
+     "цвет размеров документа"},
+    {"DimSpline", "", "rc", "цвет: красная составляющая", 0, 255, true, Cost::Kept, "0", "0"},
+    {"DimSpline", "", "gc", "цвет: зеленая составляющая", 0, 255, true, Cost::Kept, "0", "0"},
+    {"DimSpline", "", "bc", "цвет: синяя составляющая", 0, 255, true, Cost::Kept, "0", "0"},
+    {"MyText", "", "colref", "цвет", 0, 0xFFFFFF, true, Cost::Kept, "0", "0 (черный)"},
+    {"Sline Spline Arc1", "", "picsPlan", "толщина линии", 0, 100, false, Cost::Kept, "0.02",
+     "0,02 м"},
+    {"SlineHide", "", "picsHideLine", "толщина линии", 0, 10000, false, Cost::Kept, "30",
+     "30 пикселей"},
+    {"SlineHide", "", "wdt", "ширина полосы", -1, 10000, false, Cost::Kept, "-1",
+     "-1 (тонкая линия)"},
+    {"Sline SlineHide Spline", "", "dashType", "тип линии", 0, 1000, true, Cost::Kept, "0",
+     "0 (сплошная)"},
+    {"DimLine", "", "iLine", "тип линии", -1, 1000, true, Cost::Kept, "-1", "-1 (не задан)"},
+    {"MyText", "", "shHeight", "высота текста", 1e-6, 1e6, false, Cost::Kept, "1", "1 (размер 16)"},
+    {"MyText", "", "iRadio", "положение текста у точки", 0, 8, true, Cost::Kept, "0",
+     "0 (по центру)"},
+    {"BmpRect", "", "scale", "ширина рисунка", 1e-9, 1e9, false, Cost::Kept, "1",
+     "1 (размер не задан)"},
+    {"BmpRect", "", "scaley", "высота рисунка", 1e-9, 1e9, false, Cost::Kept, "1",
+     "1 (размер не задан)"},
+    {"BmpRect", "", "fsc", "масштаб рисунка", 1e-9, 1e9, false, Cost::Kept, "1", "1"},
+    {"CarFrag", "", "vid", "вид автомобиля", 0, 1000, true, Cost::Kept, "0", "0"},
+    {"CarFrag", "", "type", "тип автомобиля", 0, 1000, true, Cost::Kept, "0", "0"},
+    {"CarFrag", "", "kyzov", "тип кузова", 0, 1000, true, Cost::Kept, "0", "0"},
+    {"Voronka", "vsloi", "icomb", "грунт слоя", 0, 1000, true, Cost::Kept, "0", "0"},
+    {"Voronka", "vsloi", "bMerz", "мерзлый слой", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+    {"Voronka", "", "bSetParam", "параметры заданы", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+    {"Sline SlineHide", "", "bModify", "изменена вручную", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+    {"Spline", "", "bOpenSpline", "незамкнутая", 0, 1, true, Cost::Kept, "1", "1 (да)"},
+    {"Arc1", "", "bStrel", "со стрелками", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+    {"MyText", "", "bVinLine", "с выноской", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+    {"MapNode", "", "bShowNomer", "номер показан", 0, 1, true, Cost::Kept, "1", "1 (да)"},
+    {"MapNode", "", "bShowInfo", "описание показано", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+};
+
+bool OfType(const char* types, std::string_view type) {
+    std::string_view list(types);
+    if (list == "*" || type == "*")
+        return true;
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(' '), list.size());
+        if (list.substr(0, end) == type)
+            return true;
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return false;
+}
+
+// The table's entry for a value `name` standing in `holder` (empty for the
+// object itself) of an object of kind `type`; null for a text.
+const StoredValue* Entry(std::string_view type, std::string_view in, std::string_view name) {
+    for (const StoredValue& v : kStoredValues)
+        if (v.name == name && v.holder == in && OfType(v.types, type))
+            return &v;
     return nullptr;
 }
 
+std::string NumberInWords(double v) {
+    return v == kAnyInt ? std::to_string(INT_MAX) : platform::FormatGeneral(v, 10);
+}
+
+// Why `stored` cannot be taken as `v`; empty when it can.
+std::string Fault(const StoredValue& v, const std::string& stored, double bound,
+                  const std::string& limit) {
+    double x = 0;
+    if (!platform::ParseFiniteNumber(stored, x))
+        return QuotedStoredValue(stored) + " не число";
+    const bool scene = std::isnan(v.hi);
+    const double lo = std::isnan(v.lo) ? -bound : v.lo, hi = scene ? bound : v.hi;
+    if (x < lo || x > hi) {
+        if (scene && std::isnan(v.lo))
+            return QuotedStoredValue(stored) + " вне пределов ±" + limit;
+        return QuotedStoredValue(stored) + " вне пределов " + NumberInWords(lo) + ".." +
+               (scene ? limit : NumberInWords(hi));
+    }
+    if (v.whole && x != std::floor(x))
+        return QuotedStoredValue(stored) + " не целое число";
+    return {};
+}
+
 }  // namespace
+
+std::string ShortStoredText(std::string_view text) {
+    // Long enough to tell a value, short enough for any message box.
+    constexpr std::size_t kMost = 30;
+    std::string shown(text);
+    if (shown.size() > kMost) {
+        std::size_t cut = kMost;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 character
+        shown = shown.substr(0, cut) + "...";
+    }
+    return shown;
+}
+
+std::string QuotedStoredValue(std::string_view text) {
+    return "«" + ShortStoredText(text) + "»";
+}
 
 std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string& type) {
     // The kind as the menus name it, with what tells this one apart.
@@ -91,73 +271,133 @@ std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string
                    ? kind + " №" + std::to_string(static_cast<long>(v))
                    : kind;
     if (type == "MyText")
-        return xml.ChildText(el, "str", text) && !text.empty() ? kind + " " + Quoted(text) : kind;
+        return xml.ChildText(el, "str", text) && !text.empty()
+                   ? kind + " " + QuotedStoredValue(text)
+                   : kind;
     if (type == "Arc1" && !(xml.ChildFinite(el, "bStrel", v) == XmlDoc::Stored::Read && v != 0))
         return "дуга";
     if (type == "BmpRect" || type == "BmpRectFrag") {
         // The picture's stream name: the file's name, then '*' and a key.
         if (xml.ChildText(el, "name", text))
             text = text.substr(0, text.find('*'));
-        return text.empty() ? "фрагмент" : "фрагмент " + Quoted(text);
+        return text.empty() ? "фрагмент" : "фрагмент " + QuotedStoredValue(text);
     }
     return kind;
 }
 
-std::string ImpossibleStoredValue(const XmlDoc& xml, XmlRange el, double bound,
-                                  const std::string& limit) {
+CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::string& type,
+                                double bound, const std::string& limit) {
+    CheckedValues checked;
     const std::vector<XmlToken>& tokens = xml.Tokens();
     const std::size_t end = std::min(el.end + 1, tokens.size());
-    // The names of the elements open at each token, the drawing's own first.
+    // The values each count stands for: the point elements a curve holds.
+    long points = 0;
+    for (const XmlDoc::Child& child : xml.Children(el))
+        if (const long n = NumberAfter(child.name, "Points"); n >= 0)
+            points = std::max(points, n + 1);
+    // The element's text, with each value replaced as it goes.
+    std::string text;
+    std::size_t lastOpenAt = 0;  // where the last start tag, with its line, begins in it
+    bool changed = false;
+    // The names of the elements open at each token, the object's own first.
     std::vector<std::string_view> open;
     for (std::size_t i = el.start; i < end; ++i) {
         const XmlToken& t = tokens[i];
-        const std::string_view text(t.text);
+        const std::string_view token(t.text);
+        // One element a line, a value on its element's line, as written.
+        const bool valueEnd =
+            i > el.start && StartsWith(token, "</") && tokens[i - 1].closeAt == std::string::npos;
+        if (i > el.start && token.front() == '<' && !valueEnd)
+            text += '\n';
         if (t.closeAt == std::string::npos) {
+            lastOpenAt = text.size();
+            if (i > el.start && token.front() == '<' && !valueEnd)
+                lastOpenAt -= 1;  // its line too
+            text += token;
             if (t.tagAt == std::string::npos)
                 continue;
-            std::string_view tag = text.substr(t.tagAt + 1);
+            std::string_view tag = token.substr(t.tagAt + 1);
             tag.remove_suffix(1);
             open.push_back(tag.substr(0, tag.find_first_of(" \t\r\n")));
             continue;
         }
-        std::string_view name = text.substr(t.closeAt + 2);
+        std::string_view name = token.substr(t.closeAt + 2);
         name.remove_suffix(1);
         // A value's element is opened by the token just before its end.
-        const bool value = !open.empty() && open.back() == name && i > el.start &&
+        const bool value = open.size() >= 2 && open.back() == name && i > el.start &&
                            tokens[i - 1].closeAt == std::string::npos;
-        if (value) {
-            if (const char* what = ValueInWords(name)) {
-                const std::string stored = XmlUnescape(text.substr(0, t.closeAt));
-                double v = 0;
-                const bool number = platform::ParseFiniteNumber(stored, v);
-                if (!number || std::abs(v) > bound) {
-                    std::string where;
-                    const bool inPoint = open.size() >= 3 && (open[open.size() - 2] == "DimPoint" ||
-                                                              open[open.size() - 2] == "PointD");
-                    if (inPoint)
-                        where = PointInWords(open[open.size() - 3]) + ": ";
-                    // A crater's layer keeps its depth as "z".
-                    const bool layer = open.size() >= 2 && open[open.size() - 2] == "vsloi";
-                    if (layer)
-                        where = "слой: ", what = "глубина";
-                    std::string said = where + what;
-                    const char axis = name.back();
-                    if ((axis == 'x' || axis == 'y' || axis == 'z') && name != "rad" && !layer)
-                        said += std::string(" ") + axis;
-                    said += " ";
-                    said += Quoted(stored);
-                    if (number) {
-                        said += " вне пределов ±";
-                        said += limit;
-                    } else {
-                        said += " не число";
-                    }
-                    return said;
+        const StoredValue* entry =
+            value ? Entry(type, open.size() == 2 ? std::string_view() : open[open.size() - 2], name)
+                  : nullptr;
+        std::string replacement;
+        bool replace = false, drop = false;
+        if (entry) {
+            const std::string stored = XmlUnescape(token.substr(0, t.closeAt));
+            std::string where;
+            const std::string_view holder = open[open.size() - 2];
+            if ((holder == "DimPoint" || holder == "PointD") && open.size() >= 4)
+                where = PointInWords(open[open.size() - 3]) + ": ";
+            else if (holder == "vsloi")
+                where = "слой: ";
+            if (entry->cost == Cost::Count) {
+                double n = 0;
+                const bool number = platform::ParseFiniteNumber(stored, n);
+                if (points > 0 && !(number && n == static_cast<double>(points))) {
+                    const std::string count = std::to_string(points);
+                    checked.replaced.push_back(where + entry->words + " " +
+                                               QuotedStoredValue(stored) +
+                                               (number ? ", а записано " + count : " не число") +
+                                               " — взяты все записанные (" + count + ")");
+                    replacement = count;
+                    replace = true;
+                }
+            } else if (const std::string fault = Fault(*entry, stored, bound, limit);
+                       !fault.empty()) {
+                const std::string said = where + entry->words + " " + fault;
+                if (entry->cost == Cost::LeftOut) {
+                    if (checked.leftOut.empty())
+                        checked.leftOut = said;
+                } else if (entry->cost == Cost::Dropped) {
+                    checked.replaced.push_back(said + " — взят " + entry->takenWords);
+                    drop = true;
+                } else {
+                    checked.replaced.push_back(said + " — взято значение " + entry->takenWords);
+                    replacement = entry->taken;
+                    replace = true;
                 }
             }
+        }
+        if (drop) {
+            text.resize(lastOpenAt);
+            changed = true;
+        } else if (replace) {
+            text += XmlEscape(replacement);
+            text += token.substr(t.closeAt);
+            changed = true;
+        } else {
+            text += token;
         }
         if (!open.empty())
             open.pop_back();
     }
-    return {};
+    if (changed)
+        checked.text = std::move(text);
+    return checked;
+}
+
+ObjectToRead TakenAsChecked(const XmlDoc& xml, XmlRange el, const CheckedValues& checked,
+                            XmlDoc& doc) {
+    if (checked.text.empty())
+        return {&xml, el};
+    doc.LoadString("<name>\n" + checked.text + "\n</name>\n");
+    const std::vector<XmlDoc::Child> taken = doc.Children(doc.RootRange());
+    if (taken.empty())
+        return {&xml, el};
+    return {&doc, taken.front().range};
+}
+
+std::string ImpossibleStoredValue(const XmlDoc& xml, XmlRange el, double bound,
+                                  const std::string& limit) {
+    // The kind is not known here: the values of every kind are checked.
+    return CheckStoredValues(xml, el, "*", bound, limit).leftOut;
 }

@@ -67,6 +67,26 @@ struct Frame {
     }
 };
 
+// Every stored number of a photo's object checked before its reader takes
+// it: false when the object is left out, which `skipped` then names with
+// `what` and `lost`, what becomes of it. `taken` is what the reader is
+// handed, with the values it keeps instead of damaged ones, each named.
+bool Checked(const XmlDoc& xml, XmlRange el, const std::string& type, const std::string& what,
+             const char* lost, XmlDoc& repaired, ObjectToRead& taken,
+             std::vector<std::string>* skipped) {
+    const CheckedValues checked =
+        CheckStoredValues(xml, el, type, Frame::kAnyPhoto, "1000000 пикселей");
+    const std::string named = what.empty() ? what : what + ": ";
+    if (!checked.leftOut.empty()) {
+        Skip(skipped, named + checked.leftOut + " — " + lost);
+        return false;
+    }
+    for (const std::string& replaced : checked.replaced)
+        Skip(skipped, named + replaced + "; так и будет сохранено");
+    taken = TakenAsChecked(xml, el, checked, repaired);
+    return true;
+}
+
 // Why a stored place on the photo cannot be taken: "координата x «-inf» не
 // число", "... далеко за краем снимка"; empty when both are sound or one is
 // missing (the reader then refuses the object as it is).
@@ -78,10 +98,11 @@ std::string PlaceFault(const XmlDoc& xml, XmlRange place, const Frame& frame) {
         if (read == XmlDoc::Stored::Missing)
             return {};
         if (read == XmlDoc::Stored::Unreadable)
-            return std::string("координата ") + axis + " «" + text + "» не число";
+            return std::string("координата ") + axis + " " + QuotedStoredValue(text) + " не число";
         if (!(axis[0] == 'x' ? frame.HoldsX(v) : frame.HoldsY(v))) {
             xml.ChildText(place, axis, text);
-            return std::string("координата ") + axis + " «" + text + "» далеко за краем снимка";
+            return std::string("координата ") + axis + " " + QuotedStoredValue(text) +
+                   " далеко за краем снимка";
         }
     }
     return {};
@@ -93,6 +114,34 @@ std::string PointInWords(const XmlDoc& xml, XmlRange el, const char* kind) {
     if (xml.ChildFinite(el, "number", n) == XmlDoc::Stored::Read && n >= 1 && n < 2147483648.0)
         return std::string(kind) + " " + std::to_string(static_cast<long>(n));
     return kind;
+}
+
+// A point an object names by its number, in the genitive: "стереоточки 3".
+std::string EndInWords(const XmlDoc& xml, XmlRange el, const char* number, const char* mono) {
+    double n = 0;
+    const bool single = mono && xml.ChildFinite(el, mono, n) == XmlDoc::Stored::Read;
+    if (xml.ChildFinite(el, number, n) != XmlDoc::Stored::Read || n < 1 || n >= 2147483648.0)
+        return single ? "моно точки" : "точки";
+    return std::string(single ? "моно точки " : "стереоточки ") +
+           std::to_string(static_cast<long>(n));
+}
+
+// A photo's dimension or stitch line by the points it joins.
+std::string LineInWords(const XmlDoc& xml, XmlRange el, const std::string& type) {
+    if (type == "DimLine")
+        return "размер (XYZ) от " + EndInWords(xml, el, "numbera", "managNumbera") + " до " +
+               EndInWords(xml, el, "numberb", "managNumberb");
+    if (type == "OrientLine")
+        return "линия сшивки от " + EndInWords(xml, el, "nodeNumber1", nullptr) + " до " +
+               EndInWords(xml, el, "nodeNumber2", nullptr);
+    if (type == "MyText") {
+        std::string text;
+        return xml.ChildText(el, "str", text) && !text.empty() ? "текст " + QuotedStoredValue(text)
+                                                               : "текст";
+    }
+    if (type == "BmpRect")
+        return "рисунок";
+    return "линия";
 }
 
 // Corners from the first one named on: the measuring object keeps those
@@ -140,21 +189,25 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
         const auto headers = xmlDoc.FindChildren(root, "BmpRect");
         // Objects of type "BmpRect" also match the tag: the header is the one
         // without a type.
-        for (const XmlRange& h : headers) {
-            if (!TypeOf(xmlDoc, h).empty())
+        for (const XmlRange& stored : headers) {
+            if (!TypeOf(xmlDoc, stored).empty())
                 continue;
-            xmlDoc.ChildText(h, "name", name);
-            xmlDoc.ChildText(h, "filePath", filePath);
-            xmlDoc.ChildText(h, "titleName", titleName);
+            // The photo's numbers checked as every stored number is.
+            XmlDoc repaired;
+            ObjectToRead taken{&xmlDoc, stored};
+            Checked(xmlDoc, stored, "photo", "", "", repaired, taken, skipped);
+            const XmlDoc& doc = *taken.xml;
+            const XmlRange h = taken.el;
+            doc.ChildText(h, "name", name);
+            doc.ChildText(h, "filePath", filePath);
+            doc.ChildText(h, "titleName", titleName);
             double v;
-            if (xmlDoc.ChildNumber(h, "bOrientChange", v))
+            if (doc.ChildNumber(h, "bOrientChange", v))
                 bOrientChange = v != 0;
-            if (xmlDoc.ChildNumber(h, "orientNumber", v) &&
-                !ReadIntIn(xmlDoc, h, "orientNumber", 1, 6, orientNumber))
-                Skip(skipped, "номер мерного объекта снимка");
-            if (xmlDoc.ChildNumber(h, "rotCount", v) &&
-                !ReadIntIn(xmlDoc, h, "rotCount", -3, 3, rotCount))
-                Skip(skipped, "число поворотов снимка");
+            if (doc.ChildNumber(h, "orientNumber", v))
+                ReadIntIn(doc, h, "orientNumber", 1, 6, orientNumber);
+            if (doc.ChildNumber(h, "rotCount", v))
+                ReadIntIn(doc, h, "rotCount", -3, 3, rotCount);
             break;
         }
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
@@ -214,54 +267,70 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
         const XmlRange root = xmlDoc.RootRange();
         // A point keeps the measuring object it was saved with; one saved
         // without belongs to its photo's, as when it was marked.
-        auto readSeries = [&](MapNode& node, XmlRange el) {
-            if (!ReadIntIn(xmlDoc, el, "orientNumber", 1, 6, node.orientNumber))
+        auto readSeries = [&](MapNode& node, const XmlDoc& doc, XmlRange el) {
+            if (!ReadIntIn(doc, el, "orientNumber", 1, 6, node.orientNumber))
                 node.orientNumber = orientNumber;
         };
-        for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
-            const std::string type = TypeOf(xmlDoc, el);
+        for (const XmlRange& stored : xmlDoc.FindChildren(root, "Object")) {
+            const std::string type = TypeOf(xmlDoc, stored);
             const bool point = type == "MapNode" || type == "MapNodeMono";
+            if (!point && type != "MyText" && type != "BmpRect")
+                continue;
+            const std::string what =
+                point
+                    ? PointInWords(xmlDoc, stored, type == "MapNode" ? "стереоточка" : "моно точка")
+                    : LineInWords(xmlDoc, stored, type);
             if (const auto places =
-                    point ? xmlDoc.FindChildren(el, "PointD") : std::vector<XmlRange>{};
+                    point ? xmlDoc.FindChildren(stored, "PointD") : std::vector<XmlRange>{};
                 !places.empty()) {
                 if (const std::string fault = PlaceFault(xmlDoc, places.front(), frame);
                     !fault.empty()) {
-                    Skip(skipped, PointInWords(xmlDoc, el,
-                                               type == "MapNode" ? "стереоточка" : "моно точка") +
-                                      ": " + fault + " — точка не восстановлена");
+                    Skip(skipped, what + ": " + fault + " — точка не восстановлена");
                     continue;
                 }
             }
+            XmlDoc repaired;
+            ObjectToRead taken{&xmlDoc, stored};
+            if (!Checked(xmlDoc, stored, type, what,
+                         point ? "точка не восстановлена" : "не восстановлен", repaired, taken,
+                         skipped))
+                continue;
+            const XmlDoc& doc = *taken.xml;
+            const XmlRange el = taken.el;
             if (type == "MapNode") {
-                if (MapNode* n = MapNode::LoadXml(xmlDoc, el, pageNumber, partnerOf)) {
-                    readSeries(*n, el);
+                if (MapNode* n = MapNode::LoadXml(doc, el, pageNumber, partnerOf)) {
+                    readSeries(*n, doc, el);
                     nodeList.Add(n);
-                } else
-                    Skip(skipped, "ситуационная точка");
+                } else {
+                    // Counted, not named one by one: a photo lost takes every pair.
+                    Skip(skipped,
+                         "стереоточки, второй снимок пары которых не прочитан, — не "
+                         "восстановлены");
+                }
             } else if (type == "MapNodeMono") {
-                if (MapNodeMono* m = MapNodeMono::LoadXml(xmlDoc, el, pageNumber)) {
-                    readSeries(*m, el);
+                if (MapNodeMono* m = MapNodeMono::LoadXml(doc, el, pageNumber)) {
+                    readSeries(*m, doc, el);
                     nodeList.Add(m);
                 } else
-                    Skip(skipped, "точка на одном снимке");
+                    Skip(skipped, what + ": неполная запись — точка не восстановлена");
             } else if (type == "MyText") {
-                if (Shape* t = ReadRegistered(*this, xmlDoc, el, type))
+                if (Shape* t = ReadRegistered(*this, doc, el, type))
                     nodeList.Add(t);
                 else
-                    Skip(skipped, "текст");
+                    Skip(skipped, what + ": неполная запись — не восстановлен");
             } else if (type == "BmpRect") {
                 std::string pictureName;
-                const auto begs = xmlDoc.FindChildren(el, "vecBeg");
-                const auto ends = xmlDoc.FindChildren(el, "vecEnd");
+                const auto begs = doc.FindChildren(el, "vecBeg");
+                const auto ends = doc.FindChildren(el, "vecEnd");
                 auto point = [&](const std::vector<XmlRange>& outer) {
                     if (outer.empty())
                         return false;
-                    const auto p = xmlDoc.FindChildren(outer.front(), "PointD");
+                    const auto p = doc.FindChildren(outer.front(), "PointD");
                     double x, y;
-                    return !p.empty() && xmlDoc.ChildNumber(p.front(), "x", x) &&
-                           xmlDoc.ChildNumber(p.front(), "y", y);
+                    return !p.empty() && doc.ChildNumber(p.front(), "x", x) &&
+                           doc.ChildNumber(p.front(), "y", y);
                 };
-                if (!xmlDoc.ChildText(el, "name", pictureName) || !point(begs) || !point(ends)) {
+                if (!doc.ChildText(el, "name", pictureName) || !point(begs) || !point(ends)) {
                     Skip(skipped, "рисунок");
                     continue;
                 }
@@ -281,25 +350,26 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
 void Manag::ReadPageLinesXml(std::vector<std::string>* skipped) {
     try {
         const XmlRange root = xmlDoc.RootRange();
-        for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
-            const std::string type = TypeOf(xmlDoc, el);
+        for (const XmlRange& stored : xmlDoc.FindChildren(root, "Object")) {
+            const std::string type = TypeOf(xmlDoc, stored);
             if (type != "DimLine" && type != "OrientLine" && type != "SlineHide")
                 continue;
-            // A dimension's leader that is no number would be drawn at 0.
-            if (type == "DimLine") {
-                if (const std::string bad =
-                        ImpossibleStoredValue(xmlDoc, el, Frame::kAnyPhoto, "1000000 пикселей");
-                    !bad.empty()) {
-                    Skip(skipped, "размер (XYZ): " + bad + " — размер не восстановлен");
-                    continue;
-                }
-            }
-            if (Shape* s = ReadRegistered(*this, xmlDoc, el, type))
+            // A value that is no number would put the line at 0, or on
+            // another point.
+            const std::string what = LineInWords(xmlDoc, stored, type);
+            XmlDoc repaired;
+            ObjectToRead taken{&xmlDoc, stored};
+            if (!Checked(xmlDoc, stored, type, what,
+                         type == "DimLine" ? "размер не восстановлен" : "линия не восстановлена",
+                         repaired, taken, skipped))
+                continue;
+            if (Shape* s = ReadRegistered(*this, *taken.xml, taken.el, type))
                 nodeList.Add(s);
             else
-                Skip(skipped, type == "DimLine"      ? "размер"
-                              : type == "OrientLine" ? "линия сшивки"
-                                                     : "линия");
+                Skip(skipped, what + ": нет точки, на которой " +
+                                  (type == "DimLine" ? std::string("он стоял — размер")
+                                                     : std::string("она стояла — линия")) +
+                                  " не восстановлен" + (type == "DimLine" ? "" : "а"));
         }
     } catch (const Err& e) {
         platform::ShowMessage(e.Message());

@@ -147,13 +147,10 @@ public:
     void ShowStitchPair();
 
     // --- handed to every page with a measuring object ---
-    void UpdatePlanPoints();
-    void AddAllPlanPoints();
-    // The Plan points of the points standing on or paired with these pages,
-    // once their measuring objects are completed and posed after the open
-    // left them short of a corner: built as an open builds them, page by
-    // page in the set's order.
-    void AddPlanPointsOf(const std::vector<const Manag*>& posed);
+    // The mono points whose rays miss the ground ahead are handed to
+    // `offGround` with their page, each when it goes off the ground.
+    void UpdatePlanPoints(const PageLosses& offGround = {});
+    void AddAllPlanPoints(const PageLosses& offGround = {});
     void EndToolAll();
     void SelectEditToolAll();
     void StartNewShapeAll(int shapeType);

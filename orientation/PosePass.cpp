@@ -79,6 +79,51 @@ std::optional<StereoPoint> SolvePair(Manag& page, MapNode& node, MapNode& partne
     return stereo;
 }
 
+// "6(1)": a mono point as the Plan and the DXF name it.
+std::string MonoName(const Manag& page, const MapNodeMono& mono) {
+    return std::to_string(mono.number) + "(" + std::to_string(page.pageNumber) + ")";
+}
+
+// A mono point's Plan copy follows the cut of its ray with the ground: moved
+// there, or made when it has none yet (`build`: only made, as after reading;
+// a copy a pose pass made already stays). A ray that misses the ground
+// ahead gives no place: a copy stays where the ray last met the ground, none
+// is made, and the point is named in `offGround` when it goes off the ground
+// (once, not on every pass after; a pass without a list tells nothing and
+// leaves it to the next one that tells).
+void PlaceMonoOnPlan(Manag& page, MapNodeMono& mono, PlanManagers* plans, bool build,
+                     std::vector<std::string>* offGround) {
+    Point3D p;
+    const MonoCut cut = CutMonoRay(page, mono.position, &p);
+    if (cut == MonoCut::NoRay || !plans)
+        return;
+    if (cut == MonoCut::Ground) {
+        mono.offGround = false;
+        const bool made = build ? plans->FindPlanNode(page, &mono) != nullptr
+                                : plans->MoveMonoNode(page, &mono, p);
+        if (!made)
+            plans->AddMonoNode(page, p, page.pageNumber, &mono);
+        return;
+    }
+    if (!offGround || mono.offGround)
+        return;
+    const bool kept = !build && plans->FindPlanNode(page, &mono) != nullptr;
+    offGround->push_back(
+        "моно точка " + MonoName(page, mono) +
+        (kept ? " оставлена на плане на прежнем месте: " : " не нанесена на план: ") +
+        MonoCutInWords(cut));
+    mono.offGround = true;
+}
+
+std::string OffGroundMessage(const std::vector<std::string>& named) {
+    if (named.empty())
+        return {};
+    std::string text = "Положение моно точек на плане не вычисляется:";
+    for (const std::string& line : named)
+        text += "\n" + line + ".";
+    return text + "\nПеренесите их на землю на снимке (Редактирование → Изменить положение).";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the pass
@@ -126,13 +171,26 @@ void CameraModel::ComputePoses() {
             return;
     }
     photos->Renumber();
-    photos->UpdatePlanPoints();
+    // Points whose rays miss the ground are told after a pass the user sees,
+    // not on every pass of a search.
+    const bool told = FrameState().bRedraw;
+    std::vector<std::string> offGround;
+    const PhotoSet::PageLosses name = [&](const Manag&, const std::vector<std::string>& lines) {
+        offGround.insert(offGround.end(), lines.begin(), lines.end());
+    };
     // The pairs of a document opened without poses get their Plan points
-    // now, once.
+    // now, once, as a reopen would make them.
     if (photos->planPointsPending) {
         photos->planPointsPending = false;
-        photos->AddAllPlanPoints();
+        photos->AddAllPlanPoints(told ? name : PhotoSet::PageLosses{});
+        // A joined plan shows its points on the general plan too.
+        if (plans)
+            plans->RetakeParts();
     }
+    photos->UpdatePlanPoints(told ? name : PhotoSet::PageLosses{});
+    if (!offGround.empty())
+        platform::ShowMessage(OffGroundMessage(offGround), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
     if (FrameState().bRedraw)
         PumpMessages(1);
     Shell& shell = ShellInstance();
@@ -181,18 +239,16 @@ void CameraModel::RecomputeOrientation(bool withPoses) {
 }
 
 void CameraModel::RecomputeWithCompleted(const std::vector<const Manag*>& completed) {
+    // Their points come onto the Plan in the pass, as an open puts them;
+    // what stands there already stays.
+    if (PhotoSet* photos = PhotoSetInstance(); photos && !completed.empty())
+        photos->planPointsPending = true;
     RecomputeOrientation(true);
-    if (completed.empty())
-        return;
-    if (PhotoSet* photos = PhotoSetInstance())
-        photos->AddPlanPointsOf(completed);
-    // What measures on the new points, as the open measures it after them.
-    RecomputeOrientation(false);
 }
 
 // ---------------------------------------------------------------- Plan points
 
-void Manag::RecomputePlanPoints() {
+void Manag::RecomputePlanPoints(std::vector<std::string>* offGround) {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     // The standpoints depend on the pages' camera positions only, so each is
@@ -201,8 +257,7 @@ void Manag::RecomputePlanPoints() {
     PartnerIndex partners(*this);
     for (Shape* s : nodeList) {
         if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
-            if (auto p = ReconstructMonoPoint(*this, mono->position); p && plans)
-                plans->MoveMonoNode(*this, mono, *p);
+            PlaceMonoOnPlan(*this, *mono, plans, false, offGround);
             continue;
         }
         if (!IsStereoPhotoNode(s))
@@ -228,22 +283,15 @@ void Manag::RecomputePlanPoints() {
             plans->UpdateCameraStandpoint(*p);
 }
 
-void Manag::BuildPlanPoints(const std::vector<const Manag*>* posed) {
+void Manag::BuildPlanPoints(std::vector<std::string>* offGround) {
     PhotoSet* photos = PhotoSetInstance();
     PlanManagers* plans = PlanManagersInstance();
     if (!plans)
         return;
-    auto isPosed = [posed](const Manag* page) {
-        return !posed || std::find(posed->begin(), posed->end(), page) != posed->end();
-    };
-    const bool own = isPosed(this);
     PartnerIndex partners(*this);
     for (Shape* s : nodeList) {
         if (auto* mono = dynamic_cast<MapNodeMono*>(s)) {
-            if (!own || (posed && plans->FindPlanNode(*this, mono)))
-                continue;
-            if (auto p = ReconstructMonoPoint(*this, mono->position))
-                plans->AddMonoNode(*this, *p, pageNumber, mono);
+            PlaceMonoOnPlan(*this, *mono, plans, true, offGround);
             continue;
         }
         if (!IsStereoPhotoNode(s))
@@ -253,7 +301,7 @@ void Manag::BuildPlanPoints(const std::vector<const Manag*>* posed) {
             continue;
         for (MapNode* partner : partners.PartnersOf(*node)) {
             Manag* partnerPage = photos ? photos->FindByOwnerList(node->partnerList) : nullptr;
-            if (!partnerPage || !(own || isPosed(partnerPage)))
+            if (!partnerPage)
                 continue;
             auto stereo = SolvePair(*this, *node, *partner, *partnerPage);
             if (!stereo)
@@ -271,7 +319,7 @@ void ManagPlan::RefreshAllDimensions() {
         ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPlan, *s, *this);
 }
 
-void PhotoSet::UpdatePlanPoints() {
+void PhotoSet::UpdatePlanPoints(const PageLosses& offGround) {
     PlanManagers* plans = PlanManagersInstance();
     auto index = [&](bool on) {
         if (plans)
@@ -279,25 +327,27 @@ void PhotoSet::UpdatePlanPoints() {
                 plans->Plan(i).IndexMoves(on);
     };
     index(true);
-    for (Manag* page : pages)
-        if (page->FindOrientir())
-            page->RecomputePlanPoints();
+    for (Manag* page : pages) {
+        if (!page->FindOrientir())
+            continue;
+        std::vector<std::string> named;
+        page->RecomputePlanPoints(offGround ? &named : nullptr);
+        if (offGround && !named.empty())
+            offGround(*page, named);
+    }
     index(false);
     UpdateNavigationButtons();
 }
 
-void PhotoSet::AddAllPlanPoints() {
-    for (Manag* page : pages)
-        if (page->FindOrientir())
-            page->BuildPlanPoints();
-}
-
-void PhotoSet::AddPlanPointsOf(const std::vector<const Manag*>& posed) {
-    if (posed.empty())
-        return;
-    for (Manag* page : pages)
-        if (page->FindOrientir())
-            page->BuildPlanPoints(&posed);
+void PhotoSet::AddAllPlanPoints(const PageLosses& offGround) {
+    for (Manag* page : pages) {
+        if (!page->FindOrientir())
+            continue;
+        std::vector<std::string> named;
+        page->BuildPlanPoints(offGround ? &named : nullptr);
+        if (offGround && !named.empty())
+            offGround(*page, named);
+    }
 }
 
 void PlaceMonoNodeOnPlan(int number, Manag& page) {

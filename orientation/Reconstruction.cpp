@@ -173,45 +173,75 @@ std::optional<StereoPoint> ReconstructStereoPoint(Manag& a, Manag& b, PointD pix
     return out;
 }
 
-std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel) {
+MonoCut CutMonoRay(Manag& page, PointD pixel, Point3D* point) {
     CameraModel* camera = CameraModelInstance();
     if (!camera)
-        return std::nullopt;
+        return MonoCut::NoRay;
     const std::optional<ViewRay> ray = PixelRay(*camera, page, pixel);
     if (!ray)
-        return std::nullopt;
-    const Point3D& p = ray->point;
-    const Point3D& d = ray->direction;
-    if (d.z == 0)
-        return std::nullopt;
-    Point3D g{p.x + d.x * (0 - p.z) / d.z, p.y + d.y * (0 - p.z) / d.z, 0};
-    if (!IsFinite(g))
-        return std::nullopt;
-    ApplySeriesTransform(g, page.orientNumber);
-    ApplyPlanRotation(g, page.orientNumber);
-    return g;
-}
-
-std::string MonoPointRefusal(Manag& page, PointD pixel) {
-    CameraModel* camera = CameraModelInstance();
-    if (!camera)
-        return {};
-    const std::optional<ViewRay> ray = PixelRay(*camera, page, pixel);
-    if (!ray)
-        return {};
+        return MonoCut::NoRay;
     // The ray runs from the camera through the pixel: the ground is ahead
     // only where it is reached at a positive multiple of that step. Taken
     // backwards, the line meets the ground behind the camera.
     const Point3D forward = Sub(ray->point, ray->camera);
+    // A measuring object never posed has no turn: no ray to tell by.
+    if (!(Length(forward) > 0))
+        return MonoCut::NoRay;
     const double step = -ray->camera.z / forward.z;
     if (!(step > 0) || !std::isfinite(step))
-        return "Моно точка не установлена: луч из фотокамеры через это место снимка не "
-               "встречает землю перед фотокамерой (место на линии горизонта или выше неё).\n"
-               "Укажите точку на земле.";
-    const Point3D ground = Add(ray->camera, Scale(forward, step));
-    if (!IsFinite(ground) || !(Length(ground) <= platform::kSceneBoundMetres))
-        return "Моно точка не установлена: луч из фотокамеры через это место снимка встречает "
-               "землю дальше 100 км от мерного объекта (место у самой линии горизонта).\n"
-               "Укажите точку на земле ближе к фотокамере.";
+        return MonoCut::NotAhead;
+    if (const Point3D ahead = Add(ray->camera, Scale(forward, step));
+        !IsFinite(ahead) || !(Length(ahead) <= platform::kSceneBoundMetres))
+        return MonoCut::TooFar;
+    // The point as the line's cut with z = 0 has always been written.
+    const Point3D& p = ray->point;
+    const Point3D& d = ray->direction;
+    Point3D ground{p.x + d.x * (0 - p.z) / d.z, p.y + d.y * (0 - p.z) / d.z, 0};
+    if (!IsFinite(ground))
+        return MonoCut::TooFar;
+    if (point) {
+        ApplySeriesTransform(ground, page.orientNumber);
+        ApplyPlanRotation(ground, page.orientNumber);
+        *point = ground;
+    }
+    return MonoCut::Ground;
+}
+
+std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel) {
+    Point3D p;
+    if (CutMonoRay(page, pixel, &p) != MonoCut::Ground)
+        return std::nullopt;
+    return p;
+}
+
+std::string MonoPointRefusal(Manag& page, PointD pixel) {
+    switch (CutMonoRay(page, pixel)) {
+        case MonoCut::NotAhead:
+            return "Моно точка не установлена: луч из фотокамеры через это место снимка не "
+                   "встречает землю перед фотокамерой (место на линии горизонта или выше неё).\n"
+                   "Укажите точку на земле.";
+        case MonoCut::TooFar:
+            return "Моно точка не установлена: луч из фотокамеры через это место снимка "
+                   "встречает землю дальше 100 км от мерного объекта (место у самой линии "
+                   "горизонта).\nУкажите точку на земле ближе к фотокамере.";
+        case MonoCut::Ground:
+        case MonoCut::NoRay:
+            break;
+    }
+    return {};
+}
+
+std::string MonoCutInWords(MonoCut cut) {
+    switch (cut) {
+        case MonoCut::NotAhead:
+            return "луч из фотокамеры через её место на снимке не встречает землю перед "
+                   "фотокамерой (место на линии горизонта или выше неё)";
+        case MonoCut::TooFar:
+            return "луч из фотокамеры через её место на снимке встречает землю дальше 100 км "
+                   "от мерного объекта";
+        case MonoCut::Ground:
+        case MonoCut::NoRay:
+            break;
+    }
     return {};
 }

@@ -58,9 +58,20 @@ struct StereoPoint {
 // belong to the same series; the Plan rotation always.
 std::optional<StereoPoint> ReconstructStereoPoint(Manag& a, Manag& b, PointD pixelA, PointD pixelB);
 
-// Where the ray of the pixel meets the ground z = 0 (also behind the camera),
-// then carried onto the Plan as a stereo point of the photo's series is.
-// None for a ray parallel to the ground.
+// How the ray of a mono point's pixel meets the ground z = 0.
+enum class MonoCut {
+    Ground,    // ahead of the camera, within any scene
+    NoRay,     // no camera or no pose to build the ray with
+    NotAhead,  // level or rising: the pixel is on the horizon or above it
+    TooFar,    // ahead, but farther than any scene reaches
+};
+// The cut and, for Ground, the point carried onto the Plan as a stereo point
+// of the photo's series is.
+MonoCut CutMonoRay(Manag& page, PointD pixel, Point3D* point = nullptr);
+
+// The Plan point of a mono point, none unless its ray meets the ground ahead
+// of the camera within any scene: a ray that misses it has no place on the
+// ground (its line meets z = 0 behind the camera, or nowhere).
 std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel);
 
 // Why no mono point may be placed at the pixel: its ray does not meet the
@@ -68,3 +79,6 @@ std::optional<Point3D> ReconstructMonoPoint(Manag& page, PointD pixel);
 // or meets it farther than any scene reaches. Empty when it may, and when
 // the page has no pose to tell by.
 std::string MonoPointRefusal(Manag& page, PointD pixel);
+// The same reason in a few words, for a list of points: empty for Ground and
+// NoRay.
+std::string MonoCutInWords(MonoCut cut);

@@ -127,6 +127,11 @@ void SceneShell::UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) {
     ::UpdateMonoNodeOnPlan(node, owner);
 }
 
+std::string SceneShell::MonoDropRefusal(const ShapeList* owner, PointD pixel) const {
+    Manag* page = FindPageByOwnerList(owner);
+    return page ? MonoPointRefusal(*page, pixel) : std::string();
+}
+
 Manag* SceneShell::ShownPage(ViewId view) const {
     PhotoSet* set = PhotoSetInstance();
     if (!set)

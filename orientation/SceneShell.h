@@ -28,6 +28,7 @@ public:
     void ShowBeside(ViewId keep, Manag& page) override;
     void UpdateStereoNodeOnPlan(MapNode& node, ShapeList* owner) override;
     void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* owner) override;
+    std::string MonoDropRefusal(const ShapeList* owner, PointD pixel) const override;
     double EnteredSideAB() const override;
     double EnteredSideBC() const override;
     // Ends the photo's tool and stitches the series when both shown photos

@@ -299,8 +299,11 @@ void UpdateMonoNodeOnPlan(MapNodeMono& node, ShapeList* ownerList) {
     const std::optional<Point3D> p = ReconstructMonoPoint(*page, node.position);
     if (!p)
         return;  // no point: the Plan copy keeps its last place
+    node.offGround = false;
     if (PlanManagers* plans = PlanManagersInstance()) {
-        plans->MoveMonoNode(*page, &node, *p);
+        // A point whose ray never met the ground has no copy yet.
+        if (!plans->MoveMonoNode(*page, &node, *p))
+            plans->AddMonoNode(*page, *p, page->pageNumber, &node);
         if (ManagPlan* partial = plans->PlanOfPage(*page))
             plans->RetakePartOf(*partial);
     }

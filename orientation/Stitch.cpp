@@ -151,9 +151,9 @@ bool Same(PointD a, PointD b) {
 // gives the part exactly the placement it had, and the same stitch again
 // exactly the same one, whatever happened between.
 struct OwnFramePlacement {
-    PointD anchor, end;            // in the series' own frame
-    PointD shownAnchor, shownEnd;  // given for the stitch in effect
-    StitchRecord stitch;           // that stitch
+    KeptPlacement own;    // in the series' own frame
+    KeptPlacement shown;  // given for the stitch in effect
+    StitchRecord stitch;  // that stitch
 };
 std::map<const ManagPlan*, OwnFramePlacement>& OwnFramePlacements() {
     static std::map<const ManagPlan*, OwnFramePlacement> placements;
@@ -162,6 +162,10 @@ std::map<const ManagPlan*, OwnFramePlacement>& OwnFramePlacements() {
 
 bool IsNoStitch(const StitchRecord& r) {
     return SameRecord(r, StitchRecord{}) || r.series2 < 2;
+}
+
+bool Same(const KeptPlacement& a, const KeptPlacement& b) {
+    return Same(a.anchor, b.anchor) && Same(a.end, b.end) && a.lift == b.lift;
 }
 
 // Each series placed on the general plan whose stitch went from `before`
@@ -174,31 +178,30 @@ void KeepGeneralPlacements(PhotoSet& photos, PlanManagers& plans,
         const StitchRecord now = RecordOf(photos.stitches, series);
         if (SameRecord(was, now))
             continue;
-        const ManagPlanSum::PlanPart* part = general.FindPart(plans.Plan(series));
+        ManagPlanSum::PlanPart* part = general.FindPart(plans.Plan(series));
         // Only while no part is being placed: then every part is taken again.
         if (general.state != ManagPlanSum::kIdle)
             return;
         if (!part || !part->copy || !part->copy->placed)
             continue;
         ManagPlan& copy = *part->copy;
-        const PointD anchorNow = copy.rotPoint, endNow = copy.endPoint;
+        const KeptPlacement shownNow{copy.rotPoint, copy.endPoint, part->lift};
         auto& known = OwnFramePlacements();
         const auto it = known.find(&plans.Plan(series));
-        std::pair<PointD, PointD> own{anchorNow, endNow};
-        if (it != known.end() && Same(it->second.shownAnchor, anchorNow) &&
-            Same(it->second.shownEnd, endNow) && SameRecord(it->second.stitch, was))
-            own = {it->second.anchor, it->second.end};
+        KeptPlacement own = shownNow;
+        if (it != known.end() && Same(it->second.shown, shownNow) &&
+            SameRecord(it->second.stitch, was))
+            own = it->second.own;
         else if (!IsNoStitch(was))
-            own = PlacementKeptAcrossStitch(anchorNow, endNow, part->turn, was, StitchRecord{});
-        const auto [anchor, end] =
-            IsNoStitch(now)
-                ? own
-                : PlacementKeptAcrossStitch(own.first, own.second, part->turn, StitchRecord{}, now);
-        known[&plans.Plan(series)] = {own.first, own.second, anchor, end, now};
+            own = PlacementKeptAcrossStitch(shownNow, part->turn, was, StitchRecord{});
+        const KeptPlacement kept =
+            IsNoStitch(now) ? own : PlacementKeptAcrossStitch(own, part->turn, StitchRecord{}, now);
+        known[&plans.Plan(series)] = {own, kept, now};
         // The part replays its placement from these when it is taken again.
-        copy.rotPoint = anchor;
-        copy.endPoint = end;
-        copy.rotAngle = DirectionAngle(anchor, end);
+        copy.rotPoint = kept.anchor;
+        copy.endPoint = kept.end;
+        copy.rotAngle = DirectionAngle(kept.anchor, kept.end);
+        part->lift = kept.lift;
     }
 }
 
@@ -339,27 +342,29 @@ void RestitchIfStitchEndMoved(const MapNode& node) {
                 }
 }
 
-std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, const PlanTurn& turn,
-                                                    const StitchRecord& before,
-                                                    const StitchRecord& after) {
+KeptPlacement PlacementKeptAcrossStitch(const KeptPlacement& placement, const PlanTurn& turn,
+                                        const StitchRecord& before, const StitchRecord& after) {
     // The partial plan shows a measured point m at turn(stitch(m)); the
     // placement takes a partial-plan point p to anchor + p, turned about
-    // the anchor. Two measured points fix the new placement: the same
-    // general-plan points for them under the new stitch.
+    // the anchor, and raised by the lift. Two measured points fix the new
+    // placement: the same general-plan points for them under the new stitch.
+    const PointD anchor = placement.anchor, end = placement.end;
     const double angle = DirectionAngle(anchor, end);
     const double length = std::max(std::hypot(end.x - anchor.x, end.y - anchor.y), 1.0);
     auto onPartial = [&](const StitchRecord& r, Point3D m) {
-        const Point3D p = turn.Apply(ApplyStitchRecord(r, m));
-        return PointD{p.x, p.y};
+        return turn.Apply(ApplyStitchRecord(r, m));
     };
+    auto flat = [](const Point3D& p) { return PointD{p.x, p.y}; };
     auto onGeneral = [&](PointD p) {
         PointD g{p.x + anchor.x, p.y + anchor.y};
         RotatePointAbout(g, anchor, angle);
         return g;
     };
     const Point3D m0{0, 0, 0}, m1{10, 0, 0};
-    const PointD g0 = onGeneral(onPartial(before, m0)), g1 = onGeneral(onPartial(before, m1));
-    const PointD q0 = onPartial(after, m0), q1 = onPartial(after, m1);
+    const Point3D was0 = onPartial(before, m0);
+    const PointD g0 = onGeneral(flat(was0)), g1 = onGeneral(flat(onPartial(before, m1)));
+    const Point3D now0 = onPartial(after, m0);
+    const PointD q0 = flat(now0), q1 = flat(onPartial(after, m1));
     double turned = DirectionAngle(g0, g1) - DirectionAngle(q0, q1);
     if (turned < 0)
         turned += kTwoPi;
@@ -369,7 +374,9 @@ std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, c
     const PointD newAnchor{g0.x - q0Turned.x, g0.y - q0Turned.y};
     const PointD newEnd{newAnchor.x + length * std::cos(turned),
                         newAnchor.y + length * std::sin(turned)};
-    return {newAnchor, newEnd};
+    // A stitch turns about the vertical: on a plan not tilted, every point's
+    // height moves alike.
+    return {newAnchor, newEnd, placement.lift + was0.z - now0.z};
 }
 
 std::size_t StitchLineCount() {

@@ -60,12 +60,16 @@ void Restitch(GeneralPlanOnStitch general = GeneralPlanOnStitch::StaysAsShown);
 void RestitchIfStitchEndMoved(const MapNode& node);
 
 // The placement that shows a series' points on the general plan where the
-// placement (anchor, end) showed them under the stitch `before`, now that
-// the series stands under `after`; `turn` is the turn its part shows the
-// partial plan at. The answer is the new anchor and end point.
-std::pair<PointD, PointD> PlacementKeptAcrossStitch(PointD anchor, PointD end, const PlanTurn& turn,
-                                                    const StitchRecord& before,
-                                                    const StitchRecord& after);
+// placement (anchor, end, lift) showed them under the stitch `before`, now
+// that the series stands under `after`; `turn` is the turn its part shows
+// the partial plan at. A stitch moves the points' heights too, which no
+// anchor and end can make up for: the lift does.
+struct KeptPlacement {
+    PointD anchor, end;
+    double lift = 0;
+};
+KeptPlacement PlacementKeptAcrossStitch(const KeptPlacement& placement, const PlanTurn& turn,
+                                        const StitchRecord& before, const StitchRecord& after);
 
 // Stitch lines also go with a point they end at and with their photo. The
 // number of stitch lines of all photos before such a deletion; afterwards,

@@ -19,9 +19,9 @@ struct StitchHistory::Step {
     bool drawn = false;                // drawn, or else deleted
     std::unique_ptr<OrientLine> line;  // a copy: its ends, colour and series
     std::size_t at = 0;                // its place in the page's node list
-    // The snapshot each plan's history stood at when the step was taken:
-    // what a plan did after it is later, what it undid before it earlier.
-    std::array<const Manag::Snapshot*, PlanManagers::kCount> planAt{};
+    // Where each plan's history stood when the step was taken: what a plan
+    // did after it is later, what it undid before it earlier.
+    std::array<std::uint64_t, PlanManagers::kCount> planAt{};
 };
 
 namespace {
@@ -93,20 +93,6 @@ void Apply(const StitchHistory::Step& step, bool undo) {
     line->listPos = entries.insert(at, line);
 }
 
-std::optional<std::size_t> PositionOf(Manag& plan, const Manag::Snapshot* snapshot) {
-    std::size_t i = 0;
-    for (const Manag::Snapshot& s : plan.undoHistory) {
-        if (&s == snapshot)
-            return i;
-        ++i;
-    }
-    return std::nullopt;
-}
-
-std::size_t CurrentPosition(Manag& plan) {
-    return static_cast<std::size_t>(std::distance(plan.undoHistory.begin(), plan.undoCurrent));
-}
-
 // Whether the shown plan's history holds the action to go first: for undo,
 // an action done after the step; for redo, one undone that came before it.
 bool ShownPlanGoesFirst(const StitchHistory::Step& step, bool undo) {
@@ -114,8 +100,8 @@ bool ShownPlanGoesFirst(const StitchHistory::Step& step, bool undo) {
     if (!plans)
         return false;
     ManagPlan& plan = plans->Shown();
-    const std::size_t now = CurrentPosition(plan);
-    const std::optional<std::size_t> then = PositionOf(plan, step.planAt[plans->ShownIndex()]);
+    const std::size_t now = plan.HistoryPosition();
+    const std::optional<std::size_t> then = plan.PositionOfMark(step.planAt[plans->ShownIndex()]);
     if (!then)
         // The plan's history was written anew since: what it can undo came
         // after the step; what it could redo is gone.
@@ -176,7 +162,7 @@ void StitchHistory::Record(Step step) {
     if (PlanManagers* plans = PlanManagersInstance())
         for (int i = 0; i < PlanManagers::kCount; ++i) {
             plans->Plan(i).DropRedo();
-            step.planAt[i] = &*plans->Plan(i).undoCurrent;
+            step.planAt[i] = plans->Plan(i).HistoryMark();
         }
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
     steps_.push_back(std::move(step));

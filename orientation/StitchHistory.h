@@ -16,8 +16,10 @@ class OrientLine;
 //
 // Ctrl+Z and Ctrl+Y step this history or the shown plan's, whichever holds
 // the later action (for redo: the earlier undone one), so the two read as
-// one sequence of what the user did: a new action in either ends the redo
-// of both.
+// one sequence of what the user did: a new action in either (a deletion of
+// points or drawings of a plan too) ends the redo of both. A step keeps
+// each plan's place by its history mark, which a merge of the plan's equal
+// steps leaves naming the step it merged into.
 class StitchHistory {
 public:
     // A page's stitch lines with their places in its node list.

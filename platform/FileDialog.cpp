@@ -48,13 +48,15 @@ std::vector<std::string> AskOpenFileNames(const std::string& title,
 std::optional<std::string> AskSaveFileName(const std::string& title,
                                            const std::vector<FileFilter>& filters,
                                            const std::string& folder,
-                                           const std::string& defaultSuffix) {
+                                           const std::string& defaultSuffix,
+                                           const std::string& fileName) {
     if (!Handler())
         return std::nullopt;
     OpenFileRequest request = Request(title, filters);
     request.save = true;
     request.folder = folder;
     request.defaultSuffix = defaultSuffix;
+    request.fileName = fileName;
     return Handler()(request);
 }
 

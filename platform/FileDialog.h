@@ -26,6 +26,7 @@ struct OpenFileRequest {
     bool save = false;
     std::string folder;         // initial folder; empty: the dialog's own
     std::string defaultSuffix;  // without the dot, e.g. "mrv"
+    std::string fileName;       // a file to write: the name offered; empty: none
     // Several existing files may be chosen at once (see AskOpenFileNames).
     bool multiple = false;
 };
@@ -47,7 +48,8 @@ std::vector<std::string> AskOpenFileNames(const std::string& title,
 std::optional<std::string> AskSaveFileName(const std::string& title,
                                            const std::vector<FileFilter>& filters,
                                            const std::string& folder,
-                                           const std::string& defaultSuffix);
+                                           const std::string& defaultSuffix,
+                                           const std::string& fileName = {});
 
 // Installs a handler and returns the one it replaces. With no handler there
 // is nobody to ask and the answer is a cancel. It answers the several-files

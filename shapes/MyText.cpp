@@ -397,6 +397,25 @@ void MyText::OnEditClick(const ViewPort& vp) {
     EditedTextInstance() = nullptr;
 }
 
+bool MyText::EndEditWhereShown(const ViewPort& vp) {
+    if (!backupCopy || (iState != 1 && iState != 2))
+        return false;
+    const DimPoint r = ClickRecord(vp);
+    if (iState == 1) {
+        nodeA = SnappedNode();
+        DimPoint1 = r;
+    } else {
+        nodeB = SnappedNode();
+        DimPoint2 = r;
+    }
+    iState = 0;
+    backupCopy.reset();
+    FrameState().bEditIdle = true;
+    if (EditedTextInstance() == this)
+        EditedTextInstance() = nullptr;
+    return true;
+}
+
 void MyText::CancelEdit() {
     if (!backupCopy)
         return;

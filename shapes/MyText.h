@@ -43,6 +43,11 @@ public:
     void OnClick(const ViewPort& vp) override;
     void OnEditClick(const ViewPort& vp) override;
     void CancelEdit() override;
+    // The edit under way ends as the Plan shows it: the anchor at the
+    // pointer (or on what it snapped to) with a leader end not placed again
+    // left where it is drawn, or, once the anchor is down, the leader end at
+    // the pointer. False when no edit is under way.
+    bool EndEditWhereShown(const ViewPort& vp);
     std::vector<PointD> GetOutlinePoints() override;
     std::optional<XmlDoc::Position> SaveXml(XmlDoc& xml) override;
     void Rotate(double angle, PointD centre) override;

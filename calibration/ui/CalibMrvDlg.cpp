@@ -382,6 +382,7 @@ void CalibMrvDlg::OnAddCamera() {
     // A failed write has been reported; the typed camera stays for another try.
     if (!cameras->AppendCamera(v.make, v.model, v.serial, record))
         return;
+    host_.CameraAddedToDatabase();
     FillCameraCombos();
     values_ = CalibMrvValues{};
     ShowValues();

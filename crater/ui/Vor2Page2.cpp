@@ -15,7 +15,9 @@
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaPage1.h"
 #include "host/DialogHelp.h"
+#include "model/NumberFormat.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -100,7 +102,12 @@ double Vor2Page2::RestOfDepth() const {
         crater_edits::Take(Layer(i)->heightEdit, height);
         rest -= height;
     }
-    return rest;
+    // As the report and the document write it (6 - 4.9 - 1 is 0.1, not
+    // 0.0999999999999996), so that the page, the report, the crater and the
+    // file hold one value; what is left below a micrometre is nothing.
+    double shown = rest;
+    platform::ParseFiniteNumber(platform::FormatGeneral(RoundTo6Decimals(rest), 6), shown);
+    return shown;
 }
 
 void Vor2Page2::ShowRestOfDepth() {
@@ -194,19 +201,16 @@ bool Vor2Page2::UpdateFirstLayerHeight() {
         first->Refresh();
         return true;
     }
-    double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        VoronkaPage1* page = Layer(i);
-        page->ReadEdits();
-        if (i > 0)
-            sum += page->height;
-    }
-    if (sum >= H) {
+    for (int i = 0; i < n; ++i)
+        Layer(i)->ReadEdits();
+    // The first layer shows what the others leave of this depth, also when
+    // that is nothing or less: never the rest of a depth no longer accepted.
+    first->height = RestOfDepth();
+    first->Refresh();
+    if (first->height <= 0) {
         platform::ShowMessage("Суммарный размер слоев превышает высоту воронки.");
         return false;
     }
-    first->height = H - sum;
-    first->Refresh();
     return true;
 }
 

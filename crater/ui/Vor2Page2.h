@@ -28,8 +28,8 @@ public:
     // One step of the up-down control: a negative delta adds a layer, a
     // positive one removes the last; one layer always remains.
     void OnLayerSpin(int delta);
-    // False (after telling the user) when the lower layers take the whole
-    // depth or more, leaving the first nothing.
+    // The first layer's height becomes what the others leave of the accepted
+    // depth; false (after telling the user) when that is nothing or less.
     bool UpdateFirstLayerHeight();
     // True (after telling the user) when a layer below the first has no height.
     bool HasZeroLayerHeight();
@@ -57,7 +57,8 @@ protected:
 
 private:
     VoronkaPage1* AppendTab();
-    // The accepted depth less the heights typed for the lower layers.
+    // The accepted depth less the heights typed for the lower layers,
+    // rounded as the report writes it.
     double RestOfDepth() const;
     // The first layer's height edit follows the others as they are typed.
     void ShowRestOfDepth();

@@ -14,6 +14,7 @@
 #include "crater/ui/VoronkaPage1.h"
 #include "host/DialogHost.h"
 #include "model/NumberFormat.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -77,6 +78,12 @@ void VoronkaDlg::OnNext() {
     if (currentPage_ == 1) {
         if (!page1_->CheckEdits())
             return;
+        // The charge is computed for a crater and kept in it: without one
+        // the next pages would lead to nothing.
+        if (!Crater()) {
+            platform::ShowMessage(NoCraterMessage());
+            return;
+        }
         ShowPage(2);
         backButton->setEnabled(true);
     } else if (currentPage_ == 2) {
@@ -128,6 +135,15 @@ Voronka* VoronkaDlg::Crater() {
     if (!crater)
         ShowLost();
     return crater;
+}
+
+std::string VoronkaDlg::NoCraterMessage() const {
+    // "Создать воронку" pressed, the outline not finished.
+    if (!page1_->createButton->isEnabled())
+        return "Воронка не достроена: укажите на Плане все ее точки.";
+    if (lost_)
+        return "Воронки больше нет на Плане. Создайте или выберите воронку.";
+    return "Воронка не выбрана. Создайте воронку или выберите ее на Плане.";
 }
 
 void VoronkaDlg::ShowLost() {

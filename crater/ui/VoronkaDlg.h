@@ -68,6 +68,8 @@ protected:
 private:
     void ShowPage(int page);
     void ShowLost();
+    // Why "Далее>>" does not leave the first page without a crater.
+    std::string NoCraterMessage() const;
 
     CraterHold crater_;
     bool lost_ = false;

@@ -30,6 +30,9 @@ VoronkaReportDlg::VoronkaReportDlg(QWidget* parent) : QDialog(parent) {
     browser_ = new QTextBrowser(this);
     browser_->setObjectName("10183");
     browser_->setOpenLinks(false);
+    // Lines break between words only, as a browser breaks them: a narrow
+    // table column grows to its longest word instead of cutting it.
+    browser_->setWordWrapMode(QTextOption::WordWrap);
     printButton_ = new QPushButton(QString::fromUtf8("Печать"), this);
     printButton_->setObjectName("1007");
     auto* closeButton = new QPushButton(QString::fromUtf8("Закрыть"), this);

@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +42,55 @@ QString Text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A fragment file is listed by its name alone, as the user reads it: the
+// ending every one of them has says nothing.
+QString ShownFileName(const QString& name) {
+    static const QString kEnding = QStringLiteral(".frag");
+    return name.size() > kEnding.size() && name.endsWith(kEnding, Qt::CaseInsensitive)
+               ? name.chopped(kEnding.size())
+               : name;
+}
+
+// The library's names are read whole: a long one wraps within the tree's
+// width, its row as high as the lines need.
+class FragmentTree : public QTreeWidget {
+public:
+    explicit FragmentTree(QWidget* parent) : QTreeWidget(parent) {
+        setHeaderHidden(true);
+        setWordWrap(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setItemDelegate(new WrappedNames(this));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTreeWidget::resizeEvent(event);
+        doItemsLayout();  // the rows' heights follow the new width
+    }
+
+private:
+    // The tree asks its rows' heights without the width they get: the
+    // delegate gives it, the column less the item's indentation.
+    class WrappedNames : public QStyledItemDelegate {
+    public:
+        explicit WrappedNames(FragmentTree* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+        QSize sizeHint(const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const override {
+            int depth = tree_->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                ++depth;
+            QStyleOptionViewItem o(option);
+            o.rect =
+                QRect(0, 0, std::max(1, tree_->viewport()->width() - depth * tree_->indentation()),
+                      std::max(1, option.rect.height()));
+            return QStyledItemDelegate::sizeHint(o, index);
+        }
+
+    private:
+        FragmentTree* tree_;
+    };
+};
+
 std::string Utf8(const std::filesystem::path& p) {
     const std::u8string s = p.u8string();
     return std::string(s.begin(), s.end());
@@ -59,9 +110,8 @@ FragSetDlg::FragSetDlg(DialogHost& host) : ToolDialog(host) {
     tabs->addTab(preview_, QStringLiteral("Просмотр"));
     preview_->onCursorText = [this](const std::string& text) { cursorLabel->setText(Text(text)); };
 
-    tree = new QTreeWidget(this);
+    tree = new FragmentTree(this);
     tree->setObjectName("1106");
-    tree->setHeaderHidden(true);
     tree->setMinimumWidth(280);
 
     cursorLabel = new QLabel(this);
@@ -192,8 +242,8 @@ void FragSetDlg::FillFolder(QTreeWidgetItem* parent, const std::string& library,
         if (!folder && !relative.empty() && rel.find(".frag") == std::string::npos)
             continue;
         auto* item = new QTreeWidgetItem(parent);
-        item->setText(0, Text(name));
-        item->setToolTip(0, Text(name));  // long names are cut by the tree's width
+        item->setText(0, folder ? Text(name) : ShownFileName(Text(name)));
+        item->setToolTip(0, item->text(0));
         item->setData(0, kPathRole, Text(library + rel));
         item->setData(0, kRelativeRole, Text(rel));
         item->setData(0, kFolderRole, folder);

@@ -8,30 +8,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cctype>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ui/FragPage1Dlg.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "platform/Numbers.h"
 #include "platform/ui/NumberEdit.h"
 
 namespace {
 
 // The fragment's sides are lengths in the scene.
 constexpr numberedit::Rules kSideRules{.comma = true, .length = numberedit::Length::Millimetres};
-
-bool EndsWithFrag(const std::string& name) {
-    if (name.size() < 5)
-        return false;
-    std::string tail = name.substr(name.size() - 5);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".frag";
-}
 
 }  // namespace
 
@@ -50,8 +38,6 @@ FragSheetDlg::FragSheetDlg(DialogHost& host) : ToolDialog(host) {
     widthEdit = new QLineEdit(QStringLiteral("0"), this);
     widthEdit->setObjectName("10271");
     widthEdit->setEnabled(false);
-    nameEdit = new QLineEdit(this);
-    nameEdit->setObjectName("fragmentName");
     loadButton = new QPushButton(QStringLiteral("Загрузить рисунок"), this);
     loadButton->setObjectName("1032");
     saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -63,7 +49,6 @@ FragSheetDlg::FragSheetDlg(DialogHost& host) : ToolDialog(host) {
     form->addRow(QStringLiteral("Длина, мм"), lengthEdit);
     form->addRow(defaultWidthCheck);
     form->addRow(QStringLiteral("Ширина, мм"), widthEdit);
-    form->addRow(QStringLiteral("Имя файла"), nameEdit);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(loadButton);
     buttons->addStretch();
@@ -86,8 +71,7 @@ void FragSheetDlg::ReadFields() {
 }
 
 void FragSheetDlg::OnLoadPicture() {
-    if (page_->LoadPicture())
-        nameEdit->setText(QString::fromStdString(page_->PictureName()));
+    page_->LoadPicture();
 }
 
 void FragSheetDlg::OnDefaultWidth() {
@@ -99,28 +83,6 @@ void FragSheetDlg::OnDefaultWidth() {
     } else {
         widthEdit->setEnabled(true);
     }
-}
-
-std::string FragSheetDlg::TargetPath(const std::string& folder, const std::string& name,
-                                     std::string& error) {
-    std::string n = QString::fromStdString(name).trimmed().toStdString();
-    if (n.empty()) {
-        error = "Укажите имя файла фрагмента";
-        return {};
-    }
-    // The fragment goes into the library folder itself, never elsewhere.
-    if (n.find_first_of("/\\") != std::string::npos || n.find("..") != std::string::npos ||
-        n.find('\0') != std::string::npos) {
-        error = "Имя файла фрагмента не может содержать символы «/», «\\» и «..»";
-        return {};
-    }
-    if (folder.empty()) {
-        error = "Не удалось создать папку с фрагментами";
-        return {};
-    }
-    if (!EndsWithFrag(n))
-        n += ".frag";
-    return folder + n;
 }
 
 bool FragSheetDlg::OnSave() {
@@ -142,21 +104,13 @@ bool FragSheetDlg::OnSave() {
         platform::ShowMessage("Укажите ширину фрагмента");
         return false;
     }
-    std::string error;
-    const std::string path =
-        TargetPath(fragments::UserLibraryFolder(), nameEdit->text().toStdString(), error);
-    if (path.empty()) {
-        platform::ShowMessage(error);
+    // Where and under which name is the user's choice; the user's library
+    // is offered, where the library dialog lists it. The dialog asks before
+    // it lets an existing file be replaced.
+    const std::optional<std::string> path =
+        platform::AskSaveFileName("Сохранение файла фрагмента", {{"*.frag", "*.frag"}},
+                                  fragments::UserLibraryFolder(), "frag", page_->PictureName());
+    if (!path || path->empty())
         return false;
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::u8path(path), ec) &&
-        platform::ShowMessage("Фрагмент " + path + " уже есть. Заменить его?",
-                              platform::MsgButtons::YesNo,
-                              platform::MsgIcon::Question) != platform::MsgResult::Yes)
-        return false;
-    const bool saved = page_->SaveFragment(length, defaultWidth ? 0 : width, path);
-    if (saved)
-        nameEdit->clear();
-    return saved;
+    return page_->SaveFragment(length, defaultWidth ? 0 : width, *path);
 }

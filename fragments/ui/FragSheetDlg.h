@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "host/ToolDialog.h"
 
 class FragPage1Dlg;
@@ -10,9 +8,10 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// "Создание фрагмента": a picture file becomes a fragment file of the
-// user's library. The user loads the picture, types its real length in
-// millimetres and, if wanted, its width, names the file and saves.
+// "Создание фрагмента": a picture file becomes a fragment file. The user
+// loads the picture, types its real length in millimetres and, if wanted,
+// its width, and saves it where the file dialog says, the user's library
+// offered first.
 class FragSheetDlg : public ToolDialog {
     Q_OBJECT
 public:
@@ -23,14 +22,9 @@ public:
 
     void OnLoadPicture();
     void OnDefaultWidth();
-    // Checks the fields and writes the file; true when it was written.
+    // Checks the fields, asks for the file and writes it; true when it was
+    // written.
     bool OnSave();
-
-    // The file in the user's library for a typed name (".frag" added when
-    // missing); empty, with the reason in `error`, for a name that is empty
-    // or would lead out of the library folder.
-    static std::string TargetPath(const std::string& folder, const std::string& name,
-                                  std::string& error);
 
     FragPage1Dlg* Page() const { return page_; }
 
@@ -38,7 +32,6 @@ public:
     QLineEdit* lengthEdit = nullptr;         // 1109, mm
     QCheckBox* defaultWidthCheck = nullptr;  // 10245
     QLineEdit* widthEdit = nullptr;          // 10271, mm
-    QLineEdit* nameEdit = nullptr;           // the file's name in the library
     QPushButton* loadButton = nullptr;       // 1032
     QPushButton* saveButton = nullptr;       // 1110
 

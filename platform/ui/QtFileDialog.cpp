@@ -426,6 +426,8 @@ std::optional<QStringList> Ask(const OpenFileRequest& r) {
         const QFileInfo folder(QString::fromStdString(r.folder));
         dialog.setDirectory(folder.isFile() ? folder.absolutePath() : folder.filePath());
     }
+    if (r.save && !r.fileName.empty())
+        dialog.selectFile(QString::fromStdString(r.fileName));
     QStringList filters;
     for (const auto& f : r.filters)
         filters << NameFilter(f);

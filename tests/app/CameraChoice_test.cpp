@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/BmpPathDlg.h"
+#include "calibration/CameraBase.h"
+#include "model/MapNode.h"
+#include "shapes/DimLine.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/QtPrintDialog.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/UserMenu.h"
 
 // The document's camera as the user chooses it in "Загрузка снимков" and as
 // the camera database hands it over: the window, the DXF export and the
@@ -383,4 +394,249 @@ TEST_F(CameraChoiceTest, RecordsWithAValueNoCameraHasAreNamedAtStartAndNotOffere
         EXPECT_FALSE(
             start->cameras->GetCalibration("Негодная", "Н1", std::to_string(i + 1), r, hasMain))
             << i + 1;
+}
+
+namespace {
+
+// The report of the camera that takes the scene's photos, as the
+// calibration program writes it; the names are its own.
+const char* const kSceneCameraReport =
+    "Camera Make: Scene\r\nCamera Model: SK-2\r\nImage Resolution: 2000 x 1500\r\n"
+    "Mean Reprojection Error: 0.213 px\r\nFx: 1650 Fy: 1650\r\nCx: 1003.2 Cy: 744.9\r\n"
+    "K1: 0 K2: 0 K3: 0\r\nP1: 0 P2: 0\r\n";
+
+const char* const kNotComputed =
+    "Положение камер по снимкам не вычислено: фотокамеры документа Сцена СК-2 № 017 нет в "
+    "базе данных по фотокамерам (добавить её: «Калибровка» → «Новая камера»).\nПоэтому на "
+    "плане нет ни точек, отмеченных на снимках, ни мест съёмки: ";
+
+// As on a machine without a printer: the printer set-up chooses a PDF
+// file, while it lives.
+struct PdfPrinter {
+    explicit PdfPrinter(const std::string& file) {
+        hidden = platform::SetSystemPrintersHidden(true);
+        previous = platform::SetPrinterHandler([file](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(file));
+            return true;
+        });
+    }
+    ~PdfPrinter() {
+        platform::SetPrinterHandler(previous);
+        platform::SetSystemPrintersHidden(hidden);
+    }
+    platform::PrinterHandler previous;
+    bool hidden = false;
+};
+
+// The measured document of the camera tests: the scene's stereo points,
+// two mono points and an XY dimension on the Plan between stereo points 1
+// and 2, saved; what it shows.
+class CameraAddedTest : public CameraChoiceTest {
+protected:
+    void MeasureAndSave() {
+        ASSERT_NO_FATAL_FAILURE(Measure());
+        const std::vector<cv::Point3d> monos{{0.5, -2.5, 0}, {-2.5, 0.5, 0}};
+        for (const cv::Point3d& p : monos)
+            ASSERT_TRUE(scene::InPicture(*frame->camera, Shot(ViewId::LeftPhoto), p));
+        ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, monos));
+        FitPlan();
+        Manag* left = Page(ViewId::LeftPhoto);
+        Manag* right = Page(ViewId::RightPhoto);
+        MapNode* from = Plan().FindPlanNode(left->FindMapNode(&right->nodeList, 1));
+        MapNode* to = Plan().FindPlanNode(left->FindMapNode(&right->nodeList, 2));
+        ASSERT_TRUE(from && to);
+        ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Рисование", 32800));
+        ClickPlan(from->position);
+        ClickPlan(to->position);
+        ClickPlan({0.5, 2.5});
+        PlanKey(Qt::Key_Escape);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        measuredDimension = Dimension();
+        ASSERT_NE(measuredDimension.find(" on points 1 and 2"), std::string::npos)
+            << measuredDimension;
+        standpoints = Standpoints();
+        measured = ExportDxf("measured.dxf");
+        measuredPlaces = savedfiles::DxfLabels(folder + "/measured.dxf");
+        document = Save("measured.mrv");
+    }
+    // The document opened by the program started anew with a user folder of
+    // its own, whose database is the one the program comes with.
+    void OpenWithoutTheCamera() {
+        setenv("XDG_DATA_HOME", testenv::NewTempDir("without-the-camera").c_str(), 1);
+        messages.Clear();
+        ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{CameraBase::kNotFoundText});
+        EXPECT_EQ(frame->camera->fpix, 0);
+    }
+    // "Калибровка → Новая камера": the camera's report read, the names
+    // typed as the document has them, "Добавить камеру".
+    void AddTheCamera() {
+        ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Калибровка", 32825));
+        ASSERT_TRUE(frame->IsDialogOpen(D::CalibMrv));
+        const std::string report = folder + "/report.txt";
+        ASSERT_TRUE(platform::WriteFileAtomic(report, kSceneCameraReport));
+        {
+            testenv::ScriptedFileDialogs dialogs;
+            dialogs.answers = {report};
+            Press(Control<QPushButton>(D::CalibMrv, "10457"));
+            EXPECT_EQ(dialogs.opens, 1);
+        }
+        Type(Control<QLineEdit>(D::CalibMrv, "10440"), scenedoc::kMake);
+        Type(Control<QLineEdit>(D::CalibMrv, "10442"), scenedoc::kModel);
+        Type(Control<QLineEdit>(D::CalibMrv, "10444"), scenedoc::kSerial);
+        messages.Clear();
+        Press(Control<QPushButton>(D::CalibMrv, "10429"));
+    }
+    // The XY dimension as shown: its label, and whether both ends hang on
+    // the Plan points of stereo points 1 and 2.
+    std::string Dimension() {
+        Manag* l = Page(ViewId::LeftPhoto);
+        Manag* r = Page(ViewId::RightPhoto);
+        DimLine* dim = nullptr;
+        for (Shape* s : Plan().drawList)
+            if (auto* d = dynamic_cast<DimLine*>(s))
+                dim = d;
+        if (!dim)
+            return "none";
+        const bool onPoints = dim->nodeA == Plan().FindPlanNode(l->FindMapNode(&r->nodeList, 1)) &&
+                              dim->nodeB == Plan().FindPlanNode(l->FindMapNode(&r->nodeList, 2));
+        return dim->label + (onPoints ? " on points 1 and 2" : " off the points");
+    }
+
+    std::string document;
+    std::string measuredDimension;
+    std::map<std::string, cv::Point3d> standpoints;
+    scenedoc::DxfContent measured;
+    std::map<std::string, std::vector<savedfiles::Place>> measuredPlaces;
+};
+
+}  // namespace
+
+// A document opened where the database lacks its camera: the Plan has none
+// of its points, and an export or a print of it says why and asks first.
+// The camera added through "Новая камера" from its report, the document
+// unchanged since it was opened, reads it again at once, without a word:
+// the window, the DXF and the print are those of the document opened again
+// and of the measured one, the dimension on its points included.
+TEST_F(CameraAddedTest, TheUnchangedDocumentIsReadAgainWithItsCameraAtOnce) {
+    const std::string pdf = folder + "/printed.pdf";
+    const PdfPrinter printer(pdf);
+    ASSERT_NO_FATAL_FAILURE(MeasureAndSave());
+    ASSERT_NO_FATAL_FAILURE(OpenWithoutTheCamera());
+    ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Файл", 57606));  // the printer set up
+
+    // "Экспорт в DXF": the question, and "Нет" writes nothing; "Да" writes
+    // the Plan as it is.
+    const std::string exportQuestion =
+        std::string(kNotComputed) +
+        "в файл DXF попадут только мерный объект и то, что нарисовано на плане.\nЭкспортировать "
+        "план всё равно?";
+    messages.Clear();
+    messages.Answer(platform::MsgResult::No);
+    {
+        testenv::ScriptedFileDialogs dialogs;
+        dialogs.answers = {folder + "/declined.dxf"};
+        ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Обработка снимков", 32788));
+        EXPECT_EQ(dialogs.saves, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/declined.dxf"));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{exportQuestion});
+    messages.Clear();
+    messages.Answer(platform::MsgResult::Yes);
+    const scenedoc::DxfContent uncomputed = ExportDxf("uncomputed.dxf");
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{exportQuestion});
+    EXPECT_LT(uncomputed.texts.size(), measured.texts.size()) << scenedoc::Describe(uncomputed);
+    // "Печать": the same question before anything goes to the printer.
+    const std::string printQuestion =
+        std::string(kNotComputed) + "план будет напечатан без них.\nПечатать всё равно?";
+    for (const platform::MsgResult answer : {platform::MsgResult::No, platform::MsgResult::Yes}) {
+        SCOPED_TRACE(answer == platform::MsgResult::No ? "no" : "yes");
+        std::filesystem::remove(pdf);
+        messages.Clear();
+        messages.Answer(answer);
+        ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Файл", 57607));
+        Press(Control<QPushButton>(D::MyPrint, "ok"));
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{printQuestion});
+        EXPECT_EQ(std::filesystem::exists(pdf), answer == platform::MsgResult::Yes);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(AddTheCamera());
+    // Read again as "Открыть" reads it: the dialogs close.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->IsDialogOpen(D::CalibMrv); }));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectDocumentCamera(scenedoc::kSerial, 1650);
+    EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
+    const scenedoc::DxfContent added = ExportDxf("added.dxf");
+    const auto addedPlaces = savedfiles::DxfLabels(folder + "/added.dxf");
+    EXPECT_EQ(added, measured) << scenedoc::Describe(added) << "\n" << scenedoc::Describe(measured);
+    savedfiles::ExpectSamePlaces(addedPlaces, measuredPlaces);
+    EXPECT_EQ(Dimension(), measuredDimension);
+    std::filesystem::remove(pdf);
+    ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Файл", 57607));
+    Press(Control<QPushButton>(D::MyPrint, "ok"));
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // Opened again by the program started anew, the database holding the
+    // camera now: the same camera, the same Plan.
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectDocumentCamera(scenedoc::kSerial, 1650);
+    EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
+    EXPECT_EQ(ExportDxf("reopened.dxf"), added);
+    savedfiles::ExpectSamePlaces(savedfiles::DxfLabels(folder + "/reopened.dxf"), addedPlaces);
+    EXPECT_EQ(Dimension(), measuredDimension);
+}
+
+// The document changed after it was opened without its camera (a mono
+// point marked): the camera added computes it where it stands, at once and
+// without a word, the new point too; saved and opened again it shows the
+// same, and the dimension on its points is kept.
+TEST_F(CameraAddedTest, AChangedDocumentIsComputedWhereItStands) {
+    ASSERT_NO_FATAL_FAILURE(MeasureAndSave());
+    // Where the left photo shows the new point, told while the program has
+    // the camera.
+    const cv::Point3d third{1.5, -2.0, 0};
+    ASSERT_TRUE(scene::InPicture(*frame->camera, Shot(ViewId::LeftPhoto), third));
+    const PointD pixel = scene::Pixel(*frame->camera, Shot(ViewId::LeftPhoto), third);
+    const std::string photo = Page(ViewId::LeftPhoto)->pagePicture->GetFilePath();
+    ASSERT_NO_FATAL_FAILURE(OpenWithoutTheCamera());
+    ASSERT_EQ(Page(ViewId::LeftPhoto)->pagePicture->GetFilePath(), photo);
+    messages.Clear();
+    frame->Action(32816)->trigger();
+    ASSERT_TRUE(frame->IsDialogOpen(D::MapNodeMono));
+    twophotos::Click(*frame, ViewId::LeftPhoto,
+                     twophotos::Device(*frame, ViewId::LeftPhoto, pixel));
+    CloseWithEsc(D::MapNodeMono);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_EQ(Page(ViewId::LeftPhoto)->CountMonoNodes(), 3);
+
+    ASSERT_NO_FATAL_FAILURE(AddTheCamera());
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_TRUE(frame->IsDialogOpen(D::CalibMrv)) << "nothing is read again";
+    CloseWithEsc(D::CalibMrv);
+    ExpectDocumentCamera(scenedoc::kSerial, 1650);
+    EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
+    const scenedoc::DxfContent computed = ExportDxf("computed.dxf");
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const auto computedPlaces = savedfiles::DxfLabels(folder + "/computed.dxf");
+    // The measured Plan, and the new point where the ground is.
+    auto expected = measuredPlaces;
+    const std::string label = "3(" + std::to_string(Page(ViewId::LeftPhoto)->pageNumber) + ")";
+    ASSERT_EQ(computedPlaces.count(label), 1u);
+    EXPECT_NEAR(computedPlaces.at(label)[0].x, third.x, 0.3);
+    EXPECT_NEAR(computedPlaces.at(label)[0].y, third.y, 0.3);
+    expected[label] = computedPlaces.at(label);
+    savedfiles::ExpectSamePlaces(computedPlaces, expected);
+
+    const std::string changed = SaveAs("changed.mrv");
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(changed)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(ExportDxf("reopened.dxf"), computed);
+    savedfiles::ExpectSamePlaces(savedfiles::DxfLabels(folder + "/reopened.dxf"), computedPlaces);
+    EXPECT_EQ(Dimension(), measuredDimension);
 }

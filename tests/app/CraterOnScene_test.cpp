@@ -131,6 +131,25 @@ protected:
             return {};
         return platform::Cp1251ToUtf8(bytes);
     }
+    // The heights of the layers in the report's table, top first, as written.
+    static std::vector<std::string> ReportedHeights(const std::string& report) {
+        std::vector<std::string> heights;
+        static const QRegularExpression row(
+            QStringLiteral("<tr> \r\n<td><div align=\"center\">\\d+</div></td>\r\n<td><div "
+                           "align=\"center\">([^<]*)</div></td>"));
+        for (auto m = row.globalMatch(QString::fromStdString(report)); m.hasNext();)
+            heights.push_back(m.next().captured(1).toStdString());
+        return heights;
+    }
+    // The heights of the crater's layers in the saved document, as written.
+    std::vector<std::string> StoredHeights(const std::string& document) {
+        std::vector<std::string> heights;
+        static const QRegularExpression layer(QStringLiteral("<vsloi>.*?<z>([^<]*)</z>.*?</vsloi>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        for (auto m = layer.globalMatch(QString::fromStdString(PlanStream(document))); m.hasNext();)
+            heights.push_back(m.next().captured(1).toStdString());
+        return heights;
+    }
     // What a crater keeps of its computation.
     static auto Computation(const Voronka& c) {
         return std::make_tuple(c.bSetParam, c.rPrin, c.hPrin, c.glubina, c.layers);
@@ -578,24 +597,14 @@ TEST_F(CraterOnSceneTest, TheFirstLayerIsTheDepthLessTheOthers) {
             ASSERT_EQ(page->TabCount(), static_cast<int>(typed.size()));
         }
     };
-    // The heights of the layers in the report's table, top first.
-    auto reported = [](const std::string& report) {
-        std::vector<double> heights;
-        static const QRegularExpression row(
-            QStringLiteral("<tr> \r\n<td><div align=\"center\">\\d+</div></td>\r\n<td><div "
-                           "align=\"center\">([^<]*)</div></td>"));
-        for (auto m = row.globalMatch(QString::fromStdString(report)); m.hasNext();)
-            heights.push_back(m.next().captured(1).toDouble());
-        return heights;
+    auto numbers = [](const std::vector<std::string>& texts) {
+        std::vector<double> out;
+        for (const std::string& t : texts)
+            out.push_back(QString::fromStdString(t).toDouble());
+        return out;
     };
-    auto stored = [&](const std::string& document) {
-        std::vector<double> heights;
-        static const QRegularExpression layer(QStringLiteral("<vsloi>.*?<z>([^<]*)</z>.*?</vsloi>"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-        for (auto m = layer.globalMatch(QString::fromStdString(PlanStream(document))); m.hasNext();)
-            heights.push_back(m.next().captured(1).toDouble());
-        return heights;
-    };
+    auto reported = [&](const std::string& report) { return numbers(ReportedHeights(report)); };
+    auto stored = [&](const std::string& document) { return numbers(StoredHeights(document)); };
     auto near = [](const std::vector<double>& a, const std::vector<double>& b) {
         if (a.size() != b.size())
             return false;
@@ -679,4 +688,208 @@ TEST_F(CraterOnSceneTest, TheFirstLayerIsTheDepthLessTheOthers) {
         EXPECT_TRUE(near(stored(document), expected()))
             << "saved again: " << text(stored(document)) << "!= " << text(expected());
     }
+}
+
+namespace {
+
+// Ways a user comes to "Далее>>" on the first page with no crater to
+// compute for, and what makes one.
+struct WithoutCrater {
+    const char* name;
+    const char* message;  // what the wizard says
+};
+
+const WithoutCrater kWithoutCrater[] = {
+    {"none created or picked", "Воронка не выбрана. Создайте воронку или выберите ее на Плане."},
+    {"the outline not finished", "Воронка не достроена: укажите на Плане все ее точки."},
+    {"the crater undone", "Воронки больше нет на Плане. Создайте или выберите воронку."},
+};
+
+}  // namespace
+
+// The charge is computed for a crater and kept in it: "Далее>>" on the first
+// page without one says why and stays, however the crater is missing, and
+// nothing is computed or kept. Once the crater is there, the values typed
+// are computed as page 3 opens, saved with the crater and shown again by
+// the program started anew.
+TEST_F(CraterOnSceneTest, WithoutACraterTheFirstPageSaysSoAndStays) {
+    const std::string scene = Save("scene.mrv");
+    for (const WithoutCrater& row : kWithoutCrater) {
+        SCOPED_TRACE(row.name);
+        Start({"mrv", QString::fromStdString(scene)});
+        FitPlan();
+        VoronkaDlg* wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        const std::vector<MapNode*> nodes = Nodes(1);
+        const std::string name = row.name;
+        if (name == "the outline not finished") {
+            Press(wizard->Page1()->createButton);
+            ClickPlan(nodes[0]->position);
+            ClickPlan(nodes[1]->position);
+        } else if (name == "the crater undone") {
+            ASSERT_NE(Outline(wizard, nodes), nullptr);
+            PlanKey(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(frame->IsDialogOpen(D::Voronka));
+        }
+        ASSERT_TRUE(Craters().empty());
+        messages.Clear();
+
+        // As the tester typed them: "Далее>>" twice.
+        Type(wizard->Page1()->radiusEdit, "1.2");
+        Type(wizard->Page1()->depthEdit, "0.6");
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>(2, row.message));
+        messages.Clear();
+        EXPECT_EQ(wizard->CurrentPage(), 1);
+        EXPECT_FALSE(wizard->backButton->isEnabled());
+        EXPECT_EQ(Result(wizard).find("Вес"), std::string::npos) << "no weight: " << Result(wizard);
+        EXPECT_TRUE(Craters().empty());
+
+        // The crater there: finished, outlined or brought back.
+        if (name == "the outline not finished") {
+            for (std::size_t i = 2; i < nodes.size(); ++i)
+                ClickPlan(nodes[i]->position);
+        } else if (name == "the crater undone") {
+            PlanKey(Qt::Key_Y, Qt::ControlModifier);
+        } else {
+            ASSERT_NE(Outline(wizard, nodes), nullptr);
+        }
+        ASSERT_EQ(Craters().size(), 1u);
+        Voronka* crater = Craters().front();
+        EXPECT_EQ(wizard->windowTitle(), "Воронка №1");
+        Type(wizard->Page1()->radiusEdit, "1.2");
+        Type(wizard->Page1()->depthEdit, "0.6");
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        // One layer of the first soil (0.42 kg/m^3), the charge at the
+        // surface: 18 q R^3.
+        const std::string result = "Вес сосредоточенного заряда: 13.064 кг";
+        EXPECT_EQ(Result(wizard), result);
+        EXPECT_TRUE(crater->bSetParam);
+        EXPECT_EQ(crater->rPrin, 1.2);
+        EXPECT_EQ(crater->hPrin, 0.6);
+        const std::string report = Report(wizard);
+        EXPECT_NE(report.find("Вес сосредоточенного заряда C = 13.064 кг"), std::string::npos)
+            << report;
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+
+        const std::string document = folder + "/" + name + ".mrv";
+        usermenu::SaveAs(*frame, document);
+        EXPECT_EQ(scenedoc::Occurrences(PlanStream(document), "<bSetParam>1</bSetParam>"), 1);
+        Start({"mrv", QString::fromStdString(document)});
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        FitPlan();
+        ASSERT_EQ(Craters().size(), 1u);
+        EXPECT_EQ(Craters().front()->rPrin, 1.2);
+        EXPECT_EQ(Craters().front()->hPrin, 0.6);
+        wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        Press(wizard->Page1()->pickButton);
+        ClickPlan(Spoke(Nodes(1)));
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        EXPECT_EQ(Result(wizard), result);
+        EXPECT_EQ(Report(wizard), report);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+}
+
+// The first soil layer shows the rest of the depth accepted last, as the
+// report and the document write it: 6 less 4.9 and 1 is 0.1; the depth
+// lowered below the other layers gives the warning and a first layer of
+// what is really left, less than nothing; a lower layer made thinner gives
+// it the new rest. The page, the report, the crater and the file agree, in
+// the program started anew with the document too.
+TEST_F(CraterOnSceneTest, TheFirstLayerShowsTheRestOfTheDepthAcceptedLast) {
+    const std::string overfull = "Суммарный размер слоев превышает высоту воронки.";
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    Voronka* crater = Outline(wizard, Nodes(1));
+    ASSERT_NE(crater, nullptr);
+    Type(wizard->Page1()->radiusEdit, "2.4");
+    Type(wizard->Page1()->depthEdit, "6");
+    Press(wizard->nextButton);
+    Vor2Page2* page = wizard->Page2();
+    for (int i = 0; i < 2; ++i) {
+        page->countSpin->setFocus();
+        QTest::keyClick(page->countSpin, Qt::Key_Up);
+    }
+    ASSERT_EQ(page->TabCount(), 3);
+    auto tab = [&](int number) {
+        QTabBar* bar = page->tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(number - 1).center());
+        ASSERT_EQ(page->tabs->currentIndex(), number - 1);
+    };
+    auto firstShown = [&] {
+        tab(1);
+        return page->Layer(0)->heightEdit->text().toStdString();
+    };
+    // Page 3 reached and the charge set: the report's heights.
+    auto computed = [&] {
+        Press(wizard->nextButton);
+        EXPECT_EQ(wizard->CurrentPage(), 3);
+        // The charge at the bottom, below every layer.
+        Slide(wizard, 90);
+        Slide(wizard, 100);
+        return ReportedHeights(Report(wizard));
+    };
+    auto kept = [&] {
+        std::vector<double> heights;
+        for (const VoronkaLayer& l : crater->layers)
+            heights.push_back(l.z);
+        return heights;
+    };
+
+    tab(2);
+    Type(page->Layer(1)->heightEdit, "4.9");
+    tab(3);
+    Type(page->Layer(2)->heightEdit, "1");
+    EXPECT_EQ(firstShown(), "0.1");
+    EXPECT_EQ(computed(), (std::vector<std::string>{"0.1", "4.9", "1"}));
+    EXPECT_EQ(kept(), (std::vector<double>{0.1, 4.9, 1}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    // The accepted depth lowered below the lower layers.
+    Press(wizard->backButton);
+    Press(wizard->backButton);
+    Type(wizard->Page1()->depthEdit, "4.715");
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{overfull});
+    EXPECT_EQ(page->Layer(0)->heightEdit->text().toStdString(), "-1.185");
+    messages.Clear();
+    Press(wizard->nextButton);
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{overfull});
+    messages.Clear();
+    EXPECT_EQ(kept(), (std::vector<double>{0.1, 4.9, 1})) << "nothing computed";
+
+    // A lower layer thinner: the first one takes the new rest.
+    tab(2);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{overfull}) << "still";
+    messages.Clear();
+    Type(page->Layer(1)->heightEdit, "3.5");
+    EXPECT_EQ(firstShown(), "0.215");
+    EXPECT_EQ(computed(), (std::vector<std::string>{"0.215", "3.5", "1"}));
+    EXPECT_EQ(kept(), (std::vector<double>{0.215, 3.5, 1}));
+    EXPECT_EQ(crater->hPrin, 4.715);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string result = Result(wizard);
+    ASSERT_EQ(result.rfind("Вес сосредоточенного заряда: ", 0), 0u) << result;
+    const std::string report = Report(wizard);
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+
+    SaveAndReopen("layers.mrv", 1, 1, result, report);
+    EXPECT_EQ(StoredHeights(folder + "/layers.mrv"),
+              (std::vector<std::string>{"0.215", "3.5", "1"}));
+    wizard = dynamic_cast<VoronkaDlg*>(Dialog(D::Voronka));
+    ASSERT_NE(wizard, nullptr);
+    Press(wizard->backButton);
+    page = wizard->Page2();
+    EXPECT_EQ(firstShown(), "0.215");
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

@@ -178,12 +178,14 @@ protected:
         messages.Clear();
         usermenu::Open(*frame, path);
     }
-    // The window shows `shown` and exports `dxf` (to `exported`).
+    // The window shows `shown` and exports `dxf` (to `exported`), after the
+    // question `asked` (none: no question).
     void ExpectShown(const Shown& shown, const scenedoc::DxfContent& dxf,
-                     const std::string& exported) {
+                     const std::string& exported, const std::string& asked = "") {
         FitPlan();
         EXPECT_EQ(Now(), shown);
         const scenedoc::DxfContent again = ExportDxf(exported);
+        EXPECT_EQ(Said(), asked);
         EXPECT_TRUE(again == dxf) << scenedoc::Describe(again) << "\n" << scenedoc::Describe(dxf);
     }
     // "Сохранить как" to `name` in the test folder, without a word: the file.
@@ -195,10 +197,10 @@ protected:
     }
     // The program started anew with the document: what it shows and exports.
     void Reopen(const std::string& document, const std::string& says, const Shown& shown,
-                const scenedoc::DxfContent& dxf) {
+                const scenedoc::DxfContent& dxf, const std::string& asked = "") {
         Start({"mrv", QString::fromStdString(document)});
         EXPECT_EQ(Said(), says);
-        ExpectShown(shown, dxf, "again.dxf");
+        ExpectShown(shown, dxf, "again.dxf", asked);
     }
     // Saved once more with "Сохранить как": the same streams as `written`.
     void ExpectSavedAgainAlike(const Streams& written) {
@@ -281,7 +283,14 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
         EXPECT_EQ(opened.labels, sound.labels);
         EXPECT_EQ(opened.photos, sound.photos);
         EXPECT_EQ(opened.plan, std::vector<std::string>{});
+        // The export says why the Plan is empty, and goes on when told to.
+        const std::string asked =
+            "Положение камер по снимкам не вычислено: размеры мерного объекта неверны: стороны "
+            "должны быть больше нуля.\nПоэтому на плане нет ни точек, отмеченных на снимках, ни "
+            "мест съёмки: в файл DXF попадут только мерный объект и то, что нарисовано на "
+            "плане.\nЭкспортировать план всё равно?";
         const scenedoc::DxfContent dxf = ExportDxf("opened.dxf");
+        EXPECT_EQ(Said(), asked);
 
         // Saved as it is, the pairs go into the file as they were stored.
         const std::string resaved = SaveAsQuietly("resaved.mrv");
@@ -293,7 +302,8 @@ TEST_F(DamagedSettingsTest, WrongSidesKeepEveryPairUntilTheyAreEnteredAgain) {
             savedfiles::ElementText(platform::Cp1251ToUtf8(written.at("commonData")), c.side);
         // A side left out was held unknown: it is saved so.
         const std::string label = std::string(c.named).substr(0, std::strlen("A --> B "));
-        ASSERT_NO_FATAL_FAILURE(Reopen(resaved, wrongSides(label + "= " + side), opened, dxf));
+        ASSERT_NO_FATAL_FAILURE(
+            Reopen(resaved, wrongSides(label + "= " + side), opened, dxf, asked));
         ExpectSavedAgainAlike(written);
 
         // The side typed in "Установка ориентира": the Plan shows what the
@@ -334,7 +344,9 @@ TEST_F(DamagedSettingsTest, ThePageStreamsPresentGiveThePhotosWhateverTheCountSa
     const std::string counted = "снимки взяты по потокам документа";
     const std::string pictureGone =
         "снимок 2 (поток xml2): нет рисунка (нет потока \"" + picture + "\")";
-    const std::string pointsGone = "снимок 1: ситуационная точка (4)";
+    const std::string pointsGone =
+        "снимок 1 (left.jpg): стереоточки, второй снимок пары которых "
+        "не прочитан, — не восстановлены (4)";
     const std::string secondGone = "снимок 2 (нет потока xml2)";
     const std::string lower =
         "число снимков (ManagCount = 1) меньше, чем снимков в потоках документа (последний "

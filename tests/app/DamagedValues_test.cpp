@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -169,7 +170,7 @@ TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
         {"mono point y", "<Object type=\"MapNodeMono\">", "<PointD>", "y",
          "моно точка 1: координата y", false},
         {"dimension leader", "<Object type=\"DimLine\">", "", "legDist",
-         "размер (XYZ): длина выносных линий", false},
+         "размер (XYZ) от стереоточки 2 до стереоточки 3: длина выносных линий", false},
         {"corner A x", "<Object type=\"Orientir\">", "<A>", "x", "угол A: координата x", true},
         {"corner A y", "<Object type=\"Orientir\">", "<A>", "y", "угол A: координата y", true},
         {"corner B x", "<Object type=\"Orientir\">", "<B>", "x", "угол B: координата x", true},
@@ -192,7 +193,7 @@ TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
 
             const std::string said = OpenAnew(path);
             EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
-            const std::string named = std::string("снимок 1: ") +
+            const std::string named = std::string("снимок 1 (left.jpg): ") +
                                       (field.corner ? "мерный объект: " : "") + field.said + " «" +
                                       value + "»";
             EXPECT_NE(said.find(named), std::string::npos) << named << "\n" << said;
@@ -446,7 +447,7 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
 
             const std::string said = OpenAnew(path);
             EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
-            for (const char* plan : {"\nплан: ", "\nобщий план: "}) {
+            for (const char* plan : {"\nплан мерного объекта 1: ", "\nобщий план: "}) {
                 if (!kind.general && std::string(plan) == "\nобщий план: ")
                     continue;
                 const std::string named = plan + std::string(kind.said) + " «" + value + "»";
@@ -470,6 +471,439 @@ TEST_F(DamagedDrawingsTest, APlanDrawingWithAValueNoSceneHoldsIsNamedAndLeftOut)
             usermenu::SaveAs(*frame, again);
             EXPECT_EQ(OpenAnew(again), "");
             EXPECT_EQ(PlanItems(), shown);
+        }
+    }
+}
+
+namespace {
+
+// What a damaged stored number costs its object, as the open says it.
+enum class Cost { Kept, LeftOut, Count, Dropped };
+
+// One stored number of one object: where it stands in the document's
+// streams, what the open calls it, and what becomes of the object.
+struct StoredNumber {
+    const char* stream;  // "Plan", or the photo whose page holds it
+    const char* type;    // the object's kind ("" for the photo's own header)
+    const char* within;  // the record in the object holding it, if any
+    const char* value;   // its element
+    const char* said;    // the object and the value as the open names them
+    Cost cost;
+    // What a kept object stores instead (a dropped value: what the object
+    // takes without it, which is what it had).
+    const char* taken = "";
+    bool minusOneValid = false;  // -1 means "none" for it
+    bool general = true;         // drawn on the general plan too (Plan only)
+};
+
+// Damaged together in one document: each row of a round is on another
+// object, so each message and each change is one row's.
+const std::vector<std::vector<StoredNumber>> kRounds = {
+    {
+        {"Plan", "Sline", "", "r", "линия, цвет: красная составляющая", Cost::Kept, "0"},
+        {"Plan", "Arc1", "", "picsPlan", "угол между линиями, толщина линии", Cost::Kept, "0.02"},
+        {"Plan", "DimLine", "", "rc", "размер (XYZ), цвет: красная составляющая", Cost::Dropped},
+        {"Plan", "DimPlan", "", "gc", "размер (XY), цвет: зеленая составляющая", Cost::Dropped},
+        {"Plan", "MyText", "", "shHeight", "текст «Дом», высота текста", Cost::Kept, "1"},
+        {"Plan", "Spline", "", "vecSize", "криволинейная линия №1, число точек", Cost::Count},
+        {"Plan", "DimSpline", "", "bc", "длина криволинейной линии, цвет: синяя составляющая",
+         Cost::Kept, "0"},
+        {"Plan", "BmpRect", "", "scale", "фрагмент «знак.png», ширина рисунка", Cost::Kept, "1",
+         false, false},
+        {"Plan", "Voronka", "<n2>", "nodeNumber", "воронка, узел 2: номер точки", Cost::LeftOut, "",
+         true, false},
+        {"left", "DimLine", "", "rc",
+         "размер (XYZ) от стереоточки 2 до стереоточки 3: цвет: красная составляющая",
+         Cost::Dropped},
+        {"left", "", "", "rotCount", "число поворотов снимка", Cost::Kept, "0", true},
+    },
+    {
+        {"Plan", "Sline", "", "picsPlan", "линия, толщина линии", Cost::Kept, "0.02"},
+        {"Plan", "Arc1", "", "bStrel", "дуга, со стрелками", Cost::Kept, "0"},
+        {"Plan", "DimLine", "", "iLine", "размер (XYZ), тип линии", Cost::Kept, "-1", true},
+        {"Plan", "DimPlan", "<vecBeg>", "nodeNumber", "размер (XY), начало: номер точки",
+         Cost::LeftOut, "", true},
+        {"Plan", "MyText", "", "colref", "текст «Дом», цвет", Cost::Kept, "0"},
+        {"Plan", "Spline", "", "picsPlan", "криволинейная линия №1, толщина линии", Cost::Kept,
+         "0.02"},
+        {"Plan", "DimSpline", "", "length", "длина криволинейной линии, длина", Cost::LeftOut},
+        {"Plan", "BmpRect", "", "fsc", "фрагмент «знак.png», масштаб рисунка", Cost::Kept, "1",
+         false, false},
+        {"left", "MapNode", "", "bShowNomer", "стереоточка 1: номер показан", Cost::Kept, "1"},
+        {"left", "", "", "bOrientChange", "мерный объект изменен", Cost::Kept, "0"},
+    },
+    {
+        {"Plan", "Sline", "<vecEnd>", "nodeNumber", "линия, конец: номер точки", Cost::LeftOut, "",
+         true},
+        {"Plan", "DimLine", "", "page1a", "размер (XYZ), номер снимка первой точки", Cost::LeftOut,
+         "", true},
+        {"Plan", "MyText", "", "iRadio", "текст «Дом», положение текста у точки", Cost::Kept, "0"},
+        {"Plan", "Spline", "", "dashType", "криволинейная линия №1, тип линии", Cost::Kept, "0"},
+        {"Plan", "DimSpline", "", "splNum", "длина криволинейной линии, номер криволинейной линии",
+         Cost::LeftOut, "", true},
+        {"Plan", "BmpRect", "", "scaley", "фрагмент «знак.png», высота рисунка", Cost::Kept, "1",
+         false, false},
+        {"left", "", "", "orientNumber", "номер мерного объекта снимка", Cost::Kept, "1"},
+        {"left", "MapNode", "", "orientNumber", "стереоточка 1: номер мерного объекта",
+         Cost::Dropped},
+    },
+    {
+        {"Plan", "Sline", "", "bModify", "линия, изменена вручную", Cost::Kept, "0"},
+        {"Plan", "MyText", "<DimPoint1>", "page1",
+         "текст «Дом», место текста: номер первого снимка точки", Cost::LeftOut, "", true},
+        {"Plan", "Spline", "", "bOpenSpline", "криволинейная линия №1, незамкнутая", Cost::Kept,
+         "1"},
+    },
+    {
+        {"left", "MapNode", "", "number", "стереоточка: номер точки", Cost::LeftOut},
+        {"left", "MapNodeMono", "", "number", "моно точка: номер точки", Cost::LeftOut},
+        {"left", "DimLine", "", "numbera",
+         "размер (XYZ) от точки до стереоточки 3: номер первой точки", Cost::LeftOut, "", true},
+    },
+    {
+        {"left", "MapNode", "", "zavodNumber", "стереоточка 1: номер второго снимка",
+         Cost::LeftOut},
+        {"left", "MapNodeMono", "<PointD>", "y", "моно точка 1: координата y", Cost::LeftOut, "",
+         true},
+    },
+};
+
+// The text with the first object at `from` taken out.
+std::string Without(std::string text, const std::string& from) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return text;
+    const std::size_t end = text.find("</Object>\n", at);
+    return text.erase(at, end + 10 - at);
+}
+
+class StoredNumbersTest : public DamagedDrawingsTest {
+protected:
+    // The document a user makes in the window: two series joined, every
+    // kind of drawing on the partial plan of series 1 and on the general
+    // plan, a crater and a fragment on the partial plan, a mono point and
+    // a dimension on the left photo; saved, reopened and saved again, so
+    // that its streams are what a save of what is shown writes. Made once.
+    const std::map<std::string, std::string>& Document() {
+        static std::map<std::string, std::string> streams;
+        if (!streams.empty())
+            return streams;
+        LoadAndJoinTwoSeries();
+        OutlineCrater();
+        ShowSeries(1);
+        MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}});
+        frame->OnDimensions();
+        Click(ViewId::LeftPhoto, {2.5, 2.0, 0});
+        Click(ViewId::LeftPhoto, {3.5, 1.0, 0});
+        Click(ViewId::LeftPhoto, {3.5, 2.5, 0});
+        frame->ResetMode(false);
+        frame->plans.Show(1);
+        DrawEveryKind();
+        PlaceFragment({-3.0, 3.0}, {-3.0, 3.5});
+        frame->plans.Show(0);
+        DrawEveryKind();
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::string made = folder + "/сделан.mrv";
+        usermenu::SaveAs(*frame, made);
+        EXPECT_EQ(OpenAnew(made), "");
+        const std::string base = folder + "/сохранён_снова.mrv";
+        usermenu::SaveAs(*frame, base);
+        streams = scenedoc::Streams(base);
+        return streams;
+    }
+
+    // `path` opened through "Файл" -> "Открыть" in the running program;
+    // the one message it gives.
+    std::string Open(const std::string& path) {
+        messages.Clear();
+        usermenu::Open(*frame, path);
+        EXPECT_LE(messages.Texts().size(), 1u) << "one message at most";
+        return messages.Texts().empty() ? std::string() : messages.Texts().front();
+    }
+    // The photo of the page stream `stream` of `streams` as the photo list
+    // of "Загрузка снимков" shows it: its row's number and its file's name.
+    std::string Listed(const std::map<std::string, std::string>& streams,
+                       const std::string& stream) {
+        std::string file =
+            savedfiles::ElementText(platform::Cp1251ToUtf8(streams.at(stream)), "filePath");
+        file = file.substr(file.rfind('/') + 1);
+        frame->Action(32776)->trigger();
+        QWidget* dialog = frame->DialogOf(D::BmpPath);
+        auto* list = dialog ? dialog->findChild<QTableWidget*>("10234") : nullptr;
+        EXPECT_NE(list, nullptr);
+        std::string row;
+        for (int r = 0; list && r < list->rowCount(); ++r)
+            if (list->item(r, 1)->text().endsWith(QString::fromStdString("/" + file)))
+                row = list->item(r, 0)->text().toStdString();
+        CloseWithEsc(D::BmpPath);
+        EXPECT_FALSE(row.empty()) << file << " is not listed";
+        return "снимок " + row + " (" + file + "): ";
+    }
+    // The page stream holding the photo taken as `name` ("left", ...).
+    static std::string PageOf(const std::map<std::string, std::string>& streams,
+                              const std::string& name) {
+        for (const auto& [stream, bytes] : streams)
+            if (stream.rfind("xml", 0) == 0 &&
+                savedfiles::ElementText(platform::Cp1251ToUtf8(bytes), "filePath")
+                        .find("/" + name + ".jpg") != std::string::npos)
+                return stream;
+        ADD_FAILURE() << "no page of " << name;
+        return "xml1";
+    }
+    std::map<std::string, std::string> SavedAs(const std::string& name) {
+        const std::string path = folder + "/" + name;
+        usermenu::SaveAs(*frame, path);
+        return scenedoc::Streams(path);
+    }
+};
+
+// Where a row's value stands: its object's first element in the stream.
+std::string ObjectMark(const StoredNumber& row, const char* series) {
+    if (!*row.type)
+        return "<BmpRect>";
+    if (std::string(row.stream) != "Plan")
+        return std::string("<Object type=\"") + row.type + "\">";
+    return std::string("<Object type=\"") + row.type + "\">\n<orientNumber>" + series + "<";
+}
+
+std::vector<const char*> SeriesOf(const StoredNumber& row) {
+    if (std::string(row.stream) != "Plan")
+        return {""};
+    if (!row.general)
+        return {"1"};
+    return {"1", "0"};
+}
+
+}  // namespace
+
+// Every kind of stored number of the drawings on both plans and of a
+// photo's points, dimension and header, damaged in every way a hand or a
+// broken disk damages it: the one message names each with its photo's file
+// or its plan's measuring object, what the value means and the text stored;
+// the object takes the stated value or is left out as said, and nothing
+// else changes. What is shown is saved, and the saved document opens
+// without a word and saves the same again.
+TEST_F(StoredNumbersTest, EachDamagedStoredNumberIsNamedAndCostsWhatTheMessageSays) {
+    const std::map<std::string, std::string> base = Document();
+    ASSERT_FALSE(HasFailure());
+    savedfiles::WriteStreams(folder + "/целый.mrv", base);
+    ASSERT_EQ(Open(folder + "/целый.mrv"), "");
+    const std::string left = PageOf(base, "left"), right = PageOf(base, "right");
+    const std::string leftListed = Listed(base, left);
+    for (std::size_t round = 0; round < kRounds.size(); ++round) {
+        std::vector<std::string> values(std::begin(kDamagedValues), std::end(kDamagedValues));
+        values.push_back("-1");
+        values.push_back("2");  // a count smaller than the points stored
+        values.push_back("9");  // and one larger
+        for (const std::string& value : values) {
+            SCOPED_TRACE("round " + std::to_string(round) + " = \"" + value + "\"");
+            std::map<std::string, std::string> texts, expected;
+            for (const auto& [name, bytes] : base)
+                texts[name] = expected[name] = platform::Cp1251ToUtf8(bytes);
+            std::vector<std::string> named;
+            std::set<std::string> unsure;  // streams a point left out changes further
+            for (const StoredNumber& row : kRounds[round]) {
+                const bool count = row.cost == Cost::Count;
+                if (!count && (value == "2" || value == "9"))
+                    continue;
+                if (value == "-1" && row.minusOneValid)
+                    continue;
+                const std::string stream = std::string(row.stream) == "Plan" ? "Plan" : left;
+                for (const char* series : SeriesOf(row)) {
+                    const std::string mark = ObjectMark(row, series);
+                    std::string& text = texts[stream];
+                    const std::string before = text;
+                    text = WithValue(text, mark, row.within, row.value, value);
+                    ASSERT_NE(text, before) << row.said << " is damaged";
+                    std::string& saved = expected[stream];
+                    if (row.cost == Cost::Kept)
+                        saved = WithValue(saved, mark, row.within, row.value, row.taken);
+                    else if (row.cost == Cost::LeftOut)
+                        saved = Without(saved, mark);
+                    if (row.cost == Cost::LeftOut && std::string(row.stream) != "Plan")
+                        unsure.insert("Plan"), unsure.insert(right);
+                    const std::string plan = stream != "Plan" ? leftListed
+                                             : *series == '0' ? "общий план: "
+                                                              : "план мерного объекта 1: ";
+                    named.push_back(plan + row.said + " «" + value + "»");
+                }
+            }
+            if (named.empty())
+                continue;
+            std::map<std::string, std::string> damaged;
+            for (const auto& [name, text] : texts)
+                damaged[name] = name == "Plan" || name.rfind("xml", 0) == 0
+                                    ? platform::Utf8ToCp1251(text)
+                                    : base.at(name);
+            const std::string path = folder + "/повреждён.mrv";
+            savedfiles::WriteStreams(path, damaged);
+
+            const std::string said = Open(path);
+            EXPECT_EQ(said.rfind("Не удалось прочитать из документа:", 0), 0u) << said;
+            for (const std::string& line : named)
+                EXPECT_NE(said.find("\n" + line), std::string::npos) << line << "\n" << said;
+            // One line for each value damaged, and no other (a point left
+            // out takes what hangs on it too).
+            if (unsure.empty()) {
+                EXPECT_EQ(static_cast<std::size_t>(std::count(said.begin(), said.end(), '\n')),
+                          named.size())
+                    << said;
+            }
+
+            // What is shown is saved: each object as the message says,
+            // nothing else changed.
+            const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+            for (const auto& [name, bytes] : base) {
+                SCOPED_TRACE(name);
+                ASSERT_EQ(saved.count(name), 1u);
+                if (name == "commonData" || unsure.count(name))
+                    continue;
+                if (name == "Plan" || name.rfind("xml", 0) == 0)
+                    EXPECT_EQ(platform::Cp1251ToUtf8(saved.at(name)), expected.at(name));
+                else
+                    EXPECT_TRUE(saved.at(name) == bytes);
+            }
+            // And it opens as saved, without a word.
+            EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
+            savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
+        }
+    }
+}
+
+// A stored value of 5000 digits, in a photo's point, a corner of its
+// measuring object, a drawing, the photo's own header and the settings: each
+// is quoted cut short, so the message stays a few short lines.
+TEST_F(StoredNumbersTest, AHugeDamagedValueIsQuotedShort) {
+    const std::map<std::string, std::string> base = Document();
+    ASSERT_FALSE(HasFailure());
+    const std::string digits(5000, '7');
+    std::map<std::string, std::string> damaged = base;
+    auto damage = [&](const char* stream, const std::string& from, const char* within,
+                      const char* value) {
+        const std::string text = platform::Cp1251ToUtf8(damaged.at(stream));
+        damaged[stream] = platform::Utf8ToCp1251(WithValue(text, from, within, value, digits));
+        ASSERT_NE(damaged.at(stream), base.at(stream)) << stream << " " << value;
+    };
+    const std::string left = PageOf(base, "left"), right = PageOf(base, "right");
+    damage(left.c_str(), "<Object type=\"MapNode\">", "<PointD>", "x");
+    damage(right.c_str(), "<Object type=\"Orientir\">", "<D>", "y");
+    damage(left.c_str(), "<BmpRect>", "", "rotCount");
+    damage("Plan", "<Object type=\"Sline\">\n<orientNumber>1<", "", "picsPlan");
+    damage("commonData", "<Xml3Data>", "", "dxfText");
+    const std::string path = folder + "/длинный.mrv";
+    savedfiles::WriteStreams(path, damaged);
+
+    const std::string said = Open(path);
+    const std::string shown = "«" + digits.substr(0, 30) + "...»";
+    for (const std::string& line :
+         {Listed(base, left) + "стереоточка 1: координата x " + shown,
+          Listed(base, right) + "мерный объект: угол D: координата y " + shown,
+          Listed(base, left) + "число поворотов снимка " + shown,
+          "план мерного объекта 1: линия, толщина линии " + shown,
+          "настройки: высота текста для DXF " + shown})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    EXPECT_EQ(said.find(digits.substr(0, 31)), std::string::npos) << said;
+    for (const QString& line : QString::fromStdString(said).split('\n'))
+        EXPECT_LE(line.size(), 250) << line.toStdString();
+}
+
+// The stitch line of two series, drawn in the window from the stereo points
+// 1 and 2 both pairs have on the same targets: each stored number of it
+// damaged is named with its photo and its points; a damaged colour gives way
+// to black, a damaged point or photo number leaves the line out, and what
+// is shown is saved and opens again without a word.
+TEST_F(StoredNumbersTest, AStitchLineWithADamagedNumberIsNamedAndCostsWhatTheMessageSays) {
+    ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
+    const std::vector<cv::Point3d> common = TwoTargetsEveryPhotoSees();
+    ASSERT_EQ(common.size(), 2u);
+    for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+        ShowPair(a, b);
+        ASSERT_NO_FATAL_FAILURE(MarkStereo(common));
+    }
+    // "Вид → Линия связывания мерных объектов": points 1 and 2 on "left",
+    // then on "third".
+    ShowPair("left", "third");
+    usermenu::Choose(*frame, "Вид", 32830);
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+        for (int number : {1, 2}) {
+            MapNode* node = Page(v)->FindNode(number);
+            ASSERT_NE(node, nullptr) << number;
+            const QPoint at = twophotos::Device(*frame, v, node->position);
+            QTest::mouseMove(View(v), at);
+            View(v)->repaint();
+            twophotos::Click(*frame, v, at);
+        }
+    frame->ResetMode(false);
+    ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string made = folder + "/сшит.mrv";
+    usermenu::SaveAs(*frame, made);
+    ASSERT_EQ(OpenAnew(made), "");
+    const std::map<std::string, std::string> base = SavedAs("целый.mrv");
+    std::string page;
+    for (const auto& [name, bytes] : base)
+        if (name.rfind("xml", 0) == 0 &&
+            platform::Cp1251ToUtf8(bytes).find("<Object type=\"OrientLine\">") != std::string::npos)
+            page = name;
+    ASSERT_FALSE(page.empty()) << "the stitch line is stored";
+    const std::string photo = Listed(base, page);
+    const std::string line = "линия сшивки от стереоточки 1 до стереоточки 2: ";
+    const std::string text = platform::Cp1251ToUtf8(base.at(page));
+    const std::string mark = "<Object type=\"OrientLine\">";
+
+    struct Field {
+        const char* value;
+        const char* said;  // after the line's name; empty: named by its other point
+        Cost cost;
+        const char* taken;
+    };
+    // The values that keep the line are damaged together; each that leaves
+    // it out, alone.
+    const std::vector<std::vector<Field>> rounds = {
+        {{"r", "цвет: красная составляющая", Cost::Kept, "0"},
+         {"b", "цвет: синяя составляющая", Cost::Kept, "0"},
+         {"orientNumber", "номер мерного объекта", Cost::Dropped, ""}},
+        {{"nodeNumber1", "", Cost::LeftOut, ""}},
+        {{"zavodNumber", "номер второго снимка", Cost::LeftOut, ""}},
+    };
+    for (const std::vector<Field>& round : rounds) {
+        for (const char* value : kDamagedValues) {
+            SCOPED_TRACE(std::string(round.front().value) + " = \"" + value + "\"");
+            std::string damagedText = text, expected = text;
+            bool kept = true;
+            for (const Field& field : round) {
+                damagedText = WithValue(damagedText, mark, "", field.value, value);
+                if (field.cost == Cost::Kept)
+                    expected = WithValue(expected, mark, "", field.value, field.taken);
+                kept = kept && field.cost != Cost::LeftOut;
+            }
+            std::map<std::string, std::string> damaged = base;
+            damaged[page] = platform::Utf8ToCp1251(damagedText);
+            ASSERT_NE(damaged, base);
+            const std::string path = folder + "/повреждён.mrv";
+            savedfiles::WriteStreams(path, damaged);
+            const std::string said = Open(path);
+            for (const Field& field : round) {
+                const std::string named =
+                    photo +
+                    (*field.said ? line + field.said
+                                 : std::string("линия сшивки от точки до стереоточки 2: номер "
+                                               "первой точки")) +
+                    " «" + value + "»";
+                EXPECT_NE(said.find("\n" + named), std::string::npos) << named << "\n" << said;
+            }
+
+            const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+            const std::string stored = platform::Cp1251ToUtf8(saved.at(page));
+            if (kept) {
+                EXPECT_EQ(stored, expected);
+                EXPECT_EQ(frame->photoSet.stitches.size(), 1u);
+            } else {
+                EXPECT_EQ(stored.find(mark), std::string::npos) << stored;
+                EXPECT_TRUE(frame->photoSet.stitches.empty());
+            }
+            EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
+            savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
         }
     }
 }

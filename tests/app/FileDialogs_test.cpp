@@ -43,6 +43,7 @@
 #include "tests/app/SavedFiles.h"
 #include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
+#include "tests/support/RealFileDialog.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
 #include "tests/support/TestEnvironment.h"
@@ -88,26 +89,7 @@ protected:
     // The same for a dialog that `ask` opens.
     bool WithDialog(const std::function<void()>& ask,
                     const std::function<void(QFileDialog&)>& answer) {
-        bool came = false;
-        auto* poll = new QTimer;
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            came = true;
-            answer(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        poll->start();
-        ask();
-        if (!came)
-            delete poll;
-        QApplication::processEvents();
-        return came;
+        return realdialog::WithFileDialog(ask, answer);
     }
     // The path typed into the name field, key by key, and Enter.
     static void Type(QFileDialog& dialog, const QString& text) {

@@ -689,12 +689,11 @@ TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepThe
         CloseWithEsc(D::FragSet);
         frame->ResetMode(false);
     };
-    ASSERT_NO_FATAL_FAILURE(placeFragment("Главная дорога.frag", {-6, -6}, {-3, -6}));
-    ASSERT_NO_FATAL_FAILURE(placeFragment("Место.frag", {-1, -6}, {2, -5}));
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Главная дорога", {-6, -6}, {-3, -6}));
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Место", {-1, -6}, {2, -5}));
     // A sign that hangs on a corner of a measuring object.
     const PointD corner = Corner(1, 1);
-    ASSERT_NO_FATAL_FAILURE(
-        placeFragment("Уступите дорогу.frag", corner, {corner.x + 2, corner.y - 1}));
+    ASSERT_NO_FATAL_FAILURE(placeFragment("Уступите дорогу", corner, {corner.x + 2, corner.y - 1}));
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
     // "Параметрич. автомобиль": each class, body and view, its anchor

@@ -112,8 +112,9 @@ public:
         timer_.start();
     }
     int seen = 0;
-    // The window the modal one stands over.
+    // The window the modal one stands over, and its title.
     QPointer<QWindow> over;
+    QString title;
 
 private:
     void Act() {
@@ -135,6 +136,7 @@ private:
         ++seen;
         acted_ = modal;
         over = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
+        title = modal->windowTitle();
         switch (way_) {
             case Way::Ok:
             case Way::Cancel:
@@ -683,6 +685,39 @@ TEST_F(KeyboardAfterDialogsTest, TheActivePhotoTakesTheFirstClickAfterAMenuComma
         EXPECT_TRUE(now.x != was.x || now.y != was.y) << "the first click was dropped";
         frame->ResetMode(false);
     }
+}
+
+// «Изм. толщину, тип линии, назв.узла»: a point of the Plan clicked and its
+// «Параметры узла» closed each way, then one click on a point of a photo,
+// which is not the active view then: that first click opens the photo
+// point's own dialog, as every click of this mode acts on what is under it.
+TEST_F(KeyboardAfterDialogsTest, TheFirstClickOnAPhotoAfterAPlanPointsDialogActs) {
+    InstallQtParamDialogHandlers();
+    MapNode* planPoint = Plan().FindPlanNode(Page(ViewId::LeftPhoto)->FindNode(2));
+    ASSERT_NE(planPoint, nullptr);
+    ASSERT_NO_FATAL_FAILURE(MakeActive(ViewId::RightPhoto));
+    usermenu::Choose(*frame, "Редактирование", 32814);
+    ASSERT_EQ(FrameState().iMode, ToolMode::ChangeParam);
+    for (const ViewId photo : {ViewId::LeftPhoto, ViewId::RightPhoto}) {
+        for (const Way way : {Way::Ok, Way::Cancel, Way::Esc, Way::CloseBox}) {
+            SCOPED_TRACE(std::string(photo == ViewId::LeftPhoto ? "left" : "right") +
+                         " photo, after " + Name(way));
+            {
+                ModalUser user(way);
+                UserClick(View(ViewId::Plan), PlanPixel(planPoint->position));
+                ASSERT_EQ(user.seen, 1) << "the Plan point's dialog did not open";
+                EXPECT_EQ(user.title.toStdString(), "Параметры узла");
+            }
+            EXPECT_EQ(frame->ActiveView(), ViewId::Plan);
+            ModalUser next(Way::Esc);
+            UserClick(View(photo), PointPixel(photo, 3));
+            EXPECT_EQ(next.seen, 1) << "the first click on the photo was dropped";
+            EXPECT_EQ(next.title.toStdString(), "Параметры узла");
+            EXPECT_EQ(frame->ActiveView(), photo);
+            EXPECT_EQ(FrameState().iMode, ToolMode::ChangeParam);
+        }
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 // Only outside the point modes is the click that activates an inactive

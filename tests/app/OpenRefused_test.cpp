@@ -245,8 +245,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         std::string reason;  // in the message after the file's name
         bool modified;       // the open document has unsaved changes, which the user drops
     } cases[] = {
-        {"a renamed JSON file", json, "Файл не является документом программы", false},
-        {"an empty file", empty, "Файл пустой", false},
+        {"a renamed JSON file", json, "\nФайл не является документом программы.", false},
+        {"an empty file", empty, "\nФайл пустой.", false},
         {"a compound file without settings", noSettings,
          "Файл поврежден или не является документом программы: в нем нет настроек документа "
          "(поток commonData, Failed OpenWXmlStream).",
@@ -256,10 +256,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          "основного блока (поток commonData, No Xml3Data).",
          false},
         {"a folder", directory, "Файл не прочитан: это папка, а не файл.", false},
-        {"a file that is gone", gone, "Файл не найден (Failed StgOpenStorage).", false},
-        {"a document cut short", cutShort, "Файл поврежден (Failed StgOpenStorage).", false},
-        {"a document another program holds", busy,
-         "Файл открыт другим приложением (Failed StgOpenStorage).", false},
+        {"a file that is gone", gone, "\nФайл не найден.", false},
+        {"a document cut short", cutShort, "\nФайл поврежден.", false},
+        {"a document another program holds", busy, "\nФайл открыт другим приложением.", false},
         {"settings emptied", settingsEmpty,
          "Файл поврежден или не является документом программы: настройки документа пустые "
          "(поток commonData, Empty loadList).",
@@ -280,7 +279,7 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
          false},
         // Last: the open document stays changed.
         {"a renamed JSON file, the open document changed", json,
-         "Файл не является документом программы", true},
+         "\nФайл не является документом программы.", true},
         {"every part damaged, the open document changed", allDamaged,
          "Из файла ничего не удалось прочитать:", true},
     };
@@ -373,7 +372,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"no Plan and no notes", lean, 2, "", ""},
         {"no picture of the second photo", onePhoto, 1, notes,
          "Не удалось прочитать из документа:\nснимок 2 (поток xml2): нет рисунка (нет потока \"" +
-             picture + "\")\nснимок 1: ситуационная точка (3)"},
+             picture +
+             "\")\nснимок 1 (left.jpg): стереоточки, второй снимок пары которых не прочитан, — не "
+             "восстановлены (3)"},
         {"the Plan cut short", planCut, 2, notes, "план (поток Plan): текст XML оборван"},
         {"a page stream cut short", pageCut, 2, notes, "снимок 2 (поток xml2): текст XML оборван"},
         {"a page stream with a damaged tag", pageTag, 2, notes,
@@ -390,16 +391,20 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"a photo longer than the file", pictureLong, 1, notes,
          "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
         {"a side that cannot be, and no second page", badSide, 1, notes,
-         "снимок 2 (нет потока xml2)\nснимок 1: ситуационная точка (3)\nпоток \"" + picture +
+         "снимок 2 (нет потока xml2)\nснимок 1 (left.jpg): стереоточки, второй снимок пары которых "
+         "не прочитан, — не восстановлены (3)\nпоток \"" +
+             picture +
              "\" (имя неизвестно, не прочитан)\n\nНеверные размеры мерного объекта в документе "
              "(A --> B = -1.7): стороны должны быть от 0.01 до 1000 м."},
         {"a camera the database lacks, and no second page", otherCamera, 1, notes,
          "(имя неизвестно, не прочитан)\n\nФотоаппарат с данными параметрами в базе не "
          "обнаружен."},
         {"a Plan cut short with an object of an unknown kind", planCutUnknown, 2, notes,
-         "план: неизвестный тип \"Cloud\"\nплан (поток Plan): текст XML оборван"},
+         "план мерного объекта 1: объект неизвестного вида (Cloud) — объект не показан и при "
+         "сохранении не будет записан\nплан (поток Plan): текст XML оборван"},
         {"nothing but an object of an unknown kind", onlyUnknown, 0, "",
-         "снимки 1..2 (нет потоков xml1..xml2)\nплан: неизвестный тип \"Cloud\""},
+         "снимки 1..2 (нет потоков xml1..xml2)\nплан мерного объекта 1: объект неизвестного вида "
+         "(Cloud) — объект не показан"},
     };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);

@@ -25,26 +25,6 @@ namespace {
 
 class PhotoDeletionTest : public SceneDocumentTest {
 protected:
-    // "Снимки" on the toolbar, the photo's row clicked and "Удалить снимок"
-    // pressed; the dialog stays open.
-    void DeleteFromList(const std::string& path) {
-        if (!frame->IsDialogOpen(D::BmpPath)) {
-            auto* bar = frame->findChild<QToolBar*>("Standard");
-            ASSERT_NE(bar, nullptr);
-            QTest::mouseClick(bar->widgetForAction(frame->ToolAction(32776)), Qt::LeftButton);
-            ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
-        }
-        auto* list = Control<QTableWidget>(D::BmpPath, "10234");
-        ASSERT_NE(list, nullptr);
-        int row = -1;
-        for (int r = 0; r < list->rowCount(); ++r)
-            if (list->item(r, 1)->text().toStdString() == path)
-                row = r;
-        ASSERT_GE(row, 0) << path;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row, 1)).center());
-        Press(Control<QPushButton>(D::BmpPath, "10233"));
-    }
     // The Plan nodes of the stereo and mono points.
     int PlanPoints() {
         int n = 0;

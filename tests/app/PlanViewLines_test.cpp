@@ -58,7 +58,7 @@ TEST_F(PlanViewTest, SituationPointsAreRefusedOnThePlan) {
         QTest::mouseClick(view, Qt::LeftButton, {}, At(5, 5));
     }
     EXPECT_EQ(messages.Texts(),
-              (std::vector<std::string>(2, "Сит.точка не может быть установленна на План.")));
+              (std::vector<std::string>(2, "Сит.точка не может быть установлена на План.")));
     FrameState().iMode = ToolMode::None;
 }
 

@@ -36,57 +36,9 @@ constexpr int kMoveCommand = 32813;  // "Редактирование" -> "Из�
 constexpr int kStereoCommand = 32774;  // "Установка Стерео СТ"
 constexpr int kMonoCommand = 32816;    // "Установка Моно СТ"
 
-struct Place {
-    double x = 0, y = 0, z = 0;
-    bool operator==(const Place&) const = default;
-};
-void PrintTo(const Place& p, std::ostream* os) {
-    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
+using savedfiles::DxfLabels;
+using savedfiles::Place;
 using Places = std::map<std::string, Place>;
-
-// The TEXT entities of a DXF file: label -> where they stand, in file order.
-std::map<std::string, std::vector<Place>> DxfLabels(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
-    std::istringstream in(platform::Cp1251ToUtf8(bytes));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    std::map<std::string, std::vector<Place>> out;
-    bool text = false;
-    Place at;
-    std::string label;
-    const auto flush = [&] {
-        if (text)
-            out[label].push_back(at);
-        text = false;
-    };
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        const std::size_t start = lines[i].find_first_not_of(' ');
-        const std::string code = start == std::string::npos ? "" : lines[i].substr(start);
-        const std::string& value = lines[i + 1];
-        if (code == "0") {
-            flush();
-            text = value == "TEXT";
-            at = {};
-            label.clear();
-        } else if (text && code == "10") {
-            at.x = std::stod(value);
-        } else if (text && code == "20") {
-            at.y = std::stod(value);
-        } else if (text && code == "30") {
-            at.z = std::stod(value);
-        } else if (text && code == "1") {
-            label = value;
-        }
-    }
-    flush();
-    return out;
-}
 
 // The labels whose places differ between two exports by more than the
 // last written digit (a reopened document computes its points again).

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -25,9 +26,11 @@
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "app/ViewWidget.h"
 #include "app/ZelmarApp.h"
 #include "model/MainFrameState.h"
 #include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
 #include "platform/Desktop.h"
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
@@ -35,6 +38,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -74,8 +78,8 @@ const std::set<QString>& CameraNames() {
 // Misspellings once seen in the program's texts.
 const std::vector<QString>& Misspellings() {
     static const std::vector<QString> words = {
-        QStringLiteral("Сохраненить"), QStringLiteral("Тект"), QStringLiteral("обект"),
-        QStringLiteral("отсуствует"),
+        QStringLiteral("Сохраненить"), QStringLiteral("Тект"),         QStringLiteral("обект"),
+        QStringLiteral("отсуствует"),  QStringLiteral("установленна"),
     };
     return words;
 }
@@ -232,11 +236,45 @@ TEST(RussianTexts, EveryTextTheMainWindowCanShowIsRussian) {
     }
 }
 
+// A click on the Plan while stereo points are being placed on the photos,
+// through the menu and the window as a user does it: the message says why
+// in Russian, spelt right.
+TEST(RussianTexts, APlanClickWhilePlacingStereoPointsIsRefusedInRussian) {
+    ShapeRegistry::Scope scope;
+    platform::MessageRecorder messages;
+    {
+        StartUp start = StartProgram({});
+        ASSERT_EQ(start.exitCode, 0);
+        CMainFrame& frame = *start.frame;
+        frame.resize(1400, 900);
+        frame.show();
+        std::vector<scene::TrueCamera> used;
+        twophotos::Stage(frame, used);
+        usermenu::Choose(frame, "Обработка снимков", 32774);
+        ASSERT_EQ(FrameState().iMode, ToolMode::MapNode);
+        ViewWidget* plan = frame.View(ViewId::Plan);
+        const QPoint middle = plan->rect().center();
+        QApplication::setActiveWindow(&frame);
+        plan->setFocus();
+        if (plan->WillIgnoreNextClick())
+            QTest::mouseClick(plan, Qt::LeftButton, {}, QPoint(1, 1));
+        messages.Clear();
+        QTest::mouseMove(plan, middle);
+        QTest::mouseClick(plan, Qt::LeftButton, {}, middle);
+        ASSERT_EQ(messages.Texts(),
+                  std::vector<std::string>{"Сит.точка не может быть установлена на План."});
+        EXPECT_TRUE(Fault(QString::fromStdString(messages.Texts()[0])).isEmpty());
+        frame.ResetMode(false);
+    }
+    FrameState() = MainFrameState{};
+}
+
 TEST(RussianTexts, TheCheckFindsLatinWordsAndMisspellings) {
     EXPECT_FALSE(Fault("Choose first line.").isEmpty());
     EXPECT_FALSE(Fault("E&xit").isEmpty());
     EXPECT_FALSE(Fault("Cancel").isEmpty());
     EXPECT_FALSE(Fault("Мерный обект").isEmpty());
+    EXPECT_FALSE(Fault("Сит.точка не может быть установленна на План.").isEmpty());
     EXPECT_FALSE(Fault("сборка Dec 13 2026").isEmpty());
     EXPECT_TRUE(Fault("Экспорт в DXF").isEmpty());
     EXPECT_TRUE(Fault("K3 = 0.001, cx = 600").isEmpty());

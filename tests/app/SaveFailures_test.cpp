@@ -101,15 +101,16 @@ FragSheetDlg* FragmentCreation(CMainFrame& frame) {
     return dynamic_cast<FragSheetDlg*>(frame.DialogOf(CMainFrame::Dialog::FragSheet));
 }
 
-// "Создание фрагмента" filled in and saved as the user does it; a fragment
-// of that name is replaced.
+// "Создание фрагмента" filled in and saved as the user does it, into the
+// user's library as "знак.frag"; a fragment of that name is replaced.
 bool SaveFragment(CMainFrame& frame, const std::string& picture, const char* length) {
     FragSheetDlg* dlg = FragmentCreation(frame);
     EXPECT_NE(dlg, nullptr);
     if (!dlg || !dlg->Page()->LoadPictureFile(picture))
         return false;
-    dlg->nameEdit->setText(QStringLiteral("знак"));
     dlg->lengthEdit->setText(QString::fromUtf8(length));
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {fragments::UserLibraryFolder() + "знак.frag"};
     return dlg->OnSave();
 }
 
@@ -223,8 +224,6 @@ void RunCase(const Case& c) {
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
         messages.Clear();
-        // The fragment's replacement is agreed to.
-        messages.Answer(platform::MsgResult::Yes);
         bool saved = false;
         {
             testenv::FileModesHold modes;
@@ -234,10 +233,7 @@ void RunCase(const Case& c) {
             saved = w.save();
         }
         EXPECT_FALSE(saved);
-        std::vector<std::string> texts;
-        for (const std::string& t : messages.Texts())
-            if (t.find("уже есть. Заменить его?") == std::string::npos)
-                texts.push_back(t);
+        const std::vector<std::string> texts = messages.Texts();
         ASSERT_EQ(texts.size(), 1u) << (texts.empty() ? "" : texts[0]);
         const std::string& text = texts[0];
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;

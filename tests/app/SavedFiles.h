@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,6 +159,74 @@ inline void ExpectSameEntities(const std::vector<DxfEntity>& expected,
         EXPECT_TRUE(taken[j]) << "left over: " << describe(got[j]);
 }
 
+// A place in metres, as a DXF file or the Plan gives it.
+struct Place {
+    double x = 0, y = 0, z = 0;
+    bool operator==(const Place&) const = default;
+};
+inline void PrintTo(const Place& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+}
+// The TEXT entities of a DXF file: label -> where they stand, in file order.
+inline std::map<std::string, std::vector<Place>> DxfLabels(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+    std::istringstream in(platform::Cp1251ToUtf8(bytes));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::map<std::string, std::vector<Place>> out;
+    bool text = false;
+    Place at;
+    std::string label;
+    const auto flush = [&] {
+        if (text)
+            out[label].push_back(at);
+        text = false;
+    };
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::size_t start = lines[i].find_first_not_of(' ');
+        const std::string code = start == std::string::npos ? "" : lines[i].substr(start);
+        const std::string& value = lines[i + 1];
+        if (code == "0") {
+            flush();
+            text = value == "TEXT";
+            at = {};
+            label.clear();
+        } else if (text && code == "10") {
+            at.x = std::stod(value);
+        } else if (text && code == "20") {
+            at.y = std::stod(value);
+        } else if (text && code == "30") {
+            at.z = std::stod(value);
+        } else if (text && code == "1") {
+            label = value;
+        }
+    }
+    flush();
+    return out;
+}
+
+// The same labels at the same places, but for the last digit written (a
+// reopened document computes its points again).
+inline void ExpectSamePlaces(const std::map<std::string, std::vector<Place>>& got,
+                             const std::map<std::string, std::vector<Place>>& expected) {
+    EXPECT_EQ(got.size(), expected.size());
+    for (const auto& [label, places] : expected) {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(got.count(label), 1u);
+        ASSERT_EQ(got.at(label).size(), places.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_NEAR(got.at(label)[i].x, places[i].x, 2e-6);
+            EXPECT_NEAR(got.at(label)[i].y, places[i].y, 2e-6);
+            EXPECT_NEAR(got.at(label)[i].z, places[i].z, 2e-6);
+        }
+    }
+}
+
 inline std::string Describe(const DxfContent& dxf) {
     std::string out;
     for (const auto& [name, n] : dxf.entities)
@@ -217,10 +286,12 @@ inline double SixthDigitUnit(double v) {
 // its points again): a value on a rounding boundary may be written one way
 // by one build and the other way by another, so they are at most one unit
 // of the sixth digit apart (of the larger one; a hair more for the binary
-// fractions and for noise about zero), and never more.
+// fractions), and never more. About zero the noise is that of the values
+// computed again: a height the general plan keeps at zero across a stitch
+// comes back within a nanometre, as the stitch computed again differs.
 inline bool WrittenAlike(double a, double b) {
     const double unit = SixthDigitUnit(std::max(std::abs(a), std::abs(b)));
-    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-12;
+    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-9;
 }
 
 // How often `what` occurs in `text`.

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QToolBar>
 #include <QTest>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CMyListCtrl.h"
@@ -28,6 +31,7 @@
 #include "app/MapNodeDlg.h"
 #include "app/ViewWidget.h"
 #include "model/MainFrameState.h"
+#include "model/MapNode.h"
 #include "model/ToolMode.h"
 #include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
@@ -289,6 +293,72 @@ protected:
             }
         EXPECT_EQ(out.size(), count);
         return out;
+    }
+
+    // The four photos loaded as two series (LoadTwoSeries); each pair gets
+    // stereo points 1 and 2 on targets every photo sees (the stitch ends)
+    // and 3, 4 of its own.
+    void MarkTwoSeries() {
+        ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
+        common = TwoTargetsEveryPhotoSees();
+        ASSERT_EQ(common.size(), 2u);
+        for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
+            ShowPair(a, b);
+            std::vector<cv::Point3d> points = common;
+            for (const cv::Point3d& p : SeenByPair(a, b, 2, common))
+                points.push_back(p);
+            ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
+        }
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+    std::vector<cv::Point3d> common;  // the targets every photo sees
+
+    // The photo's stereo point clicked in its view where the view snaps
+    // onto it.
+    void ClickPoint(ViewId v, int number) {
+        MapNode* node = Page(v)->FindNode(number);
+        ASSERT_NE(node, nullptr) << number;
+        ClickSpot(v, twophotos::Device(*frame, v, node->position));
+    }
+    void ClickSpot(ViewId v, QPoint at) {
+        QTest::mouseMove(View(v), at);
+        View(v)->repaint();
+        twophotos::Click(*frame, v, at);
+    }
+
+    // "Вид → Линия связывания мерных объектов": on "left" from point 1 to
+    // 2, on "third" from 2 to 1, so that the stitch turns series 2 right
+    // round, far from where its own frame has it.
+    void DrawStitch() {
+        ShowPair("left", "third");
+        usermenu::Choose(*frame, "Вид", 32830);
+        ClickPoint(ViewId::LeftPhoto, 1);
+        ClickPoint(ViewId::LeftPhoto, 2);
+        ClickPoint(ViewId::RightPhoto, 2);
+        ClickPoint(ViewId::RightPhoto, 1);
+        frame->ResetMode(false);
+        ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+    }
+
+    // "Снимки" on the toolbar, the photo's row clicked and "Удалить снимок"
+    // pressed; the dialog stays open.
+    void DeleteFromList(const std::string& path) {
+        if (!frame->IsDialogOpen(D::BmpPath)) {
+            auto* bar = frame->findChild<QToolBar*>("Standard");
+            ASSERT_NE(bar, nullptr);
+            QTest::mouseClick(bar->widgetForAction(frame->ToolAction(32776)), Qt::LeftButton);
+            ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
+        }
+        auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->item(r, 1)->text().toStdString() == path)
+                row = r;
+        ASSERT_GE(row, 0) << path;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row, 1)).center());
+        Press(Control<QPushButton>(D::BmpPath, "10233"));
     }
 
     // Saved through "Сохранить" (asked for a name when the document has

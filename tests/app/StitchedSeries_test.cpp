@@ -107,60 +107,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
     }
 
-    // The photos loaded, the third and fourth made measuring object 2, the
-    // markers recognised; each pair gets stereo points 1 and 2 on targets
-    // every photo sees (the stitch ends) and 3, 4 of its own.
-    void MarkTwoSeries() {
-        ASSERT_NO_FATAL_FAILURE(
-            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
-        CloseWithEsc(D::BmpPath);
-        common = TwoTargetsEveryPhotoSees();
-        ASSERT_EQ(common.size(), 2u);
-        frame->Action(32775)->trigger();
-        ShowPair("third", "fourth");
-        auto* number = Control<QSpinBox>(D::Orient, "orientNumber");
-        ASSERT_NE(number, nullptr);
-        number->setValue(2);
-        Press(Control<QPushButton>(D::Orient, "10428"));
-        CloseWithEsc(D::Orient);
-        for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
-            ShowPair(a, b);
-            std::vector<cv::Point3d> points = common;
-            for (const cv::Point3d& p : SeenByPair(a, b, 2, common))
-                points.push_back(p);
-            ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
-        }
-        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    }
-
-
-    // The photo's stereo point clicked in its view where the view snaps
-    // onto it.
-    void ClickPoint(ViewId v, int number) {
-        MapNode* node = Page(v)->FindNode(number);
-        ASSERT_NE(node, nullptr) << number;
-        ClickSpot(v, twophotos::Device(*frame, v, node->position));
-    }
-    void ClickSpot(ViewId v, QPoint at) {
-        QTest::mouseMove(View(v), at);
-        View(v)->repaint();
-        twophotos::Click(*frame, v, at);
-    }
-
-    // "Вид → Линия связывания мерных объектов": on "left" from point 1 to
-    // 2, on "third" from 2 to 1, so that the stitch turns series 2 right
-    // round, far from where its own frame has it.
-    void DrawStitch() {
-        ShowPair("left", "third");
-        usermenu::Choose(*frame, "Вид", 32830);
-        ClickPoint(ViewId::LeftPhoto, 1);
-        ClickPoint(ViewId::LeftPhoto, 2);
-        ClickPoint(ViewId::RightPhoto, 2);
-        ClickPoint(ViewId::RightPhoto, 1);
-        frame->ResetMode(false);
-        ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
-    }
-
     // "Присоединить к общему плану" for the photo's series: the anchor on
     // its point 1, then the anchor's place and the direction on the
     // general plan.
@@ -197,6 +143,29 @@ protected:
                     out.push_back(c.position);
         }
         return out;
+    }
+    // Their heights, in the same order.
+    static std::vector<double> Heights(const ManagPlan& plan) {
+        std::vector<double> out;
+        for (Shape* s : plan.nodeList) {
+            if (auto* n = dynamic_cast<MapNode*>(s))
+                out.push_back(n->Z);
+            else if (auto* o = dynamic_cast<Orientir*>(s))
+                for (const MapNodeOrient& c : o->corners)
+                    out.push_back(c.Z);
+        }
+        return out;
+    }
+    std::vector<double> GeneralHeights(int series) {
+        const ManagPlan* part = PartOf(series);
+        return part ? Heights(*part) : std::vector<double>{};
+    }
+    static double MostApart(const std::vector<double>& a, const std::vector<double>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        double d = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            d = std::max(d, std::abs(a[i] - b[i]));
+        return a.size() == b.size() ? d : 1e9;
     }
     const ManagPlan* PartOf(int series) {
         for (const auto& part : frame->plans.General().Parts())
@@ -247,6 +216,48 @@ protected:
         savedfiles::ExportDxf(*frame, folder + "/" + name);
         return DxfEntities(folder + "/" + name);
     }
+    // "Удалить объект", the pointer on the stitch line of the photo shown
+    // in the left view beside "third", Delete.
+    void DeleteStitchLine(const char* photo) {
+        ShowPair(photo, "third");
+        OrientLine* line = PhotoNamed(photo)->FindOrientLine();
+        ASSERT_NE(line, nullptr);
+        const ViewId v = ViewId::LeftPhoto;
+        const QPoint middle = (twophotos::Device(*frame, v, line->nodeA->position) +
+                               twophotos::Device(*frame, v, line->nodeB->position)) /
+                              2;
+        View(v)->setFocus();
+        usermenu::Choose(*frame, "Редактирование", 32812);
+        QTest::mouseMove(View(v), middle + QPoint(1, 0));
+        View(v)->repaint();
+        QTest::mouseMove(View(v), middle);
+        View(v)->repaint();
+        UserKey(Qt::Key_Delete);
+        frame->ResetMode(false);
+        ASSERT_EQ(PhotoNamed(photo)->FindOrientLine(), nullptr);
+    }
+
+    // The help's joining without shift: "Присоединить к общему плану", the
+    // first and the second click on one spot of the screen, the third
+    // `third` pixels from it.
+    void JoinWithoutShift(const char* photo, const char* partner, QPoint spot, QPoint third) {
+        ShowPair(photo, partner);
+        FitPlan();
+        usermenu::Choose(*frame, "Вид", 32831);
+        ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
+        ViewWidget* view = View(ViewId::Plan);
+        for (const QPoint& at : {spot, spot, spot + third}) {
+            QTest::mouseMove(view, at + QPoint(1, 0));
+            view->repaint();
+            QTest::mouseMove(view, at);
+            view->repaint();
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+            view->repaint();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    }
+
     void Reopen(const std::string& document) {
         ASSERT_NO_FATAL_FAILURE(
             programstart::Anew(start, frame, {"mrv", QString::fromStdString(document)}));
@@ -260,8 +271,6 @@ protected:
         QTest::keyClick(focus && focus->window() == window ? focus : window, key, modifiers);
         QApplication::processEvents();
     }
-
-    std::vector<cv::Point3d> common;
 };
 
 }  // namespace
@@ -313,6 +322,8 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
         ASSERT_NO_FATAL_FAILURE(Reopen(joined));
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
         std::vector<PointD> one = General(1), two = General(2);
+        const std::vector<double> oneZ = GeneralHeights(1);
+        std::vector<double> twoZ = GeneralHeights(2);
         bool endMoved = false;
         const std::vector<PointD> ownFrame = Nodes(frame->plans.Plan(2));
         for (Step step : c.steps) {
@@ -326,25 +337,9 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
                 case Step::Redo:
                     Keys(Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
                     break;
-                case Step::DeleteLine: {
-                    ShowPair("left", "third");
-                    OrientLine* line = PhotoNamed("left")->FindOrientLine();
-                    ASSERT_NE(line, nullptr);
-                    const ViewId v = ViewId::LeftPhoto;
-                    const QPoint middle = (twophotos::Device(*frame, v, line->nodeA->position) +
-                                           twophotos::Device(*frame, v, line->nodeB->position)) /
-                                          2;
-                    View(v)->setFocus();
-                    usermenu::Choose(*frame, "Редактирование", 32812);
-                    QTest::mouseMove(View(v), middle + QPoint(1, 0));
-                    View(v)->repaint();
-                    QTest::mouseMove(View(v), middle);
-                    View(v)->repaint();
-                    UserKey(Qt::Key_Delete);
-                    frame->ResetMode(false);
-                    ASSERT_EQ(PhotoNamed("left")->FindOrientLine(), nullptr);
+                case Step::DeleteLine:
+                    ASSERT_NO_FATAL_FAILURE(DeleteStitchLine("left"));
                     break;
-                }
                 case Step::MoveEnd: {
                     ShowPair("third", "fourth");
                     usermenu::Choose(*frame, "Редактирование", 32813);
@@ -356,12 +351,15 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
                     frame->ResetMode(false);
                     EXPECT_GT(Farthest(General(2), two), 0.01) << "the series follows its stitch";
                     two = General(2);
+                    twoZ = GeneralHeights(2);
                     endMoved = true;
                     break;
                 }
             }
             EXPECT_LT(Farthest(General(1), one), 1e-9) << "series 1 stays";
             EXPECT_LT(Farthest(General(2), two), 1e-6) << "series 2 stays where it is shown";
+            EXPECT_LT(MostApart(GeneralHeights(1), oneZ), 1e-9) << "at its heights";
+            EXPECT_LT(MostApart(GeneralHeights(2), twoZ), 1e-6) << "at its heights";
             if (!endMoved)
                 for (int n : {1, 2})
                     EXPECT_LT(Apart(OnGeneral("third", n), OnGeneral("left", n)), 0.1)
@@ -527,4 +525,90 @@ TEST_F(StitchedSeriesTest, TheHelpsJoiningWithoutShiftJoinsThePlansAsTheyAre) {
     ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
     ExpectSameEntities(general, Exported("общий открыт.dxf"), 1e-6);
     ExpectSameEntities(partials("частный открыт"), Exported("общий открыт 2.dxf"), 1e-6);
+}
+
+// Stitched first, then joined by the help's clicks without shift; then the
+// stitch line deleted, the deletion taken back and given back, or the line
+// drawn again. The stitch moves series 2's partial plan, heights too, but
+// no point of the general plan moves in X, Y or Z: its DXF stays the same
+// to a tenth of a millimetre, and so does the document opened again.
+TEST_F(StitchedSeriesTest, AStitchChangedAfterTheHelpsJoiningMovesNoPointOfTheGeneralPlan) {
+    ASSERT_NO_FATAL_FAILURE(MarkTwoSeries());
+    ASSERT_NO_FATAL_FAILURE(DrawStitch());
+    ASSERT_NO_FATAL_FAILURE(JoinWithoutShift("left", "right", PlanPixel({0.37, -2.21}), {160, 0}));
+    ASSERT_NO_FATAL_FAILURE(
+        JoinWithoutShift("third", "fourth", PlanPixel(PlanNodeOf("third", 3)->position), {140, 2}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string joined = folder + "/по линии.mrv";
+    usermenu::SaveAs(*frame, joined);
+
+    enum class Step { DeleteLine, Undo, Redo, DrawAgain };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool stitched;  // the partial plan of series 2 stands under the stitch after
+    };
+    const Case cases[] = {
+        {"the line deleted", {Step::DeleteLine}, false},
+        {"deleted, the deletion taken back", {Step::DeleteLine, Step::Undo}, true},
+        {"deleted, taken back, given back", {Step::DeleteLine, Step::Undo, Step::Redo}, false},
+        {"deleted and drawn again", {Step::DeleteLine, Step::DrawAgain}, true},
+    };
+    constexpr double kTenthOfAMillimetre = 1e-4;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = " " + std::to_string(++index);
+        ASSERT_NO_FATAL_FAILURE(Reopen(joined));
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        FitGeneral();
+        const std::vector<DxfEntity> before = Exported("до" + mark + ".dxf");
+        const std::vector<PointD> one = General(1), two = General(2);
+        const std::vector<double> oneZ = GeneralHeights(1), twoZ = GeneralHeights(2);
+        const std::vector<double> ownZ = Heights(frame->plans.Plan(2));
+        for (Step step : c.steps) {
+            switch (step) {
+                case Step::DeleteLine:
+                    ASSERT_NO_FATAL_FAILURE(DeleteStitchLine("left"));
+                    break;
+                case Step::Undo:
+                    Keys(Qt::Key_Z, Qt::ControlModifier, ViewId::Plan);
+                    break;
+                case Step::Redo:
+                    Keys(Qt::Key_Y, Qt::ControlModifier, ViewId::Plan);
+                    break;
+                case Step::DrawAgain:
+                    ShowPair("left", "third");
+                    usermenu::Choose(*frame, "Вид", 32830);
+                    ClickPoint(ViewId::LeftPhoto, 1);
+                    ClickPoint(ViewId::LeftPhoto, 2);
+                    frame->ResetMode(false);
+                    break;
+            }
+            EXPECT_LT(Farthest(General(1), one), 1e-9) << "series 1 stays";
+            EXPECT_LT(MostApart(GeneralHeights(1), oneZ), 1e-9);
+            EXPECT_LT(Farthest(General(2), two), 1e-6) << "series 2 stays where it is shown";
+            EXPECT_LT(MostApart(GeneralHeights(2), twoZ), 1e-6) << "at its heights";
+            FitGeneral();
+            ExpectSameEntities(before, Exported("шаг" + mark + ".dxf"), kTenthOfAMillimetre);
+        }
+        EXPECT_EQ(!frame->photoSet.stitches.empty(), c.stitched);
+        // The partial plan takes the stitch, heights too; it is back in its
+        // own frame without it.
+        const double lifted = MostApart(Heights(frame->plans.Plan(2)), ownZ);
+        if (c.stitched)
+            EXPECT_LT(lifted, 1e-6);
+        else
+            EXPECT_GT(lifted, 1e-3) << "the stitch moved the heights of the partial plan";
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+        const std::string document = folder + "/изменен" + mark + ".mrv";
+        usermenu::SaveAs(*frame, document);
+        ASSERT_NO_FATAL_FAILURE(Reopen(document));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        EXPECT_LT(FarthestInAnyOrder(General(2), two), 1e-6) << "reopened as shown";
+        FitGeneral();
+        ExpectSameEntities(before, Exported("открыт" + mark + ".dxf"), kTenthOfAMillimetre);
+    }
 }

@@ -17,6 +17,7 @@
 #include "crater/ui/Vor2Page2.h"
 #include "crater/ui/VoronkaDlg.h"
 #include "crater/ui/VoronkaPage1.h"
+#include "model/MapNode.h"
 #include "model/Settings.h"
 #include "platform/ui/NumberEdit.h"
 #include "shapes/ui/ParamDlg1.h"
@@ -83,6 +84,29 @@ protected:
     }
     // The crater command (Ctrl+H).
     void OpenWizard() { frame->ToggleVoronkaDlg(); }
+    // The wizard on a crater outlined on five Plan nodes, on its soil page:
+    // the wizard goes on from its first page only with a crater.
+    void OpenWizardOnLayers() {
+        if (!craterNodes_) {
+            // Nodes of the usual size: the settings' rows above may have
+            // left them a metre or more wide, covering each other.
+            ProjectData defaults;
+            frame->projectData.nodeSizeP = defaults.nodeSizeP;
+            for (int i = 0; i < 5; ++i)
+                Plan().AddNodePair(kCraterNodes[i], 1 + i, 1, 2, &craterPhotos_[2 * i],
+                                   &craterPhotos_[2 * i + 1]);
+            craterNodes_ = true;
+        }
+        OpenWizard();
+        Wizard()->Page1()->createButton->click();
+        // The main window active, as the user's first click there makes it.
+        QApplication::setActiveWindow(frame);
+        view->setFocus();
+        QApplication::processEvents();
+        for (const Point3D& p : kCraterNodes)
+            Click(p.x, p.y);
+        Wizard()->nextButton->click();
+    }
     // The measuring object's dialog on the triangle, whose two sides are typed.
     void OpenSides() {
         frame->projectData.iMoType = 1;
@@ -174,16 +198,17 @@ protected:
              [this] { return Wizard()->Page1()->radiusEdit; },
              [this] { Wizard()->nextButton->click(); },
              [this] { return Wizard()->Page1()->acceptedRadius; }, 2.5, Length::Metres},
-            {"layer consumption",
-             [this] {
-                 OpenWizard();
-                 Wizard()->nextButton->click();
-             },
+            {"layer consumption", [this] { OpenWizardOnLayers(); },
              [this] { return Wizard()->Page2()->Layer(0)->consumptionEdit; },
              [this] { Wizard()->nextButton->click(); },
              [this] { return Wizard()->Page2()->Layer(0)->consumption; }, 2.5},
         };
     }
+
+    const Point3D kCraterNodes[5] = {
+        {2, 4, 0.1}, {4, 8, 0.2}, {8, 6, 0.15}, {6, 2, 0.05}, {5, 5, -1.6}};
+    MapNode craterPhotos_[10];
+    bool craterNodes_ = false;
 };
 
 }  // namespace

@@ -279,7 +279,8 @@ TEST_F(DocumentIOTest, StereoPointNamesComeBackOnTheirPointsAndAnOlderListNamesT
         Manag* a = photos.pages.front();
         Manag* b = photos.pages.back();
         for (int n = 1; n <= 3; ++n) {
-            const MapNode* on[2] = {a->FindMapNode(&b->nodeList, n), b->FindMapNode(&a->nodeList, n)};
+            const MapNode* on[2] = {a->FindMapNode(&b->nodeList, n),
+                                    b->FindMapNode(&a->nodeList, n)};
             if (!on[0] || !on[1] || !on[0]->pointName || on[0]->pointName != on[1]->pointName) {
                 ADD_FAILURE() << "point " << n << " is not named alike on both photos";
                 return read;
@@ -453,7 +454,9 @@ TEST_F(DocumentIOTest, CarsKeepTheirPiecesAndADamagedCarLosesOnlyItself) {
     // streams nobody knows.
     ASSERT_EQ(messages.Texts().size(), 1u);
     const std::string said = messages.Texts().front();
-    EXPECT_EQ(said.rfind("Не удалось прочитать из документа:\nплан: автомобиль: задняя часть", 0),
+    EXPECT_EQ(said.rfind("Не удалось прочитать из документа:\nплан мерного объекта 1: автомобиль: "
+                         "задняя часть",
+                         0),
               0u)
         << said;
     EXPECT_EQ(said.find("имя неизвестно"), std::string::npos) << said;
@@ -788,7 +791,8 @@ TEST_F(DocumentIOTest, PhotosThatCannotBeShownKeepTheirPagesAndAreSavedBack) {
         ASSERT_EQ(messages.Texts().size(), 1u);
         EXPECT_EQ(
             messages.Texts().front(),
-            "Не удалось прочитать из документа:\nснимок 2: рисунок не читается, " + k.problem);
+            "Не удалось прочитать из документа:\nснимок 2 (IMG_002.JPG): рисунок не читается, " +
+                k.problem);
         EXPECT_EQ(data.ManagCount, 2);
         EXPECT_EQ(PagesWithPicture(), 2);
         EXPECT_EQ(photos.pages.back()->CountMapNodes(), nodes);
@@ -1022,15 +1026,20 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
                     page = p;
             const bool lost = !page || page->CountMapNodes() != sound[k].nodes ||
                               page->CountMonoNodes() != sound[k].monos;
+            // A page left out is named by its stream; a photo read, by its
+            // file as the photo list shows it.
             const std::string name = "снимок " + std::to_string(k + 1);
+            const std::string file = sound[k].name.substr(0, sound[k].name.find('*'));
             const bool inRange = named("снимки 1..") || (k == 1 && named("снимки 2.."));
+            const bool stream = named(name + " (поток xml") || named(name + " (нет потока xml");
+            const bool photo = named("(" + file + "): ");
             // A damaged part the reader still took whole is named with its
             // damage, though nothing of it is lost.
             const bool damaged = named(name + " (поток xml" + std::to_string(k + 1) + "): ");
             if (lost)
-                EXPECT_TRUE(named(name) || inRange) << name << "\n" << said;
+                EXPECT_TRUE(stream || photo || inRange) << name << "\n" << said;
             else
-                EXPECT_TRUE(!(named(name) || inRange) || damaged) << name << "\n" << said;
+                EXPECT_TRUE(!(stream || photo || inRange) || damaged) << name << "\n" << said;
             complete = complete && !lost;
         }
         const bool planLost = plans.Plan(1).drawList.size() != planObjects;

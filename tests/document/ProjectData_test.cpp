@@ -455,6 +455,66 @@ TEST_F(ProjectDataTest, EveryPartialPlanKeepsItsTurn) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// A part of the general plan shown higher than its plan (a stitch changed
+// after the join) keeps that height with its placing, as the anchor's
+// height after the seven values; a placing at its plan's heights is written
+// as the Windows program writes it, and one read without the height (an
+// older document) has its plan's. A height that is no number or beyond any
+// scene leaves the placing out, and says so.
+TEST_F(ProjectDataTest, APlacingKeepsTheHeightItShowsItsPlanAt) {
+    const std::string placing =
+        "<initPointx>0</initPointx>\n<initPointy>0</initPointy>\n<rotPointx>1</rotPointx>\n"
+        "<rotPointy>2</rotPointy>\n<endPointx>3</endPointx>\n<endPointy>2</endPointy>\n"
+        "<rotAngle>0</rotAngle>\n";
+    ProjectData pd;
+    pd.iMultiOrient = 3;
+    pd.multiObjects = {{2, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{}, std::nullopt, 0.0},
+                       {3, {0, 0}, {1, 2}, {3, 2}, 0, PlanTurn{}, std::nullopt, -0.0078125}};
+    const std::string text = pd.WriteCommonData();
+    EXPECT_NE(text.find("<multiMo2>\n" + placing + "</multiMo2>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<multiMo3>\n" + placing +
+                        "<rotPointz>-0.0078125</rotPointz>\n"
+                        "</multiMo3>\n"),
+              std::string::npos)
+        << text;
+    ProjectData read;
+    ASSERT_TRUE(read.ApplyCommonData(text));
+    ASSERT_EQ(read.multiObjects.size(), 2u);
+    EXPECT_EQ(read.multiObjects[0].lift, 0.0);
+    EXPECT_EQ(read.multiObjects[1].lift, -0.0078125);
+    EXPECT_TRUE(read.readLosses.empty());
+    EXPECT_EQ(read.WriteCommonData(), text);
+
+    const struct {
+        const char* height;
+        const char* loss;  // nullptr: read
+    } damaged[] = {
+        {"abc", "высота места привязки на общем плане = abc"},
+        {"nan", "высота места привязки на общем плане = nan"},
+        {"-1e300", "высота места привязки на общем плане = -1e300"},
+        {"0.5", nullptr},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.height);
+        ProjectData one;
+        one.ApplyCommonData(Wrap("<iMultiOrient>2</iMultiOrient>\n<multiMo2>\n" + placing +
+                                 "<rotPointz>" + d.height + "</rotPointz>\n</multiMo2>\n"));
+        if (!d.loss) {
+            ASSERT_EQ(one.multiObjects.size(), 1u);
+            EXPECT_EQ(one.multiObjects[0].lift, 0.5);
+            EXPECT_TRUE(one.readLosses.empty());
+            continue;
+        }
+        EXPECT_TRUE(one.multiObjects.empty());
+        ASSERT_EQ(one.readLosses.size(), 1u);
+        EXPECT_NE(one.readLosses[0].find(std::string("размещение мерного объекта №2 повреждено (") +
+                                         d.loss + ")"),
+                  std::string::npos)
+            << one.readLosses[0];
+    }
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 TEST_F(ProjectDataTest, TheDocumentsCameraIsLookedUp) {
     const std::string photoCamera = platform::Utf8ToCp1251(
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<PhotoCamera>\r\n<Calib>\r\n"

@@ -52,6 +52,7 @@ public:
     const PhotoSet& Photos() const override { throw std::logic_error("not a tool dialog's"); }
     PlanManagers& Plans() override { throw std::logic_error("not a tool dialog's"); }
     void RecomputeOrientation(bool) override {}
+    void CameraAddedToDatabase() override {}
     bool ResetMode(bool hidePalettes) override {
         resets.push_back(hidePalettes);
         return true;

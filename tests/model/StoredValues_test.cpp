@@ -95,3 +95,109 @@ TEST(StoredValues, ALayerDepthIsNamedAsSuch) {
                                     100000, "100 км"),
               "слой: глубина «nan» не число");
 }
+
+namespace {
+
+// An "Object" element of `type` with these elements, in the writer's layout.
+std::string ObjectText(const std::string& type, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n<Object type=\"" + type +
+           "\">\n<orientNumber>1</orientNumber>\n" + body + "</Object>\n</name>\n";
+}
+
+const char* const kEnd =
+    "<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</y>\n<z>0</z>\n<nodeNumber>4</nodeNumber>\n"
+    "<page1>1</page1>\n<page2>2</page2>\n</DimPoint>\n</vecEnd>\n";
+
+}  // namespace
+
+// Each kind of stored number as the table takes it: a sound one passes; a
+// damaged look gives way to the stated value, which the text handed to the
+// reader holds; a count that disagrees with the values stored gives way to
+// them; a damaged reference or place leaves the object out; each is said
+// with its meaning and the text stored, cut short.
+TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
+    const std::string digits(5000, '7');
+    const std::string points =
+        "<Points0>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</Points0>\n"
+        "<Points1>\n<DimPoint>\n<x>2</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</Points1>\n"
+        "<Points2>\n<DimPoint>\n<x>2</x>\n<y>2</y>\n<z>0</z>\n</DimPoint>\n</Points2>\n";
+    struct Case {
+        const char* name;
+        std::string type, body;
+        std::string leftOut;   // expected, empty when kept
+        std::string replaced;  // expected, empty when none
+        std::string taken;     // an element the reader is handed, empty when as stored
+    };
+    const Case cases[] = {
+        {"sound", "Sline", "<r>10</r>\n<picsPlan>0.05</picsPlan>\n" + std::string(kEnd), "", "",
+         ""},
+        {"count smaller", "Spline", "<vecSize>2</vecSize>\n" + points, "",
+         "число точек «2», а записано 3 — взяты все записанные (3)", "<vecSize>3</vecSize>"},
+        {"count larger", "Spline", "<vecSize>6</vecSize>\n" + points, "",
+         "число точек «6», а записано 3 — взяты все записанные (3)", "<vecSize>3</vecSize>"},
+        {"count no number", "Spline", "<vecSize>abc</vecSize>\n" + points, "",
+         "число точек «abc» не число — взяты все записанные (3)", "<vecSize>3</vecSize>"},
+        {"height", "MyText", "<str>Дом</str>\n<shHeight>nan</shHeight>\n", "",
+         "высота текста «nan» не число — взято значение 1 (размер 16)", "<shHeight>1</shHeight>"},
+        {"width", "Sline", "<picsPlan>-1</picsPlan>\n" + std::string(kEnd), "",
+         "толщина линии «-1» вне пределов 0..100 — взято значение 0,02 м",
+         "<picsPlan>0.02</picsPlan>"},
+        {"colour", "Sline", "<r>1.5</r>\n", "",
+         "цвет: красная составляющая «1.5» не целое число — взято значение 0", "<r>0</r>"},
+        {"a dimension's colour", "DimLine", "<rc>1e300</rc>\n", "",
+         "цвет: красная составляющая «1e300» вне пределов 0..255 — взят цвет размеров документа",
+         ""},
+        {"series of a photo's point", "MapNode",
+         "<number>3</number>\n<orientNumber>9</orientNumber>\n", "",
+         "номер мерного объекта «9» вне пределов 1..6 — взят номер мерного объекта снимка", ""},
+        {"point number", "Sline",
+         std::string(kEnd).replace(std::string(kEnd).find("4</nodeNumber>"), 1, "abc"),
+         "конец: номер точки «abc» не число", "", ""},
+        {"long value", "Arc1", "<rad>" + digits + "</rad>\n",
+         "радиус «" + digits.substr(0, 30) + "...» не число", "", ""},
+        {"a value in a point", "Spline",
+         "<vecSize>3</vecSize>\n" + std::string(points).replace(points.find("<y>2<"), 5, "<y>inf<"),
+         "точка 3: координата y «inf» не число", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDoc xml;
+        xml.LoadString(ObjectText(c.type, c.body));
+        const XmlRange el = xml.FindChildren(xml.RootRange(), "Object").front();
+        const CheckedValues checked = CheckStoredValues(xml, el, c.type, 100000, "100 км");
+        EXPECT_EQ(checked.leftOut, c.leftOut);
+        if (c.replaced.empty()) {
+            EXPECT_TRUE(checked.replaced.empty());
+        } else {
+            ASSERT_EQ(checked.replaced.size(), 1u);
+            EXPECT_EQ(checked.replaced.front(), c.replaced);
+        }
+        if (c.replaced.empty()) {
+            EXPECT_EQ(checked.text, "");
+            continue;
+        }
+        // The reader is handed the object with the value replaced, and
+        // nothing else changed.
+        XmlDoc doc;
+        const ObjectToRead taken = TakenAsChecked(xml, el, checked, doc);
+        ASSERT_EQ(taken.xml, &doc);
+        std::string expected = ObjectText(c.type, c.body);
+        expected = expected.substr(expected.find("<Object"));
+        expected = expected.substr(0, expected.find("</name>") - 1);
+        // The element replaced: the one the case damaged, the last of its name.
+        const std::string name = c.replaced.rfind("номер мерного", 0) == 0 ? "orientNumber"
+                                 : c.type == "Spline"                      ? "vecSize"
+                                 : c.type == "MyText"                      ? "shHeight"
+                                 : c.type == "DimLine"                     ? "rc"
+                                 : c.name == std::string("colour")         ? "r"
+                                                                           : "picsPlan";
+        const std::size_t last = expected.rfind("<" + name + ">");
+        const std::size_t end = expected.find('\n', last);
+        expected.replace(last, end - last + (c.taken.empty() ? 1 : 0), c.taken);
+        EXPECT_EQ(checked.text, expected);
+        double v = 0;
+        if (!c.taken.empty()) {
+            EXPECT_EQ(taken.xml->ChildFinite(taken.el, name, v), XmlDoc::Stored::Read);
+        }
+    }
+}

@@ -231,13 +231,16 @@ TEST_F(XmlStreamsTest, DamagedPlanStreamIsReadAsFarAsPossibleAndReported) {
     plans.ReadPlanXml(text);
     EXPECT_EQ(plans.Plan(1).drawList.size(), 1u);
     EXPECT_EQ(plans.Plan(2).drawList.size(), 0u);
-    // "abc" reads as 0: the general plan.
-    EXPECT_EQ(plans.Plan(0).drawList.size(), 1u);
+    // "abc" is no series: named, never taken for 0, the general plan.
+    EXPECT_EQ(plans.Plan(0).drawList.size(), 0u);
     ASSERT_EQ(messages.Texts().size(), 1u);
     const std::string m = messages.Texts()[0];
-    EXPECT_NE(m.find("неверным номером серии"), std::string::npos) << m;
-    EXPECT_NE(m.find("неизвестный тип \"Unknown\""), std::string::npos) << m;
-    EXPECT_NE(m.find("неполный объект \"Note\""), std::string::npos) << m;
+    for (const char* said :
+         {"\nплан: объект неизвестного вида (Note), номер мерного объекта «9» неверен",
+          "\nплан: объект неизвестного вида (Note), номер мерного объекта «abc» неверен",
+          "\nплан мерного объекта 1: объект неизвестного вида (Unknown) — объект не показан",
+          "\nплан мерного объекта 2: объект неизвестного вида (Note): нет точки или угла"})
+        EXPECT_NE(m.find(said), std::string::npos) << said << "\n" << m;
 
     // Truncated streams never crash.
     for (std::size_t cut = 0; cut < text.size(); cut += 11) {

@@ -5,15 +5,20 @@
 #include <QImage>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "document/ProjectData.h"
 #include "model/MapNode.h"
+#include "model/MainFrameState.h"
 #include "model/MapNodeMono.h"
 #include "model/PlanManagers.h"
 #include "model/ShapeRegistry.h"
 #include "model/TsNode.h"
 #include "orientation/Calculate.h"
 #include "orientation/PhotoSet.h"
+#include "orientation/Reconstruction.h"
 #include "orientation/SceneShell.h"
 #include "platform/MessageBox.h"
 #include "tests/orientation/SyntheticScene.h"
@@ -192,4 +197,120 @@ TEST_F(PosePassTest, NoPassWithoutAUsableMatrix) {
     model.width = 4000;
     model.height = 3000;
     EXPECT_TRUE(HasCalibration(model));
+}
+
+// A mono point whose ray misses the ground ahead (a pixel far above the
+// picture looks into the sky) has no place on the Plan, on any path: read,
+// it is named and gets no Plan point; a pose pass that finds it off the
+// ground keeps its Plan point where the ray last met the ground and names it
+// once, when it goes off (a pass that tells nothing leaves that to the next
+// one); back on the ground it follows. Deleted without a Plan point, the
+// later points' Plan points are numbered down all the same.
+TEST_F(PosePassTest, AMonoPointOffTheGroundIsNamedOnceAndNeverPlacedBehindTheCamera) {
+    Manag* first = Page(0);
+    std::vector<cv::Point3d> ground;
+    for (const auto& p : scene::Points())
+        if (p.z == 0 && scene::InPicture(model, cameras[0], p) && ground.size() < 2)
+            ground.push_back(p);
+    ASSERT_EQ(ground.size(), 2u);
+    // As a document is read: the poses, then the points.
+    platform::MessageRecorder messages;
+    model.ComputePoses();
+    const PointD onGround = scene::Pixel(model, cameras[0], ground[1]);
+    // The first pixel above the picture, straight up from the second point,
+    // that looks into the sky.
+    PointD sky = onGround;
+    while (CutMonoRay(*first, sky) != MonoCut::NotAhead && sky.y < 1e5)
+        sky.y += 50;
+    ASSERT_EQ(CutMonoRay(*first, sky), MonoCut::NotAhead);
+    MapNodeMono* monos[2];
+    for (int i = 0; i < 2; ++i) {
+        monos[i] = new MapNodeMono;
+        monos[i]->SetNumber(i + 1);
+        monos[i]->position = i == 0 ? scene::Pixel(model, cameras[0], ground[i]) : sky;
+        first->nodeList.Add(monos[i]);
+    }
+    const std::string name = "моно точка 2(" + std::to_string(first->pageNumber) + ")";
+    const std::string why =
+        ": луч из фотокамеры через её место на снимке не встречает землю перед фотокамерой "
+        "(место на линии горизонта или выше неё)";
+    const std::string named = "Положение моно точек на плане не вычисляется:\n" + name +
+                              " оставлена на плане на прежнем месте" + why +
+                              ".\nПеренесите их на землю на снимке (Редактирование → Изменить "
+                              "положение).";
+    ManagPlan& plan = plans.Plan(1);
+    const auto planPoint = [&](int i) -> MapNode* { return plan.FindPlanNode(monos[i]); };
+
+    // Read: named by the reading, no Plan point.
+    std::vector<std::string> read;
+    photos->AddAllPlanPoints([&](const Manag& page, const std::vector<std::string>& lines) {
+        EXPECT_EQ(&page, first);
+        read.insert(read.end(), lines.begin(), lines.end());
+    });
+    EXPECT_EQ(read, std::vector<std::string>{name + " не нанесена на план" + why});
+    ASSERT_NE(planPoint(0), nullptr);
+    EXPECT_EQ(planPoint(1), nullptr);
+
+    struct Step {
+        const char* what;
+        int moved;                    // the point given a new pixel, -1: none
+        std::optional<PointD> pixel;  // none: the sky
+        bool redraw;                  // the pass is one the user sees
+        std::vector<std::string> said;
+        std::optional<cv::Point3d> at[2];  // where the Plan points stand; none: none
+    };
+    const Step steps[] = {
+        {"a pass: told by the reading already", -1, {}, true, {}, {ground[0], std::nullopt}},
+        {"onto the ground: a Plan point", 1, onGround, true, {}, {ground[0], ground[1]}},
+        {"into the sky: named, kept", 1, std::nullopt, true, {named}, {ground[0], ground[1]}},
+        {"a pass: nothing more", -1, {}, true, {}, {ground[0], ground[1]}},
+        {"onto the ground again", 1, onGround, true, {}, {ground[0], ground[1]}},
+        {"into the sky while nothing is told", 1, std::nullopt, false, {}, {ground[0], ground[1]}},
+        {"the next pass that tells", -1, {}, true, {named}, {ground[0], ground[1]}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::optional<Point3D> before[2] = {
+            planPoint(0) ? std::optional<Point3D>(Point3D{planPoint(0)->X, planPoint(0)->Y, 0})
+                         : std::nullopt,
+            planPoint(1) ? std::optional<Point3D>(Point3D{planPoint(1)->X, planPoint(1)->Y, 0})
+                         : std::nullopt};
+        if (s.moved >= 0)
+            monos[s.moved]->position = s.pixel.value_or(sky);
+        FrameState().bRedraw = s.redraw;
+        messages.Clear();
+        model.ComputePoses();
+        FrameState().bRedraw = true;
+        EXPECT_EQ(messages.Texts(), s.said);
+        for (int i = 0; i < 2; ++i) {
+            MapNode* p = planPoint(i);
+            ASSERT_EQ(p != nullptr, s.at[i].has_value()) << i;
+            if (!p)
+                continue;
+            // Off the ground it stays exactly where it was.
+            if (monos[i]->position == sky && before[i]) {
+                EXPECT_EQ(p->X, before[i]->x) << i;
+                EXPECT_EQ(p->Y, before[i]->y) << i;
+            }
+            EXPECT_LT(scene::Distance(Point3D{p->X, p->Y, p->Z}, scene::ToPoint3D(*s.at[i])), 1e-4)
+                << i;
+        }
+    }
+
+    // Point 1 deleted while its ray misses the ground: point 2's Plan point
+    // reads 1 as the photo's does.
+    monos[0]->position = sky;
+    model.ComputePoses();
+    monos[1]->position = onGround;
+    model.ComputePoses();
+    MapNode* second = planPoint(1);
+    ASSERT_NE(second, nullptr);
+    const int before = static_cast<int>(plan.nodeList.size());
+    MapNodeMono* removed = first->DeleteMonoNode(1);
+    ASSERT_EQ(removed, monos[0]);
+    plans.DeletePlanMonoNode(*first, removed);
+    EXPECT_EQ(static_cast<int>(plan.nodeList.size()), before - 1);
+    EXPECT_EQ(monos[1]->number, 1);
+    EXPECT_EQ(second->number, 1);
+    EXPECT_EQ(second->GetLabel(), "1(" + std::to_string(first->pageNumber) + ")");
 }

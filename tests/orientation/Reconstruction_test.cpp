@@ -351,8 +351,9 @@ TEST(ClosestPointOfRays, DegenerateRaysGiveTheCommonPointOrNoPoint) {
 }
 
 // A level camera: the ray of its principal point runs parallel to the ground,
-// and a ray above the horizon meets the ground behind the camera.
-TEST(ReconstructMonoPoint, LevelRayGivesNoPointAndARisingRayAPointBehind) {
+// a ray above the horizon meets it only behind the camera, and one a hair
+// under the horizon beyond any scene: none of them gives a point.
+TEST(ReconstructMonoPoint, OnlyARayThatMeetsTheGroundAheadGivesAPoint) {
     ProjectData settings;
     SetProjectDataInstance(&settings);
     CameraModel model;
@@ -373,9 +374,8 @@ TEST(ReconstructMonoPoint, LevelRayGivesNoPointAndARisingRayAPointBehind) {
     o->cameraPos[2] = 1.5;
 
     EXPECT_FALSE(ReconstructMonoPoint(page, {2050.5, 3000 - 1460.5}));
-    const auto behind = ReconstructMonoPoint(page, {2050.5, 3000 - 1460.5 + 100});
-    ASSERT_TRUE(behind);
-    ExpectNear(*behind, {-1.5 * 3200 / 100, 0, 0}, 1e-9);
+    EXPECT_FALSE(ReconstructMonoPoint(page, {2050.5, 3000 - 1460.5 + 100}));
+    EXPECT_FALSE(ReconstructMonoPoint(page, {2050.5, 3000 - 1460.5 - 0.01}));
     const auto ahead = ReconstructMonoPoint(page, {2050.5 + 100, 3000 - 1460.5 - 100});
     ASSERT_TRUE(ahead);
     ExpectNear(*ahead, {48, -1.5, 0}, 1e-9);
@@ -435,9 +435,15 @@ TEST(MonoPointRefusal, OnlyRaysThatMeetTheGroundAheadAreTaken) {
         else
             EXPECT_EQ(why, "");
     }
-    // A page without a pose has nothing to tell by.
+    // A page without a measuring object, or with one never posed, has
+    // nothing to tell by.
     Manag bare;
     bare.pagePicture->SetImageSize(4000, 3000);
     EXPECT_EQ(MonoPointRefusal(bare, {2050.5, horizon + 100}), "");
+    Manag unposed;
+    unposed.pagePicture->SetImageSize(4000, 3000);
+    unposed.nodeList.Add(new Orientir({0, 0}, {1, 0}, {1, 1}, {0, 1}));
+    EXPECT_EQ(CutMonoRay(unposed, {2050.5, horizon + 100}), MonoCut::NoRay);
+    EXPECT_EQ(MonoPointRefusal(unposed, {2050.5, horizon + 100}), "");
     SetProjectDataInstance(nullptr);
 }

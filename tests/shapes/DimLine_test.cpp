@@ -257,7 +257,15 @@ TEST_F(DimLineSceneTest, PlanReaderSkipsWhatItCannotResolve) {
     platform::MessageRecorder messages;
     plans.ReadPlanXml(text);
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_NE(messages.Texts()[0].find("— 3"), std::string::npos) << messages.Texts()[0];
+    // Each named by its ends.
+    for (const char* ends :
+         {"точкой 1 и точкой 2", "точкой 1 и точкой 7", "точкой 1 и точкой без номера"})
+        EXPECT_NE(
+            messages.Texts()[0].find(std::string("\nплан мерного объекта 3: размер (XYZ) между ") +
+                                     ends + ": нет точки или угла, на котором он стоял"),
+            std::string::npos)
+            << ends << "\n"
+            << messages.Texts()[0];
     ASSERT_EQ(three.drawList.size(), 1u);
     auto* d = dynamic_cast<DimLine*>(three.drawList.front());
     ASSERT_NE(d, nullptr);

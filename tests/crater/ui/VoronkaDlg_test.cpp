@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,9 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 #include <filesystem>
@@ -507,7 +513,7 @@ TEST_F(CraterWizardTest, ACraterDeletedWithItsNodeIsNeverWrittenTo) {
 }
 
 // "Отчет" writes only the report of the crater the wizard shows, with the
-// results computed for it: with no crater, with the crater undone, with a
+// results computed for it: with the crater undone, with a
 // crater picked after another one was computed and after a computation
 // that stopped it writes nothing and says why; once computed, the crater's
 // own report is written, with the values of that computation only.
@@ -537,11 +543,14 @@ TEST_F(CraterWizardTest, TheReportHoldsTheResultsOfTheCraterItNames) {
         return text;
     };
 
-    ToPageThree("3", "2", 5);  // no crater to compute
-    report("Воронка не выбрана: отчет не составлен. Создайте или выберите воронку.");
+    // No crater to compute: the wizard does not go on to the report.
+    Press(wizard->nextButton);
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(
+        messages.Texts(),
+        std::vector<std::string>{"Воронка не выбрана. Создайте воронку или выберите ее на Плане."});
+    messages.Clear();
 
-    Press(wizard->backButton);
-    Press(wizard->backButton);
     ASSERT_NE(Outline(), nullptr);
     ToPageThree("3", "2", 5);
     Slide(50);
@@ -797,6 +806,7 @@ TEST_F(CraterWizardTest, LayersStayBetweenOneAndTenAndComeBackWithTheCrater) {
 TEST_F(CraterWizardTest, EveryFieldOfALayerStaysReadableForEverySoil) {
     ASSERT_NE(Open(), nullptr);
     wizard->show();
+    ASSERT_NE(Outline(), nullptr);
     Press(wizard->nextButton);
     ASSERT_EQ(wizard->CurrentPage(), 2);
     Key(wizard->Page2()->countSpin, Qt::Key_Up);  // the second layer's height is typed
@@ -907,5 +917,85 @@ TEST_F(CraterWizardTest, LowerLayersAsDeepAsTheCraterStopTheWayOn) {
     ASSERT_EQ(crater->layers.size(), 2u);
     EXPECT_DOUBLE_EQ(crater->layers[0].z, 1.5);
     EXPECT_DOUBLE_EQ(crater->layers[1].z, 0.5);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+namespace {
+
+// Words cut in two by a line break in the text browser's laid-out page:
+// the text before the break and the text after, where a letter meets a
+// letter. Also every line wider than its box.
+struct Breaks {
+    std::vector<std::string> cut;
+    std::vector<std::string> overflowing;
+};
+
+Breaks LaidOutBreaks(QTextBrowser* browser) {
+    Breaks out;
+    QTextDocument* document = browser->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QTextLayout* lines = block.layout();
+        const qreal room = layout->blockBoundingRect(block).width();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            if (line.naturalTextWidth() > room + 0.5)
+                out.overflowing.push_back(text.toStdString());
+            const int at = line.textStart();
+            if (i > 0 && at > 0 && at < text.size() && text[at - 1].isLetterOrNumber() &&
+                text[at].isLetterOrNumber())
+                out.cut.push_back((text.left(at) + " / " + text.mid(at)).toStdString());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The report window, as "Отчет" shows it: no word of the report is broken
+// inside, neither a column heading ("Мерзлый") nor a long soil name, no
+// text runs out of its cell, and the table fits the window's width.
+TEST_F(CraterWizardTest, TheReportWindowBreaksLinesBetweenWordsOnly) {
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(Outline(), nullptr);
+    Type(wizard->Page1()->radiusEdit, "3");
+    Type(wizard->Page1()->depthEdit, "2");
+    Press(wizard->nextButton);
+    Vor2Page2* page2 = wizard->Page2();
+    Key(page2->countSpin, Qt::Key_Up);
+    ASSERT_EQ(page2->TabCount(), 2);
+    Type(page2->Layer(1)->heightEdit, "0.5");
+    Choose(page2->Layer(1)->soilList, 7);  // the longest soil name
+    page2->tabs->setCurrentIndex(0);
+    Choose(page2->Layer(0)->soilList, 5);
+    page2->Layer(0)->frozenCheck->setChecked(true);
+    Press(wizard->nextButton);
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    Slide(90);
+
+    bool shown = false;
+    Breaks breaks;
+    std::string table;
+    int wider = -1;
+    const VoronkaReportDlg::Runner fixture =
+        VoronkaReportDlg::SetRunner([&](VoronkaReportDlg& dialog) {
+            dialog.show();
+            shown = QTest::qWaitForWindowExposed(&dialog);
+            QApplication::processEvents();
+            QTextBrowser* browser = dialog.Browser();
+            breaks = LaidOutBreaks(browser);
+            table = browser->toPlainText().toStdString();
+            wider = browser->horizontalScrollBar()->maximum();
+            dialog.close();
+        });
+    Press(wizard->Page3()->reportButton);
+    VoronkaReportDlg::SetRunner(fixture);
+    ASSERT_TRUE(shown);
+    ASSERT_NE(table.find("Мерзлый"), std::string::npos) << table;
+    ASSERT_NE(table.find(SoilName(7)), std::string::npos) << table;
+    EXPECT_EQ(breaks.cut, std::vector<std::string>{});
+    EXPECT_EQ(breaks.overflowing, std::vector<std::string>{});
+    EXPECT_EQ(wider, 0) << "the report is wider than its window";
     EXPECT_TRUE(messages.Texts().empty());
 }

@@ -372,7 +372,7 @@ TEST_F(CarOnSceneTest, ARoadSignIsPlacedByTheTwoClicksTheHelpDescribes) {
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     const QList<QTreeWidgetItem*> signs = dlg->tree->findItems(
-        QStringLiteral("Уступите дорогу.frag"), Qt::MatchExactly | Qt::MatchRecursive);
+        QStringLiteral("Уступите дорогу"), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(signs.size(), 1);
     dlg->tree->setCurrentItem(signs.front());
     FragShowDlg* preview = dlg->Preview();

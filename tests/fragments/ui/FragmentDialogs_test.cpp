@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -38,11 +40,14 @@
 #include "platform/FileDialog.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "platform/ui/QtFileDialog.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
+#include "tests/support/RealFileDialog.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -112,9 +117,9 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     // The starter library, with its folders.
     QTreeWidgetItem* folder = FindItem(dlg->tree, QStringLiteral("Дорожные знаки"));
     ASSERT_NE(folder, nullptr);
-    QTreeWidgetItem* sign = FindItem(folder, QStringLiteral("Уступите дорогу.frag"));
+    QTreeWidgetItem* sign = FindItem(folder, QStringLiteral("Уступите дорогу"));
     ASSERT_NE(sign, nullptr);
-    EXPECT_NE(FindItem(dlg->tree, QStringLiteral("Стоп-линия.frag")), nullptr);
+    EXPECT_NE(FindItem(dlg->tree, QStringLiteral("Стоп-линия")), nullptr);
 
     // A folder is no fragment: nothing is shown.
     dlg->tree->setCurrentItem(folder);
@@ -228,7 +233,7 @@ TEST_F(FragmentDialogsTest, PlacingOptionsAndTheOtherButtons) {
     messages.Clear();
 
     // "Отмена" drops a fragment waiting to be placed.
-    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Стоп-линия.frag")));
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Стоп-линия")));
     ASSERT_TRUE(dlg->Preview()->Manager().ClickAnchor({0, 0}));
     dlg->placeButton->click();
     ASSERT_TRUE(Plan().bCreating);
@@ -268,7 +273,7 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
     dlg->scalingCheck->setChecked(true);
-    QTreeWidgetItem* sign = FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag"));
+    QTreeWidgetItem* sign = FindItem(dlg->tree, QStringLiteral("Уступите дорогу"));
     dlg->tree->setCurrentItem(sign);
     FragShowDlg* preview = dlg->Preview();
     // The anchor is clicked on the picture as the user sees it: once it is
@@ -331,7 +336,7 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
     const Entry entries[] = {
         {lib + "прочти.txt", "прочти.txt", true},
         {top + "/заметки.txt", "заметки.txt", false},
-        {top + "/знак.frag", "знак.frag", true},
+        {top + "/знак.frag", "знак", true},
         {top + "/набор.frag/внутри.bin", "внутри.bin", true},
     };
     for (const Entry& e : entries)
@@ -347,7 +352,7 @@ TEST_F(FragmentDialogsTest, TheTreeListsFragmentFilesOfTheUsersLibrary) {
     EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
     EXPECT_TRUE(messages.Texts().empty());
     // A damaged fragment file is told once, and the preview stays empty.
-    dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("знак.frag")));
+    dlg->tree->setCurrentItem(FindItem(mine, QStringLiteral("знак")));
     EXPECT_TRUE(dlg->Preview()->Manager().IsEmpty());
     ASSERT_EQ(messages.Texts().size(), 1u) << messages.Texts().back();
     EXPECT_TRUE(messages.Texts()[0].starts_with("Не удалось прочитать файл фрагмента"))
@@ -396,9 +401,9 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
         const char* name;
         bool listed;
     };
-    const Entry entries[] = {{"ссылка.frag", true},  {"папка.frag", true},   {"позже.frag", true},
-                             {"пропал.frag", false}, {"петля1.frag", false}, {"петля2.frag", false},
-                             {"ноль.frag", false},   {"канал.frag", false}};
+    const Entry entries[] = {{"ссылка", true},  {"папка.frag", true}, {"позже", true},
+                             {"пропал", false}, {"петля1", false},    {"петля2", false},
+                             {"ноль", false},   {"канал", false}};
     for (const Entry& e : entries) {
         bool found = false;
         for (int i = 0; i < folder->childCount(); ++i)
@@ -423,8 +428,8 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
     const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
         {"папка.frag", QStyle::SP_DirIcon},
         {"вверх.frag", QStyle::SP_DirLinkIcon},
-        {"ссылка.frag", QStyle::SP_FileLinkIcon},
-        {"позже.frag", QStyle::SP_FileIcon}};
+        {"ссылка", QStyle::SP_FileLinkIcon},
+        {"позже", QStyle::SP_FileIcon}};
     for (const auto& [name, kind] : icons) {
         ASSERT_NE(child(name), nullptr) << name;
         EXPECT_EQ(child(name)->icon(0).pixmap(16).toImage(), looks(kind)) << name;
@@ -441,7 +446,7 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
     }
 
     // A fragment reached through a link is previewed.
-    dlg->tree->setCurrentItem(child("ссылка.frag"));
+    dlg->tree->setCurrentItem(child("ссылка"));
     EXPECT_TRUE(dlg->Preview()->Manager().HasPicture());
     EXPECT_TRUE(messages.Texts().empty());
 
@@ -458,9 +463,9 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
     for (const Choice& c : choices) {
         fs::remove(fs::u8path(top + "/позже.frag"));
         c.make(top + "/позже.frag");
-        dlg->tree->setCurrentItem(child("ссылка.frag"));
+        dlg->tree->setCurrentItem(child("ссылка"));
         messages.Clear();
-        dlg->tree->setCurrentItem(child("позже.frag"));
+        dlg->tree->setCurrentItem(child("позже"));
         EXPECT_EQ(messages.Texts(),
                   std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
                                            "/позже.frag\": " + c.reason + "."});
@@ -468,8 +473,8 @@ TEST_F(FragmentDialogsTest, TheTreeListsOnlyWhatOpensAndSaysWhyWhenAChoiceCannot
     fs::remove(fs::u8path(top + "/позже.frag"));
     fs::create_symlink(fs::u8path(top + "/нет.frag"), fs::u8path(top + "/позже.frag"));
     messages.Clear();
-    dlg->tree->setCurrentItem(child("ссылка.frag"));
-    dlg->tree->setCurrentItem(child("позже.frag"));
+    dlg->tree->setCurrentItem(child("ссылка"));
+    dlg->tree->setCurrentItem(child("позже"));
     EXPECT_EQ(messages.Texts(),
               std::vector<std::string>{"Не удалось прочитать файл фрагмента \"" + top +
                                        "/позже.frag\": ссылка указывает на несуществующий файл."});
@@ -538,14 +543,13 @@ TEST_F(FragmentDialogsTest, EveryFolderShowsItsContentHoweverManyLinksLeadToIt) 
             tree->setCurrentItem(folder);
             QTest::keyClick(tree, Qt::Key_Right);
             EXPECT_TRUE(folder->isExpanded());
-            EXPECT_EQ(names(folder), (std::set<std::string>{"Зебра.frag", "Стрелки"}));
+            EXPECT_EQ(names(folder), (std::set<std::string>{"Зебра", "Стрелки"}));
             QTreeWidgetItem* arrows = child(folder, "Стрелки");
             ASSERT_NE(arrows, nullptr);
-            EXPECT_EQ(names(arrows), (std::set<std::string>{"Назад", "Прямо.frag"}));
+            EXPECT_EQ(names(arrows), (std::set<std::string>{"Назад", "Прямо"}));
             ASSERT_NE(child(arrows, "Назад"), nullptr);
             EXPECT_EQ(child(arrows, "Назад")->childCount(), 0) << "a link back up";
-            for (QTreeWidgetItem* fragment :
-                 {child(folder, "Зебра.frag"), child(arrows, "Прямо.frag")}) {
+            for (QTreeWidgetItem* fragment : {child(folder, "Зебра"), child(arrows, "Прямо")}) {
                 tree->setCurrentItem(folder);
                 dlg->Preview()->Manager().Clear();
                 tree->setCurrentItem(fragment);
@@ -635,7 +639,7 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
     };
 
     // One fragment settles by itself and stays live.
-    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу")));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(preview->Settled());
     const int onePaints = preview->ShapePaints();
@@ -646,7 +650,7 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
     // the size shown: two decodes, a third seen now and then on a loaded
     // machine, never one a copy. They stay live.
     const std::uint64_t decodes = EncodedPicture::DecodeCount();
-    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пятьсот.frag")));
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пятьсот")));
     ASSERT_EQ(preview->Manager().DrawingList().size(), 500u);
     EXPECT_TRUE(settle()) << "the preview stops decoding";
     EXPECT_LE(EncodedPicture::DecodeCount() - decodes, 4u);
@@ -659,7 +663,7 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
     EXPECT_TRUE(shown());
 
     // 250 pictures overflow the cache: the preview is kept as an image.
-    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пять тысяч рисунков.frag")));
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Пять тысяч рисунков")));
     ASSERT_EQ(preview->Manager().DrawingList().size(), 5000u)
         << (messages.Texts().empty() ? std::string() : messages.Texts().front());
     EXPECT_TRUE(settle()) << "the preview stops decoding";
@@ -672,18 +676,118 @@ TEST_F(FragmentDialogsTest, APreviewSettlesEvenWhenItsPicturesOverflowThePicture
     QApplication::processEvents();
     EXPECT_GT(preview->ShapePaints(), paints);
     EXPECT_FALSE(preview->Settled());
-    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу.frag")));
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу")));
     EXPECT_TRUE(settle());
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
+// Whether an item's name is shown whole in its row: wrapped at the width the
+// row gives its text, the lines take no more room than the row has.
+bool ShownWhole(QTreeWidget* tree, QTreeWidgetItem* item) {
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(item);
+    option.text = item->text(0);
+    option.icon = item->icon(0);
+    option.decorationSize = tree->iconSize().isValid()
+                                ? tree->iconSize()
+                                : QSize(tree->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                        tree->style()->pixelMetric(QStyle::PM_SmallIconSize));
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
+                      QStyleOptionViewItem::WrapText;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QRect room =
+        tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree->viewport());
+    const QRect needed = option.fontMetrics.boundingRect(
+        QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, option.text);
+    return option.rect.right() < tree->viewport()->width() && needed.width() <= room.width() &&
+           needed.height() <= room.height();
+}
+
+// The library's fragments by their names, without the ending every fragment
+// file has (folders keep their names as they are), each name whole: a long
+// one wraps within the tree, in the window as the menu opens it.
+TEST_F(FragmentDialogsTest, TheLibraryShowsFragmentNamesWholeWithoutTheirEnding) {
+    namespace fs = std::filesystem;
+    const std::string lib = fragments::UserLibraryFolder();
+    const std::string top = lib + "Тест-имена.frag";
+    fs::remove_all(fs::u8path(top));
+    fs::create_directories(fs::u8path(top));
+    const std::string longName =
+        "Движение грузовых автомобилей и тракторов запрещено, кроме обслуживающих предприятия "
+        "в обозначенной зоне";
+    const std::string sign =
+        platform::DataFolder() + "библиотека/Дорожные знаки/Уступите дорогу.frag";
+    for (const std::string& name : {longName + ".frag", std::string("Короткий.FRAG")})
+        fs::copy_file(fs::u8path(sign), fs::u8path(top + "/" + name));
+
+    usermenu::Choose(*frame, "Рисование", 32796);
+    FragSetDlg* dlg = FragSetDlgInstance();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    QTreeWidget* tree = dlg->tree;
+    tree->expandAll();
+    QApplication::processEvents();
+
+    // Every entry: a file named without its ending, shown whole.
+    std::vector<QTreeWidgetItem*> items;
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            items.push_back(parent->child(i));
+            collect(parent->child(i));
+        }
+    };
+    collect(tree->invisibleRootItem());
+    QTreeWidgetItem* folder = FindItem(tree, QStringLiteral("Тест-имена.frag"));
+    ASSERT_NE(folder, nullptr) << "a folder keeps its name";
+    QTreeWidgetItem* wide = FindItem(folder, QString::fromStdString(longName));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NE(FindItem(folder, QStringLiteral("Короткий")), nullptr);
+    EXPECT_NE(FindItem(tree, QStringLiteral("Уступите дорогу")), nullptr);
+    auto check = [&] {
+        for (QTreeWidgetItem* item : items) {
+            const QString text = item->text(0);
+            if (item->childCount() == 0 && item != folder)
+                EXPECT_FALSE(text.endsWith(QStringLiteral(".frag"), Qt::CaseInsensitive))
+                    << text.toStdString();
+            EXPECT_TRUE(ShownWhole(tree, item)) << text.toStdString();
+            if (item->parent())  // the library's entries, not the libraries
+                EXPECT_EQ(item->toolTip(0), text);
+        }
+    };
+    check();
+    EXPECT_GT(tree->visualItemRect(wide).height(),
+              tree->visualItemRect(FindItem(folder, QStringLiteral("Короткий"))).height())
+        << "the long name wraps";
+
+    // Chosen, it is the fragment of that file.
+    tree->setCurrentItem(wide);
+    EXPECT_TRUE(dlg->Preview()->Manager().HasPicture());
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    fs::remove_all(fs::u8path(top));
+}
+
+// A picture made a fragment: the fields checked before anything is asked,
+// then the file asked for, the user's library and the picture's name offered.
+// A cancelled question writes nothing; the file goes where the user says,
+// and the library lists the one saved into it by its name alone.
+TEST_F(FragmentDialogsTest, APictureBecomesAFragmentWhereTheUserSavesIt) {
+    namespace fs = std::filesystem;
     QImage image(300, 150, QImage::Format_RGB32);
     image.fill(0xFF2060C0);
     const std::string picture = dir + "/Грузовик-тест.png";
     ASSERT_TRUE(platform::WriteFileAtomic(picture, crafted::Encoded(image, "PNG")));
-    const std::string target = fragments::UserLibraryFolder() + "Грузовик-тест.frag";
+    const std::string library = fragments::UserLibraryFolder();
+    const std::string target = library + "Грузовик-тест.frag";
+    const std::string elsewhere = dir + "/Мой грузовик.frag";
     written.push_back(target);
+    auto libraryFiles = [&] {
+        std::set<std::string> out;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::u8path(library)))
+            out.insert(e.path().string());
+        return out;
+    };
+    const std::set<std::string> before = libraryFiles();
 
     FragSheetDlg* dlg = OpenCreation();
     ASSERT_NE(dlg, nullptr);
@@ -691,16 +795,27 @@ TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Выберите файл рисунка"});
     messages.Clear();
 
+    // Every question and its answer: the picture, then the fragment files.
     std::vector<platform::OpenFileRequest> asked;
+    std::vector<std::optional<std::string>> answers;
     platform::SetOpenFileHandler([&](const platform::OpenFileRequest& r) {
         asked.push_back(r);
-        return std::optional<std::string>(picture);
+        std::optional<std::string> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.erase(answers.begin());
+        }
+        return answer;
     });
-    dlg->loadButton->click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].title, "Укажите файл рисунка");
-    ASSERT_TRUE(dlg->Page()->HasPicture());
-    EXPECT_EQ(dlg->nameEdit->text(), QStringLiteral("Грузовик-тест"));
+    auto load = [&] {
+        asked.clear();
+        answers = {picture};
+        dlg->loadButton->click();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Укажите файл рисунка");
+        ASSERT_TRUE(dlg->Page()->HasPicture());
+    };
+    ASSERT_NO_FATAL_FAILURE(load());
 
     // The default width: the width edit is off and what was typed is dropped.
     EXPECT_FALSE(dlg->widthEdit->isEnabled());
@@ -715,66 +830,92 @@ TEST_F(FragmentDialogsTest, APictureBecomesAFragmentOfTheUsersLibrary) {
         const char* length;
         bool defaultWidth;
         const char* width;
-        const char* name;
         const char* message;
     };
-    const std::string escape = "Имя файла фрагмента не может содержать символы «/», «\\» и «..»";
     const Refusal refusals[] = {
-        {"0", true, "0", "Грузовик-тест", "Укажите длину фрагмента"},
-        {"-5", false, "0", "Грузовик-тест", "Укажите длину фрагмента"},
-        {"abc", true, "0", "Грузовик-тест", "Введите число."},
-        {"1500", false, "", "Грузовик-тест", "Введите число."},
-        {"1500", false, "0", "Грузовик-тест", "Укажите ширину фрагмента"},
-        {"1500", true, "0", "  ", "Укажите имя файла фрагмента"},
-        {"1500", true, "0", "../Грузовик", escape.c_str()},
-        {"1500", true, "0", "папка/Грузовик", escape.c_str()},
-        {"1500", true, "0", "..\\Грузовик", escape.c_str()},
+        {"0", true, "0", "Укажите длину фрагмента"},
+        {"-5", false, "0", "Укажите длину фрагмента"},
+        {"abc", true, "0", "Введите число."},
+        {"1500", false, "", "Введите число."},
+        {"1500", false, "0", "Укажите ширину фрагмента"},
     };
+    asked.clear();
     for (const Refusal& r : refusals) {
-        SCOPED_TRACE(std::string(r.length) + " " + r.name);
+        SCOPED_TRACE(std::string(r.length) + " " + r.width);
         dlg->lengthEdit->setText(QString::fromUtf8(r.length));
         dlg->defaultWidthCheck->setChecked(r.defaultWidth);
         dlg->widthEdit->setText(QString::fromUtf8(r.width));
-        dlg->nameEdit->setText(QString::fromUtf8(r.name));
         EXPECT_FALSE(dlg->OnSave());
         EXPECT_EQ(messages.Texts(), std::vector<std::string>{r.message});
         messages.Clear();
         EXPECT_TRUE(dlg->Page()->HasPicture());
     }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target)));
+    EXPECT_TRUE(asked.empty()) << "no file is asked for with a field refused";
 
     dlg->lengthEdit->setText("1500");
     dlg->defaultWidthCheck->setChecked(false);
     dlg->widthEdit->setText("600,5");
-    dlg->nameEdit->setText(QStringLiteral("Грузовик-тест"));
-    dlg->saveButton->click();
-    EXPECT_TRUE(messages.Texts().empty());
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::u8path(target)));
-    EXPECT_FALSE(dlg->Page()->HasPicture()) << "a save empties the page";
+    // The question as asked, and cancelled: nothing written, the picture stays.
+    answers = {std::nullopt};
+    QTest::mouseClick(dlg->saveButton, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].title, "Сохранение файла фрагмента");
+    ASSERT_EQ(asked[0].filters.size(), 1u);
+    EXPECT_EQ(asked[0].filters[0].name, "*.frag");
+    EXPECT_EQ(asked[0].filters[0].patterns, "*.frag");
+    EXPECT_EQ(asked[0].defaultSuffix, "frag");
+    EXPECT_EQ(asked[0].folder, library);
+    EXPECT_EQ(asked[0].fileName, "Грузовик-тест");
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_TRUE(dlg->Page()->HasPicture());
+    EXPECT_EQ(libraryFiles(), before);
+    EXPECT_FALSE(fs::exists(fs::u8path(elsewhere)));
 
+    // Saved where the user says, under the name the user gives.
+    asked.clear();
+    answers = {elsewhere};
+    QTest::mouseClick(dlg->saveButton, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_TRUE(fs::exists(fs::u8path(elsewhere)));
+    EXPECT_EQ(libraryFiles(), before) << "nothing written into the library";
+    EXPECT_FALSE(dlg->Page()->HasPicture()) << "a save empties the page";
     ManagS read;
-    ASSERT_TRUE(read.LoadFragmentFile(target));
+    ASSERT_TRUE(read.LoadFragmentFile(elsewhere));
     EXPECT_NEAR(read.GetFragmentLength(), 1500, 1e-6);
     ASSERT_NE(read.FirstFragment(), nullptr);
     EXPECT_NEAR(read.FirstFragment()->GetWidthMm(), 600.5, 1e-6);
     read.Clear();
 
-    // The library lists it among the user's fragments and shows it.
-    FragSetDlg* library = OpenLibrary();
-    ASSERT_NE(library, nullptr);
+    // Into the library as offered: the library lists it and shows it.
+    ASSERT_NO_FATAL_FAILURE(load());
+    dlg->lengthEdit->setText("1200");
+    asked.clear();
+    answers = {target};
+    QTest::mouseClick(dlg->saveButton, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_TRUE(fs::exists(fs::u8path(target)));
+    FragSetDlg* lib = OpenLibrary();
+    ASSERT_NE(lib, nullptr);
     Settle();
     EXPECT_FALSE(frame->IsDialogOpen(D::FragSheet));
-    QTreeWidgetItem* mine = FindItem(library->tree, QStringLiteral("Мои фрагменты"));
+    QTreeWidgetItem* mine = FindItem(lib->tree, QStringLiteral("Мои фрагменты"));
     ASSERT_NE(mine, nullptr);
-    QTreeWidgetItem* item = FindItem(mine, QStringLiteral("Грузовик-тест.frag"));
+    QTreeWidgetItem* item = FindItem(mine, QStringLiteral("Грузовик-тест"));
     ASSERT_NE(item, nullptr);
-    library->tree->setCurrentItem(item);
-    EXPECT_TRUE(library->Preview()->Manager().HasPicture());
-    EXPECT_EQ(library->lengthLabel->text(), QStringLiteral("Длина: 1500 мм"));
+    lib->tree->setCurrentItem(item);
+    EXPECT_TRUE(lib->Preview()->Manager().HasPicture());
+    EXPECT_EQ(lib->lengthLabel->text(), QStringLiteral("Длина: 1200 мм"));
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-TEST_F(FragmentDialogsTest, ANameThatIsNoPictureOrExistsIsTold) {
+// The program's own file dialog offers the picture's name in the user's
+// library; a second fragment of a name that is there is written only after
+// the user agrees to replace the first: "Нет" keeps every byte of it.
+TEST_F(FragmentDialogsTest, AFragmentOfANameTakenReplacesTheOtherOnlyWhenTheUserAgrees) {
+    namespace fs = std::filesystem;
     FragSheetDlg* dlg = OpenCreation();
     ASSERT_NE(dlg, nullptr);
     const std::string bad = dir + "/не-рисунок.png";
@@ -785,29 +926,74 @@ TEST_F(FragmentDialogsTest, ANameThatIsNoPictureOrExistsIsTold) {
     EXPECT_FALSE(dlg->Page()->HasPicture());
     messages.Clear();
 
-    // An existing fragment is replaced only when the user agrees.
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(0xFF00AA00);
-    const std::string picture = dir + "/зелёный.png";
-    ASSERT_TRUE(platform::WriteFileAtomic(picture, crafted::Encoded(image, "PNG")));
-    const std::string target = fragments::UserLibraryFolder() + "зелёный.frag";
+    // Two pictures of one name in two folders.
+    const std::string library = fragments::UserLibraryFolder();
+    const std::string target = library + "зелёный.frag";
     written.push_back(target);
-    ASSERT_TRUE(platform::WriteFileAtomic(target, "old"));
-    ASSERT_TRUE(dlg->Page()->LoadPictureFile(picture));
-    dlg->nameEdit->setText(QStringLiteral("зелёный"));
+    fs::remove(fs::u8path(target));
+    const std::string other = dir + "/другие";
+    fs::create_directories(fs::u8path(other));
+    const std::pair<std::string, QRgb> pictures[] = {{dir + "/зелёный.png", 0xFF00AA00},
+                                                     {other + "/зелёный.png", 0xFFAA0000}};
+    for (const auto& [path, colour] : pictures) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(platform::WriteFileAtomic(path, crafted::Encoded(image, "PNG")));
+    }
+    // "Сохранить" and the program's dialog as it comes, accepted as offered;
+    // `then` sees the dialog after that.
+    platform::InstallQtFileDialogHandler();
+    auto save = [&](const std::function<void(QFileDialog&)>& then) {
+        return realdialog::WithFileDialog(
+            [&] { QTest::mouseClick(dlg->saveButton, Qt::LeftButton); },
+            [&](QFileDialog& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сохранение файла фрагмента"));
+                EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("*.frag (*.frag)")});
+                EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()),
+                          fs::path(library).parent_path());
+                auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                EXPECT_EQ(name->text(), QStringLiteral("зелёный"));
+                QApplication::setActiveWindow(&dialog);
+                name->setFocus();
+                QTest::keyClick(name, Qt::Key_Return);
+                then(dialog);
+            });
+    };
+
+    ASSERT_TRUE(dlg->Page()->LoadPictureFile(pictures[0].first));
     dlg->lengthEdit->setText("400");
+    ASSERT_TRUE(save([](QFileDialog& dialog) { EXPECT_FALSE(dialog.isVisible()); }));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_TRUE(fs::exists(fs::u8path(target)));
+    std::string first;
+    ASSERT_TRUE(platform::ReadFileBytes(target, first));
+
+    const std::string question = "Файл зелёный.frag уже существует.\nЗаменить его?";
+    ASSERT_TRUE(dlg->Page()->LoadPictureFile(pictures[1].first));
+    dlg->lengthEdit->setText("500");
     messages.Answer(platform::MsgResult::No);
-    EXPECT_FALSE(dlg->OnSave());
+    ASSERT_TRUE(save([](QFileDialog& dialog) {
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays for another name";
+    }));
     ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, question);
     EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+    messages.Clear();
     std::string kept;
     ASSERT_TRUE(platform::ReadFileBytes(target, kept));
-    EXPECT_EQ(kept, "old");
+    EXPECT_TRUE(kept == first) << "the first fragment keeps every byte";
+    EXPECT_TRUE(dlg->Page()->HasPicture());
+
     messages.Answer(platform::MsgResult::Yes);
-    EXPECT_TRUE(dlg->OnSave());
+    ASSERT_TRUE(save([](QFileDialog& dialog) { EXPECT_FALSE(dialog.isVisible()); }));
+    ASSERT_EQ(messages.Texts(), std::vector<std::string>{question});
+    messages.Clear();
     ManagS read;
-    EXPECT_TRUE(read.LoadFragmentFile(target));
-    EXPECT_NEAR(read.GetFragmentLength(), 400, 1e-6);
+    ASSERT_TRUE(read.LoadFragmentFile(target));
+    EXPECT_NEAR(read.GetFragmentLength(), 500, 1e-6);
+    read.Clear();
+    EXPECT_FALSE(dlg->Page()->HasPicture());
 }
 
 }  // namespace
