@@ -124,6 +124,21 @@ std::string OffGroundMessage(const std::vector<std::string>& named) {
     return text + "\nПеренесите их на землю на снимке (Редактирование → Изменить положение).";
 }
 
+// Every page with a measuring object through `place` (its Plan points
+// computed again or placed anew); a page that leaves mono points without
+// ground names them to `offGround`.
+void PlacePosedPages(const PhotoSet::Pages& pages, const PhotoSet::PageLosses& offGround,
+                     void (Manag::*place)(std::vector<std::string>*)) {
+    for (Manag* page : pages) {
+        if (!page->FindOrientir())
+            continue;
+        std::vector<std::string> named;
+        (page->*place)(offGround ? &named : nullptr);
+        if (offGround && !named.empty())
+            offGround(*page, named);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the pass
@@ -327,27 +342,13 @@ void PhotoSet::UpdatePlanPoints(const PageLosses& offGround) {
                 plans->Plan(i).IndexMoves(on);
     };
     index(true);
-    for (Manag* page : pages) {
-        if (!page->FindOrientir())
-            continue;
-        std::vector<std::string> named;
-        page->RecomputePlanPoints(offGround ? &named : nullptr);
-        if (offGround && !named.empty())
-            offGround(*page, named);
-    }
+    PlacePosedPages(pages, offGround, &Manag::RecomputePlanPoints);
     index(false);
     UpdateNavigationButtons();
 }
 
 void PhotoSet::AddAllPlanPoints(const PageLosses& offGround) {
-    for (Manag* page : pages) {
-        if (!page->FindOrientir())
-            continue;
-        std::vector<std::string> named;
-        page->BuildPlanPoints(offGround ? &named : nullptr);
-        if (offGround && !named.empty())
-            offGround(*page, named);
-    }
+    PlacePosedPages(pages, offGround, &Manag::BuildPlanPoints);
 }
 
 void PlaceMonoNodeOnPlan(int number, Manag& page) {
