@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainFrame.h"
@@ -26,64 +27,19 @@
 
 namespace savedfiles {
 
-// The texts and the count of each entity of a DXF file.
-struct DxfContent {
-    std::multiset<std::string> texts;
-    std::map<std::string, int> entities;
-    bool operator==(const DxfContent& o) const {
-        return texts == o.texts && entities == o.entities;
-    }
-};
-
-inline DxfContent ReadDxf(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
-    std::vector<std::string> lines;
-    std::istringstream in(platform::Cp1251ToUtf8(bytes));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    DxfContent out;
-    bool entities = false, text = false;
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        const std::size_t start = lines[i].find_first_not_of(' ');
-        const std::string code = start == std::string::npos ? "" : lines[i].substr(start);
-        const std::string& value = lines[i + 1];
-        if (code == "2" && value == "ENTITIES")
-            entities = true;
-        if (!entities)
-            continue;
-        if (code == "0") {
-            text = value == "TEXT";
-            if (value != "ENDSEC" && value != "EOF")
-                ++out.entities[value];
-        } else if (code == "1" && text) {
-            out.texts.insert(value);
-        }
-    }
-    return out;
-}
-
-// The shown Plan through "Экспорт в DXF", the file dialog answered with
-// `path`; what the file holds.
-inline DxfContent ExportDxf(CMainFrame& frame, const std::string& path) {
-    testenv::ScriptedFileDialogs dialogs;
-    dialogs.answers = {path};
-    frame.Action(32788)->trigger();
-    return ReadDxf(path);
-}
-
-// One entity of a DXF file's ENTITIES section: its kind, its text (a TEXT's)
-// and its coordinates by group code (10, 20, 30: the point or first end; 11,
-// 21, 31: the second end).
+// One entity of a DXF file's ENTITIES section: its kind, every group that
+// follows it (code and value, in file order), its text (a TEXT's) and its
+// coordinates by group code (10, 20, 30: the point or first end; 11, 21,
+// 31: the second end).
 struct DxfEntity {
     std::string kind;
     std::string text;
     std::map<int, double> at;
+    std::vector<std::pair<int, std::string>> groups;
 };
 
+// The one reader of the ENTITIES section the other views of a DXF file
+// are built on.
 inline std::vector<DxfEntity> ReadDxfEntities(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
@@ -107,23 +63,54 @@ inline std::vector<DxfEntity> ReadDxfEntities(const std::string& path) {
         if (code == "0") {
             if (value == "ENDSEC" || value == "EOF")
                 break;
-            out.push_back({value, {}, {}});
+            out.push_back({value, {}, {}, {}});
             continue;
         }
         if (out.empty())
             continue;
-        if (code == "1") {
-            out.back().text = value;
-            continue;
-        }
         int group = 0;
         for (char c : code)
             group = group * 10 + (c - '0');
+        out.back().groups.emplace_back(group, value);
+        if (group == 1) {
+            out.back().text = value;
+            continue;
+        }
         double v = 0;
         if (group >= 10 && group < 40 && platform::ParseDoublePrefix(value, v))
             out.back().at[group] = v;
     }
     return out;
+}
+
+// The texts and the count of each entity of a DXF file.
+struct DxfContent {
+    std::multiset<std::string> texts;
+    std::map<std::string, int> entities;
+    bool operator==(const DxfContent& o) const {
+        return texts == o.texts && entities == o.entities;
+    }
+};
+
+inline DxfContent ReadDxf(const std::string& path) {
+    DxfContent out;
+    for (const DxfEntity& e : ReadDxfEntities(path)) {
+        ++out.entities[e.kind];
+        if (e.kind == "TEXT")
+            for (const auto& [code, value] : e.groups)
+                if (code == 1)
+                    out.texts.insert(value);
+    }
+    return out;
+}
+
+// The shown Plan through "Экспорт в DXF", the file dialog answered with
+// `path`; what the file holds.
+inline DxfContent ExportDxf(CMainFrame& frame, const std::string& path) {
+    testenv::ScriptedFileDialogs dialogs;
+    dialogs.answers = {path};
+    frame.Action(32788)->trigger();
+    return ReadDxf(path);
 }
 
 // Every entity of `expected` has its own in `got`, of the same kind and
@@ -169,44 +156,16 @@ inline void PrintTo(const Place& p, std::ostream* os) {
 }
 // The TEXT entities of a DXF file: label -> where they stand, in file order.
 inline std::map<std::string, std::vector<Place>> DxfLabels(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
-    std::istringstream in(platform::Cp1251ToUtf8(bytes));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
     std::map<std::string, std::vector<Place>> out;
-    bool text = false;
-    Place at;
-    std::string label;
-    const auto flush = [&] {
-        if (text)
-            out[label].push_back(at);
-        text = false;
-    };
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        const std::size_t start = lines[i].find_first_not_of(' ');
-        const std::string code = start == std::string::npos ? "" : lines[i].substr(start);
-        const std::string& value = lines[i + 1];
-        if (code == "0") {
-            flush();
-            text = value == "TEXT";
-            at = {};
-            label.clear();
-        } else if (text && code == "10") {
-            at.x = std::stod(value);
-        } else if (text && code == "20") {
-            at.y = std::stod(value);
-        } else if (text && code == "30") {
-            at.z = std::stod(value);
-        } else if (text && code == "1") {
-            label = value;
-        }
+    for (const DxfEntity& e : ReadDxfEntities(path)) {
+        if (e.kind != "TEXT")
+            continue;
+        const auto coordinate = [&e](int code) {
+            const auto it = e.at.find(code);
+            return it == e.at.end() ? 0.0 : it->second;
+        };
+        out[e.text].push_back({coordinate(10), coordinate(20), coordinate(30)});
     }
-    flush();
     return out;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +18,9 @@
 #include "model/OrientLine.h"
 #include "model/Orientir.h"
 #include "model/ToolMode.h"
-#include "platform/Cp1251.h"
-#include "platform/FileIO.h"
+#include "platform/Numbers.h"
 #include "tests/app/ProgramStart.h"
+#include "tests/app/SavedFiles.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
 
@@ -45,31 +44,17 @@ struct DxfEntity {
 };
 
 std::vector<DxfEntity> DxfEntities(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
-    std::istringstream in(platform::Cp1251ToUtf8(bytes));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
     std::vector<DxfEntity> out;
-    bool entities = false;
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        const int code = std::stoi(lines[i]);
-        const std::string& value = lines[i + 1];
-        if (code == 2 && value == "ENTITIES")
-            entities = true;
-        if (!entities || (code == 0 && (value == "ENDSEC" || value == "EOF")))
-            continue;
-        if (code == 0) {
-            out.push_back({value, {}, {}});
-        } else if (!out.empty()) {
-            if ((code >= 10 && code <= 59))
-                out.back().numbers.push_back(std::stod(value));
-            else
-                out.back().texts.push_back(value);
+    for (const savedfiles::DxfEntity& read : savedfiles::ReadDxfEntities(path)) {
+        DxfEntity& e = out.emplace_back(DxfEntity{read.kind, {}, {}});
+        for (const auto& [code, value] : read.groups) {
+            if (code >= 10 && code <= 59) {
+                double v = 0;
+                EXPECT_TRUE(platform::ParseDoublePrefix(value, v)) << code << ": " << value;
+                e.numbers.push_back(v);
+            } else {
+                e.texts.push_back(value);
+            }
         }
     }
     return out;
