@@ -60,15 +60,8 @@ struct Layout {
     std::map<int, PointD> at, towards;
 };
 
-class GeneralPlanCornersTest : public SceneDocumentTest {
+class GeneralPlanCornersTest : public FourPhotosTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
-    }
-
     // The two series loaded: a partial plan with its object per series.
     void LoadTwoSeries() {
         ASSERT_NO_FATAL_FAILURE(SceneDocumentTest::LoadTwoSeries());

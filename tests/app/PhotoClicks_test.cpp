@@ -61,15 +61,8 @@ bool IsSituationPoint(const Shape* s) {
            !dynamic_cast<const MapNodeOrient*>(s);
 }
 
-class PhotoClicksTest : public SceneDocumentTest {
+class PhotoClicksTest : public FourPhotosTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
-    }
-
     // The four photos loaded; with `recognise`, the marker recognised on
     // each. Ground points every photo sees, apart, off the marker's sheet.
     void LoadFourPhotos(bool recognise) {

@@ -51,13 +51,12 @@ const Row kRows[] = {
     {"a single-photo point picked on the general plan", false, 3, Where::GeneralPlan, true},
 };
 
-class PointDescriptionsTest : public SceneDocumentTest {
+class PointDescriptionsTest : public FourPhotosTest {
 protected:
     void SetUp() override {
-        SceneDocumentTest::SetUp();
+        FourPhotosTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
         ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
         ASSERT_EQ(PhotoNamed("left")->orientNumber, 1);
         ShowPair("left", "right");

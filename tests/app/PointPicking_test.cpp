@@ -65,13 +65,12 @@ std::vector<std::string> ChangedLabels(const std::map<std::string, std::vector<P
     return changed;
 }
 
-class PointPickingTest : public SceneDocumentTest {
+class PointPickingTest : public FourPhotosTest {
 protected:
     void SetUp() override {
-        SceneDocumentTest::SetUp();
+        FourPhotosTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
         ASSERT_NO_FATAL_FAILURE(
             LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
         CloseWithEsc(D::BmpPath);

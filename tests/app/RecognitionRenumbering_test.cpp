@@ -24,15 +24,8 @@
 // and the next command shows the same photos still.
 namespace {
 
-class RecognitionRenumberingTest : public SceneDocumentTest {
+class RecognitionRenumberingTest : public FourPhotosTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
-    }
-
     std::string FileOf(const Manag* page) {
         const std::string path = page->pagePicture->GetFilePath();
         return path.substr(path.rfind('/') + 1);

@@ -381,3 +381,15 @@ protected:
         return platform::Cp1251ToUtf8(scenedoc::Streams(document).at("Plan"));
     }
 };
+
+// The scene document's fixture with four photos: "left", "right", "third"
+// and "fourth", and the test camera in the database.
+class FourPhotosTest : public SceneDocumentTest {
+protected:
+    void SetUp() override {
+        SceneDocumentTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
+    }
+};

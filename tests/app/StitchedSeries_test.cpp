@@ -83,15 +83,8 @@ void ExpectSameEntities(std::vector<DxfEntity> expected, std::vector<DxfEntity> 
     }
 }
 
-class StitchedSeriesTest : public SceneDocumentTest {
+class StitchedSeriesTest : public FourPhotosTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
-    }
-
     // "Присоединить к общему плану" for the photo's series: the anchor on
     // its point 1, then the anchor's place and the direction on the
     // general plan.

@@ -67,15 +67,8 @@ std::vector<QString> Captured(const std::string& page, const char* pattern) {
 
 // Four photos of the scene: the pairs left, right and third, fourth; the
 // second pair goes to measuring object 2.
-class TwoMeasuringObjectsTest : public SceneDocumentTest {
+class TwoMeasuringObjectsTest : public FourPhotosTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
-    }
-
     // "Загрузка снимков": the camera chosen, the four photos loaded, the
     // dialog's texts gathered, the dialog closed (which applies the camera);
     // then two points every photo sees are found: the ends of the stitch

@@ -26,15 +26,8 @@ namespace {
 const char* const kNothingToUndo = "Нет действия для отмены.";
 const char* const kNothingToRedo = "Нет действия для возврата.";
 
-class UndoOrderAfterDeletionsTest : public SceneDocumentTest {
+class UndoOrderAfterDeletionsTest : public FourPhotosTest {
 protected:
-    void SetUp() override {
-        SceneDocumentTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
-    }
-
     void Reopen(const std::string& document) {
         ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(document)}));
     }

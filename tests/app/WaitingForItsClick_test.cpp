@@ -307,13 +307,12 @@ std::vector<std::string> Minus(std::vector<std::string> a, const std::vector<std
 // object 1, "third" and "fourth" object 2), saved: partial plan 1 holds a
 // curve and the text «Метка2» and has joined the general plan, which holds
 // the text «Метка1» of its own.
-class WaitingOnItsPlanTest : public SceneDocumentTest {
+class WaitingOnItsPlanTest : public FourPhotosTest {
 protected:
     void SetUp() override {
-        SceneDocumentTest::SetUp();
+        FourPhotosTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(TakeFourPhotosWithCamera());
         ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
         ShowPlanFitted(1);
         ASSERT_NO_FATAL_FAILURE(DrawCurve());
