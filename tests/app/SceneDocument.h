@@ -171,11 +171,12 @@ protected:
     // The device pixel of a Plan point (y up).
     QPoint PlanPixel(PointD at) { return twophotos::Device(*frame, ViewId::Plan, at); }
     // The mouse moved onto a Plan point; hover and snapping run in the paint.
-    void HoverPlan(PointD at) {
+    void HoverPlan(PointD at) { HoverPlanPixel(PlanPixel(at)); }
+    void HoverPlanPixel(QPoint at) {
         ViewWidget* view = View(ViewId::Plan);
-        QTest::mouseMove(view, PlanPixel(at) + QPoint(1, 0));
+        QTest::mouseMove(view, at + QPoint(1, 0));
         view->repaint();
-        QTest::mouseMove(view, PlanPixel(at));
+        QTest::mouseMove(view, at);
         view->repaint();
     }
     // The main window as it shows the Plan, the pointer on an empty corner.
@@ -191,9 +192,12 @@ protected:
     }
     std::optional<ViewPort::Matrix> planScale;
 
-    void ClickPlan(PointD at) {
-        HoverPlan(at);
-        QTest::mouseClick(View(ViewId::Plan), Qt::LeftButton, {}, PlanPixel(at));
+    void ClickPlan(PointD at) { ClickPlanPixel(PlanPixel(at)); }
+    // A click on a device pixel of the Plan view, the mouse moved onto it
+    // first.
+    void ClickPlanPixel(QPoint at) {
+        HoverPlanPixel(at);
+        QTest::mouseClick(View(ViewId::Plan), Qt::LeftButton, {}, at);
         View(ViewId::Plan)->repaint();
     }
 
@@ -251,6 +255,30 @@ protected:
         ClickPlan(towards);
         ASSERT_EQ(FrameState().iMode, ToolMode::None);
     }
+    // The same for the photo's series, the anchor on the Plan node of its
+    // stereo point 1.
+    void JoinByPointOne(const char* photo, PointD at, PointD towards) {
+        ShowPair(photo, std::string(photo) == "left" ? "right" : "fourth");
+        FitPlan();
+        usermenu::Choose(*frame, "Вид", 32831);
+        ClickPlan(PlanNodeOf(photo, 1)->position);
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        ClickPlan(at);
+        ClickPlan(towards);
+        ASSERT_EQ(FrameState().iMode, ToolMode::None);
+    }
+    // The Plan node of a photo's stereo point, on the plan of its series.
+    MapNode* PlanNodeOf(const char* photo, int number) {
+        Manag* page = PhotoNamed(photo);
+        return page ? frame->plans.Plan(page->orientNumber).FindPlanNode(page->FindNode(number))
+                    : nullptr;
+    }
+    // The general plan shown, fitted to the scene and the cameras.
+    void FitGeneral() {
+        frame->plans.Show(0);
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-9, -9, 9, 9), 0);
+        View(ViewId::Plan)->update();
+    }
 
     // Two points on the ground every photo sees, off the marker's sheet and
     // two metres apart at least: the ends of the stitch lines.
@@ -302,6 +330,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LoadTwoSeries());
         common = TwoTargetsEveryPhotoSees();
         ASSERT_EQ(common.size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(MarkStereoOnBothPairs());
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+    // Each pair of the two series gets stereo points 1 and 2 on `common`
+    // and 3, 4 of its own.
+    void MarkStereoOnBothPairs() {
         for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
             ShowPair(a, b);
             std::vector<cv::Point3d> points = common;
@@ -309,7 +343,6 @@ protected:
                 points.push_back(p);
             ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
         }
-        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
     std::vector<cv::Point3d> common;  // the targets every photo sees
 
@@ -322,7 +355,7 @@ protected:
     }
     void ClickSpot(ViewId v, QPoint at) {
         QTest::mouseMove(View(v), at);
-        View(v)->repaint();
+        View(v)->repaint();  // the snap search runs in the paint pass
         twophotos::Click(*frame, v, at);
     }
 
@@ -349,6 +382,11 @@ protected:
             QTest::mouseClick(bar->widgetForAction(frame->ToolAction(32776)), Qt::LeftButton);
             ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
         }
+        ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto(path));
+    }
+    // In the open "Снимки": the photo's row clicked, "Удалить снимок"
+    // pressed.
+    void DeleteListedPhoto(const std::string& path) {
         auto* list = Control<QTableWidget>(D::BmpPath, "10234");
         ASSERT_NE(list, nullptr);
         int row = -1;

@@ -85,65 +85,44 @@ void ExpectSameEntities(std::vector<DxfEntity> expected, std::vector<DxfEntity> 
 
 class StitchedSeriesTest : public FourPhotosTest {
 protected:
-    // "Присоединить к общему плану" for the photo's series: the anchor on
-    // its point 1, then the anchor's place and the direction on the
-    // general plan.
-    void Join(const char* photo, PointD at, PointD towards) {
-        ShowPair(photo, std::string(photo) == "left" ? "right" : "fourth");
-        FitPlan();
-        usermenu::Choose(*frame, "Вид", 32831);
-        ClickPlan(PlanNodeOf(photo, 1)->position);
-        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-        ClickPlan(at);
-        ClickPlan(towards);
-        ASSERT_EQ(FrameState().iMode, ToolMode::None);
-    }
-    void FitGeneral() {
-        frame->plans.Show(0);
-        View(ViewId::Plan)->Port().FitToBounds(RectD(-9, -9, 9, 9), 0);
-        View(ViewId::Plan)->update();
-    }
-
-    MapNode* PlanNodeOf(const char* photo, int number) {
-        Manag* page = PhotoNamed(photo);
-        return page ? frame->plans.Plan(page->orientNumber).FindPlanNode(page->FindNode(number))
-                    : nullptr;
-    }
-    // Where a plan shows its points, standpoints and measuring-object
-    // corners, in list order.
-    static std::vector<PointD> Nodes(const ManagPlan& plan) {
-        std::vector<PointD> out;
+    // What `get` gives of each point, standpoint and measuring-object corner
+    // a plan shows, in list order.
+    template <class Get>
+    static auto EachNode(const ManagPlan& plan, Get get) {
+        std::vector<decltype(get(std::declval<const MapNode&>()))> out;
         for (Shape* s : plan.nodeList) {
             if (auto* n = dynamic_cast<MapNode*>(s))
-                out.push_back(n->position);
+                out.push_back(get(*n));
             else if (auto* o = dynamic_cast<Orientir*>(s))
                 for (const MapNodeOrient& c : o->corners)
-                    out.push_back(c.position);
+                    out.push_back(get(c));
         }
         return out;
+    }
+    // Where a plan shows them.
+    static std::vector<PointD> Nodes(const ManagPlan& plan) {
+        return EachNode(plan, [](const MapNode& n) { return n.position; });
     }
     // Their heights, in the same order.
     static std::vector<double> Heights(const ManagPlan& plan) {
-        std::vector<double> out;
-        for (Shape* s : plan.nodeList) {
-            if (auto* n = dynamic_cast<MapNode*>(s))
-                out.push_back(n->Z);
-            else if (auto* o = dynamic_cast<Orientir*>(s))
-                for (const MapNodeOrient& c : o->corners)
-                    out.push_back(c.Z);
-        }
-        return out;
+        return EachNode(plan, [](const MapNode& n) { return n.Z; });
     }
     std::vector<double> GeneralHeights(int series) {
         const ManagPlan* part = PartOf(series);
         return part ? Heights(*part) : std::vector<double>{};
     }
-    static double MostApart(const std::vector<double>& a, const std::vector<double>& b) {
+    // The largest `distance` between entries of the same place in `a` and
+    // `b`; far off when their counts differ.
+    template <class T, class Distance>
+    static double Largest(const std::vector<T>& a, const std::vector<T>& b, Distance distance) {
         EXPECT_EQ(a.size(), b.size());
         double d = 0;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-            d = std::max(d, std::abs(a[i] - b[i]));
+            d = std::max(d, distance(a[i], b[i]));
         return a.size() == b.size() ? d : 1e9;
+    }
+    static double MostApart(const std::vector<double>& a, const std::vector<double>& b) {
+        return Largest(a, b, [](double x, double y) { return std::abs(x - y); });
     }
     const ManagPlan* PartOf(int series) {
         for (const auto& part : frame->plans.General().Parts())
@@ -157,6 +136,15 @@ protected:
         const ManagPlan* part = PartOf(series);
         return part ? Nodes(*part) : std::vector<PointD>{};
     }
+    // The general plan shows series 1 where it showed it (`one`, at heights
+    // `oneZ`) and series 2 where it is shown (`two`, `twoZ`).
+    void ExpectGeneralStays(const std::vector<PointD>& one, const std::vector<double>& oneZ,
+                            const std::vector<PointD>& two, const std::vector<double>& twoZ) {
+        EXPECT_LT(Farthest(General(1), one), 1e-9) << "series 1 stays";
+        EXPECT_LT(MostApart(GeneralHeights(1), oneZ), 1e-9) << "at its heights";
+        EXPECT_LT(Farthest(General(2), two), 1e-6) << "series 2 stays where it is shown";
+        EXPECT_LT(MostApart(GeneralHeights(2), twoZ), 1e-6) << "at its heights";
+    }
     // The general plan's copy of a photo's stereo point.
     PointD OnGeneral(const char* photo, int number) {
         const MapNode* node = PlanNodeOf(photo, number);
@@ -169,11 +157,7 @@ protected:
         return {};
     }
     static double Farthest(const std::vector<PointD>& a, const std::vector<PointD>& b) {
-        EXPECT_EQ(a.size(), b.size());
-        double d = 0;
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-            d = std::max(d, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
-        return a.size() == b.size() ? d : 1e9;
+        return Largest(a, b, Apart);
     }
     // The same, in any order: a document read lists the nodes otherwise.
     static double FarthestInAnyOrder(const std::vector<PointD>& a, const std::vector<PointD>& b) {
@@ -223,14 +207,8 @@ protected:
         FitPlan();
         usermenu::Choose(*frame, "Вид", 32831);
         ASSERT_EQ(FrameState().iMode, ToolMode::PointMulti2);
-        ViewWidget* view = View(ViewId::Plan);
         for (const QPoint& at : {spot, spot, spot + third}) {
-            QTest::mouseMove(view, at + QPoint(1, 0));
-            view->repaint();
-            QTest::mouseMove(view, at);
-            view->repaint();
-            QTest::mouseClick(view, Qt::LeftButton, {}, at);
-            view->repaint();
+            ClickPlanPixel(at);
             QApplication::processEvents();
         }
         ASSERT_EQ(FrameState().iMode, ToolMode::None);
@@ -261,10 +239,10 @@ protected:
 // again and its DXF show the same.
 TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges) {
     ASSERT_NO_FATAL_FAILURE(MarkTwoSeries());
-    ASSERT_NO_FATAL_FAILURE(Join("left", {-2.3, 1.7}, {-2.3, 3.7}));
+    ASSERT_NO_FATAL_FAILURE(JoinByPointOne("left", {-2.3, 1.7}, {-2.3, 3.7}));
     // Series 2 by its point 1 onto series 1's point 1, turned as series 1.
     const PointD target = OnGeneral("left", 1);
-    ASSERT_NO_FATAL_FAILURE(Join("third", target, {target.x, target.y + 2}));
+    ASSERT_NO_FATAL_FAILURE(JoinByPointOne("third", target, {target.x, target.y + 2}));
     FitGeneral();
     for (int n : {1, 2})
         ASSERT_LT(Apart(OnGeneral("third", n), OnGeneral("left", n)), 0.1)
@@ -334,10 +312,7 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
                     break;
                 }
             }
-            EXPECT_LT(Farthest(General(1), one), 1e-9) << "series 1 stays";
-            EXPECT_LT(Farthest(General(2), two), 1e-6) << "series 2 stays where it is shown";
-            EXPECT_LT(MostApart(GeneralHeights(1), oneZ), 1e-9) << "at its heights";
-            EXPECT_LT(MostApart(GeneralHeights(2), twoZ), 1e-6) << "at its heights";
+            ExpectGeneralStays(one, oneZ, two, twoZ);
             if (!endMoved)
                 for (int n : {1, 2})
                     EXPECT_LT(Apart(OnGeneral("third", n), OnGeneral("left", n)), 0.1)
@@ -372,8 +347,8 @@ TEST_F(StitchedSeriesTest, AHandPlacedSeriesStaysWhereShownWhenItsStitchChanges)
 TEST_F(StitchedSeriesTest, AStitchEndMovedPlacesTheSeriesAtOnceAsReopened) {
     ASSERT_NO_FATAL_FAILURE(MarkTwoSeries());
     ASSERT_NO_FATAL_FAILURE(DrawStitch());
-    ASSERT_NO_FATAL_FAILURE(Join("left", {-1.0, -3.0}, {-1.0, -1.0}));
-    ASSERT_NO_FATAL_FAILURE(Join("third", {3.0, -3.0}, {3.0, -1.0}));
+    ASSERT_NO_FATAL_FAILURE(JoinByPointOne("left", {-1.0, -3.0}, {-1.0, -1.0}));
+    ASSERT_NO_FATAL_FAILURE(JoinByPointOne("third", {3.0, -3.0}, {3.0, -1.0}));
     const std::vector<PointD> partialBefore = Nodes(frame->plans.Plan(2));
     const std::vector<PointD> generalBefore = General(2);
     std::vector<PointD> seriesOne;
@@ -454,12 +429,7 @@ TEST_F(StitchedSeriesTest, TheHelpsJoiningWithoutShiftJoinsThePlansAsTheyAre) {
         ViewWidget* view = View(ViewId::Plan);
         const ViewPort::Matrix before = view->Port().GetMatrix();
         for (const QPoint& at : {spot, spot, spot + row.third}) {
-            QTest::mouseMove(view, at + QPoint(1, 0));
-            view->repaint();
-            QTest::mouseMove(view, at);
-            view->repaint();
-            QTest::mouseClick(view, Qt::LeftButton, {}, at);
-            view->repaint();
+            ClickPlanPixel(at);
             QApplication::processEvents();
         }
         const ViewPort::Matrix after = view->Port().GetMatrix();
@@ -563,10 +533,7 @@ TEST_F(StitchedSeriesTest, AStitchChangedAfterTheHelpsJoiningMovesNoPointOfTheGe
                     frame->ResetMode(false);
                     break;
             }
-            EXPECT_LT(Farthest(General(1), one), 1e-9) << "series 1 stays";
-            EXPECT_LT(MostApart(GeneralHeights(1), oneZ), 1e-9);
-            EXPECT_LT(Farthest(General(2), two), 1e-6) << "series 2 stays where it is shown";
-            EXPECT_LT(MostApart(GeneralHeights(2), twoZ), 1e-6) << "at its heights";
+            ExpectGeneralStays(one, oneZ, two, twoZ);
             FitGeneral();
             ExpectSameEntities(before, Exported("шаг" + mark + ".dxf"), kTenthOfAMillimetre);
         }

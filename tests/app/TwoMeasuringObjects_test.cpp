@@ -97,28 +97,9 @@ protected:
         for (const std::string& m : messages.Texts())
             said.insert(QString::fromStdString(m));
     }
-    // The photo's stereo point clicked in its view where the view snaps
-    // onto it.
-    void ClickPoint(ViewId v, int number) {
-        MapNode* node = Page(v)->FindNode(number);
-        ASSERT_NE(node, nullptr) << number;
-        ClickSpot(v, twophotos::Device(*frame, v, node->position));
-    }
-    void ClickSpot(ViewId v, QPoint at) {
-        QTest::mouseMove(View(v), at);
-        View(v)->repaint();  // the snap search runs in the paint pass
-        twophotos::Click(*frame, v, at);
-    }
-    // The Plan node of a photo's stereo point, on the plan of its series.
-    MapNode* PlanNodeOf(const char* photo, int number) {
-        Manag* page = PhotoNamed(photo);
-        return page ? frame->plans.Plan(page->orientNumber).FindPlanNode(page->FindNode(number))
-                    : nullptr;
-    }
     std::string Title() {
         return ViewWidget::PlanTitle(frame->plans.ShownIndex(), frame->projectData.iMultiOrient);
     }
-
 
     // Two series as the help page builds them: the third and fourth photo
     // carry measuring object 2; each pair has points 1 and 2 (the stitch
@@ -135,40 +116,15 @@ protected:
         number->setValue(2);
         Press(Control<QPushButton>(D::Orient, "10428"));
         CloseWithEsc(D::Orient);
-        for (const auto& [a, b] : {std::pair{"left", "right"}, std::pair{"third", "fourth"}}) {
-            ShowPair(a, b);
-            std::vector<cv::Point3d> points = common;
-            for (const cv::Point3d& p : SeenByPair(a, b, 2, common))
-                points.push_back(p);
-            ASSERT_NO_FATAL_FAILURE(MarkStereo(points));
-        }
-        ShowPair("left", "third");
-        usermenu::Choose(*frame, "Вид", 32830);
-        ClickPoint(ViewId::LeftPhoto, 1);
-        ClickPoint(ViewId::LeftPhoto, 2);
-        ClickPoint(ViewId::RightPhoto, 2);
-        ClickPoint(ViewId::RightPhoto, 1);
-        frame->ResetMode(false);
-        ASSERT_EQ(frame->photoSet.stitches.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(MarkStereoOnBothPairs());
+        ASSERT_NO_FATAL_FAILURE(DrawStitch());
         const std::pair<const char*, PointD> joins[] = {{"left", {-1.0, -3.0}},
                                                         {"third", {3.0, -3.0}}};
-        for (const auto& [photo, at] : joins) {
-            ShowPair(photo, std::string(photo) == "left" ? "right" : "fourth");
-            FitPlan();
-            usermenu::Choose(*frame, "Вид", 32831);
-            ClickPlan(PlanNodeOf(photo, 1)->position);
-            ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
-            ClickPlan(at);
-            ClickPlan({at.x, at.y + 2});
-        }
+        for (const auto& [photo, at] : joins)
+            ASSERT_NO_FATAL_FAILURE(JoinByPointOne(photo, at, {at.x, at.y + 2}));
         ASSERT_EQ(frame->plans.General().Parts().size(), 2u);
         FitGeneral();
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    }
-    void FitGeneral() {
-        frame->plans.Show(0);
-        View(ViewId::Plan)->Port().FitToBounds(RectD(-9, -9, 9, 9), 0);
-        View(ViewId::Plan)->update();
     }
     // The general plan's copy of a Plan node of series `series`.
     MapNode* OnGeneral(int series, const MapNode* planNode) {
@@ -238,16 +194,7 @@ protected:
     void DeletePhoto(const char* name) {
         const std::string path = PhotoNamed(name)->pagePicture->GetFilePath();
         frame->Action(32776)->trigger();
-        auto* list = Control<QTableWidget>(D::BmpPath, "10234");
-        ASSERT_NE(list, nullptr);
-        int row = -1;
-        for (int r = 0; r < list->rowCount(); ++r)
-            if (list->item(r, 1)->text().toStdString() == path)
-                row = r;
-        ASSERT_GE(row, 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row, 1)).center());
-        Press(Control<QPushButton>(D::BmpPath, "10233"));
+        ASSERT_NO_FATAL_FAILURE(DeleteListedPhoto(path));
         CloseWithEsc(D::BmpPath);
     }
     std::string Caption(const char* photo) {
@@ -256,7 +203,6 @@ protected:
                ")";
     }
 
-    std::vector<cv::Point3d> common;
     std::set<QString> shown, said;
 };
 

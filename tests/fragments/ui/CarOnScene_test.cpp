@@ -296,7 +296,6 @@ TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlaces
 // point elsewhere. Saved and opened by the program started anew, the car is
 // where it was shown: on the Plan, in the document and in the DXF export.
 TEST_F(CarOnSceneTest, AtADeepZoomTheCarIsSavedAsShownOrItsSecondClickIsRefused) {
-    ViewWidget* view = View(ViewId::Plan);
     CarFrag* car = nullptr;
     PointD anchor;
     ASSERT_NO_FATAL_FAILURE(StartPlacingCar(car, anchor));
@@ -327,23 +326,15 @@ TEST_F(CarOnSceneTest, AtADeepZoomTheCarIsSavedAsShownOrItsSecondClickIsRefused)
     }
     ASSERT_TRUE(third) << "a click whose stored direction differs from the clicked one";
 
-    auto clickAt = [&](QPoint at) {
-        QTest::mouseMove(view, at + QPoint(1, 0));
-        view->repaint();
-        QTest::mouseMove(view, at);
-        view->repaint();
-        QTest::mouseClick(view, Qt::LeftButton, {}, at);
-        view->repaint();
-    };
-    clickAt(*first);
+    ClickPlanPixel(*first);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     ASSERT_EQ(car->points.size(), 1u) << "the first click after the button is taken";
-    clickAt(*first + QPoint(1, 0));
+    ClickPlanPixel(*first + QPoint(1, 0));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{fraggeo::kNoDirectionText});
     messages.Clear();
     EXPECT_FALSE(car->IsComplete());
     EXPECT_TRUE(Plan().bCreating) << "the car still waits for its direction";
-    clickAt(*third);
+    ClickPlanPixel(*third);
     ASSERT_TRUE(car->IsComplete());
     ASSERT_EQ(Plan().ListCarFrags().size(), 1u);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
