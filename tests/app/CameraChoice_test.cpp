@@ -110,8 +110,7 @@ protected:
     // The photos loaded with the camera that took them, the marker
     // recognised and three stereo points marked.
     void Measure() {
-        ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-        ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+        ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     }
 

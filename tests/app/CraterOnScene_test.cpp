@@ -131,6 +131,17 @@ protected:
             return {};
         return platform::Cp1251ToUtf8(bytes);
     }
+    // On to page 3, which shows `result` and writes `report` as before,
+    // without a word.
+    void ExpectPageThreeAsBefore(VoronkaDlg* wizard, const std::string& result,
+                                 const std::string& report) {
+        Press(wizard->nextButton);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        EXPECT_EQ(Result(wizard), result);
+        EXPECT_EQ(Report(wizard), report);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
     // The heights of the layers in the report's table, top first, as written.
     static std::vector<std::string> ReportedHeights(const std::string& report) {
         std::vector<std::string> heights;
@@ -188,12 +199,7 @@ protected:
         Press(wizard->Page1()->pickButton);
         ClickPlan(Spoke(Nodes(firstNode)));
         EXPECT_EQ(wizard->windowTitle().toStdString(), "Воронка №" + std::to_string(number));
-        Press(wizard->nextButton);
-        Press(wizard->nextButton);
-        ASSERT_EQ(wizard->CurrentPage(), 3);
-        EXPECT_EQ(Result(wizard), result);
-        EXPECT_EQ(Report(wizard), report);
-        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_NO_FATAL_FAILURE(ExpectPageThreeAsBefore(wizard, result, report));
     }
 
     // Two craters' outlines on the ground beside the marker, each four rim
@@ -789,12 +795,7 @@ TEST_F(CraterOnSceneTest, WithoutACraterTheFirstPageSaysSoAndStays) {
         ASSERT_NE(wizard, nullptr);
         Press(wizard->Page1()->pickButton);
         ClickPlan(Spoke(Nodes(1)));
-        Press(wizard->nextButton);
-        Press(wizard->nextButton);
-        ASSERT_EQ(wizard->CurrentPage(), 3);
-        EXPECT_EQ(Result(wizard), result);
-        EXPECT_EQ(Report(wizard), report);
-        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        ASSERT_NO_FATAL_FAILURE(ExpectPageThreeAsBefore(wizard, result, report));
     }
 }
 

@@ -134,8 +134,7 @@ std::string Lines(const std::vector<std::string>& items) {
 // a corner is left out with the corners after it (an object is marked in
 // order), and the photo keeps its points; nothing else changes.
 TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
-    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+    ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
     ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}, {0.8, -1.2, 0}}));
     // "Размер(XYZ)" on the left photo between stereo points 2 and 3.
     frame->OnDimensions();

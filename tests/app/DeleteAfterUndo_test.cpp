@@ -26,8 +26,7 @@ protected:
         SceneDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-        ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+        ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
         ASSERT_NO_FATAL_FAILURE(DrawLine(kUpper[0], kUpper[1]));
         ASSERT_NO_FATAL_FAILURE(DrawLine(kLower[0], kLower[1]));
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();

@@ -171,14 +171,8 @@ protected:
         return out;
     }
     static void ExpectSame(const Seen& expected, const Seen& got, double tolerance) {
-        ASSERT_EQ(expected.size(), got.size());
-        for (const auto& [name, at] : expected) {
-            const auto it = got.find(name);
-            ASSERT_NE(it, got.end()) << name;
-            EXPECT_NEAR(it->second.x, at.x, tolerance) << name;
-            EXPECT_NEAR(it->second.y, at.y, tolerance) << name;
-            EXPECT_NEAR(it->second.z, at.z, tolerance) << name;
-        }
+        scenedoc::ExpectSameNamedPlaces(expected, got,
+                                        [tolerance](const std::string&) { return tolerance; });
     }
 
     // The program started anew with the document; the one message it gave
@@ -220,8 +214,7 @@ protected:
         std::vector<savedfiles::DxfEntity> entities;
     };
     void MakeSound(Sound& sound) {
-        ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-        ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+        ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
         ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
         ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::RightPhoto, {{0.8, -1.2, 0}, {1.2, 1.6, 0}}));
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
@@ -247,6 +240,14 @@ protected:
         const std::string path = folder + "/повреждён.mrv";
         savedfiles::WriteStreams(path, written);
         return path;
+    }
+
+    // A copy whose corner C lies far above its photo: the open keeps A and
+    // B.
+    std::string WriteWithCFarUp(const Sound& sound) {
+        std::array<PointD, 4> damaged = sound.corners;
+        damaged[2].y = 5000;
+        return WriteDamaged(sound, damaged);
     }
 
     // The photo view showing the page.
@@ -280,15 +281,9 @@ protected:
     // The sound document's poses and Plan points: corners clicked agree to a
     // hundredth of a pixel, everything in metres to a tenth of a millimetre.
     static void ExpectAsSound(const Seen& sound, const Seen& got) {
-        ASSERT_EQ(got.size(), sound.size());
-        for (const auto& [name, at] : sound) {
-            const auto it = got.find(name);
-            ASSERT_NE(it, got.end()) << name;
-            const double tolerance = name.find(" corner ") != std::string::npos ? 0.01 : 1e-4;
-            EXPECT_NEAR(it->second.x, at.x, tolerance) << name;
-            EXPECT_NEAR(it->second.y, at.y, tolerance) << name;
-            EXPECT_NEAR(it->second.z, at.z, tolerance) << name;
-        }
+        scenedoc::ExpectSameNamedPlaces(sound, got, [](const std::string& name) {
+            return name.find(" corner ") != std::string::npos ? 0.01 : 1e-4;
+        });
     }
 };
 
@@ -609,8 +604,7 @@ TEST_F(MeasuringObjectCornersTest, ACornerDroppedAcrossASideIsRefusedAndNothingM
 // every camera and Plan point by the same factor; saved and opened again,
 // the document shows the same.
 TEST_F(MeasuringObjectCornersTest, ASideIsTakenOnlyWithinItsRangeAndScalesEveryFigure) {
-    ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-    ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+    ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
     ASSERT_NO_FATAL_FAILURE(MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}}));
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     const Seen at17 = Now();
@@ -755,9 +749,7 @@ TEST_F(MeasuringObjectCornersTest, AnObjectTheOpenLeftShortOfACornerIsFinishedBy
 TEST_F(MeasuringObjectCornersTest, TheUndoButtonTakesBackTheCornersOfAResumedObject) {
     Sound sound;
     ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
-    std::array<PointD, 4> damaged = sound.corners;
-    damaged[2].y = 5000;
-    const std::string path = WriteDamaged(sound, damaged);
+    const std::string path = WriteWithCFarUp(sound);
     const PointD& c = sound.corners[2];
     const PointD& b = sound.corners[1];
     const PointD& a = sound.corners[0];
@@ -826,9 +818,7 @@ TEST_F(MeasuringObjectCornersTest, TheUndoButtonTakesBackTheCornersOfAResumedObj
 TEST_F(MeasuringObjectCornersTest, TheMarkerFoundReplacesAnObjectShortOfACorner) {
     Sound sound;
     ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
-    std::array<PointD, 4> damaged = sound.corners;
-    damaged[2].y = 5000;
-    const std::string path = WriteDamaged(sound, damaged);
+    const std::string path = WriteWithCFarUp(sound);
     struct Case {
         const char* what;
         std::function<void(ViewId)> before;

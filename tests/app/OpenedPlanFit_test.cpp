@@ -31,8 +31,7 @@ protected:
         SceneDocumentTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
-        ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
+        ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
         document = Save("scene.mrv");
     }
 

@@ -2,7 +2,6 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPrinter>
@@ -130,27 +129,7 @@ protected:
 
     // Ctrl+P with both photos ticked, the printer set up to write the PDF
     // file, then OK.
-    void PrintPhotos() {
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame);
-        QApplication::processEvents();
-        QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
-        QApplication::processEvents();
-        QDialog* dialog = Dialog(D::MyPrint);
-        ASSERT_NE(dialog, nullptr);
-        for (auto [name, on] : {std::pair{"printLeft", true}, std::pair{"printRight", true},
-                                std::pair{"printPlan", false}, std::pair{"printColor", true}}) {
-            auto* box = dialog->findChild<QCheckBox*>(name);
-            ASSERT_NE(box, nullptr) << name;
-            if (box->isChecked() != on) {
-                box->setFocus();
-                QTest::keyClick(box, Qt::Key_Space);
-            }
-            ASSERT_EQ(box->isChecked(), on) << name;
-        }
-        Press(dialog->findChild<QPushButton*>("printSetup"));
-        Press(dialog->findChild<QPushButton*>("ok"));
-    }
+    void PrintPhotos() { ASSERT_NO_FATAL_FAILURE(PrintTicked(true, true, false, true)); }
 
     // The picture's rectangle in the view, in its pixels.
     QRectF PictureInView(ViewId v) {

@@ -39,14 +39,8 @@ struct Place {
 using Places = std::map<std::string, Place>;
 
 void ExpectSamePlaces(const Places& expected, const Places& got, double tolerance) {
-    ASSERT_EQ(expected.size(), got.size());
-    for (const auto& [name, at] : expected) {
-        const auto it = got.find(name);
-        ASSERT_NE(it, got.end()) << name;
-        EXPECT_NEAR(it->second.x, at.x, tolerance) << name;
-        EXPECT_NEAR(it->second.y, at.y, tolerance) << name;
-        EXPECT_NEAR(it->second.z, at.z, tolerance) << name;
-    }
+    scenedoc::ExpectSameNamedPlaces(expected, got,
+                                    [tolerance](const std::string&) { return tolerance; });
 }
 
 class PhotoEditsKeptTest : public SceneDocumentTest {

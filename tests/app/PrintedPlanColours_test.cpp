@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QImage>
 #include <QPrinter>
-#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -119,27 +117,7 @@ protected:
     // printer set up to write the PDF file, OK.
     void PrintPlan(bool colour) {
         std::filesystem::remove(pdf);
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame);
-        QApplication::processEvents();
-        QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
-        QDialog* dialog = Dialog(D::MyPrint);
-        ASSERT_NE(dialog, nullptr);
-        const std::pair<const char*, bool> boxes[] = {{"printLeft", false},
-                                                      {"printRight", false},
-                                                      {"printPlan", true},
-                                                      {"printColor", colour}};
-        for (auto [name, on] : boxes) {
-            auto* box = dialog->findChild<QCheckBox*>(name);
-            ASSERT_NE(box, nullptr) << name;
-            if (box->isChecked() != on) {
-                box->setFocus();
-                QTest::keyClick(box, Qt::Key_Space);
-            }
-            ASSERT_EQ(box->isChecked(), on) << name;
-        }
-        Press(dialog->findChild<QPushButton*>("printSetup"));
-        Press(dialog->findChild<QPushButton*>("ok"));
+        ASSERT_NO_FATAL_FAILURE(PrintTicked(false, false, true, colour));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

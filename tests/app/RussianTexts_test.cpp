@@ -156,6 +156,14 @@ void CollectMenu(QMenu* menu, std::vector<QAction*>& commands, std::map<QString,
     }
 }
 
+// The main window shown at 1400 x 900 with two photos of the scene staged.
+void ShowWithTwoPhotos(CMainFrame& frame) {
+    frame.resize(1400, 900);
+    frame.show();
+    std::vector<scene::TrueCamera> used;
+    twophotos::Stage(frame, used);
+}
+
 }  // namespace
 
 // Every command of the menu is run on a document with two posed photos;
@@ -179,10 +187,7 @@ TEST(RussianTexts, EveryTextTheMainWindowCanShowIsRussian) {
         StartUp start = StartProgram({});
         ASSERT_EQ(start.exitCode, 0);
         CMainFrame& frame = *start.frame;
-        frame.resize(1400, 900);
-        frame.show();
-        std::vector<scene::TrueCamera> used;
-        twophotos::Stage(frame, used);
+        ShowWithTwoPhotos(frame);
         Collect(&frame, texts);
 
         std::vector<QAction*> commands;
@@ -246,10 +251,7 @@ TEST(RussianTexts, APlanClickWhilePlacingStereoPointsIsRefusedInRussian) {
         StartUp start = StartProgram({});
         ASSERT_EQ(start.exitCode, 0);
         CMainFrame& frame = *start.frame;
-        frame.resize(1400, 900);
-        frame.show();
-        std::vector<scene::TrueCamera> used;
-        twophotos::Stage(frame, used);
+        ShowWithTwoPhotos(frame);
         usermenu::Choose(frame, "Обработка снимков", 32774);
         ASSERT_EQ(FrameState().iMode, ToolMode::MapNode);
         ViewWidget* plan = frame.View(ViewId::Plan);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -59,6 +61,21 @@ using savedfiles::Occurrences;
 using savedfiles::ReadDxf;
 using savedfiles::Streams;
 
+// Two maps of named places (x, y, z) hold the same names, each coordinate
+// within `tolerance(name)` of the other's.
+template <class Places, class Tolerance>
+void ExpectSameNamedPlaces(const Places& expected, const Places& got, Tolerance tolerance) {
+    ASSERT_EQ(expected.size(), got.size());
+    for (const auto& [name, at] : expected) {
+        const auto it = got.find(name);
+        ASSERT_NE(it, got.end()) << name;
+        const double within = tolerance(name);
+        EXPECT_NEAR(it->second.x, at.x, within) << name;
+        EXPECT_NEAR(it->second.y, at.y, within) << name;
+        EXPECT_NEAR(it->second.z, at.z, within) << name;
+    }
+}
+
 }  // namespace scenedoc
 
 class SceneDocumentTest : public ScenePhotosTest {
@@ -95,6 +112,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
         ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
         FitPlan();
+    }
+    // The photos loaded and recognised, three stereo points marked: two on
+    // the ground, one 0.3 m above it.
+    void MeasureThreePoints() {
+        ASSERT_NO_FATAL_FAILURE(LoadPhotosAndRecognise());
+        ASSERT_NO_FATAL_FAILURE(MarkStereo({{1.5, 1.0, 0}, {-2.0, -1.5, 0}, {2.0, -2.0, 0.3}}));
     }
     void FitPlan() {
         frame->plans.Show(1);
@@ -397,6 +420,33 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row, 1)).center());
         Press(Control<QPushButton>(D::BmpPath, "10233"));
+    }
+
+    // Ctrl+P, the boxes of "Печать" ticked as given (by the keyboard), the
+    // printer set up, then OK.
+    void PrintTicked(bool left, bool right, bool plan, bool colour) {
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        QApplication::processEvents();
+        QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+        QApplication::processEvents();
+        QDialog* dialog = Dialog(D::MyPrint);
+        ASSERT_NE(dialog, nullptr);
+        const std::pair<const char*, bool> boxes[] = {{"printLeft", left},
+                                                      {"printRight", right},
+                                                      {"printPlan", plan},
+                                                      {"printColor", colour}};
+        for (auto [name, on] : boxes) {
+            auto* box = dialog->findChild<QCheckBox*>(name);
+            ASSERT_NE(box, nullptr) << name;
+            if (box->isChecked() != on) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+            }
+            ASSERT_EQ(box->isChecked(), on) << name;
+        }
+        Press(dialog->findChild<QPushButton*>("printSetup"));
+        Press(dialog->findChild<QPushButton*>("ok"));
     }
 
     // Saved through "Сохранить" (asked for a name when the document has
