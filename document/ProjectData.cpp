@@ -540,7 +540,7 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         if (std::string text;
             wrong.empty() && xml.ChildText(found.front(), "rotPointz", text) &&
             (!SoundNumber(text, rec.lift) || std::abs(rec.lift) > platform::kSceneBoundMetres))
-            wrong = "высота места привязки на общем плане = " + text;
+            wrong = "высота места привязки на общем плане = " + ShortStoredText(text);
         if (!wrong.empty()) {
             readLosses.push_back("общий план: размещение мерного объекта №" + std::to_string(k) +
                                  " повреждено (" + wrong +

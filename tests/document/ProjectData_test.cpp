@@ -485,13 +485,17 @@ TEST_F(ProjectDataTest, APlacingKeepsTheHeightItShowsItsPlanAt) {
     EXPECT_TRUE(read.readLosses.empty());
     EXPECT_EQ(read.WriteCommonData(), text);
 
+    const std::string digits(5000, '7');
+    const std::string quotedShort =
+        "высота места привязки на общем плане = " + digits.substr(0, 30) + "...";
     const struct {
-        const char* height;
+        std::string height;
         const char* loss;  // nullptr: read
     } damaged[] = {
         {"abc", "высота места привязки на общем плане = abc"},
         {"nan", "высота места привязки на общем плане = nan"},
         {"-1e300", "высота места привязки на общем плане = -1e300"},
+        {digits, quotedShort.c_str()},
         {"0.5", nullptr},
     };
     for (const auto& d : damaged) {
