@@ -19,6 +19,7 @@
 #include "document/ProjectData.h"
 #include "model/BmpRect.h"
 #include "model/Err.h"
+#include "model/Geometry.h"
 #include "model/Manag.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
@@ -375,25 +376,24 @@ std::string PhotoInWords(const PhotoSet& photos, const Manag& page) {
         if (p == &page)
             break;
     }
-    std::string file = page.pagePicture->GetFilePath();
-    if (file.empty())
-        file = page.filePath;
-    file = file.substr(
-        file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    const std::string& path = page.pagePicture->GetFilePath();
+    const std::string file = FileNameOfPath(path.empty() ? page.filePath : path);
     return "снимок " + std::to_string(row) + (file.empty() ? "" : " (" + ShortStoredText(file) + ")");
 }
 
-// Each photo's loss named by the photo (PhotoLoss).
+// Each photo's loss named by the photo (PhotoLoss); `streamOf` gives the
+// stream each page read came from.
 void NamePhotos(std::vector<std::string>& lines, const PhotoSet* photos,
-                const std::map<int, const Manag*>& pageOfStream) {
+                const std::map<const Manag*, int>& streamOf) {
     for (std::string& line : lines) {
         if (line.empty() || line.front() != '\x01')
             continue;
         const std::size_t end = line.find('\x01', 1);
         const int stream = std::atoi(line.substr(1, end - 1).c_str());
-        const auto it = pageOfStream.find(stream);
-        const std::string photo = photos && it != pageOfStream.end()
-                                      ? PhotoInWords(*photos, *it->second)
+        const auto it = std::find_if(streamOf.begin(), streamOf.end(),
+                                     [stream](const auto& read) { return read.second == stream; });
+        const std::string photo = photos && it != streamOf.end()
+                                      ? PhotoInWords(*photos, *it->first)
                                       : "снимок (поток " + PageStreamName(stream) + ")";
         line = photo + ": " + line.substr(end + 1);
     }
@@ -917,8 +917,9 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     std::vector<std::string> lost;
     std::string sidesMessage;
     HeldMessages held;
-    // The page each page stream gave, to name its losses by its photo.
-    std::map<int, const Manag*> pageOfStream;
+    // The stream each page came from, to name its losses: the pages may be
+    // in another order by the time their points are read.
+    std::map<const Manag*, int> streamOf;
     try {
         ApplyCommonData(settings, blocks.front());
         lost.insert(lost.end(), readLosses.begin(), readLosses.end());
@@ -932,9 +933,6 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         // document stored still name the pages it meant.
         std::map<const Manag*, int> stored;
         std::vector<int> unused;
-        // The stream each page came from, to name its losses: the pages may
-        // be in another order by the time their points are read.
-        std::map<const Manag*, int> streamOf;
         int pagesRead = 0, number = 0;
         for (std::size_t k = 0; k < checked.pages.size(); ++k) {
             const CheckedPage& checkedPage = checked.pages[k];
@@ -978,7 +976,6 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 for (const std::string& s : skipped)
                     lost.push_back(PhotoLoss(i, s));
                 streamOf[page] = i;
-                pageOfStream[i] = page;
                 ++pagesRead;
                 if (page->FindOrientir())
                     stored[page] = ++number;
@@ -1195,7 +1192,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         return false;
     }
 
-    NamePhotos(lost, photos, pageOfStream);
+    NamePhotos(lost, photos, streamOf);
     std::vector<std::string> told = held.Release();
     if (!sidesMessage.empty())
         told.insert(told.begin(), sidesMessage);

@@ -204,10 +204,8 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
             double v;
             if (doc.ChildNumber(h, "bOrientChange", v))
                 bOrientChange = v != 0;
-            if (doc.ChildNumber(h, "orientNumber", v))
-                ReadIntIn(doc, h, "orientNumber", 1, 6, orientNumber);
-            if (doc.ChildNumber(h, "rotCount", v))
-                ReadIntIn(doc, h, "rotCount", -3, 3, rotCount);
+            ReadIntIn(doc, h, "orientNumber", 1, 6, orientNumber);
+            ReadIntIn(doc, h, "rotCount", -3, 3, rotCount);
             break;
         }
         for (const XmlRange& el : xmlDoc.FindChildren(root, "Object")) {
