@@ -266,9 +266,6 @@ public:
     // document stayed: the choice was cancelled or the file refused before
     // anything was read.
     bool OpenDocumentFile(const std::string& path);
-    // The document of that file, unchanged since it was read and now with
-    // its camera, is read again; another one is computed where it stands.
-    void ReadAgainWithCamera(const std::string& path);
     void ClearDocument();
     // The "Вид" menu as a popup at a point of a view (right-button release).
     void ShowViewMenu(ViewWidget* view, QPoint at);
@@ -367,6 +364,9 @@ private:
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
     void EndPlanTool();
+    // The document of that file, unchanged since it was read and now with
+    // its camera, is read again; another one is computed where it stands.
+    void ReadAgainWithCamera(const std::string& path);
     // The Plan view shows plan `index`: what waits for its click on the plan
     // shown so far is placed there first and that plan's tool ends, so
     // nothing is left half made on a plan no longer shown.

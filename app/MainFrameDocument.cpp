@@ -84,21 +84,19 @@ void CMainFrame::CameraAddedToDatabase() {
 }
 
 void CMainFrame::ReadAgainWithCamera(const std::string& path) {
-    if (projectData.docPath != path) {
-        RecomputeOrientation(true);
-        RedrawAllViews();
-        return;
+    if (projectData.docPath == path) {
+        ResetMode(false);
+        if (OpenDocumentFile(path)) {
+            SetDefaultLayout();
+            for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+                FitToWindow(v);
+            return;
+        }
     }
-    ResetMode(false);
-    if (!OpenDocumentFile(path)) {
-        // Not read: the document stays, computed where it stands.
-        RecomputeOrientation(true);
-        RedrawAllViews();
-        return;
-    }
-    SetDefaultLayout();
-    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
-        FitToWindow(v);
+    // Another document by now, or this one not read: it stays, computed
+    // where it stands.
+    RecomputeOrientation(true);
+    RedrawAllViews();
 }
 
 std::string CMainFrame::UncomputedPlanReason() const {

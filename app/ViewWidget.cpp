@@ -420,13 +420,9 @@ void ViewWidget::FitToWindow() {
         return;
     try {
         if (id_ == ViewId::Plan) {
-            // The part under the group palette stays free.
-            CMainFrame* frame = MainFrameInstance();
             if (PlanManagers* plans = PlanManagersInstance()) {
-                port_.FitToBounds(plans->Shown().EstimateBounds(),
-                                  frame ? frame->PlanPaletteMargin() : 0);
+                FitPlan(*plans);
                 settleFit_ = true;
-                fitted_ = port_.GetMatrix();
             }
         } else if (Manag* page = ShellInstance().ShownPage(id_)) {
             // The photo alone: points and their labels beside it would make
@@ -672,6 +668,13 @@ constexpr int kSettleRounds = 8;
 
 }  // namespace
 
+void ViewWidget::FitPlan(PlanManagers& plans) {
+    // The part under the group palette stays free.
+    CMainFrame* frame = MainFrameInstance();
+    port_.FitToBounds(plans.Shown().EstimateBounds(), frame ? frame->PlanPaletteMargin() : 0);
+    fitted_ = port_.GetMatrix();
+}
+
 void ViewWidget::PaintPlan(QPainter& g) {
     PlanManagers* plans = PlanManagersInstance();
     if (!plans)
@@ -682,16 +685,14 @@ void ViewWidget::PaintPlan(QPainter& g) {
         g.restore();
         if (!settleFit_ || round == kSettleRounds || !SameMatrix(port_.GetMatrix(), fitted_))
             break;
-        CMainFrame* frame = MainFrameInstance();
+        const ViewPort::Matrix drawnAt = fitted_;
         try {
-            port_.FitToBounds(plans->Shown().EstimateBounds(),
-                              frame ? frame->PlanPaletteMargin() : 0);
+            FitPlan(*plans);
         } catch (const Err&) {
             break;
         }
-        if (SameMatrix(port_.GetMatrix(), fitted_))
+        if (SameMatrix(fitted_, drawnAt))
             break;
-        fitted_ = port_.GetMatrix();
         g.fillRect(rect(), Qt::white);
     }
     settleFit_ = false;

@@ -9,6 +9,7 @@
 #include "model/ViewPort.h"
 
 class ManagPlan;
+class PlanManagers;
 class Shape;
 
 // The status-bar text for a click beside the photo in a mode that places points.
@@ -182,6 +183,8 @@ private:
     // pan since then is left as it is.
     bool settleFit_ = false;
     ViewPort::Matrix fitted_;
+    // Fits the shown plan into the view and keeps the transform in `fitted_`.
+    void FitPlan(PlanManagers& plans);
     // Draws the shown plan; a fit still to settle is drawn, fitted again and
     // drawn again until it holds.
     void PaintPlan(QPainter& g);

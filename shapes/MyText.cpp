@@ -373,47 +373,46 @@ void MyText::OnEditClick(const ViewPort& vp) {
         EditedTextInstance() = this;
         return;
     }
+    if (iState != 1 && iState != 2)
+        return;
+    const bool anchorPlaced = iState == 1;
+    TakeEditEnd(vp);
+    if (anchorPlaced && bVinLine) {
+        iState = 2;
+        EditedTextInstance() = nullptr;
+        return;
+    }
+    FinishEdit();
+    RefreshPlan();
+}
+
+bool MyText::EndEditWhereShown(const ViewPort& vp) {
+    if (!backupCopy || (iState != 1 && iState != 2))
+        return false;
+    TakeEditEnd(vp);
+    FinishEdit();
+    return true;
+}
+
+void MyText::TakeEditEnd(const ViewPort& vp) {
     // A node keeps its whole identity, the photo of a single-photo point
     // included, so the end is found again after saving.
     const DimPoint r = ClickRecord(vp);
     if (iState == 1) {
         nodeA = SnappedNode();
         DimPoint1 = r;
-        if (bVinLine) {
-            iState = 2;
-            EditedTextInstance() = nullptr;
-            return;
-        }
-    } else if (iState == 2) {
+    } else {
         nodeB = SnappedNode();
         DimPoint2 = r;
-    } else {
-        return;
     }
-    iState = 0;
-    backupCopy.reset();
-    RefreshPlan();
-    frame.bEditIdle = true;
-    EditedTextInstance() = nullptr;
 }
 
-bool MyText::EndEditWhereShown(const ViewPort& vp) {
-    if (!backupCopy || (iState != 1 && iState != 2))
-        return false;
-    const DimPoint r = ClickRecord(vp);
-    if (iState == 1) {
-        nodeA = SnappedNode();
-        DimPoint1 = r;
-    } else {
-        nodeB = SnappedNode();
-        DimPoint2 = r;
-    }
+void MyText::FinishEdit() {
     iState = 0;
     backupCopy.reset();
     FrameState().bEditIdle = true;
     if (EditedTextInstance() == this)
         EditedTextInstance() = nullptr;
-    return true;
 }
 
 void MyText::CancelEdit() {

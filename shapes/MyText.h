@@ -102,6 +102,11 @@ private:
     // The point a click places: the snapped node (with its identity) or the cursor.
     DimPoint ClickRecord(const ViewPort& vp) const;
     MapNode* SnappedNode() const;
+    // An edit's click: the anchor (state 1) or the leader end (state 2)
+    // goes where the click points.
+    void TakeEditEnd(const ViewPort& vp);
+    // The edit is over with the new words kept.
+    void FinishEdit();
     // The node is still on the text's list (or a corner of its measuring
     // object); a deleted one is not.
     bool Holds(const MapNode* node) const;
