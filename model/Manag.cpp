@@ -62,22 +62,22 @@ void Manag::StartNewShape(int shapeType) {
         bCreating = false;
         return;
     }
-    // A shape still held by the creation tool is abandoned, not leaked; one
-    // resumed belongs to the list.
-    if (newShapeTool.shape && newShapeTool.shape != shape && !newShapeTool.resumed)
-        delete newShapeTool.shape;
-    placedShape = shape;
     shape->orientNumber = orientNumber;
-    newShapeTool.shape = shape;
-    newShapeTool.resumed = false;
-    currentTool = &newShapeTool;
+    ArmNewShapeTool(*shape, false);
     shape->SetOwner(&nodeList);
+}
+
+void Manag::ArmNewShapeTool(Shape& shape, bool resumed) {
+    if (newShapeTool.shape && newShapeTool.shape != &shape && !newShapeTool.resumed)
+        delete newShapeTool.shape;
+    placedShape = &shape;
+    newShapeTool.shape = &shape;
+    newShapeTool.resumed = resumed;
+    currentTool = &newShapeTool;
 }
 
 void Manag::ResumeOrientir(Orientir& object) {
     bCreating = true;
-    if (newShapeTool.shape && newShapeTool.shape != &object && !newShapeTool.resumed)
-        delete newShapeTool.shape;
     // The corners something on the photo hangs on stay: taking one back
     // would leave that drawing on nothing.
     object.minCorners = 0;
@@ -88,10 +88,7 @@ void Manag::ResumeOrientir(Orientir& object) {
                     if (*ref == &object.corners[i])
                         object.minCorners = std::max<std::uint64_t>(object.minCorners, i + 1);
     object.redoCorners.clear();
-    placedShape = &object;
-    newShapeTool.shape = &object;
-    newShapeTool.resumed = true;
-    currentTool = &newShapeTool;
+    ArmNewShapeTool(object, true);
 }
 
 Orientir* Manag::FindUnfinishedOrientir() {

@@ -245,6 +245,9 @@ protected:
     // Makes the drawing list a copy of the current snapshot.
     void RestoreCurrentSnapshot();
     Snapshot TakeSnapshot();
+    // The creation tool takes `shape`, new or `resumed` from the list; one
+    // it still held is abandoned, not leaked, unless the list owns it.
+    void ArmNewShapeTool(Shape& shape, bool resumed);
     // The stored copy each live drawing object last matched.
     std::unordered_map<const Shape*, std::shared_ptr<StoredShape>> storedOf_;
     ShapeList retired;

@@ -443,8 +443,7 @@ void ManagPlan::RemoveDependants(MapNode* node, bool withTexts) {
     // What the general plan drew on this point goes with it, as this
     // plan's own drawing does.
     PlanManagers* plans = PlanManagersInstance();
-    if (plans && orientNumber >= 1 && orientNumber < PlanManagers::kCount &&
-        &plans->Plan(orientNumber) == this)
+    if (plans && plans->IsPartialPlan(*this))
         plans->General().SourceNodeGoes(*this, *node, withTexts);
 }
 
@@ -452,8 +451,7 @@ void ManagPlan::ChangedByDeletion() {
     EndRedoByChange();
     // The general plan shows this plan's points: it changes with them.
     PlanManagers* plans = PlanManagersInstance();
-    if (plans && orientNumber >= 1 && orientNumber < PlanManagers::kCount &&
-        &plans->Plan(orientNumber) == this && plans->General().FindPart(*this))
+    if (plans && plans->IsPartialPlan(*this) && plans->General().FindPart(*this))
         plans->General().EndRedoByChange();
 }
 

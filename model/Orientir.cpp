@@ -169,18 +169,24 @@ bool Orientir::IsCounterClockwise(const std::vector<PointD>& pts) {
 
 // ---------------------------------------------------------------- the corner check
 
+namespace {
+
+// `v` along a side of `side` pixels of the room's photo.
+bool WithinPhoto(const Orientir::CornerRoom& room, double v, double side) {
+    if (!(room.width > 0 && room.height > 0))
+        return std::abs(v) <= Orientir::CornerRoom::kAnyPhoto;
+    const double margin = std::max(room.width, room.height);
+    return v >= -margin && v <= side + margin;
+}
+
+}  // namespace
+
 bool Orientir::CornerRoom::HoldsX(double x) const {
-    if (!(width > 0 && height > 0))
-        return std::abs(x) <= kAnyPhoto;
-    const double margin = std::max(width, height);
-    return x >= -margin && x <= width + margin;
+    return WithinPhoto(*this, x, width);
 }
 
 bool Orientir::CornerRoom::HoldsY(double y) const {
-    if (!(width > 0 && height > 0))
-        return std::abs(y) <= kAnyPhoto;
-    const double margin = std::max(width, height);
-    return y >= -margin && y <= height + margin;
+    return WithinPhoto(*this, y, height);
 }
 
 Orientir::CornerFault Orientir::CheckCorner(const std::vector<PointD>& pts, std::size_t index,
@@ -570,12 +576,8 @@ void Orientir::SetCorners(PointD a, PointD b, PointD c, PointD d) {
             corners.emplace_back(p[i], kCornerNames[i]);
             continue;
         }
-        MapNodeOrient& corner = corners[i];
-        corner.iState = 0;
-        corner.position = p[i];
-        corner.X = p[i].x;
-        corner.Y = p[i].y;
-        corner.Z = 0;
+        corners[i].iState = 0;
+        corners[i].SetPoint3D(p[i].x, p[i].y, 0);
     }
 }
 

@@ -90,11 +90,11 @@ public:
     // The drawing of one of these partial plans changed: the general plan
     // shows it at once when shown, else the next time it is.
     void DrawingChangedOn(ManagPlan& plan);
+    // One of the six partial plans held here (not a copy of one).
+    bool IsPartialPlan(const ManagPlan& plan) const;
 
 private:
     void NewGeneralPlan();
-    // One of the six partial plans held here (not a copy of one).
-    bool IsPartialPlan(const ManagPlan& plan) const;
 
     std::array<std::unique_ptr<ManagPlan>, kCount> plans_;
     ManagPlanSum* general_ = nullptr;  // plans_[0]

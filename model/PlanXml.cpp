@@ -27,12 +27,11 @@ std::string TypeOf(const XmlDoc& xml, XmlRange el) {
 // a value that names no plan, with the value as stored in `stored`.
 bool SeriesOf(const XmlDoc& xml, XmlRange el, int& series, std::string* stored = nullptr) {
     double v = 1;
-    std::string text;
-    const XmlDoc::Stored read = xml.ChildFinite(el, "orientNumber", v, &text);
-    if (read == XmlDoc::Stored::Unreadable || v < 0 || v >= PlanManagers::kCount ||
-        v != std::floor(v)) {
-        if (stored && !xml.ChildText(el, "orientNumber", *stored))
-            *stored = text;
+    if (xml.ChildFinite(el, "orientNumber", v) == XmlDoc::Stored::Unreadable || v < 0 ||
+        v >= PlanManagers::kCount || v != std::floor(v)) {
+        // Refused, the value is there: a missing one counts as 1.
+        if (stored)
+            xml.ChildText(el, "orientNumber", *stored);
         return false;
     }
     series = static_cast<int>(v);

@@ -395,9 +395,3 @@ ObjectToRead TakenAsChecked(const XmlDoc& xml, XmlRange el, const CheckedValues&
         return {&xml, el};
     return {&doc, taken.front().range};
 }
-
-std::string ImpossibleStoredValue(const XmlDoc& xml, XmlRange el, double bound,
-                                  const std::string& limit) {
-    // The kind is not known here: the values of every kind are checked.
-    return CheckStoredValues(xml, el, "*", bound, limit).leftOut;
-}

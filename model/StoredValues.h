@@ -39,8 +39,9 @@ struct CheckedValues {
 
 // Checks every stored value of the "Object" element `el` of kind `type`
 // (places, sizes, counts, numbers of points and pages, colours, widths,
-// heights, flags). Places and distances must lie within `bound` of 0
-// (`limit` says the bound in words).
+// heights, flags; "*" when the kind is not known: those of every kind).
+// Places and distances must lie within `bound` of 0 (`limit` says the
+// bound in words).
 CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::string& type,
                                 double bound, const std::string& limit);
 
@@ -52,7 +53,3 @@ struct ObjectToRead {
 };
 ObjectToRead TakenAsChecked(const XmlDoc& xml, XmlRange el, const CheckedValues& checked,
                             XmlDoc& doc);
-
-// The first value `el` cannot be read with (CheckStoredValues' leftOut).
-std::string ImpossibleStoredValue(const XmlDoc& xml, XmlRange el, double bound,
-                                  const std::string& limit);

@@ -62,7 +62,7 @@ TEST(StoredValues, EachKindNamesItsDamagedValueAndWhereItStands) {
         sound.LoadString(Stream(d, d.body));
         const auto objects = sound.FindChildren(sound.RootRange(), "Object");
         ASSERT_EQ(objects.size(), 1u);
-        EXPECT_EQ(ImpossibleStoredValue(sound, objects.front(), 100000, "100 км"), "");
+        EXPECT_EQ(CheckStoredValues(sound, objects.front(), "*", 100000, "100 км").leftOut, "");
         EXPECT_EQ(DrawingKindInWords(sound, objects.front(), d.type), d.kind);
         for (const char* value : {"nan", "inf", "-inf", "", "abc", "1e", "1e300", "-1e300"}) {
             SCOPED_TRACE(value);
@@ -73,7 +73,7 @@ TEST(StoredValues, EachKindNamesItsDamagedValueAndWhereItStands) {
             XmlDoc damaged;
             damaged.LoadString(Stream(d, body));
             const auto el = damaged.FindChildren(damaged.RootRange(), "Object").front();
-            const std::string said = ImpossibleStoredValue(damaged, el, 100000, "100 км");
+            const std::string said = CheckStoredValues(damaged, el, "*", 100000, "100 км").leftOut;
             const std::string expected =
                 std::string(d.said) + " «" + value + "» " +
                 (value[0] && std::string(value).find("e300") != std::string::npos
@@ -91,8 +91,9 @@ TEST(StoredValues, ALayerDepthIsNamedAsSuch) {
     body.replace(body.find("<z>0.5</z>"), 10, "<z>nan</z>");
     XmlDoc xml;
     xml.LoadString(Stream(crater, body));
-    EXPECT_EQ(ImpossibleStoredValue(xml, xml.FindChildren(xml.RootRange(), "Object").front(),
-                                    100000, "100 км"),
+    EXPECT_EQ(CheckStoredValues(xml, xml.FindChildren(xml.RootRange(), "Object").front(), "*",
+                                100000, "100 км")
+                  .leftOut,
               "слой: глубина «nan» не число");
 }
 
