@@ -17,7 +17,6 @@
 #include "exports/PixelExport.h"
 #include "model/BmpRect.h"
 #include "model/MainFrameState.h"
-#include "model/Orientir.h"
 #include "model/ToolMode.h"
 #include "orientation/Calculate.h"
 #include "platform/FileDialog.h"
@@ -100,10 +99,8 @@ void CMainFrame::ReadAgainWithCamera(const std::string& path) {
 }
 
 std::string CMainFrame::UncomputedPlanReason() const {
-    const bool measured = std::any_of(photoSet.pages.begin(), photoSet.pages.end(), [](Manag* p) {
-        const Orientir* object = p->FindOrientir();
-        return object && object->corners.size() >= 4;
-    });
+    const bool measured = std::any_of(photoSet.pages.begin(), photoSet.pages.end(),
+                                      [](Manag* p) { return p->HasCompleteOrientir(); });
     if (!measured || (!photoSet.planPointsPending && HasCalibration(*camera)))
         return {};
     const ProjectData& doc = projectData;

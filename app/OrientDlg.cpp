@@ -80,7 +80,7 @@ Orientir* ArmedOrientir(Manag* page) {
 // The photo's measuring object has its four corners: one short of a corner
 // is still to be set.
 bool ObjectSet(Manag* page) {
-    return page && page->FindOrientir() && !page->FindUnfinishedOrientir();
+    return page && page->HasCompleteOrientir();
 }
 
 // The photos whose objects are short of a corner.
@@ -372,11 +372,8 @@ void OrientDlg::OnRecognizeAruco() {
         const HeldRedraws held;
         // Objects short of a corner that a marker completed bring their
         // photos' points onto the Plan.
-        std::vector<const Manag*> completed;
-        for (Manag* page : unfinished)
-            if (ObjectSet(page))
-                completed.push_back(page);
-        frame_.camera->RecomputeWithCompleted(completed);
+        frame_.camera->RecomputeWithCompleted(
+            std::any_of(unfinished.begin(), unfinished.end(), ObjectSet));
         if (planWasEmpty)
             frame_.FitToWindow(ViewId::Plan);
         RefreshStatus();
@@ -410,7 +407,7 @@ void OrientDlg::OnObjectSet() {
     // An object the open left short of a corner poses its photo at once:
     // its points wait for nothing else.
     if (resumed && ObjectSet(resumed))
-        frame_.camera->RecomputeWithCompleted({resumed});
+        frame_.camera->RecomputeWithCompleted(true);
     UpdateControls();
 }
 

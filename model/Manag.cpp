@@ -96,6 +96,11 @@ Orientir* Manag::FindUnfinishedOrientir() {
     return o && o->corners.size() < 4 ? o : nullptr;
 }
 
+bool Manag::HasCompleteOrientir() {
+    const Orientir* o = FindOrientir();
+    return o && o->corners.size() >= 4;
+}
+
 void Manag::EndCurrentTool() {
     bCreating = false;
     currentTool->Leave();

@@ -67,6 +67,9 @@ public:
     // The page's measuring object when it has fewer than four corners (a
     // damaged document's, or one whose corners were taken back), else null.
     Orientir* FindUnfinishedOrientir();
+    // The page has a measuring object with its four corners: its photo can
+    // be posed.
+    bool HasCompleteOrientir();
     // The first measuring object of the list, or null.
     static Orientir* FirstOrientir(const ShapeList& list);
     OrientLine* FindOrientLine();

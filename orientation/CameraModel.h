@@ -1,13 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include <opencv2/core.hpp>
 
 #include "orientation/CalibrationRecord.h"
 #include "orientation/SimpleModelRecord.h"
-
-class Manag;
 
 // The one camera of the program: the calibrated pinhole model with the two
 // OpenCV matrices built from it, which every pose and ray computation reads,
@@ -36,10 +32,11 @@ public:
     // After anything that changes the geometry: the poses (when asked), then
     // every length that depends on them.
     void RecomputeOrientation(bool withPoses);
-    // RecomputeOrientation with poses, once the measuring objects of these
-    // photos, left short of a corner by the open, were completed: their
-    // points come onto the Plan as an open of the saved document puts them.
-    void RecomputeWithCompleted(const std::vector<const Manag*>& completed);
+    // RecomputeOrientation with poses; with `objectsCompleted` (measuring
+    // objects the open left short of a corner were just completed) their
+    // photos' points come onto the Plan as an open of the saved document
+    // puts them.
+    void RecomputeWithCompleted(bool objectsCompleted);
 
     // Takes a database record as the document's camera: its ten values, then
     // both matrices in the landscape form.

@@ -480,9 +480,8 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
         if (page && HasPicture(*page)) {
             ++count;
             // An object short of a corner is searched for as none.
-            job.kind = page->FindOrientir() && !page->FindUnfinishedOrientir()
-                           ? PhotoJob::Kind::Oriented
-                           : PhotoJob::Kind::Search;
+            job.kind =
+                page->HasCompleteOrientir() ? PhotoJob::Kind::Oriented : PhotoJob::Kind::Search;
         }
     }
     int shown = 0;

@@ -253,10 +253,10 @@ void CameraModel::RecomputeOrientation(bool withPoses) {
         ShellInstance().RedrawView(ViewId::LeftPhoto);
 }
 
-void CameraModel::RecomputeWithCompleted(const std::vector<const Manag*>& completed) {
+void CameraModel::RecomputeWithCompleted(bool objectsCompleted) {
     // Their points come onto the Plan in the pass, as an open puts them;
     // what stands there already stays.
-    if (PhotoSet* photos = PhotoSetInstance(); photos && !completed.empty())
+    if (PhotoSet* photos = PhotoSetInstance(); photos && objectsCompleted)
         photos->planPointsPending = true;
     RecomputeOrientation(true);
 }
