@@ -56,6 +56,9 @@ inline QImage Shown(QWidget* view) {
 inline QImage SettledShown(QWidget* view) {
     QImage shot;
     for (int round = 0; round < 20; ++round) {
+        // A decode counts when it starts: one a paint began before the count
+        // is read must land first, or the grab shows its picture missing.
+        EncodedPicture::WaitForBackgroundDecodes();
         const auto decodes = EncodedPicture::DecodeCount();
         shot = Shown(view);
         EncodedPicture::WaitForBackgroundDecodes();
