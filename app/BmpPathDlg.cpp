@@ -368,10 +368,15 @@ bool BmpPathDlg::LoadIntoView(ViewId view, const std::string& path, std::string&
 }
 
 void BmpPathDlg::OnLoadPhotos() {
+    if (frame_.RefusedWhileBusy())
+        return;
     const std::vector<std::string> paths =
         platform::AskOpenFileNames("Выберите снимок", {{"JPEG", "*.JPG;*.JPEG"}});
     if (paths.empty())
         return;
+    // The dialog, its list and the photo set stay until the loop ends: a
+    // close of the dialog or of the window stops it after the photo in hand.
+    const CMainFrame::Work work(frame_, "загрузка снимков");
     LoadProcDlg* progress = ShowLoadProgress(&frame_);
     progress->Bar()->setRange(0, static_cast<int>(paths.size()));
     progress->Bar()->setValue(0);
@@ -406,6 +411,8 @@ void BmpPathDlg::OnLoadPhotos() {
         }
         progress->Bar()->setValue(++handled);
         frame_.PumpOneMessage();
+        if (frame_.CloseHeld())
+            break;
     }
     delete progress;
 }
@@ -495,6 +502,8 @@ void BmpPathDlg::OnFinish() {
 }
 
 void BmpPathDlg::OnClose() {
+    if (frame_.HoldClose(*this))
+        return;
     UpdateData();
     closing_ = true;
     hide();
@@ -531,6 +540,10 @@ bool BmpPathDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BmpPathDlg::closeEvent(QCloseEvent* event) {
+    if (frame_.HoldClose(*this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     OnClose();
 }

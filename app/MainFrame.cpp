@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -416,8 +417,10 @@ void CMainFrame::BuildMenus() {
             // too (and the toolbar's button with it): afterwards each shows
             // the mode that is.
             if (h != handlers.end())
-                connect(a, &QAction::triggered, this, [this, run = h->second] {
-                    run();
+                connect(a, &QAction::triggered, this, [this, id = item.id, run = h->second] {
+                    // "Выход" is a close: held like the window's own.
+                    if (id == 57665 || !RefusedWhileBusy())
+                        run();
                     UpdateCheckMarks();
                 });
             else
@@ -497,11 +500,73 @@ void CMainFrame::PumpOneMessage() {
     // the middle of another. A batch job that holds the redraws pumps on its
     // own schedule (its progress window), not once per step.
     if (!FrameState().bRedraw) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Pump();
 }
 
 void CMainFrame::PumpWhileWaiting() {
+    Pump();
+}
+
+void CMainFrame::Pump() {
+    // Whatever still comes through (a close from the window manager, a
+    // posted command) finds the work running and waits or is refused.
+    ++pumpDepth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --pumpDepth_;
+    PostHeldCloses();
+}
+
+CMainFrame::Work::Work(CMainFrame& frame, const char* what)
+    : frame_(frame), outer_(frame.workName_) {
+    ++frame_.workDepth_;
+    frame_.workName_ = what;
+}
+
+CMainFrame::Work::~Work() {
+    frame_.workName_ = outer_;
+    --frame_.workDepth_;
+    frame_.PostHeldCloses();
+}
+
+bool CMainFrame::HoldClose(QWidget& window) {
+    if (!Busy())
+        return false;
+    const bool known = std::any_of(heldCloses_.begin(), heldCloses_.end(),
+                                   [&window](const QPointer<QWidget>& w) { return w == &window; });
+    if (!known)
+        heldCloses_.emplace_back(&window);
+    return true;
+}
+
+void CMainFrame::PostHeldCloses() {
+    if (heldCloses_.empty() || heldClosesPosted_ || Busy())
+        return;
+    heldClosesPosted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { DeliverHeldCloses(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::DeliverHeldCloses() {
+    heldClosesPosted_ = false;
+    // Reached from a later pump of the same handler: the next quiet moment.
+    if (Busy())
+        return;
+    std::vector<QPointer<QWidget>> held;
+    held.swap(heldCloses_);
+    // The dialogs first: the window's question then sees what their close did.
+    std::stable_partition(held.begin(), held.end(),
+                          [this](const QPointer<QWidget>& w) { return w != this; });
+    for (const QPointer<QWidget>& window : held)
+        if (window)
+            window->close();
+}
+
+bool CMainFrame::RefusedWhileBusy() {
+    if (!Busy())
+        return false;
+    const std::string what = workName_ ? std::string("идёт ") + workName_ : "программа занята";
+    ShowStatusText("Команда не выполнена: " + what + ". Дождитесь окончания.");
+    return true;
 }
 
 void CMainFrame::ShowViewMenu(ViewWidget* view, QPoint at) {
@@ -1179,6 +1244,12 @@ void CMainFrame::OnFitToWindow() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Work running now would find its dialog and data gone, and the save
+    // question would see only what is in place so far.
+    if (HoldClose(*this)) {
+        event->ignore();
+        return;
+    }
     ResetMode(false);
     if (WorkAtRisk() && !SaveOrDiscard()) {
         event->ignore();

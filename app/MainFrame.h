@@ -116,6 +116,34 @@ public:
     Manag* ShownPage(ViewId view) const override { return SceneShell::ShownPage(view); }
     Manag* ShownPlan() const override { return SceneShell::ShownPlan(); }
 
+    // --- work that lets the window answer while it runs ---
+    // Loading photos, recognition, opening a document: while one runs (or
+    // any work pumps the window's events), what would pull its data from
+    // under it waits. A close of the window or of the dialog that runs the
+    // work is held until the work is over, and then comes (the save
+    // question with it); a command is refused with a word in the status bar.
+    class Work {
+    public:
+        // `what` names the work in the refusal ("загрузка снимков").
+        Work(CMainFrame& frame, const char* what);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        CMainFrame& frame_;
+        const char* outer_;
+    };
+    bool Busy() const { return workDepth_ > 0 || pumpDepth_ > 0; }
+    // True when work runs: the close of `window` is then held and comes
+    // once the work is over. The caller leaves the window as it is.
+    bool HoldClose(QWidget& window);
+    // A close waits for the work: work that can stop between its steps
+    // stops.
+    bool CloseHeld() const { return !heldCloses_.empty(); }
+    // True (and the user told why) when a command must not start now.
+    bool RefusedWhileBusy();
+
     // --- the host of the feature dialogs ---
     QWidget* MainWindow() override { return this; }
     HostView* ViewOf(ViewId view) const override;
@@ -393,6 +421,13 @@ private:
     void ActivateNextView(int step);
     // The measuring-object dialog while it is open, else null.
     OrientDlg* OpenOrientDlg() const;
+    // The window's events run, user input excepted.
+    void Pump();
+    // The closes held for work come once no work runs (from the event
+    // loop, never inside the handler that ran the work).
+    void PostHeldCloses();
+    void DeliverHeldCloses();
+    std::function<void()> PaletteCommandOf(int buttonId);
 
     QSplitter* splitMain_ = nullptr;
     QSplitter* splitPhotos_ = nullptr;
@@ -408,6 +443,11 @@ private:
     QMenu* viewMenu_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     SaveProcDlg* saveProgress_ = nullptr;
+    int workDepth_ = 0;
+    int pumpDepth_ = 0;
+    const char* workName_ = nullptr;  // of the innermost Work
+    std::vector<QPointer<QWidget>> heldCloses_;
+    bool heldClosesPosted_ = false;
     // DocumentContent() and the notes when last saved or opened.
     std::string savedContent_, savedNotes_;
     struct OpenDialogEntry {

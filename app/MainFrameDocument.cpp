@@ -270,6 +270,9 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
             return false;
         chosen = *asked;
     }
+    // The open pumps the window's events between clearing the old document
+    // and filling the new one.
+    const Work work(*this, "открытие документа");
     // The open document goes only once the file has shown itself a document.
     bool discarded = false;
     const bool read = projectData.LoadDocument(chosen, [this, &discarded] {
@@ -388,6 +391,8 @@ void CMainFrame::FillRecentMenu() {
         const QString shown = QString::fromStdString(file).replace('&', QStringLiteral("&&"));
         QAction* a = recentMenu_->addAction(QString("%1 %2").arg(++index).arg(shown));
         connect(a, &QAction::triggered, this, [this, file] {
+            if (RefusedWhileBusy())
+                return;
             bNewChosen = false;
             OpenDocumentPath(file);
         });

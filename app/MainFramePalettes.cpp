@@ -16,6 +16,16 @@
 #include "model/ToolMode.h"
 
 std::function<void()> CMainFrame::PaletteCommand(int buttonId) {
+    std::function<void()> run = PaletteCommandOf(buttonId);
+    if (!run)
+        return {};
+    return [this, run = std::move(run)] {
+        if (!RefusedWhileBusy())
+            run();
+    };
+}
+
+std::function<void()> CMainFrame::PaletteCommandOf(int buttonId) {
     switch (buttonId) {
         case 10291:
         case 10180:

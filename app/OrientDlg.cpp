@@ -339,6 +339,10 @@ struct HeldRedraws {
 }  // namespace
 
 void OrientDlg::OnRecognizeAruco() {
+    if (frame_.RefusedWhileBusy())
+        return;
+    // The search pumps the window's events while its workers run.
+    const CMainFrame::Work work(frame_, "распознавание мерного объекта");
     const bool planWasEmpty = frame_.plans.Shown().nodeList.empty();
     const std::vector<Manag*> unfinished = Unfinished(frame_.photoSet);
     {
@@ -465,6 +469,8 @@ bool OrientDlg::KeepSidesAndRecompute(bool setNodeSize) {
 }
 
 void OrientDlg::OnClose() {
+    if (frame_.HoldClose(*this))
+        return;
     if (!KeepSidesAndRecompute(true))
         return;
     hide();
@@ -535,6 +541,10 @@ void OrientDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void OrientDlg::closeEvent(QCloseEvent* event) {
+    if (frame_.HoldClose(*this)) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
 }

@@ -153,6 +153,22 @@ void RaiseAllocationLimit() {
     });
 }
 
+QThreadPool& DecodePool();
+
+// Qt's own thread pool, which the scaling inside a decode may use, ends with
+// the application object; the display decodes end before it does.
+std::atomic<bool> g_waitAtApplicationEnd{false};
+
+void WaitForDecodesAtApplicationEnd() {
+    g_waitAtApplicationEnd = false;
+    DecodePool().waitForDone();
+}
+
+void WaitAtApplicationEnd() {
+    if (QCoreApplication::instance() && !g_waitAtApplicationEnd.exchange(true))
+        qAddPostRoutine(WaitForDecodesAtApplicationEnd);
+}
+
 QThreadPool& DecodePool() {
     // The cache is made first, so it outlives the pool, which waits for its
     // decodes when the program ends.
@@ -544,9 +560,17 @@ bool EncodedPicture::StartDecode(int divisor, QPointer<QObject> repaint) {
             decoding.repaint.push_back(std::move(repaint));
         pending.push_back(std::move(decoding));
     }
+    WaitAtApplicationEnd();
     DecodePool().start(
         [shared, bytes = bytes_, format = format_, size = fileSize_, id = images_->id, divisor] {
-            const QImage image = DecodeFile(*bytes, format, size, divisor);
+            bool wanted = false;
+            {
+                std::lock_guard lock(shared->mutex);
+                wanted = shared->alive;
+            }
+            // A decode still waiting when its picture went is dropped: it
+            // would only take a worker from the pictures shown.
+            const QImage image = wanted ? DecodeFile(*bytes, format, size, divisor) : QImage();
             std::lock_guard lock(shared->mutex);
             auto& pending = shared->pending;
             std::vector<QPointer<QObject>> repaint;
