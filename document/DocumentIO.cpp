@@ -998,6 +998,11 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         const bool pagesLost =
             !unused.empty() || checked.announced > static_cast<int>(checked.pages.size());
         ManagCount = pagesRead;
+        // Every series a photo names is in use, whatever count the settings
+        // gave (a damaged one gave 1): its placement is replayed below.
+        if (photos)
+            for (const Manag* page : photos->pages)
+                iMultiOrient = std::max(iMultiOrient, std::clamp(page->orientNumber, 1, 6));
 
         const std::set<int> left(unused.begin(), unused.end());
 
