@@ -17,6 +17,7 @@
 
 #include "document/PictureStreamNames.h"
 #include "document/ProjectData.h"
+#include "document/SettingsRead.h"
 #include "model/BmpRect.h"
 #include "model/Err.h"
 #include "model/Geometry.h"
@@ -998,9 +999,9 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         const bool pagesLost =
             !unused.empty() || checked.announced > static_cast<int>(checked.pages.size());
         ManagCount = pagesRead;
-        // Every series a photo names is in use, whatever count the settings
-        // gave (a damaged one gave 1): its placement is replayed below.
-        if (photos)
+        // A damaged count of measuring objects: every series a photo names
+        // is in use, and its placement is replayed below.
+        if (photos && SeriesCountTakenFromPhotos(*this))
             for (const Manag* page : photos->pages)
                 iMultiOrient = std::max(iMultiOrient, std::clamp(page->orientNumber, 1, 6));
 

@@ -1,4 +1,5 @@
 #include "document/ProjectData.h"
+#include "document/SettingsRead.h"
 
 #include <algorithm>
 #include <charconv>
@@ -263,6 +264,12 @@ ProjectSettings& DefaultSettings() {
 const bool g_defaultSettingsSet = (SetDefaultSettingsSource(&DefaultSettings), true);
 
 }  // namespace
+
+bool SeriesCountTakenFromPhotos(const ProjectData& data) {
+    const std::string said = "настройки документа: число мерных объектов ";
+    return std::any_of(data.readLosses.begin(), data.readLosses.end(),
+                       [&](const std::string& line) { return line.rfind(said, 0) == 0; });
+}
 
 ProjectData& ProjectDataInstance() {
     return g_installed ? *g_installed : DefaultProjectData();
