@@ -17,6 +17,7 @@
 
 #include "document/PictureStreamNames.h"
 #include "document/ProjectData.h"
+#include "document/SettingsRead.h"
 #include "model/BmpRect.h"
 #include "model/Err.h"
 #include "model/Geometry.h"
@@ -998,6 +999,11 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
         const bool pagesLost =
             !unused.empty() || checked.announced > static_cast<int>(checked.pages.size());
         ManagCount = pagesRead;
+        // A damaged count of measuring objects: every series a photo names
+        // is in use, and its placement is replayed below.
+        if (photos && SeriesCountTakenFromPhotos(*this))
+            for (const Manag* page : photos->pages)
+                iMultiOrient = std::max(iMultiOrient, std::clamp(page->orientNumber, 1, 6));
 
         const std::set<int> left(unused.begin(), unused.end());
 

@@ -1,9 +1,11 @@
 #include "document/ProjectData.h"
+#include "document/SettingsRead.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 #include "calibration/CameraBase.h"
 #include "model/BmpRect.h"
@@ -83,27 +85,6 @@ public:
     bool Text(const char* name, std::string& field) const {
         return xml_.ChildText(range_, name, field);
     }
-    // Written in decimal; read exactly when it is a plain count, else as the
-    // number the text starts with.
-    bool Unsigned64(const char* name, std::uint64_t& field) const {
-        std::string text;
-        if (!xml_.ChildText(range_, name, text))
-            return false;
-        std::uint64_t exact = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
-        if (ec == std::errc() && end == text.data() + text.size()) {
-            field = exact;
-            return true;
-        }
-        const double v = TextToDouble(text);
-        if (std::isnan(v) || v <= 0)
-            field = 0;
-        else if (v >= 18446744073709551615.0)
-            field = std::numeric_limits<std::uint64_t>::max();
-        else
-            field = static_cast<std::uint64_t>(v);
-        return true;
-    }
 
 private:
     template <class T, class Convert>
@@ -119,11 +100,140 @@ private:
     XmlRange range_;
 };
 
-// The three angles of a plan's turn, those present replacing the turn's.
-void ReadTurn(const Reader& in, PlanTurn& turn) {
-    in.Double("xAngRot", turn.x);
-    in.Double("yAngRot", turn.y);
-    in.Double("zAngRot", turn.z);
+using SettingField =
+    std::variant<bool ProjectSettings::*, int ProjectSettings::*, float ProjectSettings::*,
+                 double ProjectSettings::*, std::uint64_t ProjectSettings::*>;
+
+void SetField(bool& field, double v) {
+    field = v != 0;
+}
+void SetField(int& field, double v) {
+    field = ToInt(v);
+}
+void SetField(float& field, double v) {
+    field = ToFloat(v);
+}
+void SetField(double& field, double v) {
+    field = v;
+}
+void SetField(std::uint64_t& field, double v) {
+    field = static_cast<std::uint64_t>(v);
+}
+
+// A number as a Russian text writes it.
+std::string DecimalComma(std::string text) {
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+constexpr double kAnyInt = std::numeric_limits<int>::max();
+constexpr double kAnyCount = 18446744073709551615.0;
+constexpr double kSizeMost = 1000;  // node and label sizes: far beyond any use
+constexpr double kAngleMost = 360;  // a turn or tilt, degrees or radians
+
+// One value of the settings block: its element, what it is to the user, the
+// values it may hold (`aboveLo`: `lo` itself refused) and its field. A
+// damaged one takes a new document's value, said in its unit, unless
+// `takenWords` says what it takes.
+struct SettingValue {
+    const char* name;
+    const char* words;
+    double lo, hi;
+    bool whole;
+    SettingField field;
+    const char* unit = "";
+    bool aboveLo = false;
+    const char* takenWords = nullptr;
+};
+
+using PS = ProjectSettings;
+const SettingValue kSettingValues[] = {
+    {"b2dPlan", "плоский план", 0, 1, true, &PS::b2dPlan, "", false, "взято значение 1 (да)"},
+    {"b3dcoord", "высоты точек показаны", 0, 1, true, &PS::b3dcoord, "", false,
+     "взято значение 0 (нет)"},
+    {"iRadio3d", "вид, в котором показаны высоты точек", 1, 3, true, &PS::iRadio3d, "", false,
+     "взято значение 1 (левый снимок)"},
+    {"iZnak", "число знаков после запятой", 1, 3, true, &PS::iZnak},
+    {"iPageTab1", "открытая вкладка настроек", 0, 3, true, &PS::iPageTab1},
+    {"iBaseLine", "базовая линия", -kAnyInt, kAnyInt, true, &PS::iBaseLine},
+    {"dxfText", "высота текста для DXF", settingslimits::kDxfTextMin, settingslimits::kDxfTextMax,
+     false, &PS::dxfText, " м", true},
+    {"bShowOrient", "мерные объекты показаны", 0, 1, true, &PS::bShowOrient, "", false,
+     "взято значение 1 (да)"},
+    {"bShowNode", "точки показаны", 0, 1, true, &PS::bShowNode, "", false,
+     "взято значение 1 (да)"},
+    {"bShowTsNode", "точки стояния камер показаны", 0, 1, true, &PS::bShowTsNode, "", false,
+     "взято значение 1 (да)"},
+    {"bShowDimLine", "размеры показаны", 0, 1, true, &PS::bShowDimLine, "", false,
+     "взято значение 1 (да)"},
+    {"bShowText", "тексты показаны", 0, 1, true, &PS::bShowText, "", false,
+     "взято значение 1 (да)"},
+    {"bShowLine", "линии показаны", 0, 1, true, &PS::bShowLine, "", false,
+     "взято значение 1 (да)"},
+    {"rDimLine", "цвет размеров на снимках: красная составляющая", 0, 255, true, &PS::rDimLine},
+    {"gDimLine", "цвет размеров на снимках: зеленая составляющая", 0, 255, true, &PS::gDimLine},
+    {"bDimLine", "цвет размеров на снимках: синяя составляющая", 0, 255, true, &PS::bDimLine},
+    {"rDimLineP", "цвет размеров на плане: красная составляющая", 0, 255, true, &PS::rDimLineP},
+    {"gDimLineP", "цвет размеров на плане: зеленая составляющая", 0, 255, true, &PS::gDimLineP},
+    {"bDimLineP", "цвет размеров на плане: синяя составляющая", 0, 255, true, &PS::bDimLineP},
+    {"bCalib", "режим калибровки", 0, 1, true, &PS::bCalib, "", false, "взято значение 0 (нет)"},
+    {"bLine1Pic", "тонкие линии", 0, 1, true, &PS::bLine1Pic, "", false,
+     "взято значение 1 (да)"},
+    {"bVert", "базовая сторона мерного объекта выделена", 0, 1, true, &PS::bVert, "", false,
+     "взято значение 0 (нет)"},
+    {"nodeSize", "размер точек на снимках", 0, kSizeMost, false, &PS::nodeSize, "", true},
+    {"nodeSizeP", "размер точек на плане", 0, kSizeMost, false, &PS::nodeSizeP, " м", true},
+    {"dimFontPlan", "размер надписей размеров на плане", 0, kSizeMost, false, &PS::dimFontPlan,
+     " м", true},
+    {"dimFontView", "размер надписей размеров на снимках", 0, kSizeMost, false,
+     &PS::dimFontView, "", true},
+    {"dimWid", "толщина размерных линий", 0, kSizeMost, false, &PS::dimWid, " м", true},
+    // Only a document of this format stores its version: a damaged one is
+    // still of it, and an older document's texts would be scaled again.
+    {"progVersion", "версия формата документа", -1, kAnyInt, true, &PS::progVersion, "", false,
+     "взято значение 2"},
+    {"iMultiOrient", "число мерных объектов", 1, 6, true, &PS::iMultiOrient, "", false,
+     "взят наибольший номер мерного объекта снимков"},
+    {"bDeltaNode", "невязки точек показаны", 0, 1, true, &PS::bDeltaNode, "", false,
+     "взято значение 0 (нет)"},
+    {"xAngRot", "наклон плана по X", -kAngleMost, kAngleMost, false, &PS::xAngRot},
+    {"yAngRot", "наклон плана по Y", -kAngleMost, kAngleMost, false, &PS::yAngRot},
+    {"zAngRot", "поворот плана", -kAngleMost, kAngleMost, false, &PS::zAngRot},
+    {"zMoLeg", "высота ножки мерного объекта", settingslimits::kLegMin, settingslimits::kLegMax,
+     false, &PS::zMoLeg, " м"},
+    {"bfmod", "фокус задан вручную", 0, 1, true, &PS::bfmod, "", false, "взято значение 0 (нет)"},
+    {"fmod", "фокус, заданный вручную", -1, kSizeMost, false, &PS::fmod},
+    {"iMoType", "вид мерного объекта", 0, 1, true, &PS::iMoType, "", false,
+     "взято значение 0 (квадрат)"},
+    {"ivtoch", "признак точности", 0, kAnyCount, true, &PS::ivtoch},
+};
+
+// The three angles of a plan's turn, those present replacing the turn's; one
+// that is no angle is named after `where` and gives way to `fallback`'s,
+// which `fallbackWords` names.
+void ReadTurn(const XmlDoc& xml, XmlRange range, PlanTurn& turn, const std::string& where,
+              const std::string& fallbackWords, std::vector<std::string>& losses) {
+    const PlanTurn fallback = turn;
+    const struct {
+        const char* name;
+        const char* words;
+        double& field;
+        double taken;
+    } angles[] = {{"xAngRot", "наклон по X", turn.x, fallback.x},
+                  {"yAngRot", "наклон по Y", turn.y, fallback.y},
+                  {"zAngRot", "поворот", turn.z, fallback.z}};
+    for (const auto& angle : angles) {
+        std::string text;
+        if (!xml.ChildText(range, angle.name, text))
+            continue;
+        const std::string fault = StoredNumberFault(text, -kAngleMost, kAngleMost, false);
+        if (fault.empty()) {
+            platform::ParseFiniteNumber(text, angle.field);
+            continue;
+        }
+        angle.field = angle.taken;
+        losses.push_back(where + angle.words + " " + fault + " — взят " + fallbackWords);
+    }
 }
 
 // Pages announced by the document: a set of two pages counts its second
@@ -154,6 +264,12 @@ ProjectSettings& DefaultSettings() {
 const bool g_defaultSettingsSet = (SetDefaultSettingsSource(&DefaultSettings), true);
 
 }  // namespace
+
+bool SeriesCountTakenFromPhotos(const ProjectData& data) {
+    const std::string said = "настройки документа: число мерных объектов ";
+    return std::any_of(data.readLosses.begin(), data.readLosses.end(),
+                       [&](const std::string& line) { return line.rfind(said, 0) == 0; });
+}
 
 ProjectData& ProjectDataInstance() {
     return g_installed ? *g_installed : DefaultProjectData();
@@ -363,7 +479,7 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
                 xml.ChildText(block, name, text);
                 if (&s.entered == &photos->dCAi &&
                     !(SoundNumber(text, v) && v >= 0 && v <= platform::kSceneBoundMetres)) {
-                    readLosses.push_back("настройки: сторона C-A мерного объекта " +
+                    readLosses.push_back("настройки документа: сторона C-A мерного объекта " +
                                          QuotedStoredValue(text) +
                                          " не принята (допустимо от 0 до 100000 м), оставлено " +
                                          platform::FormatGeneral(s.entered, 6) + " м");
@@ -372,78 +488,85 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
                 s.entered = s.working = v;
             }
     }
-    in.Bool("b2dPlan", b2dPlan);
-    in.Bool("b3dcoord", b3dcoord);
-    in.Int("iRadio3d", iRadio3d);
-    // The count of decimals of every label: a wild value would ask for
-    // labels of any length.
-    if (in.Int("iZnak", iZnak))
-        iZnak = std::clamp(iZnak, 1, 3);
-    in.Int("iPageTab1", iPageTab1);
-    in.Int("iBaseLine", iBaseLine);
-    // The values the settings sheet takes, as it takes them.
-    auto limited = [&](const char* name, double& field, bool (*holds)(double), const char* what,
-                       const char* range) {
+    // Every value of the block is checked as the objects' values are: one
+    // that is no number in its range is named and the field takes what a
+    // new document has, never 0 in silence.
+    const ProjectSettings fresh;
+    auto take = [&](const SettingValue& value) {
         std::string text;
-        if (!xml.ChildText(block, name, text))
+        if (!xml.ChildText(block, value.name, text))
             return;
         double v = 0;
-        if (SoundNumber(text, v) && holds(v)) {
-            field = v;
+        std::string fault;
+        if (value.field.index() == 4) {
+            // A 64-bit count is exact only as plain decimal digits.
+            std::uint64_t exact = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), exact);
+            if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) {
+                this->*std::get<4>(value.field) = exact;
+                return;
+            }
+            fault = QuotedStoredValue(text) + " не целое число от 0 до 18446744073709551615";
+        } else {
+            fault = StoredNumberFault(text, value.lo, value.hi, value.whole);
+            if (fault.empty() && value.aboveLo && platform::ParseFiniteNumber(text, v) &&
+                v <= value.lo)
+                fault = QuotedStoredValue(text) + " не больше " +
+                        platform::FormatGeneral(value.lo, 10);
+        }
+        if (fault.empty()) {
+            platform::ParseFiniteNumber(text, v);
+            std::visit([&](auto member) { SetField(this->*member, v); }, value.field);
             return;
         }
-        readLosses.push_back(std::string("настройки: ") + what + " " + QuotedStoredValue(text) +
-                             " не принята (" + range + "), оставлено " +
-                             platform::FormatGeneral(field, 6) +
-                             " м; её можно изменить в настройках");
+        std::visit([&](auto member) { this->*member = fresh.*member; }, value.field);
+        if (value.field == SettingField(&ProjectSettings::progVersion))
+            progVersion = kFormatVersion;
+        const std::string taken =
+            value.takenWords ? value.takenWords
+                             : "взято значение " +
+                                   DecimalComma(std::visit(
+                                       [&](auto member) {
+                                           return platform::FormatGeneral(
+                                               static_cast<double>(fresh.*member), 6);
+                                       },
+                                       value.field)) +
+                                   value.unit;
+        readLosses.push_back(std::string("настройки документа: ") + value.words + " " + fault +
+                             " — " + taken);
     };
-    limited("dxfText", dxfText, settingslimits::DxfTextHolds, "высота текста для DXF",
-            "допустимо больше 0 и не больше 100000 м");
+    auto takeAll = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            for (const SettingValue& value : kSettingValues)
+                if (std::string_view(value.name) == name)
+                    take(value);
+    };
+    takeAll({"b2dPlan", "b3dcoord", "iRadio3d", "iZnak", "iPageTab1", "iBaseLine", "dxfText"});
     in.Text("marka", marka);
     in.Text("model", model);
     in.Text("nomer", nomer);
     in.Text("path1", path1);
     in.Text("path2", path2);
-    in.Bool("bShowOrient", bShowOrient);
-    in.Bool("bShowNode", bShowNode);
-    in.Bool("bShowTsNode", bShowTsNode);
-    in.Bool("bShowDimLine", bShowDimLine);
-    in.Bool("bShowText", bShowText);
-    in.Bool("bShowLine", bShowLine);
-    in.Int("rDimLine", rDimLine);
-    in.Int("gDimLine", gDimLine);
-    in.Int("bDimLine", bDimLine);
-    in.Int("rDimLineP", rDimLineP);
-    in.Int("gDimLineP", gDimLineP);
-    in.Int("bDimLineP", bDimLineP);
-    in.Bool("bCalib", bCalib);
-    in.Bool("bLine1Pic", bLine1Pic);
-    in.Bool("bVert", bVert);
-    in.Double("nodeSize", nodeSize);
-    in.Double("nodeSizeP", nodeSizeP);
-    in.Double("dimFontPlan", dimFontPlan);
-    in.Double("dimFontView", dimFontView);
-    in.Float("dimWid", dimWid);
-    in.Int("progVersion", progVersion);
-    in.Int("iMultiOrient", iMultiOrient);
-    in.Bool("bDeltaNode", bDeltaNode);
-    in.Double("xAngRot", xAngRot);
-    in.Double("yAngRot", yAngRot);
-    in.Double("zAngRot", zAngRot);
+    takeAll({"bShowOrient", "bShowNode", "bShowTsNode", "bShowDimLine", "bShowText",
+             "bShowLine", "rDimLine", "gDimLine", "bDimLine", "rDimLineP", "gDimLineP",
+             "bDimLineP", "bCalib", "bLine1Pic", "bVert", "nodeSize", "nodeSizeP",
+             "dimFontPlan", "dimFontView", "dimWid", "progVersion", "iMultiOrient",
+             "bDeltaNode", "xAngRot", "yAngRot", "zAngRot"});
     // A later plan stands at plan 1's turn unless the document names its own.
     for (int series = 2; series <= kMaxPlacings; ++series) {
         PlanTurn turn = PlanTurnOf(1);
         const auto found = xml.FindChildren(block, "angRot" + std::to_string(series));
         if (!found.empty())
-            ReadTurn(Reader(xml, found.front()), turn);
+            ReadTurn(xml, found.front(), turn,
+                     "настройки документа: поворот плана мерного объекта " +
+                         std::to_string(series) + ": ",
+                     "поворот плана мерного объекта 1", readLosses);
         SetPlanTurn(series, turn);
     }
-    limited("zMoLeg", zMoLeg, settingslimits::LegHolds, "высота ножки мерного объекта",
-            "допустимо от -100000 до 100000 м");
-    if (in.Bool("bfmod", bfmod))
-        in.Double("fmod", fmod);
-    in.Int("iMoType", iMoType);
-    in.Unsigned64("ivtoch", ivtoch);
+    takeAll({"zMoLeg", "bfmod"});
+    if (std::string text; xml.ChildText(block, "bfmod", text))
+        takeAll({"fmod"});
+    takeAll({"iMoType", "ivtoch"});
 
     // The camera: the older description supplies a name the document lacks.
     if (marka.empty() || model.empty() || nomer.empty())
@@ -565,9 +688,18 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             continue;
         }
         rec.turn = PlanTurnOf(rec.planNumber);
-        ReadTurn(mo, rec.turn);
-        if (double z = 0; mo.Double("zAngDraw", z))
-            rec.drawingsZ = z;
+        const std::string where =
+            "общий план: размещение мерного объекта №" + std::to_string(k) + ": ";
+        ReadTurn(xml, found.front(), rec.turn, where, "поворот его плана", readLosses);
+        if (std::string text; xml.ChildText(found.front(), "zAngDraw", text)) {
+            const std::string fault = StoredNumberFault(text, -kAngleMost, kAngleMost, false);
+            double z = 0;
+            if (fault.empty() && platform::ParseFiniteNumber(text, z))
+                rec.drawingsZ = z;
+            else
+                readLosses.push_back(where + "поворот рисунков " + fault +
+                                     " — взят поворот его плана");
+        }
         multiObjects.push_back(rec);
     }
 }

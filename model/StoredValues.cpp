@@ -48,6 +48,17 @@ std::string PointInWords(std::string_view holder) {
     return "точка";
 }
 
+// A part of a car, by the element holding its picture; null for another.
+const char* CarPartInWords(std::string_view holder) {
+    if (holder == "pered")
+        return "передняя часть";
+    if (holder == "center")
+        return "средняя часть";
+    if (holder == "zad")
+        return "задняя часть";
+    return nullptr;
+}
+
 // What a damaged value costs its object.
 enum class Cost {
     LeftOut,  // the object cannot be read without it
@@ -142,7 +153,6 @@ const StoredValue kStoredValues[] = {
      Cost::Dropped, nullptr, "номер мерного объекта снимка"},
 
     // A photo's own values, in its page's header.
-    {"photo", "", "orientNumber", "номер мерного объекта снимка", 1, 6, true, Cost::Kept, "1", "1"},
     {"photo", "", "rotCount", "число поворотов снимка", -3, 3, true, Cost::Kept, "0",
      "0 (снимок не повернут)"},
     {"photo", "", "bOrientChange", "мерный объект изменен", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
@@ -193,9 +203,84 @@ const StoredValue kStoredValues[] = {
     {"Spline", "", "bOpenSpline", "незамкнутая", 0, 1, true, Cost::Kept, "1", "1 (да)"},
     {"Arc1", "", "bStrel", "со стрелками", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
     {"MyText", "", "bVinLine", "с выноской", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
-    {"MapNode", "", "bShowNomer", "номер показан", 0, 1, true, Cost::Kept, "1", "1 (да)"},
-    {"MapNode", "", "bShowInfo", "описание показано", 0, 1, true, Cost::Kept, "0", "0 (нет)"},
+    {"MapNode MapNodeMono", "", "bShowNomer", "номер показан", 0, 1, true, Cost::Kept, "1",
+     "1 (да)"},
+    {"MapNode MapNodeMono", "", "bShowInfo", "описание показано", 0, 1, true, Cost::Kept, "0",
+     "0 (нет)"},
 };
+
+// The numbered lists a drawing stores: the members' element names (the
+// number after `start`, from `first`), how many a complete one holds
+// (0: as many as its count says), and each member in words, in the
+// nominative and in the genitive, and whether it is feminine.
+struct NumberedList {
+    const char* types;
+    const char* start;
+    long first;
+    long members;
+    const char* member;
+    const char* ofMember;
+    bool feminine;
+};
+
+const NumberedList kNumberedLists[] = {
+    {"Spline", "Points", 0, 0, "точка", "точки", true},
+    {"Voronka", "n", 1, 5, "узел", "узла", false},
+    {"RectShape", "p", 1, 4, "вершина", "вершины", true},
+};
+
+bool OfType(const char* types, std::string_view type);
+
+// Why the numbered lists of the object `el` of kind `type` cannot be read:
+// a member written twice, or missing from a list of fixed length; empty when
+// they can. A curve missing points inside its count keeps those stored,
+// which `kept` then says (`highest`: one past its highest point stored).
+std::string MembersFault(const XmlDoc& xml, XmlRange el, const std::string& type, long highest,
+                         std::vector<std::string>& kept) {
+    for (const NumberedList& list : kNumberedLists) {
+        if (type == "*" || !OfType(list.types, type))
+            continue;
+        std::vector<int> count;
+        for (const XmlDoc::Child& child : xml.Children(el)) {
+            const long n = NumberAfter(child.name, list.start);
+            if (n < list.first || n - list.first > 100000)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(n - list.first);
+            if (at >= count.size())
+                count.resize(at + 1, 0);
+            ++count[at];
+        }
+        const std::size_t members =
+            list.members > 0 ? static_cast<std::size_t>(list.members) : count.size();
+        count.resize(std::max(count.size(), members), 0);
+        std::vector<std::string> missing;
+        for (std::size_t i = 0; i < count.size(); ++i) {
+            const std::string name = std::to_string(static_cast<long>(i) + 1);
+            if (count[i] > 1)
+                return std::string(list.member) + " " + name + " " +
+                       (list.feminine ? "записана " : "записан ") + std::to_string(count[i]) +
+                       (count[i] % 10 >= 2 && count[i] % 10 <= 4 &&
+                                (count[i] % 100 < 12 || count[i] % 100 > 14)
+                            ? " раза"
+                            : " раз");
+            if (count[i] == 0 && i < members)
+                missing.push_back(name);
+        }
+        if (missing.empty())
+            continue;
+        std::string names;
+        for (const std::string& name : missing)
+            names += (names.empty() ? "" : ", ") + name;
+        const std::string said = "нет " + std::string(list.ofMember) + " " + names;
+        if (list.members > 0)
+            return said;
+        // A curve is still the curve through the points it has.
+        const long stored = highest - static_cast<long>(missing.size());
+        kept.push_back(said + " из " + std::to_string(highest) + " — взяты записанные (" +
+                       std::to_string(stored) + ")");
+    }
+    return {};
+}
 
 bool OfType(const char* types, std::string_view type) {
     std::string_view list(types);
@@ -243,6 +328,11 @@ std::string Fault(const StoredValue& v, const std::string& stored, double bound,
 }
 
 }  // namespace
+
+std::string StoredNumberFault(const std::string& stored, double lo, double hi, bool whole) {
+    const StoredValue v{"", "", "", "", lo, hi, whole, Cost::Kept};
+    return Fault(v, stored, 0, "");
+}
 
 std::string ShortStoredText(std::string_view text) {
     // Long enough to tell a value, short enough for any message box.
@@ -295,6 +385,13 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
     for (const XmlDoc::Child& child : xml.Children(el))
         if (const long n = NumberAfter(child.name, "Points"); n >= 0)
             points = std::max(points, n + 1);
+    // Every member of a numbered list once: a member missing or written
+    // twice is named, never taken for another or read at 0.
+    if (const std::string fault = MembersFault(xml, el, type, points, checked.replaced);
+        !fault.empty()) {
+        checked.leftOut = fault;
+        return checked;
+    }
     // The element's text, with each value replaced as it goes.
     std::string text;
     std::size_t lastOpenAt = 0;  // where the last start tag, with its line, begins in it
@@ -329,6 +426,10 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
         const StoredValue* entry =
             value ? Entry(type, open.size() == 2 ? std::string_view() : open[open.size() - 2], name)
                   : nullptr;
+        // A picture nested in another object (a car's parts) holds what a
+        // picture of its own holds.
+        if (value && !entry && open.size() >= 4 && open[open.size() - 2] == "BmpRect")
+            entry = Entry("BmpRect", std::string_view(), name);
         std::string replacement;
         bool replace = false, drop = false;
         if (entry) {
@@ -339,6 +440,14 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
                 where = PointInWords(open[open.size() - 3]) + ": ";
             else if (holder == "vsloi")
                 where = "слой: ";
+            // Within a car's part: the part first.
+            for (std::size_t k = 1; k + 1 < open.size(); ++k)
+                if (const char* part = CarPartInWords(open[k])) {
+                    where = std::string(part) + ", " + (where.empty() ? "" : where);
+                    if (where.size() >= 2 && where.compare(where.size() - 2, 2, ", ") == 0)
+                        where.replace(where.size() - 2, 2, ": ");
+                    break;
+                }
             if (entry->cost == Cost::Count) {
                 double n = 0;
                 const bool number = platform::ParseFiniteNumber(stored, n);

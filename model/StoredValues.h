@@ -18,6 +18,11 @@ std::string ShortStoredText(std::string_view text);
 // The same in «», as an open message quotes it.
 std::string QuotedStoredValue(std::string_view text);
 
+// Why the stored text `stored` is not a number from `lo` to `hi` (whole
+// when `whole` is set), as the open names it ("«abc» не число", "«-1» вне
+// пределов 0..255"); empty when it is one.
+std::string StoredNumberFault(const std::string& stored, double lo, double hi, bool whole);
+
 // What the drawing of an "Object" element of the Plan stream is, as the menus
 // name it ("линия", "криволинейная линия №3", "текст «Дом»", "размер (XYZ)").
 std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string& type);

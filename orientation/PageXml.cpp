@@ -1,6 +1,7 @@
 // The XML text of a photo page: its header and the objects of its node list.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "model/BmpRect.h"
 #include "model/BmpRectStream.h"
@@ -12,6 +13,7 @@
 #include "model/StoredValues.h"
 #include "orientation/PhotoSet.h"
 #include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -33,6 +35,52 @@ bool ReadIntIn(const XmlDoc& xml, XmlRange el, const char* name, int lo, int hi,
         return false;
     out = static_cast<int>(v);
     return true;
+}
+
+// The series a photo's page stands in by what its own objects say, for a
+// page whose own number is damaged: its measuring object's number (the object
+// is what places the photo), else the number its points share, else the
+// number most of them name; 1 for a page without either, which no series
+// computation uses. `series` takes it; said as the open says it.
+std::string SeriesOfOwnPage(const XmlDoc& xml, XmlRange root, int& series) {
+    int object = 0;
+    std::map<int, int> points;  // number -> points naming it
+    for (const XmlRange& el : xml.FindChildren(root, "Object")) {
+        const std::string type = TypeOf(xml, el);
+        const bool point = type == "MapNode" || type == "MapNodeMono";
+        if (!point && type != "Orientir")
+            continue;
+        std::string text;
+        double v = 0;
+        if (!xml.ChildText(el, "orientNumber", text) ||
+            !StoredNumberFault(text, 1, 6, true).empty() || !platform::ParseFiniteNumber(text, v))
+            continue;
+        if (point)
+            ++points[static_cast<int>(v)];
+        else if (object == 0)
+            object = static_cast<int>(v);
+    }
+    const bool pointsAgree = points.size() == 1;
+    if (object > 0) {
+        series = object;
+        const std::string n = std::to_string(object);
+        if (points.empty())
+            return "взят номер " + n + " мерного объекта снимка";
+        if (pointsAgree && points.begin()->first == object)
+            return "взят номер " + n + ", общий у мерного объекта и точек снимка";
+        return "взят номер " + n +
+               " мерного объекта снимка (его точки называют и другие номера и сохраняют их)";
+    }
+    if (points.empty()) {
+        series = 1;
+        return "взято значение 1: на снимке нет ни мерного объекта, ни точек";
+    }
+    series = points.begin()->first;
+    for (const auto& [number, count] : points)
+        if (count > points.at(series))
+            series = number;
+    return "взят номер " + std::to_string(series) +
+           (pointsAgree ? ", общий у точек снимка" : ", который называет большинство точек снимка");
 }
 
 // A reader registered by a later folder, given this page as its context.
@@ -204,7 +252,14 @@ void Manag::ReadPageHeaderXml(std::vector<std::string>* skipped) {
             double v;
             if (doc.ChildNumber(h, "bOrientChange", v))
                 bOrientChange = v != 0;
-            ReadIntIn(doc, h, "orientNumber", 1, 6, orientNumber);
+            if (std::string text; doc.ChildText(h, "orientNumber", text)) {
+                if (const std::string fault = StoredNumberFault(text, 1, 6, true); fault.empty())
+                    ReadIntIn(doc, h, "orientNumber", 1, 6, orientNumber);
+                else
+                    Skip(skipped, "номер мерного объекта снимка " + fault + " — " +
+                                      SeriesOfOwnPage(xmlDoc, root, orientNumber) +
+                                      "; так и будет сохранено");
+            }
             ReadIntIn(doc, h, "rotCount", -3, 3, rotCount);
             break;
         }

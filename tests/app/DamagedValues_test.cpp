@@ -529,6 +529,7 @@ const std::vector<std::vector<StoredNumber>> kRounds = {
         {"Plan", "BmpRect", "", "fsc", "фрагмент «знак.png», масштаб рисунка", Cost::Kept, "1",
          false, false},
         {"left", "MapNode", "", "bShowNomer", "стереоточка 1: номер показан", Cost::Kept, "1"},
+        {"left", "MapNodeMono", "", "bShowNomer", "моно точка 1: номер показан", Cost::Kept, "1"},
         {"left", "", "", "bOrientChange", "мерный объект изменен", Cost::Kept, "0"},
     },
     {
@@ -799,7 +800,7 @@ TEST_F(StoredNumbersTest, AHugeDamagedValueIsQuotedShort) {
           Listed(base, right) + "мерный объект: угол D: координата y " + shown,
           Listed(base, left) + "число поворотов снимка " + shown,
           "план мерного объекта 1: линия, толщина линии " + shown,
-          "настройки: высота текста для DXF " + shown})
+          "настройки документа: высота текста для DXF " + shown})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     EXPECT_EQ(said.find(digits.substr(0, 31)), std::string::npos) << said;
     for (const QString& line : QString::fromStdString(said).split('\n'))
@@ -904,5 +905,205 @@ TEST_F(StoredNumbersTest, AStitchLineWithADamagedNumberIsNamedAndCostsWhatTheMes
             EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
             savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
         }
+    }
+}
+
+namespace {
+
+// The element `name` of `text` (after `from`) as it is set, whole: its
+// start tag to its end tag and the line end.
+std::string ElementAfter(const std::string& text, const std::string& from,
+                         const std::string& name) {
+    const std::size_t at = text.find("<" + name + ">", text.find(from));
+    if (at == std::string::npos)
+        return {};
+    const std::string close = "</" + name + ">\n";
+    return text.substr(at, text.find(close, at) + close.size() - at);
+}
+
+}  // namespace
+
+// The document's settings and a photo's series number damaged in the
+// document a user made: each named in the user's words with what is taken
+// (a new document's setting; for the photo, the series its own measuring
+// object says), the general plan's DXF as the sound document's to 0.1 mm,
+// every other stream saved as it was, and the saved document opens without a
+// word.
+TEST_F(StoredNumbersTest, DamagedSettingsAndAPhotosSeriesMoveNothing) {
+    const std::map<std::string, std::string> base = Document();
+    ASSERT_FALSE(HasFailure());
+    savedfiles::WriteStreams(folder + "/целый.mrv", base);
+    ASSERT_EQ(Open(folder + "/целый.mrv"), "");
+    ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+    savedfiles::ExportDxf(*frame, folder + "/целый.dxf");
+    const std::vector<savedfiles::DxfEntity> sound =
+        savedfiles::ReadDxfEntities(folder + "/целый.dxf");
+    const std::string third = PageOf(base, "third");
+    const std::string thirdListed = Listed(base, third);
+    const std::string digits(5000, '7');
+    struct Case {
+        std::string stream, from, value, damaged, said, taken;
+    };
+    const std::string settings = "настройки документа: ";
+    const Case cases[] = {
+        {"commonData", "<Xml3Data>", "dimFontPlan", "abc",
+         settings + "размер надписей размеров на плане «abc» не число — взято значение 0,01 м",
+         "0.01"},
+        {"commonData", "<Xml3Data>", "nodeSize", "abc",
+         settings + "размер точек на снимках «abc» не число — взято значение 1", "1"},
+        {"commonData", "<Xml3Data>", "rDimLine", "abc",
+         settings + "цвет размеров на снимках: красная составляющая «abc» не число — взято "
+                    "значение 252",
+         "252"},
+        {"commonData", "<Xml3Data>", "dxfText", "1e",
+         settings + "высота текста для DXF «1e» не число — взято значение 0,3 м", "0.3"},
+        {"commonData", "<Xml3Data>", "dimWid", "-1",
+         settings + "толщина размерных линий «-1» вне пределов 0..1000 — взято значение 0,0166 м",
+         "0.0166"},
+        {"commonData", "<Xml3Data>", "iMultiOrient", "abc",
+         settings + "число мерных объектов «abc» не число — взят наибольший номер мерного "
+                    "объекта снимков",
+         "2"},
+        {third, "<BmpRect>", "orientNumber", "abc",
+         thirdListed + "номер мерного объекта снимка «abc» не число — взят номер 2 мерного "
+                       "объекта снимка; так и будет сохранено",
+         "2"},
+        {third, "<BmpRect>", "orientNumber", "-1",
+         thirdListed + "номер мерного объекта снимка «-1» вне пределов 1..6 — взят номер 2",
+         "2"},
+        {third, "<BmpRect>", "orientNumber", digits,
+         thirdListed + "номер мерного объекта снимка «" + digits.substr(0, 30) + "...»", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value + " = " + c.damaged.substr(0, 10));
+        const std::string text = platform::Cp1251ToUtf8(base.at(c.stream));
+        ASSERT_FALSE(ElementAfter(text, c.from, c.value).empty()) << "the value is stored";
+        std::map<std::string, std::string> damaged = base;
+        damaged[c.stream] = platform::Utf8ToCp1251(WithValue(text, c.from, "", c.value, c.damaged));
+        ASSERT_NE(damaged, base);
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, damaged);
+
+        const std::string said = Open(path);
+        EXPECT_NE(said.find("\n" + c.said), std::string::npos) << c.said << "\n" << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // Nothing on the general plan moved.
+        ASSERT_TRUE(frame->plans.IsGeneralPlanShown());
+        savedfiles::ExportDxf(*frame, folder + "/повреждён.dxf");
+        savedfiles::ExpectSameEntities(
+            sound, savedfiles::ReadDxfEntities(folder + "/повреждён.dxf"), 1e-4);
+
+        // Saved with the value taken, everything else as it was.
+        const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+        for (const auto& [name, bytes] : base) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(saved.count(name), 1u);
+            std::string expected = platform::Cp1251ToUtf8(bytes);
+            if (name == c.stream && !c.taken.empty())
+                expected = WithValue(expected, c.from, "", c.value, c.taken);
+            if (name == "commonData" || name == "Plan" || name.rfind("xml", 0) == 0)
+                EXPECT_EQ(platform::Cp1251ToUtf8(saved.at(name)), expected);
+            else
+                EXPECT_TRUE(saved.at(name) == bytes);
+        }
+        EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
+        savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
+    }
+}
+
+// A numbered list a drawing stores with a member taken out or written
+// twice, in the document a user made: a curve without a middle point is
+// named and kept with the points it has, saved so; a curve with a point
+// twice and a crater without a node or with one twice are named and left
+// out. Nothing else changes, and the saved document opens without a word.
+TEST_F(StoredNumbersTest, AMissingOrDoubledListMemberIsNamedAndCostsWhatTheMessageSays) {
+    const std::map<std::string, std::string> base = Document();
+    ASSERT_FALSE(HasFailure());
+    const std::string plan = platform::Cp1251ToUtf8(base.at("Plan"));
+    const std::string curve = "<Object type=\"Spline\">\n<orientNumber>1<";
+    const std::string crater = "<Object type=\"Voronka\">\n<orientNumber>1<";
+    // The curve's points as stored.
+    const std::size_t curveAt = plan.find(curve);
+    ASSERT_NE(curveAt, std::string::npos);
+    const std::string curveText =
+        plan.substr(curveAt, plan.find("</Object>\n", curveAt) + 10 - curveAt);
+    int points = 0;
+    while (curveText.find("<Points" + std::to_string(points) + ">") != std::string::npos)
+        ++points;
+    ASSERT_GE(points, 3);
+    const std::string n = std::to_string(points);
+    // The curve saved without its second point: the later ones numbered on.
+    std::string shorter = curveText;
+    {
+        const std::string second = ElementAfter(shorter, "", "Points1");
+        shorter.erase(shorter.find(second), second.size());
+        for (int i = 2; i < points; ++i) {
+            const std::string from = std::to_string(i), to = std::to_string(i - 1);
+            for (const std::string tag : {"<Points", "</Points"}) {
+                const std::size_t at = shorter.find(tag + from + ">");
+                shorter.replace(at, tag.size() + from.size(), tag + to);
+            }
+        }
+        shorter = WithValue(shorter, "", "", "vecSize", std::to_string(points - 1));
+    }
+    struct Case {
+        const char* name;
+        std::string mark, member;
+        bool twice;  // written twice, else taken out
+        std::string said;
+        std::string kept;  // the object as saved; empty: left out
+    };
+    const std::string onPlan = "план мерного объекта 1: ";
+    const Case cases[] = {
+        {"a curve's middle point taken out", curve, "Points1", false,
+         onPlan + "криволинейная линия №1, нет точки 2 из " + n + " — взяты записанные (" +
+             std::to_string(points - 1) + "); так и будет сохранено",
+         shorter},
+        {"a curve's point twice", curve, "Points1", true,
+         onPlan + "криволинейная линия №1, точка 2 записана 2 раза — объект не показан и при "
+                  "сохранении не будет записан",
+         ""},
+        {"a crater's node taken out", crater, "n3", false,
+         onPlan + "воронка, нет узла 3 — объект не показан и при сохранении не будет записан", ""},
+        {"a crater's node twice", crater, "n2", true,
+         onPlan + "воронка, узел 2 записан 2 раза — объект не показан и при сохранении не будет "
+                  "записан",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t at = plan.find(c.mark);
+        ASSERT_NE(at, std::string::npos);
+        const std::string object = plan.substr(at, plan.find("</Object>\n", at) + 10 - at);
+        const std::string member = ElementAfter(object, "", c.member);
+        ASSERT_FALSE(member.empty());
+        std::string changed = object;
+        if (c.twice)
+            changed.insert(changed.find(member), member);
+        else
+            changed.erase(changed.find(member), member.size());
+        std::map<std::string, std::string> damaged = base;
+        damaged["Plan"] = platform::Utf8ToCp1251(std::string(plan).replace(at, object.size(), changed));
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, damaged);
+
+        const std::string said = Open(path);
+        EXPECT_NE(said.find("\n" + c.said), std::string::npos) << c.said << "\n" << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+        const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+        for (const auto& [name, bytes] : base) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(saved.count(name), 1u);
+            if (name != "Plan") {
+                EXPECT_TRUE(saved.at(name) == bytes);
+                continue;
+            }
+            std::string expected = plan;
+            expected.replace(at, object.size(), c.kept);
+            EXPECT_EQ(platform::Cp1251ToUtf8(saved.at(name)), expected);
+        }
+        EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
+        savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
     }
 }

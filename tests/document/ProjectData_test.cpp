@@ -18,6 +18,7 @@
 #include "model/Err.h"
 #include "model/Manag.h"
 #include "model/Shell.h"
+#include "model/StoredValues.h"
 #include "orientation/CameraModel.h"
 #include "orientation/Orientir.h"
 #include "orientation/PhotoSet.h"
@@ -325,21 +326,14 @@ TEST_F(ProjectDataTest, AbsentAndUnknownElementsLeaveTheFields) {
     EXPECT_EQ(error, "Failed OpenWXmlStream");
 }
 
-TEST_F(ProjectDataTest, ValuesAreTakenAsTheWindowsProgramTakesThem) {
+TEST_F(ProjectDataTest, TheNewerSideNamesWin) {
     struct Case {
         const char* elements;
         double dABi, dAB;
-        int iZnak;
-        int iRadio3d;
-        bool bVert;
     };
     const std::vector<Case> cases = {
-        {"<dAB>2</dAB>\n<dABi>3</dABi>\n", 3, 3, 2, 1, false},  // the newer name wins
-        {"<dAB>2</dAB>\n", 2, 2, 2, 1, false},                  // an older document
-        {"<iRadio3d>2.9</iRadio3d>\n<bVert>-1</bVert>\n", 1.7, 1.7, 2, 2, true},
-        {"<iRadio3d>-2.9</iRadio3d>\n<bVert>0.0</bVert>\n", 1.7, 1.7, 2, -2, false},
-        {"<iZnak>1e12</iZnak>\n", 1.7, 1.7, 3, 1, false},  // decimals of every label stay sane
-        {"<iZnak>-7</iZnak>\n", 1.7, 1.7, 1, 1, false},
+        {"<dAB>2</dAB>\n<dABi>3</dABi>\n", 3, 3},  // the newer name wins
+        {"<dAB>2</dAB>\n", 2, 2},                  // an older document
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elements);
@@ -348,10 +342,97 @@ TEST_F(ProjectDataTest, ValuesAreTakenAsTheWindowsProgramTakesThem) {
         pd.ApplyCommonData(Wrap(c.elements));
         EXPECT_EQ(photos->dABi, c.dABi);
         EXPECT_EQ(photos->dAB, c.dAB);
-        EXPECT_EQ(pd.iZnak, c.iZnak);
-        EXPECT_EQ(pd.iRadio3d, c.iRadio3d);
-        EXPECT_EQ(pd.bVert, c.bVert);
+        EXPECT_TRUE(pd.readLosses.empty());
     }
+}
+
+// Every value of the settings block that is no number in its range (or no
+// whole number where it counts) is named in the user's words and takes what
+// a new document has, never 0 or a value cut to fit in silence; the values
+// beside it are taken as stored, and a save writes the taken value.
+TEST_F(ProjectDataTest, EachDamagedSettingIsNamedAndTakesANewDocumentsValue) {
+    struct Setting {
+        const char* name;
+        const char* own;  // a sound value a user may have chosen
+        const char* words;
+        bool whole;
+    };
+    const Setting settings[] = {
+        {"b2dPlan", "0", "плоский план", true},
+        {"iZnak", "3", "число знаков после запятой", true},
+        {"bShowOrient", "0", "мерные объекты показаны", true},
+        {"bShowNode", "0", "точки показаны", true},
+        {"bShowTsNode", "0", "точки стояния камер показаны", true},
+        {"bShowDimLine", "0", "размеры показаны", true},
+        {"bShowText", "0", "тексты показаны", true},
+        {"bShowLine", "0", "линии показаны", true},
+        {"iPageTab1", "2", "открытая вкладка настроек", true},
+        {"iBaseLine", "1", "базовая линия", true},
+        {"dxfText", "0.45", "высота текста для DXF", false},
+        {"b3dcoord", "1", "высоты точек показаны", true},
+        {"iRadio3d", "3", "вид, в котором показаны высоты точек", true},
+        {"rDimLine", "1", "цвет размеров на снимках: красная составляющая", true},
+        {"gDimLine", "2", "цвет размеров на снимках: зеленая составляющая", true},
+        {"bDimLine", "3", "цвет размеров на снимках: синяя составляющая", true},
+        {"rDimLineP", "4", "цвет размеров на плане: красная составляющая", true},
+        {"gDimLineP", "5", "цвет размеров на плане: зеленая составляющая", true},
+        {"bDimLineP", "6", "цвет размеров на плане: синяя составляющая", true},
+        {"bCalib", "1", "режим калибровки", true},
+        {"bLine1Pic", "0", "тонкие линии", true},
+        {"bVert", "1", "базовая сторона мерного объекта выделена", true},
+        {"nodeSize", "2.5", "размер точек на снимках", false},
+        {"nodeSizeP", "0.025", "размер точек на плане", false},
+        {"dimFontPlan", "0.03", "размер надписей размеров на плане", false},
+        {"dimFontView", "1.5", "размер надписей размеров на снимках", false},
+        {"dimWid", "0.05", "толщина размерных линий", false},
+        {"progVersion", "2", "версия формата документа", true},
+        {"iMultiOrient", "3", "число мерных объектов", true},
+        {"bDeltaNode", "1", "невязки точек показаны", true},
+        {"xAngRot", "0.125", "наклон плана по X", false},
+        {"yAngRot", "-0.25", "наклон плана по Y", false},
+        {"zAngRot", "271.5", "поворот плана", false},
+        {"zMoLeg", "0.35", "высота ножки мерного объекта", false},
+        {"iMoType", "1", "вид мерного объекта", true},
+        {"ivtoch", "12345678901234567890", "признак точности", true},
+    };
+    std::map<std::string, std::string> own;
+    for (const Setting& s : settings)
+        own[s.name] = s.own;
+    {
+        ProjectData sound;
+        sound.ApplyCommonData(CommonData(own));
+        EXPECT_TRUE(sound.readLosses.empty());
+        EXPECT_EQ(sound.WriteCommonData(), CommonData(own));
+    }
+    const std::string digits(5000, '7');
+    for (const Setting& s : settings) {
+        std::vector<std::string> damaged = {"abc", "nan", "inf", "", "1e", "1e300", "-1e300",
+                                            digits};
+        if (s.whole)
+            damaged.push_back("1.5");
+        for (const std::string& value : damaged) {
+            SCOPED_TRACE(std::string(s.name) + " = " + value.substr(0, 10));
+            std::map<std::string, std::string> stored = own;
+            stored[s.name] = value;
+            ProjectData pd;
+            pd.ApplyCommonData(CommonData(stored));
+            ASSERT_EQ(pd.readLosses.size(), 1u);
+            const std::string& said = pd.readLosses.front();
+            const std::string named = std::string("настройки документа: ") + s.words + " " +
+                                      QuotedStoredValue(value) + " ";
+            EXPECT_EQ(said.rfind(named, 0), 0u) << said;
+            EXPECT_NE(said.find(" — взят"), std::string::npos) << said;
+            // A new document's value, but the format's version: only a
+            // document of it stores one.
+            std::map<std::string, std::string> taken = own;
+            for (const auto& [name, text] : kDefaultElements)
+                if (name == s.name && name != "progVersion")
+                    taken[name] = text;
+            EXPECT_EQ(pd.WriteCommonData(), CommonData(taken));
+            EXPECT_EQ(pd.progVersion, 2);
+        }
+    }
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(ProjectDataTest, PlacingsOfPartialPlans) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/StoredValues.h"
 #include "model/XmlDoc.h"
@@ -200,5 +201,113 @@ TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
         if (!c.taken.empty()) {
             EXPECT_EQ(taken.xml->ChildFinite(taken.el, name, v), XmlDoc::Stored::Read);
         }
+    }
+}
+
+namespace {
+
+// A point record as a drawing stores it, held by the element `holder`.
+std::string PointIn(const std::string& holder, int x) {
+    return "<" + holder + ">\n<DimPoint>\n<x>" + std::to_string(x) +
+           "</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</" + holder + ">\n";
+}
+
+// The members `names` of a list, each a point record.
+std::string Members(std::initializer_list<const char*> names) {
+    std::string out;
+    int x = 0;
+    for (const char* name : names)
+        out += PointIn(name, ++x);
+    return out;
+}
+
+}  // namespace
+
+// A numbered list a drawing stores (a curve's points, a crater's nodes, a
+// rectangle's corners) with a member missing or written twice: named. A
+// curve keeps the points it has, which the message says; a crater or a
+// rectangle without one of its members, and any list with one written
+// twice, is left out, as nothing tells which of the two is meant.
+TEST(StoredValues, AMissingOrDoubledMemberOfANumberedListIsNamed) {
+    struct Case {
+        const char* name;
+        std::string type, body;
+        std::string leftOut;
+        std::vector<std::string> replaced;
+    };
+    const Case cases[] = {
+        {"a whole curve", "Spline",
+         "<vecSize>3</vecSize>\n" + Members({"Points0", "Points1", "Points2"}), "", {}},
+        {"a curve's middle point missing", "Spline",
+         "<vecSize>4</vecSize>\n" + Members({"Points0", "Points2", "Points3"}),
+         "",
+         {"нет точки 2 из 4 — взяты записанные (3)"}},
+        {"two points missing", "Spline",
+         "<vecSize>5</vecSize>\n" + Members({"Points0", "Points3", "Points4"}),
+         "",
+         {"нет точки 2, 3 из 5 — взяты записанные (3)"}},
+        {"a curve's last point missing", "Spline",
+         "<vecSize>4</vecSize>\n" + Members({"Points0", "Points1", "Points2"}),
+         "",
+         {"число точек «4», а записано 3 — взяты все записанные (3)"}},
+        {"a curve's point twice", "Spline",
+         "<vecSize>3</vecSize>\n" + Members({"Points0", "Points1", "Points1", "Points2"}),
+         "точка 2 записана 2 раза",
+         {}},
+        {"a whole crater", "Voronka", Members({"n1", "n2", "n3", "n4", "n5"}), "", {}},
+        {"a crater's node missing", "Voronka", Members({"n1", "n2", "n4", "n5"}), "нет узла 3",
+         {}},
+        {"a crater's node three times", "Voronka",
+         Members({"n1", "n2", "n2", "n2", "n3", "n4", "n5"}), "узел 2 записан 3 раза", {}},
+        {"a rectangle's corner missing", "RectShape", Members({"p1", "p2", "p3"}),
+         "нет вершины 4", {}},
+        {"a rectangle's corner twice", "RectShape", Members({"p1", "p1", "p2", "p3", "p4"}),
+         "вершина 1 записана 2 раза", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDoc xml;
+        xml.LoadString(ObjectText(c.type, c.body));
+        const XmlRange el = xml.FindChildren(xml.RootRange(), "Object").front();
+        const CheckedValues checked = CheckStoredValues(xml, el, c.type, 100000, "100 км");
+        EXPECT_EQ(checked.leftOut, c.leftOut);
+        if (c.leftOut.empty())
+            EXPECT_EQ(checked.replaced, c.replaced);
+    }
+}
+
+// A value is checked wherever an object of its kind stands: a mono point's
+// display flags as a stereo point's, a picture within a car as a picture of
+// its own, named with the car's part.
+TEST(StoredValues, AValueIsCheckedWhereverItsKindStands) {
+    const std::string piece =
+        "<pered>\n<BmpRect type=\"BmpRect\">\n<name>перед.png*1</name>\n<orientNumber>1</"
+        "orientNumber>\n<fsc>-1</fsc>\n" +
+        PointIn("vecBeg", 1) + PointIn("vecEnd", 2) + "</BmpRect>\n</pered>\n";
+    struct Case {
+        const char* name;
+        std::string type, body, replaced, taken;
+    };
+    const Case cases[] = {
+        {"a mono point's number shown", "MapNodeMono",
+         "<number>2</number>\n<bShowNomer>nan</bShowNomer>\n",
+         "номер показан «nan» не число — взято значение 1 (да)", "<bShowNomer>1</bShowNomer>"},
+        {"a mono point's description shown", "MapNodeMono",
+         "<number>2</number>\n<bShowInfo>7</bShowInfo>\n",
+         "описание показано «7» вне пределов 0..1 — взято значение 0 (нет)",
+         "<bShowInfo>0</bShowInfo>"},
+        {"a car's picture", "CarFrag", "<dlina>4.5</dlina>\n" + piece,
+         "передняя часть: масштаб рисунка «-1» вне пределов 1e-09..1000000000 — взято значение 1",
+         "<fsc>1</fsc>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDoc xml;
+        xml.LoadString(ObjectText(c.type, c.body));
+        const XmlRange el = xml.FindChildren(xml.RootRange(), "Object").front();
+        const CheckedValues checked = CheckStoredValues(xml, el, c.type, 100000, "100 км");
+        EXPECT_EQ(checked.leftOut, "");
+        EXPECT_EQ(checked.replaced, std::vector<std::string>{c.replaced});
+        EXPECT_NE(checked.text.find(c.taken), std::string::npos) << checked.text;
     }
 }

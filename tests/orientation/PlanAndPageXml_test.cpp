@@ -175,9 +175,16 @@ TEST_F(XmlStreamsTest, DamagedPagesKeepWhatCanBeRead) {
     std::vector<std::string> skipped;
     p->ReadPageHeaderXml(&skipped);
     p->ReadPageNodesXml({}, &skipped);
-    EXPECT_EQ(p->orientNumber, 1) << "the wrong series is not taken";
+    // The wrong series is not taken, nor a default: the page's own objects
+    // say which series it is.
+    EXPECT_EQ(p->orientNumber, 2);
     EXPECT_EQ(p->CountMapNodes(), 2) << "one stereo point and the mono point";
-    EXPECT_EQ(skipped.size(), 2u);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped.front().rfind("номер мерного объекта снимка «9» вне пределов 1..6 — взят "
+                                    "номер 2",
+                                    0),
+              0u)
+        << skipped.front();
 
     // A photo stream that failed to load takes its partner points along.
     PhotoSet third;
