@@ -245,12 +245,19 @@ inline double SixthDigitUnit(double v) {
 // its points again): a value on a rounding boundary may be written one way
 // by one build and the other way by another, so they are at most one unit
 // of the sixth digit apart (of the larger one; a hair more for the binary
-// fractions), and never more. About zero the noise is that of the values
-// computed again: a height the general plan keeps at zero across a stitch
-// comes back within a nanometre, as the stitch computed again differs.
+// fractions and for noise about zero), and never more.
+//
+// A coordinate is written to the precision of its point: `scale` is the
+// largest coordinate of that point. A height kept at zero beside a point
+// metres away is computed again with the noise of metres, which differs
+// from one build's floating point to another's (0 in one, 1.5e-9 in the
+// other); the file keeps that point to the sixth digit of its metres only.
+inline bool WrittenAlike(double a, double b, double scale) {
+    const double unit = SixthDigitUnit(std::max({std::abs(a), std::abs(b), std::abs(scale)}));
+    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-12;
+}
 inline bool WrittenAlike(double a, double b) {
-    const double unit = SixthDigitUnit(std::max(std::abs(a), std::abs(b)));
-    return std::abs(a - b) <= unit * (1 + 1e-6) + 1e-9;
+    return WrittenAlike(a, b, 0);
 }
 
 // How often `what` occurs in `text`.

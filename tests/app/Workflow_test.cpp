@@ -2469,14 +2469,22 @@ void ExpectSamePoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d
         [&](const cv::Point3d& a, const cv::Point3d& b) { return cv::norm(a - b) <= tolerance; });
 }
 
+// The largest coordinate of either point: the scale the file keeps both to.
+double PointScale(const cv::Point3d& a, const cv::Point3d& b) {
+    return std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z), std::abs(b.x), std::abs(b.y),
+                     std::abs(b.z)});
+}
+
 // Two DXF exports of the same points, the second after the document was
 // reopened: the same points, each coordinate as six significant digits of
-// the same value write it.
+// the same point write it.
 void ExpectSameExportedPoints(std::vector<cv::Point3d> expected, std::vector<cv::Point3d> got) {
     ExpectSamePoints(
         std::move(expected), std::move(got), [](const cv::Point3d& a, const cv::Point3d& b) {
-            return savedfiles::WrittenAlike(a.x, b.x) && savedfiles::WrittenAlike(a.y, b.y) &&
-                   savedfiles::WrittenAlike(a.z, b.z);
+            const double scale = PointScale(a, b);
+            return savedfiles::WrittenAlike(a.x, b.x, scale) &&
+                   savedfiles::WrittenAlike(a.y, b.y, scale) &&
+                   savedfiles::WrittenAlike(a.z, b.z, scale);
         });
 }
 
@@ -3016,9 +3024,14 @@ TEST_P(PlanTurnUndoTest, DrawingsStayWithTheNodesThroughTurnsUndoAndRedo) {
     const auto linesAgain = DxfLines(reread);
     ASSERT_EQ(linesAgain.size(), dxfLines.size());
     for (std::size_t i = 0; i < dxfLines.size(); ++i)
-        for (int k = 0; k < 6; ++k)
-            EXPECT_PRED2(savedfiles::WrittenAlike, linesAgain[i][k], dxfLines[i][k])
-                << "DXF line " << i;
+        for (int k = 0; k < 6; ++k) {
+            const int end = k / 3 * 3;
+            const double scale =
+                PointScale({linesAgain[i][end], linesAgain[i][end + 1], linesAgain[i][end + 2]},
+                           {dxfLines[i][end], dxfLines[i][end + 1], dxfLines[i][end + 2]});
+            EXPECT_TRUE(savedfiles::WrittenAlike(linesAgain[i][k], dxfLines[i][k], scale))
+                << "DXF line " << i << ": " << linesAgain[i][k] << " against " << dxfLines[i][k];
+        }
     EXPECT_EQ(ElementText(Streams(folder + "/повороты.mrv").at("commonData"), "zAngRot"),
               Number(z));
     EXPECT_EQ(messages.Texts(), seen);
