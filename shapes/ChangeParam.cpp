@@ -1,5 +1,7 @@
 #include "shapes/ChangeParam.h"
 
+#include <cmath>
+
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/MapNode.h"
@@ -7,16 +9,21 @@
 #include "platform/MessageBox.h"
 #include "shapes/ParamDialogs.h"
 #include "shapes/Sline.h"
+#include "shapes/Spline.h"
 
 namespace {
 
-// Pen width and line type of the objects the dialog offers them for. Only
-// straight lines have them so far; a curve answers here as well once it is
-// drawn, and the dialog then offers its pen too.
+// Pen width and line type of the objects the dialog offers them for:
+// straight lines and curves.
 bool ReadLineStyle(Shape& s, double& width, int& dashType) {
     if (auto* line = dynamic_cast<Sline*>(&s)) {
         width = line->picsPlan;
         dashType = line->dashType;
+        return true;
+    }
+    if (auto* curve = dynamic_cast<Spline*>(&s)) {
+        width = curve->picsPlan;
+        dashType = curve->dashType;
         return true;
     }
     return false;
@@ -26,7 +33,24 @@ void WriteLineStyle(Shape& s, double width, int dashType) {
     if (auto* line = dynamic_cast<Sline*>(&s)) {
         line->picsPlan = width;
         line->dashType = dashType;
+    } else if (auto* curve = dynamic_cast<Spline*>(&s)) {
+        curve->picsPlan = width;
+        curve->dashType = dashType;
+        curve->RebuildHandles();  // the edit handles are sized by the pen
     }
+}
+
+// Widths closer than this are one width: the spin's steps up and down
+// leave a rounding remainder, which is no change the user made.
+constexpr double kSameWidth = 1e-9;
+
+bool SameWidth(double a, double b) {
+    return std::abs(a - b) <= kSameWidth;
+}
+
+bool SameParams(const ShapeParams& a, const ShapeParams& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.layer == b.layer &&
+           (!a.lineMode || (SameWidth(a.width, b.width) && a.dashType == b.dashType));
 }
 
 }  // namespace
@@ -76,8 +100,13 @@ void ChangeParam::EditShape(Shape& shape) {
     params.b = shape.bc;
     params.layer = shape.iLayer;
     params.lineMode = ReadLineStyle(shape, params.width, params.dashType);
-    if (!AskShapeParams(params))
+    const ShapeParams before = params;
+    // OK with nothing changed is no change: no history step that undoes
+    // nothing, and the document stays as saved.
+    if (!AskShapeParams(params) || SameParams(params, before))
         return;
+    if (SameWidth(params.width, before.width))
+        params.width = before.width;
     shape.SetColor(params.r, params.g, params.b);
     shape.iLayer = params.layer;
     if (params.lineMode)

@@ -137,14 +137,17 @@ void ParamDlg1::ShowColor() {
 
 void ParamDlg1::ShowValues() {
     ShowColor();
-    widthEdit_->SetText(platform::FormatGeneral(params_.width, 15));
+    shownWidth_ = platform::FormatGeneral(params_.width, 15);
+    widthEdit_->SetText(shownWidth_);
     layerEdit_->SetText(platform::FormatInteger(params_.layer));
 }
 
 bool ParamDlg1::TakeEdits() {
     double width = params_.width;
     int layer = params_.layer;
-    if (params_.lineMode) {
+    // A width left as shown keeps its every digit: the text rounds it, and
+    // an OK that changes nothing must give back what it was given.
+    if (params_.lineMode && widthEdit_->Text() != shownWidth_) {
         const QString typed = QString::fromStdString(widthEdit_->Text());
         if (const std::string problem = numberedit::Problem(typed, kPenWidth); !problem.empty()) {
             platform::ShowMessage(problem);

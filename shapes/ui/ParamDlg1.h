@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 #include "shapes/ParamDialogs.h"
 
 class QAbstractSpinBox;
@@ -45,5 +47,6 @@ private:
     QComboBox* typeCombo_ = nullptr;      // 10225
     QLabel* widthLabel_ = nullptr;        // 10230
     SpinEdit* widthEdit_ = nullptr;       // 10228 with its spin 10212
+    std::string shownWidth_;              // the width as last shown
     SpinEdit* layerEdit_ = nullptr;       // 10373 with its spin 10437
 };

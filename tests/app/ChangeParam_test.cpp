@@ -6,13 +6,24 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/ZelmarApp.h"
 #include "model/ManagPlan.h"
 #include "shapes/Arc1.h"
 #include "shapes/ChangeParam.h"
+#include "shapes/Spline.h"
+#include "shapes/ui/SplineDlg.h"
+#include "platform/Cp1251.h"
 #include "tests/app/PlanStage.h"
+#include "tests/app/SavedFiles.h"
 #include "tests/app/TwoPhotos.h"
+#include "tests/app/UserMenu.h"
 #include "tests/support/ScriptedParamDialogs.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -305,4 +316,184 @@ TEST(ChangeParamStartUp, TheCommandOpensTheRealDialogs) {
 
     start.frame.reset();
     testenv::AnswerDialogsQuietly();
+}
+
+namespace {
+
+constexpr int kCurveCommand = 32798;
+
+// A curve drawn as a user draws one, edited through the menu's command, on
+// the program as it starts.
+class ChangeParamCurveTest : public PlanStage {
+protected:
+    void SetUp() override {
+        folder = testenv::NewTempDir("change-param-curve");
+        ASSERT_NO_FATAL_FAILURE(StartThroughProgram({}));
+        ASSERT_NO_FATAL_FAILURE(LoadPlainPhoto(folder));
+    }
+    // "Рисование" -> "Криволинейная линия", four clicks, "Завершить сплайн".
+    Spline* DrawCurve() {
+        usermenu::Choose(*frame, "Рисование", kCurveCommand);
+        auto* panel = qobject_cast<SplineDlg*>(frame->DialogOf(CMainFrame::Dialog::Spline));
+        EXPECT_NE(panel, nullptr);
+        if (!panel)
+            return nullptr;
+        for (PointD p : kCurvePoints)
+            Click(p.x, p.y);
+        QTest::mouseClick(panel->finishButton, Qt::LeftButton);
+        return Curve();
+    }
+    Spline* Curve() {
+        for (Shape* s : Plan().drawList)
+            if (auto* curve = dynamic_cast<Spline*>(s))
+                return curve;
+        return nullptr;
+    }
+    void ArmTool() {
+        if (FrameState().iMode != ToolMode::ChangeParam)
+            usermenu::Choose(*frame, "Редактирование", kChangeParamCommand);
+        ASSERT_EQ(FrameState().iMode, ToolMode::ChangeParam);
+    }
+    void ClickCurve() { Click(kCurvePoints[1].x, kCurvePoints[1].y); }
+
+    static constexpr PointD kCurvePoints[] = {{2, 2}, {3.5, 5}, {6, 3}, {8, 6}};
+    std::string folder;
+    testenv::ScriptedParamDialogs dialogs;
+};
+
+struct CurveLook {
+    double width;
+    int dash;
+};
+
+void ExpectCurve(const Spline* curve, CurveLook look, const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_DOUBLE_EQ(curve->picsPlan, look.width);
+    EXPECT_EQ(curve->dashType, look.dash);
+    ASSERT_EQ(curve->handles.size(), curve->points.size());
+    for (const CurveHandle& h : curve->handles)
+        EXPECT_DOUBLE_EQ(h.w, look.width) << "the edit handles are sized by the pen";
+}
+
+}  // namespace
+
+// A curve is offered its pen width and line type as a straight line is; OK
+// takes both as one undo step, which the history takes back and gives again,
+// and a save opened in a fresh program keeps them.
+TEST_F(ChangeParamCurveTest, ACurvesWidthAndTypeChangeUndoAndComeBack) {
+    frame->projectData.lineWidth = 0.05;
+    frame->projectData.iSplineLineType = BaseDraw::kDashSolid;
+    Spline* curve = DrawCurve();
+    const CurveLook before{0.05, BaseDraw::kDashSolid};
+    ExpectCurve(curve, before, "as drawn");
+    ArmTool();
+    ManagPlan& plan = Plan();
+    const std::size_t steps = plan.UndoCount();
+
+    dialogs.objectSteps.push_back([](ParamDlg1& d) {
+        auto* combo = Control<QComboBox>(d, "10225");
+        auto* width = Control<QAbstractSpinBox>(d, "10228");
+        EXPECT_TRUE(combo->isEnabled());
+        EXPECT_TRUE(width->isEnabled());
+        EXPECT_EQ(combo->currentText(), QStringLiteral("сплошная"));
+        EXPECT_EQ(width->text(), QStringLiteral("0.05"));
+        combo->setCurrentIndex(1);  // "осевая"
+        width->stepUp();
+        width->stepUp();
+        return true;
+    });
+    ClickCurve();
+    ASSERT_EQ(dialogs.objectsAsked.size(), 1u);
+    EXPECT_TRUE(dialogs.objectsAsked[0].lineMode);
+    const CurveLook after{0.05 + 2 * 0.02, BaseDraw::kDashDashDot};
+    ExpectCurve(Curve(), after, "after OK");
+    EXPECT_EQ(plan.UndoCount(), steps + 1);
+    EXPECT_TRUE(FrameState().bModified);
+
+    frame->OnUndo();
+    ExpectCurve(Curve(), before, "after undo");
+    frame->OnRedo();
+    ExpectCurve(Curve(), after, "after redo");
+
+    const std::string document = folder + "/кривая.mrv";
+    usermenu::SaveAs(*frame, document);
+    const std::string planXml = platform::Cp1251ToUtf8(savedfiles::Streams(document).at("Plan"));
+    EXPECT_EQ(savedfiles::ElementText(planXml, "dashType"), "3");
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    ASSERT_NO_FATAL_FAILURE(StartThroughProgram({"mrv", QString::fromStdString(document)}));
+    ExpectCurve(Curve(), after, "reopened");
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// OK on what the user left as it was, or brought back to it, changes
+// nothing: no history step (so none that undoes nothing, and the redo
+// stays), and a saved document stays saved.
+TEST_F(ChangeParamCurveTest, OkWithNothingChangedIsNoStep) {
+    frame->projectData.lineWidth = 0.05;
+    frame->projectData.iSplineLineType = BaseDraw::kDashDash;
+    ASSERT_NE(DrawCurve(), nullptr);
+    const CurveLook drawn{0.05, BaseDraw::kDashDash};
+    const int r = Curve()->rc, g = Curve()->gc, b = Curve()->bc, layer = Curve()->iLayer;
+    // A step to undo, and then to redo: the first line type.
+    ArmTool();
+    dialogs.objectSteps.push_back([](ParamDlg1& d) {
+        Control<QComboBox>(d, "10225")->setCurrentIndex(0);
+        return true;
+    });
+    ClickCurve();
+    ASSERT_EQ(Curve()->dashType, BaseDraw::kDashSolid);
+    frame->OnUndo();
+    ExpectCurve(Curve(), drawn, "undone");
+    usermenu::SaveAs(*frame, folder + "/кривая.mrv");
+    ArmTool();
+    FrameState().bModified = false;  // as a save with the tool armed leaves it
+
+    ManagPlan& plan = Plan();
+    const std::size_t steps = plan.UndoCount(), position = plan.HistoryPosition();
+    const std::uint64_t actions = plan.NewActions();
+    const struct {
+        const char* what;
+        std::function<void(ParamDlg1&)> act;
+    } cases[] = {
+        {"untouched", [](ParamDlg1&) {}},
+        {"the same type chosen again",
+         [](ParamDlg1& d) { Control<QComboBox>(d, "10225")->setCurrentIndex(2); }},
+        {"width up and down",
+         [](ParamDlg1& d) {
+             auto* width = Control<QAbstractSpinBox>(d, "10228");
+             for (int i = 0; i < 3; ++i)
+                 width->stepUp();
+             for (int i = 0; i < 3; ++i)
+                 width->stepDown();
+         }},
+        {"layer up and down",
+         [](ParamDlg1& d) {
+             Control<QAbstractSpinBox>(d, "10373")->stepUp();
+             Control<QAbstractSpinBox>(d, "10373")->stepDown();
+         }},
+        {"the same colour chosen",
+         [r, g, b](ParamDlg1& d) { d.OnColor(QColor(r, g, b)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(FrameState().iMode, ToolMode::ChangeParam);
+        dialogs.objectSteps.push_back([&c](ParamDlg1& d) {
+            c.act(d);
+            return true;
+        });
+        ClickCurve();
+        ASSERT_TRUE(dialogs.objectSteps.empty()) << "the dialog came up";
+        ExpectCurve(Curve(), drawn, "after OK");
+        EXPECT_EQ((std::vector<int>{Curve()->rc, Curve()->gc, Curve()->bc, Curve()->iLayer}),
+                  (std::vector<int>{r, g, b, layer}));
+        EXPECT_EQ(plan.UndoCount(), steps);
+        EXPECT_EQ(plan.HistoryPosition(), position);
+        EXPECT_EQ(plan.NewActions(), actions);
+        EXPECT_FALSE(FrameState().bModified);
+    }
+    frame->OnRedo();
+    EXPECT_EQ(Curve()->dashType, BaseDraw::kDashSolid) << "the redo was kept";
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

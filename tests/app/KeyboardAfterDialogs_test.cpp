@@ -378,6 +378,10 @@ TEST_F(KeyboardAfterDialogsTest, AKeyActsAtOnceAfterAModalWindowCloses) {
         {"«Параметры» of a Plan line",
          {Way::Ok, Way::Cancel, Way::Esc, Way::Return, Way::CloseBox},
          [&] {
+             // OK on an unchanged line is no history step, so an earlier
+             // row's Ctrl+Z took the line itself back: it comes again.
+             if (frame->plans.Shown().drawList.empty())
+                 frame->OnRedo();
              usermenu::Choose(*frame, "Редактирование", 32814);
              ClickPlan(onLine);
          }},
