@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -306,6 +307,15 @@ void CMainFrame::OnFilePrintSetup() {
     if (platform::AskPrinter(Printer(), this)) {
         QSettings profile = Profile();
         platform::SavePrinterSetup(Printer(), profile);
+        // The print dialog asks itself before it takes an existing PDF
+        // file: the next print takes that file without asking again
+        // (MainFramePrint.cpp).
+        const QString file = Printer().outputFormat() == QPrinter::PdfFormat
+                                 ? Printer().outputFileName()
+                                 : QString();
+        const QFileInfo info(file);
+        setProperty("pdfReplaceAgreed",
+                    !file.isEmpty() && info.exists() && !info.isDir() ? file : QString());
     }
 }
 
@@ -733,6 +743,16 @@ void CMainFrame::ShowStatusText(const std::string& text) {
 
 // ---------------------------------------------------------------- modes
 
+namespace {
+
+// Nothing picked: what a mode picked stops being highlighted with it.
+void ClearNodeSelection(MainFrameState& frame) {
+    frame.iSelNode = frame.iSelPage1 = frame.iSelPage2 = frame.iSelPage3 = NodeRef::kNone;
+    frame.listSelNodes.clear();
+}
+
+}  // namespace
+
 void CMainFrame::EndTools() {
     projectData.sightStretch = 1.0f;
     EndShapeTools();
@@ -743,6 +763,7 @@ void CMainFrame::EndTools() {
 
 bool CMainFrame::ResetMode(bool hidePalettes) {
     MainFrameState& frame = FrameState();
+    const bool modeRan = frame.iMode != ToolMode::None;
     EditedTextInstance() = nullptr;
     views_[0]->fitLocked = views_[1]->fitLocked = false;
     ReleasePalettes(hidePalettes);
@@ -774,6 +795,9 @@ bool CMainFrame::ResetMode(bool hidePalettes) {
     if (pButtDlg) pButtDlg->ReleaseAllButtons();
     frame.bEditIdle = true;
     frame.iMode = ToolMode::None;
+    // A point picked in a mode (moved, or chosen in a point list) is
+    // highlighted only while that mode runs.
+    if (modeRan) ClearNodeSelection(frame);
     bPaletteCmd = false;
     UpdateCheckMarks();
     return true;
@@ -831,6 +855,7 @@ void CMainFrame::ToggleMode(int mode, const std::function<void()>& on,
     if (frame.iMode == mode) {
         off();
         frame.iMode = ToolMode::None;
+        ClearNodeSelection(frame);
     } else {
         ResetMode(false);
         frame.iMode = mode;
@@ -1120,7 +1145,7 @@ void CMainFrame::OnStereoPoints() {
     Manag* left = ShownPage(ViewId::LeftPhoto);
     Manag* right = ShownPage(ViewId::RightPhoto);
     if (!left || !right || !left->FindOrientir() || !right->FindOrientir()) {
-        platform::ShowMessage("На одном из снимков не уставлен мерный объект.");
+        platform::ShowMessage("На одном из снимков не установлен мерный объект.");
         return;
     }
     if (projectData.iMultiOrient > 1) {

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 
@@ -11,6 +12,29 @@
 #include "model/Manag.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/PrintJob.h"
+
+namespace {
+
+// False when the print's PDF file exists and the user would not have it
+// replaced. The file the set-up names may hold another document's pages,
+// printed in an earlier session: it is replaced only when the user says so,
+// here or in the print dialog that chose it (which asks itself; the set-up
+// keeps that file in the frame's "pdfReplaceAgreed" for the next print).
+bool PdfFileMayBeReplaced(CMainFrame& frame, const QPrinter& printer) {
+    const QString agreed = frame.property("pdfReplaceAgreed").toString();
+    frame.setProperty("pdfReplaceAgreed", QString());
+    const QString file =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.exists() || info.isDir() || file == agreed)
+        return true;
+    return platform::ShowMessage("Файл «" + file.toStdString() +
+                                     "» уже существует.\nЗаменить его?",
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::Warning) ==
+           platform::MsgResult::Yes;
+}
+
+}  // namespace
 
 void CMainFrame::RunPrinting() {
     const ProjectData& pd = projectData;
@@ -45,6 +69,8 @@ void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
     // One job with a page per view, so a printer that writes a file keeps them all.
     platform::PrintJob job(Printer());
     QPrinter& printer = job.Printer();
+    if (!PdfFileMayBeReplaced(*this, printer))
+        return;
     QPainter painter;
     if (!job.Begin(painter)) {
         // Told why, and led to where a printer or a PDF file is chosen.

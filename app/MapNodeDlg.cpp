@@ -31,9 +31,11 @@ MapNodeDlg* g_instance = nullptr;
 
 const QString kMark = QStringLiteral(" +");
 
+// Nothing picked: the list too, which the highlight is drawn from.
 void ClearSelection() {
     MainFrameState& state = FrameState();
     state.iSelNode = state.iSelPage1 = state.iSelPage2 = state.iSelPage3 = NodeRef::kNone;
+    state.listSelNodes.clear();
 }
 
 }  // namespace

@@ -97,4 +97,5 @@ void MapNodeMonoDlg::OnFinish() {
     frame_.projectData.bShowSight = ShowSight();
     MainFrameState& state = FrameState();
     state.iSelNode = state.iSelPage1 = state.iSelPage2 = state.iSelPage3 = NodeRef::kNone;
+    state.listSelNodes.clear();
 }

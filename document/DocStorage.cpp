@@ -859,9 +859,9 @@ void DocStorage::CreateStorage(const std::string& path) {
         if (::fstat(old.fd, &oldStat) != 0)
             refuse(platform::SaveFailureReason(target, errno, StepInWords(kFail, {})));
         if (!S_ISREG(oldStat.st_mode))
-            refuse(platform::NotRegularReason(oldStat.st_mode) + " (" + kFail + ")");
+            refuse(platform::NotRegularReason(oldStat.st_mode));
         if (!LockExclusive(old.fd))
-            refuse(std::string("файл открыт другим приложением (") + kFail + ")");
+            refuse("файл открыт другим приложением");
     }
 
     // Locked from the start, so a cleaner in another instance leaves it alone.

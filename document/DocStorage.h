@@ -51,9 +51,9 @@ public:
 
     // --- writing a new file ---
     // Starts a new file for the path; any storage this object holds is
-    // released first. Err "Failed StgCreateStorageEx" when the temporary file
-    // cannot be made or another opener holds the target, after the reason
-    // ("файл открыт другим приложением (Failed StgCreateStorageEx)").
+    // released first. Err when the temporary file cannot be made or the
+    // target cannot be replaced, with the reason in words ("файл открыт
+    // другим приложением", "это папка, а не файл").
     void CreateStorage(const std::string& path);
     // A stream holding these bytes. Reports by its result instead of
     // throwing: false when no file is being written, the name is refused or

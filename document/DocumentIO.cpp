@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -382,6 +383,25 @@ std::string PhotoInWords(const PhotoSet& photos, const Manag& page) {
     return "снимок " + std::to_string(row) + (file.empty() ? "" : " (" + ShortStoredText(file) + ")");
 }
 
+// The photos of `pages` whose measuring object was saved with some of its
+// corners (one left without any was named when it lost them):
+// they have no pose, so their points are not on the Plan until the object
+// is finished; empty when there are none.
+std::string UnfinishedObjectsText(const PhotoSet& photos, const std::set<const Manag*>& pages) {
+    std::string named;
+    for (Manag* page : photos.pages)
+        if (const Orientir* o = page->FindUnfinishedOrientir();
+            o && !o->corners.empty() && pages.count(page))
+            named += "\n" + PhotoInWords(photos, *page) + ": указано углов " +
+                     std::to_string(o->corners.size()) + " из 4";
+    if (named.empty())
+        return {};
+    return "Мерный объект не закончен:" + named +
+           "\nПоложение этих снимков не вычисляется и их точки не построены на Плане, пока "
+           "объект не указан до конца (Обработка снимков → Установка ориентира) или не "
+           "распознан заново.";
+}
+
 // Each photo's loss named by the photo (PhotoLoss); `streamOf` gives the
 // stream each page read came from.
 void NamePhotos(std::vector<std::string>& lines, const PhotoSet* photos,
@@ -420,6 +440,23 @@ std::string PagePictureName(const XmlDoc& xml) {
             break;
         }
     return name;
+}
+
+// Why a picture the file lists cannot be read: its bytes are not all there.
+const std::string kCutShort = "документ оборван или поврежден";
+
+// The file of the photo a page's header names, as the photo list shows it:
+// the stored path's last part, else the picture stream's name up to its key.
+std::string PagePhotoFile(const XmlDoc& xml) {
+    std::string path, name;
+    for (const XmlRange& h : xml.FindChildren(xml.RootRange(), "BmpRect"))
+        if (TypeOf(xml, h).empty()) {
+            xml.ChildText(h, "filePath", path);
+            xml.ChildText(h, "name", name);
+            break;
+        }
+    const std::string file = FileNameOfPath(path);
+    return file.empty() ? name.substr(0, name.find('*')) : file;
 }
 
 // The picture streams the objects of a well-formed Plan text name: every
@@ -548,10 +585,15 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
         try {
             storage.OpenStream(name);
             return true;
-        } catch (const Err& e) {
-            if (storage.Lists(name))
+        } catch (const Err&) {
+            // Named by what the user knows, the photo's or the picture's
+            // file; the stream and the storage's step mean nothing to them.
+            if (storage.Lists(name) && page)
+                c.damage.emplace_back(what, "рисунок снимка не прочитан — " + kCutShort);
+            else if (storage.Lists(name))
                 c.damage.emplace_back(
-                    what, "рисунок (поток \"" + name + "\") не читается (" + e.Message() + ")");
+                    what + " " + QuotedStoredValue(name.substr(0, name.find('*'))),
+                    "не прочитан — " + kCutShort);
             else if (page)
                 c.damage.emplace_back(what, "нет рисунка (нет потока \"" + name + "\")");
             return false;
@@ -591,7 +633,19 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
             if (HasRootElement(xml) && !xml.FindChildren(xml.RootRange(), "BmpRect").empty()) {
                 const std::string name = PagePictureName(xml);
                 known.insert(name);
+                // A photo whose picture is in the file but unreadable is
+                // named by its file, as the photo list showed it.
                 page.taken = name.empty() || picture(name, page.what, true);
+                const std::string file = PagePhotoFile(xml);
+                if (!page.taken && storage.Lists(name) && !file.empty()) {
+                    // Not numbered: the photo list's numbers are the
+                    // photos read, which it is not among.
+                    const std::string byFile = "снимок (" + ShortStoredText(file) + ")";
+                    for (auto& [what, why] : c.damage)
+                        if (what == page.what)
+                            what = byFile;
+                    page.what = byFile;
+                }
             }
         }
         anyPage = anyPage || (page.taken && page.sound);
@@ -788,8 +842,11 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
     // Without Commit, Release throws the temporary file away.
     docStorage.Release();
     if (!failure.empty()) {
+        // Only a file that is there can be said to be kept as it was.
+        std::error_code error;
+        const bool previous = std::filesystem::is_regular_file(path, error);
         platform::ShowMessage("Документ не сохранен: " + SaveFailureText(failure) + "\n" + path +
-                              "\nПрежний файл не изменен.");
+                              (previous ? "\nПрежний файл не изменен." : ""));
         return false;
     }
     docPath = path;
@@ -917,6 +974,8 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     // in one message at the end.
     std::vector<std::string> lost;
     std::string sidesMessage;
+    std::string unfinishedMessage;
+    std::set<const Manag*> storedShort;  // pages whose stored object lacks a corner
     HeldMessages held;
     // The stream each page came from, to name its losses: the pages may be
     // in another order by the time their points are read.
@@ -960,6 +1019,14 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                         lost.push_back(PhotoLoss(i, "рисунок не читается, " + problem));
                     page->pagePicture->RotateQuarterTurns(page->rotCount);
                 }
+                // An object stored short of a corner is told of below; one
+                // the reader cut short is named with the corner it refused.
+                const bool cutHere =
+                    std::any_of(skipped.begin(), skipped.end(), [](const std::string& line) {
+                        return line.find("мерный объект") != std::string::npos;
+                    });
+                if (page->FindUnfinishedOrientir() && !cutHere)
+                    storedShort.insert(page);
                 // Before any pose: a corner no click could have placed is
                 // used by nothing.
                 page->DropRefusedCorners(&skipped);
@@ -1063,6 +1130,7 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 pageLosses(page, lines);
             });
             photos->LoadAllDimensions(pageLosses);
+            unfinishedMessage = UnfinishedObjectsText(*photos, storedShort);
         }
         if (plans)
             plans->EnsureOrientirs();
@@ -1202,6 +1270,8 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
     std::vector<std::string> told = held.Release();
     if (!sidesMessage.empty())
         told.insert(told.begin(), sidesMessage);
+    if (!unfinishedMessage.empty())
+        told.push_back(unfinishedMessage);
     ShowOnce(lost.empty() ? std::string() : "Не удалось прочитать из документа:" + Joined(lost),
              told);
     return true;

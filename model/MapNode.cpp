@@ -386,7 +386,9 @@ void MapNode::Draw(QPainter& g, const ViewPort& vp) {
     const QPointF at = PlaceForDrawing(g, vp);
     const bool selected = IsSelected();
     iLayer = selected ? 6 : 5;
-    DrawCross(g, at, selected && selectedPen ? *selectedPen : pen);
+    // On paper without colour a picked node prints as every other one: the
+    // red of a pick is the screen's.
+    DrawCross(g, at, selected && selectedPen && !monochrome ? *selectedPen : pen);
 
     // A photo node of a pair other than the two photos shown gets a white
     // centre and a bold, paler label.
@@ -407,8 +409,10 @@ void MapNode::Draw(QPainter& g, const ViewPort& vp) {
             g.drawLine(QPointF(x, y - h), QPointF(x, y + h));
         }
     }
+    // Without colour every label of a page prints in the page's print
+    // colour, those of another pair too.
     DrawTexts(g, at, 16.0 * size, otherPair,
-              otherPair ? otherPairBrush.Current(monochrome) : brush.Current(monochrome));
+              otherPair && !monochrome ? otherPairBrush.normal : brush.Current(monochrome));
     g.restore();
 }
 

@@ -86,7 +86,7 @@ void MapNodeMono::Draw(QPainter& g, const ViewPort& vp) {
     const MainFrameState& fs = FrameState();
     const bool selected = fs.iSelNode == number && fs.iSelPage1 == NodeRef::kNone &&
                           fs.iSelPage2 == NodeRef::kNone && fs.iSelPage3 == photoPage;
-    DrawCross(g, at, selected && selectedPen ? *selectedPen : pen);
+    DrawCross(g, at, selected && selectedPen && !monochrome ? *selectedPen : pen);
     DrawTexts(g, at, 16.0 * size, false, brush.Current(monochrome));
     g.restore();
 }

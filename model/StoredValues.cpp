@@ -308,11 +308,23 @@ std::string NumberInWords(double v) {
     return v == kAnyInt ? std::to_string(INT_MAX) : platform::FormatGeneral(v, 10);
 }
 
+// A number written out whole that no double holds (5000 digits): a number
+// out of any range, not a text that is not one.
+bool NumberTooLarge(const std::string& stored) {
+    double x = 0;
+    std::size_t used = 0;
+    if (!platform::ParseDoublePrefix(stored, x, &used) || std::isfinite(x))
+        return false;
+    return stored.find_first_not_of(" \t\r\n", used) == std::string::npos;
+}
+
 // Why `stored` cannot be taken as `v`; empty when it can.
 std::string Fault(const StoredValue& v, const std::string& stored, double bound,
                   const std::string& limit) {
     double x = 0;
-    if (!platform::ParseFiniteNumber(stored, x))
+    if (NumberTooLarge(stored))
+        x = stored.find('-') < stored.find_first_of("0123456789") ? -INFINITY : INFINITY;
+    else if (!platform::ParseFiniteNumber(stored, x))
         return QuotedStoredValue(stored) + " не число";
     const bool scene = std::isnan(v.hi);
     const double lo = std::isnan(v.lo) ? -bound : v.lo, hi = scene ? bound : v.hi;
@@ -364,8 +376,10 @@ std::string DrawingKindInWords(const XmlDoc& xml, XmlRange el, const std::string
         return xml.ChildText(el, "str", text) && !text.empty()
                    ? kind + " " + QuotedStoredValue(text)
                    : kind;
-    if (type == "Arc1" && !(xml.ChildFinite(el, "bStrel", v) == XmlDoc::Stored::Read && v != 0))
-        return "дуга";
+    // An arc without arrows is the rounding of two lines; one whose arrows
+    // cannot be read is named as the angle it was drawn as.
+    if (type == "Arc1" && xml.ChildFinite(el, "bStrel", v) == XmlDoc::Stored::Read && v == 0)
+        return "дуга скругления";
     if (type == "BmpRect" || type == "BmpRectFrag") {
         // The picture's stream name: the file's name, then '*' and a key.
         if (xml.ChildText(el, "name", text))
@@ -450,7 +464,8 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
                 }
             if (entry->cost == Cost::Count) {
                 double n = 0;
-                const bool number = platform::ParseFiniteNumber(stored, n);
+                const bool number =
+                    platform::ParseFiniteNumber(stored, n) || NumberTooLarge(stored);
                 if (points > 0 && !(number && n == static_cast<double>(points))) {
                     const std::string count = std::to_string(points);
                     checked.replaced.push_back(where + entry->words + " " +

@@ -554,7 +554,9 @@ std::vector<std::string> PhotoSet::ImagePaths() const {
 
 std::vector<std::string> PhotoSet::OrientMarks() const {
     std::vector<std::string> out;
-    for (Manag* p : pages) out.push_back(Oriented(p) ? "+" : "");
+    // An object short of a corner gives the photo no pose: not a "+".
+    for (Manag* p : pages)
+        out.push_back(p->FindUnfinishedOrientir() ? "не закончен" : Oriented(p) ? "+" : "");
     return out;
 }
 

@@ -509,15 +509,31 @@ std::string StitchLossText(const StitchLoss& loss) {
     for (std::size_t i = 0; i < loss.lines.size(); ++i)
         text += (i ? "; " : "") + loss.lines[i];
     text += ".";
-    if (loss.movedSeries.size() == 1) {
-        text += "\nМерный объект №" + std::to_string(loss.movedSeries[0]) +
-                " со всеми своими точками и объектами Плана на них сместится на Плане.";
-    } else if (!loss.movedSeries.empty()) {
-        text += "\nМерные объекты №";
-        for (std::size_t i = 0; i < loss.movedSeries.size(); ++i)
-            text += (i ? ", №" : "") + std::to_string(loss.movedSeries[i]);
-        text += " со всеми своими точками и объектами Плана на них сместятся на Плане.";
+    // A series placed on the general plan keeps its place there (the
+    // placement is given anew in the new frame): only its partial plan
+    // shows it elsewhere.
+    std::vector<int> onPlan, onPartialPlan;
+    PlanManagers* plans = PlanManagersInstance();
+    for (int series : loss.movedSeries) {
+        const ManagPlanSum::PlanPart* part =
+            plans ? plans->General().FindPart(plans->Plan(series)) : nullptr;
+        (part && part->copy && part->copy->placed ? onPartialPlan : onPlan).push_back(series);
     }
+    // "Мерный объект №2" or "Мерные объекты №2, №3", and the verb to agree.
+    auto named = [](const std::vector<int>& series, const char* one, const char* many) {
+        std::string words = series.size() == 1 ? "\nМерный объект №" : "\nМерные объекты №";
+        for (std::size_t i = 0; i < series.size(); ++i)
+            words += (i ? ", №" : "") + std::to_string(series[i]);
+        return words + " со всеми своими точками и объектами Плана на них " +
+               (series.size() == 1 ? one : many);
+    };
+    if (!onPlan.empty())
+        text += named(onPlan, "сместится на Плане.", "сместятся на Плане.");
+    if (!onPartialPlan.empty())
+        text += named(onPartialPlan,
+                      "сместится на своем частном плане; на общем плане он останется на месте.",
+                      "сместятся на своих частных планах; на общем плане они останутся на "
+                      "месте.");
     return text;
 }
 

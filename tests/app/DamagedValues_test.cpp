@@ -222,10 +222,15 @@ TEST_F(DamagedValuesTest, APhotoPointOrCornerThatIsNoPixelIsNamedAndLeftOut) {
             }
             EXPECT_EQ(PlanItems(), drawings);
 
-            // What is shown is saved, and comes back without a word.
+            // What is shown is saved, and comes back without a word, but
+            // for a measuring object left short of a corner, which is
+            // named at every open until it is finished.
             const std::string again = folder + "/сохранён.mrv";
             usermenu::SaveAs(*frame, again);
-            EXPECT_EQ(OpenAnew(again), "");
+            const std::string reopened = OpenAnew(again);
+            EXPECT_TRUE(reopened.empty() ||
+                        reopened.rfind("Мерный объект не закончен:\nснимок ", 0) == 0)
+                << reopened;
             EXPECT_EQ(PageItems(), shown);
         }
     }
@@ -518,7 +523,7 @@ const std::vector<std::vector<StoredNumber>> kRounds = {
     },
     {
         {"Plan", "Sline", "", "picsPlan", "линия, толщина линии", Cost::Kept, "0.02"},
-        {"Plan", "Arc1", "", "bStrel", "дуга, со стрелками", Cost::Kept, "0"},
+        {"Plan", "Arc1", "", "bStrel", "угол между линиями, со стрелками", Cost::Kept, "0"},
         {"Plan", "DimLine", "", "iLine", "размер (XYZ), тип линии", Cost::Kept, "-1", true},
         {"Plan", "DimPlan", "<vecBeg>", "nodeNumber", "размер (XY), начало: номер точки",
          Cost::LeftOut, "", true},

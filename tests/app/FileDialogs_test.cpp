@@ -237,7 +237,8 @@ TEST_F(FileDialogsTest, SaveAsWritesWhereThePathWasTypedOrNamesItInTheRefusal) {
         if (c.written.empty()) {
             ASSERT_EQ(said.size(), 1u);
             EXPECT_EQ(said[0].rfind("Документ не сохранен: папка не найдена", 0), 0u) << said[0];
-            EXPECT_NE(said[0].find("\n" + c.typed + "\n"), std::string::npos) << said[0];
+            // No file was there: none is said to be kept.
+            EXPECT_EQ(said[0].substr(said[0].rfind('\n')), "\n" + c.typed) << said[0];
             EXPECT_EQ(Title(), title);
             EXPECT_EQ(CMainFrame::RecentFiles(), recent);
             continue;

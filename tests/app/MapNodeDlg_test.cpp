@@ -349,7 +349,7 @@ TEST_F(MapNodeDlgTest, StereoCommandChecksTheMeasuringObjects) {
     Left()->nodeList.Erase(*orientir->listPos);
     frame->OnStereoPoints();
     EXPECT_EQ(messages.Texts(),
-              std::vector<std::string>{"На одном из снимков не уставлен мерный объект."});
+              std::vector<std::string>{"На одном из снимков не установлен мерный объект."});
     EXPECT_EQ(MapNodeDlgInstance(), nullptr);
     Left()->nodeList.Add(orientir);
 
@@ -384,7 +384,7 @@ TEST(MapNodeDlgCommand, NoPhotosLoaded) {
     CMainFrame frame;
     frame.Action(32774)->trigger();
     EXPECT_EQ(messages.Texts(),
-              std::vector<std::string>{"На одном из снимков не уставлен мерный объект."});
+              std::vector<std::string>{"На одном из снимков не установлен мерный объект."});
     EXPECT_EQ(MapNodeDlgInstance(), nullptr);
     FrameState() = MainFrameState{};
 }

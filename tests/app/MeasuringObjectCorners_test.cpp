@@ -376,9 +376,35 @@ TEST_F(MeasuringObjectCornersTest, AStoredObjectNoClickCouldPlaceLeavesItsPhotoU
                       i < k.kept)
                 << "corner "
                 << "ABCD"[i];
-        EXPECT_EQ(OpenAnew(again), "");
+        // The object saved short of a corner is named at the open, and in
+        // the photo list: its photo stays without a pose until it is done.
+        const std::string reopened = OpenAnew(again);
+        if (k.kept == 0)
+            EXPECT_EQ(reopened, "") << "an object without a corner was named at the first open";
+        else
+            EXPECT_EQ(reopened.rfind("Мерный объект не закончен:\nснимок ", 0), 0u) << reopened;
+        if (k.kept > 0)
+            EXPECT_NE(reopened.find("(" + damagedName + ".jpg): указано углов " +
+                                    std::to_string(k.kept) + " из 4\n"),
+                      std::string::npos)
+                << reopened;
+        EXPECT_EQ(reopened.find("(" + other.substr(0, other.size() - 1) + ".jpg)"),
+                  std::string::npos)
+            << reopened;
         ExpectSame(seen, Now(), 0);
         EXPECT_TRUE(ExportDxf("reopened.dxf") == dxf) << scenedoc::Describe(dxf);
+        usermenu::Choose(*frame, "Обработка снимков", 32776);
+        auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const bool short_ = list->item(row, 1)->text().contains(
+                QString::fromStdString("/" + damagedName + ".jpg"));
+            EXPECT_EQ(list->item(row, 2)->text(),
+                      short_ ? QString::fromUtf8("не закончен") : QStringLiteral("+"))
+                << list->item(row, 1)->text().toStdString();
+        }
+        CloseWithEsc(D::BmpPath);
     }
 }
 

@@ -161,6 +161,8 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
     const Streams stored = scenedoc::Streams(document);
     const std::string picture = Page(ViewId::RightPhoto)->pagePicture->GetStreamName();
     ASSERT_EQ(stored.count(picture), 1u);
+    // The photo as the photo list names it: by its file.
+    const std::string pictureFile = picture.substr(0, picture.find('*'));
     auto changed = [&](const std::string& name, const std::function<void(Streams&)>& change) {
         Streams streams = stored;
         change(streams);
@@ -387,9 +389,9 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
         {"a page stream that cannot be read", pageBad, 1, notes,
          "снимок 1 (поток xml1): поток не читается"},
         {"a photo that cannot be read", pictureBad, 1, notes,
-         "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
+         "\nснимок (" + pictureFile + "): рисунок снимка не прочитан — документ оборван или поврежден"},
         {"a photo longer than the file", pictureLong, 1, notes,
-         "снимок 2 (поток xml2): рисунок (поток \"" + picture + "\") не читается"},
+         "\nснимок (" + pictureFile + "): рисунок снимка не прочитан — документ оборван или поврежден"},
         {"a side that cannot be, and no second page", badSide, 1, notes,
          "снимок 2 (нет потока xml2)\nснимок 1 (left.jpg): стереоточки, второй снимок пары которых "
          "не прочитан, — не восстановлены (3)\nпоток \"" +
@@ -419,6 +421,12 @@ TEST_F(OpenRefusedTest, AFileThatIsNoDocumentOrIsDamagedLeavesTheOpenOneAsItWas)
             EXPECT_NE(said[0].find(a.said), std::string::npos) << said[0];
             EXPECT_EQ(EnglishOutsideBrackets(said[0], a.path), std::vector<std::string>{})
                 << said[0];
+            // An unreadable photo is named by its file, with no stream nor
+            // step of the storage.
+            if (a.said.find("рисунок снимка не прочитан") != std::string::npos) {
+                EXPECT_EQ(said[0].find(picture), std::string::npos) << said[0];
+                EXPECT_EQ(said[0].find("Failed"), std::string::npos) << said[0];
+            }
         }
         messages.Clear();
         const Shown now = Now();

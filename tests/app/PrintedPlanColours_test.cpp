@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/MapNodeDlg.h"
 #include "model/ManagPlanSum.h"
+#include "model/MapNode.h"
+#include "model/ToolMode.h"
 #include "model/TsNode.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/app/SceneDocument.h"
@@ -160,6 +164,85 @@ TEST_F(PrintedPlanColoursTest, WithoutColourEveryPlanPrintsInBlack) {
             EXPECT_TRUE(windowgrab::SettledShown(View(ViewId::Plan)) == before)
                 << "the screen's colours";
         }
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+namespace {
+
+// Pure red pixels: the colour of a picked point.
+int RedPixels(const QImage& image) {
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            red += qRed(p) > 200 && qGreen(p) < 70 && qBlue(p) < 70;
+        }
+    return red;
+}
+
+}  // namespace
+
+// A point picked in a command is red on the Plan while the command runs:
+// a row of «Стерео СТ»'s list. Left by Esc, the command takes its highlight with it, on its partial plan
+// and on the general plan, through a later command too. A point clicked
+// with no command running stays red on the screen, but a print without
+// colour shows it black as every other point.
+TEST_F(PrintedPlanColoursTest, APickIsRedOnlyWhileItsCommandRunsAndNeverOnPaper) {
+    MapNode* node = PlanNodeOf("left", 1);
+    ASSERT_NE(node, nullptr);
+    const PointD at = node->position;
+    struct Pick {
+        const char* what;
+        std::function<void()> pick;
+        bool endsWithEsc;
+    };
+    const Pick picks[] = {
+        {"«Стерео СТ», the first row of its list",
+         [&] {
+             MapNodeDlg* dialog = OpenPointDialog();
+             ASSERT_NE(dialog, nullptr);
+             SelectRow(dialog, 0);
+         },
+         true},
+        {"no command, the point clicked", [&] { ClickPlan(at); }, false},
+    };
+    // Red pixels of partial plan 1 and of the general plan, the pointer
+    // away from every point.
+    const auto red = [&](int plan) {
+        frame->plans.Show(plan);
+        if (plan == 0)
+            View(ViewId::Plan)->Port().FitToBounds(RectD(-6, -6, 6, 6), 0);
+        else
+            FitPlan();
+        QTest::mouseMove(View(ViewId::Plan), QPoint(3, 3));
+        const int count = RedPixels(windowgrab::SettledShown(View(ViewId::Plan)));
+        frame->plans.Show(1);
+        FitPlan();
+        return count;
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.what);
+        ShowSeries(1);
+        const int partial = red(1), general = red(0);
+        ASSERT_NO_FATAL_FAILURE(p.pick());
+        ASSERT_GT(red(1), partial + 20) << "the pick is red";
+        if (p.endsWithEsc) {
+            PlanKey(Qt::Key_Escape);
+            EXPECT_EQ(FrameState().iMode, ToolMode::None);
+            EXPECT_EQ(red(1), partial) << "no longer red once its command ended";
+            // A later command, and the general plan, show it plain too.
+            usermenu::Choose(*frame, "Вид", 32830);
+            PlanKey(Qt::Key_Escape);
+            EXPECT_EQ(red(1), partial);
+            EXPECT_NEAR(red(0), general, 10);
+        }
+        ASSERT_NO_FATAL_FAILURE(PrintPlan(false));
+        const QImage page = RenderFirstPage(pdf);
+        ASSERT_FALSE(page.isNull()) << "pdftoppm renders the printed file";
+        EXPECT_GT(InkOf(page).pixels, 2000) << "the plan is printed";
+        EXPECT_EQ(InkOf(page).coloured, 0) << "no colour on paper";
+        PlanKey(Qt::Key_Escape);
     }
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }

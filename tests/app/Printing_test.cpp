@@ -28,6 +28,7 @@
 
 #include "app/ButtDlg.h"
 #include "app/PropDlg.h"
+#include "app/SmallButtDlg.h"
 #include "crater/Voronka.h"
 #include "exports/ViewPrint.h"
 #include "fragments/BmpRectFrag.h"
@@ -665,6 +666,87 @@ TEST_F(PrintingTest, EqualPhotosPrintEqualFillingThePage) {
             << pages[i].name << " and " << pages[i + 1].name;
 }
 
+namespace {
+
+// Green ink on a printed photo: a point's label, in colour green on the
+// grey photo (a pale green for a point of another pair).
+int GreenPixels(const QImage& image) {
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            green += qGreen(p) > 150 && qGreen(p) - std::max(qRed(p), qBlue(p)) > 60;
+        }
+    return green;
+}
+
+}  // namespace
+
+// Three photos, a landscape, a portrait and a landscape one, with stereo
+// points marked in «Стерео СТ» on each of their pairs; the first two shown,
+// so each carries points of the pair shown and of another pair. Printed
+// without colour, the labels of every point follow one rule on both pages:
+// none is green. In colour both pages show them green.
+TEST_F(PrintingTest, PointLabelsPrintAlikeOnLandscapeAndPortraitPhotos) {
+    const std::vector<scene::TrueCamera> all = scene::Cameras();
+    twophotos::StageCameras(*frame, used, {all[0], all[1], all[2]});
+    ASSERT_GT(used[1].height, used[1].width) << "the second photo is upright";
+    std::vector<Manag*> pages(frame->photoSet.pages.begin(), frame->photoSet.pages.end());
+    ASSERT_EQ(pages.size(), 3u);
+    // Ground points all three photos see, away from the measuring object.
+    std::vector<cv::Point3d> seen;
+    for (const cv::Point3d& p : scene::Points())
+        if (p.z == 0 && std::hypot(p.x, p.y) > 1.5 &&
+            std::all_of(used.begin(), used.end(), [&](const scene::TrueCamera& c) {
+                return scene::InPicture(*frame->camera, c, p);
+            }))
+            seen.push_back(p);
+    ASSERT_GE(seen.size(), 2u);
+    const auto show = [&](int left, int right) {
+        for (int i = 0; i < 8 && frame->ShownPage(ViewId::RightPhoto) == pages[left]; ++i)
+            QTest::mouseClick(frame->pRightSmallButtDlg->NextButton(), Qt::LeftButton);
+        for (int i = 0; i < 8 && frame->ShownPage(ViewId::LeftPhoto) != pages[left]; ++i)
+            QTest::mouseClick(frame->pLeftSmallButtDlg->NextButton(), Qt::LeftButton);
+        for (int i = 0; i < 8 && frame->ShownPage(ViewId::RightPhoto) != pages[right]; ++i)
+            QTest::mouseClick(frame->pRightSmallButtDlg->NextButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(frame->ShownPage(ViewId::LeftPhoto), pages[left]);
+        ASSERT_EQ(frame->ShownPage(ViewId::RightPhoto), pages[right]);
+    };
+    for (const auto& [left, right] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+        ASSERT_NO_FATAL_FAILURE(show(left, right));
+        frame->Action(32774)->trigger();
+        ASSERT_TRUE(frame->IsDialogOpen(CMainFrame::Dialog::MapNode));
+        for (const cv::Point3d& p : seen)
+            for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto})
+                twophotos::Click(*frame, v,
+                                 twophotos::At(*frame, v, used[v == ViewId::LeftPhoto ? left : right],
+                                               p));
+        frame->ResetMode(false);
+    }
+    for (Manag* page : pages)
+        ASSERT_EQ(page->CountMapNodes(), 2 * static_cast<int>(seen.size()));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ASSERT_NO_FATAL_FAILURE(show(0, 1));
+
+    for (bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "in colour" : "without colour");
+        std::filesystem::remove(pdf);
+        Print(true, true, false, colour);
+        ASSERT_EQ(ReadPdf(pdf).pages, 2);
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE(page == 1 ? "the landscape photo" : "the portrait photo");
+            const QImage printed = RenderPdfPage(pdf, page, 100);
+            ASSERT_FALSE(printed.isNull()) << "pdftoppm";
+            if (colour)
+                EXPECT_GT(GreenPixels(printed), 20);
+            else
+                EXPECT_EQ(GreenPixels(printed), 0);
+        }
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
 // A Plan holding a crater, a car and a picture fragment, printed in print
 // style and in colour through the dialog: the crater's outline has the
 // width it has on screen (its print colour black, else its own colour), and
@@ -1116,5 +1198,72 @@ TEST_F(PrintingWithoutPrinterTest, TheSetUpChosenComesBackAfterARestart) {
                     break;
             }
         }
+    }
+}
+
+// A print never replaces a PDF file unasked. The first print into the file
+// the set-up chose writes it; the next asks, naming the file: "Нет" keeps
+// it as it is and prints nothing, "Да" prints over it. The program started
+// again for another document asks the same of the file the set-up kept. A
+// file chosen anew in the print dialog was asked about there, and is
+// printed into at once.
+TEST_F(PrintingWithoutPrinterTest, APrintAsksBeforeReplacingAnExistingPdfFile) {
+    const std::string file = testenv::NewTempDir("print-again") + "/p1.pdf";
+    const std::string question = "Файл «" + file + "» уже существует.\nЗаменить его?";
+    const auto put = [&](const std::string& bytes) {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    const auto bytes = [&] {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    setupAnswer = file;
+    SetUpFromMenu();
+    struct Step {
+        const char* what;
+        bool restart;
+        bool setUpAgain;
+        std::optional<platform::MsgResult> answer;  // none: nothing asked
+    };
+    const Step steps[] = {
+        {"the first print into a new file", false, false, std::nullopt},
+        {"printed again, «Нет»", false, false, platform::MsgResult::No},
+        {"printed again, «Да»", false, false, platform::MsgResult::Yes},
+        {"another document after a restart, «Нет»", true, false, platform::MsgResult::No},
+        {"another document after a restart, «Да»", false, false, platform::MsgResult::Yes},
+        {"the file chosen again in the print dialog", false, true, std::nullopt},
+        {"and printed once more, «Нет»", false, false, platform::MsgResult::No},
+    };
+    bool first = true;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.restart)
+            ASSERT_NO_FATAL_FAILURE(Restart());
+        if (step.setUpAgain)
+            SetUpFromMenu();
+        if (!std::exchange(first, false))
+            ASSERT_NO_FATAL_FAILURE(put("старые страницы"));
+        messages.Clear();
+        printerQuestions = 0;
+        if (step.answer)
+            messages.Answer(*step.answer);
+        PrintAsSetUp(false, false, true, false);
+        EXPECT_EQ(printerQuestions, 0);
+        if (step.answer) {
+            ASSERT_EQ(messages.Messages().size(), 1u);
+            EXPECT_EQ(messages.Messages()[0].text, question);
+            EXPECT_EQ(messages.Messages()[0].buttons, platform::MsgButtons::YesNo);
+        } else {
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        }
+        if (step.answer == platform::MsgResult::No) {
+            EXPECT_EQ(bytes(), "старые страницы") << "the file stays as it was";
+        } else {
+            EXPECT_EQ(testenv::PdfPages(file), 1);
+            ExpectPlanTexts(file, 1);
+        }
+        EXPECT_FALSE(frame->IsDialogOpen(CMainFrame::Dialog::MyPrint));
     }
 }

@@ -79,7 +79,7 @@ const std::set<QString>& CameraNames() {
 const std::vector<QString>& Misspellings() {
     static const std::vector<QString> words = {
         QStringLiteral("Сохраненить"), QStringLiteral("Тект"),         QStringLiteral("обект"),
-        QStringLiteral("отсуствует"),  QStringLiteral("установленна"),
+        QStringLiteral("отсуствует"),  QStringLiteral("установленна"), QStringLiteral("уставлен"),
     };
     return words;
 }
@@ -277,6 +277,8 @@ TEST(RussianTexts, TheCheckFindsLatinWordsAndMisspellings) {
     EXPECT_FALSE(Fault("Cancel").isEmpty());
     EXPECT_FALSE(Fault("Мерный обект").isEmpty());
     EXPECT_FALSE(Fault("Сит.точка не может быть установленна на План.").isEmpty());
+    EXPECT_FALSE(Fault("На одном из снимков не уставлен мерный объект.").isEmpty());
+    EXPECT_TRUE(Fault("На одном из снимков не установлен мерный объект.").isEmpty());
     EXPECT_FALSE(Fault("сборка Dec 13 2026").isEmpty());
     EXPECT_TRUE(Fault("Экспорт в DXF").isEmpty());
     EXPECT_TRUE(Fault("K3 = 0.001, cx = 600").isEmpty());

@@ -579,8 +579,16 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAPhotoCountsWhatGoesOnEveryPlan) {
         leftPath, 4, 3, 2,
         "Будет удалена линия связывания мерных объектов на снимке " + Caption("left") +
             ", точки 1 - 2.\nМерный объект №2 со всеми своими точками и объектами Плана на "
-            "них сместится на Плане.");
+            "них сместится на своем частном плане; на общем плане он останется на месте.");
     const std::vector<PointD> stitched = SeriesTwo();
+    // Where the general plan shows series 2: the question says it stays.
+    const auto onGeneral = [&] {
+        std::vector<PointD> at;
+        for (int n = 1; n <= 4; ++n)
+            at.push_back(GeneralPoint("third", n));
+        return at;
+    };
+    const std::vector<PointD> general2 = onGeneral();
 
     // "Нет": nothing changes.
     messages.Answer(platform::MsgResult::No);
@@ -611,7 +619,12 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAPhotoCountsWhatGoesOnEveryPlan) {
     EXPECT_TRUE(std::find(general.begin(), general.end(), free) != general.end());
     EXPECT_TRUE(frame->photoSet.stitches.empty() || frame->photoSet.stitches.back().series2 == 0);
     const std::vector<PointD> apart = SeriesTwo();
-    EXPECT_TRUE(Apart(apart, stitched)) << "series 2 moved, as the question said";
+    EXPECT_TRUE(Apart(apart, stitched)) << "series 2 moved on its partial plan, as said";
+    for (std::size_t i = 0; i < general2.size(); ++i) {
+        const PointD now = onGeneral()[i];
+        EXPECT_NEAR(now.x, general2[i].x, 1e-6) << "on the general plan it stays, as said";
+        EXPECT_NEAR(now.y, general2[i].y, 1e-6);
+    }
     EXPECT_EQ(PhotoNamed("right")->CountMapNodes(), 0);
 
     const std::string document = folder + "/без снимка.mrv";
@@ -664,7 +677,7 @@ TEST_F(TwoMeasuringObjectsTest, DeletingAStitchEndAsksFirst) {
         "связывания мерных объектов на снимке " +
         Caption("left") +
         ", точки 1 - 2.\nМерный объект №2 со всеми своими точками и объектами Плана на них "
-        "сместится на Плане.\nОтменить удаление будет нельзя.\n\nУдалить точку?";
+        "сместится на своем частном плане; на общем плане он останется на месте.\nОтменить удаление будет нельзя.\n\nУдалить точку?";
 
     for (platform::MsgResult answer : {platform::MsgResult::No, platform::MsgResult::Yes}) {
         usermenu::Choose(*frame, "Обработка снимков", 32774);

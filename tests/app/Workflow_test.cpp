@@ -3282,7 +3282,8 @@ TEST_F(WorkflowTest, StitchLinesOfSecondObjectElsewhereAreUndoneDeletedAndRedraw
         "мерных объектов на снимке " +
         std::to_string(third->pageNumber) + "(м.о.№" + std::to_string(third->orientNumber) +
         "), точки 2 - 1.\nМерный объект №2 со всеми своими точками и объектами Плана на них "
-        "сместится на Плане.\nОтменить удаление будет нельзя.\n\nУдалить точку?";
+        "сместится на своем частном плане; на общем плане он останется на месте.\nОтменить "
+        "удаление будет нельзя.\n\nУдалить точку?";
     const char* const L12 = "left.jpg 1 1>2\n";
     const char* const L21 = "left.jpg 1 2>1\n";
     const char* const T12 = "third.jpg 2 1>2\n";

@@ -212,7 +212,7 @@ void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-constexpr const char* kBusy = "файл открыт другим приложением (Failed StgCreateStorageEx)";
+constexpr const char* kBusy = "файл открыт другим приложением";
 
 std::string ErrText(const std::function<void()>& fn) {
     try {
@@ -644,7 +644,7 @@ TEST_F(DocStorageTest, FailedSavesSayTheSystemsReason) {
              fs::create_directory(dir + "/folder.mrv");
              return dir + "/folder.mrv";
          },
-         "это папка, а не файл (Failed StgCreateStorageEx)"},
+         "это папка, а не файл"},
         {"a file in a folder's place", [&](testenv::SmallDisk&) { return path + "/inner.mrv"; },
          "на месте папки «"},
     };

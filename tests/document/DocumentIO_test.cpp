@@ -497,16 +497,16 @@ TEST_F(DocumentIOTest, AFailedSaveLeavesThePreviousFileAndPath) {
         {dir + "/notAFolder/doc.mrv", "на месте папки «" + dir +
                                           "/notAFolder» находится файл (ENOTDIR, создание "
                                           "файла)"},
-        {dir + "/folder.mrv", "это папка, а не файл (Failed StgCreateStorageEx)"},
+        {dir + "/folder.mrv", "это папка, а не файл"},
     };
     for (const auto& [target, reason] : targets) {
         SCOPED_TRACE(target);
         messages.Clear();
         EXPECT_FALSE(data.SaveDocument(target));
         ASSERT_EQ(messages.Texts().size(), 1u);
-        // The reason in words, the system's token and the failed step after them.
-        EXPECT_EQ(messages.Texts().front(),
-                  "Документ не сохранен: " + reason + "\n" + target + "\nПрежний файл не изменен.");
+        // The reason in words, the system's token and the failed step after
+        // them; no file was there, so none is said to be kept.
+        EXPECT_EQ(messages.Texts().front(), "Документ не сохранен: " + reason + "\n" + target);
         EXPECT_EQ(data.docPath, path);
     }
     EXPECT_TRUE(fs::is_directory(dir + "/folder.mrv"));
@@ -846,9 +846,12 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
     struct PageParts {
         std::string name;  // of its picture stream
         int nodes, monos;
+        std::string file;  // of its photo
     };
     auto pageParts = [](const Manag* p) {
-        return PageParts{p->name, p->CountMapNodes(), p->CountMonoNodes()};
+        const std::string path = p->pagePicture->GetFilePath();
+        return PageParts{p->name, p->CountMapNodes(), p->CountMonoNodes(),
+                         path.substr(path.rfind('/') + 1)};
     };
     const PageParts sound[2] = {pageParts(photos.pages.front()), pageParts(photos.pages.back())};
     ASSERT_NE(sound[0].name, sound[1].name);
@@ -1032,7 +1035,8 @@ TEST_F(DocumentIOTest, EveryDamagedDocumentIsRefusedOrOpensWithItsLossesNamed) {
             const std::string file = sound[k].name.substr(0, sound[k].name.find('*'));
             const bool inRange = named("снимки 1..") || (k == 1 && named("снимки 2.."));
             const bool stream = named(name + " (поток xml") || named(name + " (нет потока xml");
-            const bool photo = named("(" + file + "): ");
+            // A photo whose picture cannot be read is named by its file alone.
+            const bool photo = named("(" + file + "): ") || named("снимок (" + sound[k].file + "): ");
             // A damaged part the reader still took whole is named with its
             // damage, though nothing of it is lost.
             const bool damaged = named(name + " (поток xml" + std::to_string(k + 1) + "): ");

@@ -41,8 +41,10 @@ const Drawing kDrawings[] = {
      "x>\n"
      "<y>1</y>\n<z>0</z>\n</DimPoint>\n</p2>\n",
      "прямоугольник", "z", "вершина 1: координата z"},
-    {"Arc1", "<bStrel>0</bStrel>\n<cenx>1</cenx>\n<ceny>2</ceny>\n<rad>3</rad>\n", "дуга", "rad",
-     "радиус"},
+    {"Arc1", "<bStrel>0</bStrel>\n<cenx>1</cenx>\n<ceny>2</ceny>\n<rad>3</rad>\n",
+     "дуга скругления", "rad", "радиус"},
+    {"Arc1", "<bStrel>1</bStrel>\n<cenx>1</cenx>\n<ceny>2</ceny>\n<rad>3</rad>\n",
+     "угол между линиями", "rad", "радиус"},
 };
 
 std::string Stream(const Drawing& d, const std::string& body) {
@@ -65,7 +67,9 @@ TEST(StoredValues, EachKindNamesItsDamagedValueAndWhereItStands) {
         ASSERT_EQ(objects.size(), 1u);
         EXPECT_EQ(CheckStoredValues(sound, objects.front(), "*", 100000, "100 км").leftOut, "");
         EXPECT_EQ(DrawingKindInWords(sound, objects.front(), d.type), d.kind);
-        for (const char* value : {"nan", "inf", "-inf", "", "abc", "1e", "1e300", "-1e300"}) {
+        // 1e400 and -1e400 are numbers no double holds: out of range too.
+        for (const char* value :
+             {"nan", "inf", "-inf", "", "abc", "1e", "1e300", "-1e300", "1e400", "-1e400"}) {
             SCOPED_TRACE(value);
             std::string body = d.body;
             const std::string open = std::string("<") + d.value + ">";
@@ -77,7 +81,8 @@ TEST(StoredValues, EachKindNamesItsDamagedValueAndWhereItStands) {
             const std::string said = CheckStoredValues(damaged, el, "*", 100000, "100 км").leftOut;
             const std::string expected =
                 std::string(d.said) + " «" + value + "» " +
-                (value[0] && std::string(value).find("e300") != std::string::npos
+                (value[0] && (std::string(value).find("e300") != std::string::npos ||
+                              std::string(value).find("e400") != std::string::npos)
                      ? "вне пределов ±100 км"
                      : "не число");
             EXPECT_EQ(said, expected);
@@ -156,7 +161,9 @@ TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
          std::string(kEnd).replace(std::string(kEnd).find("4</nodeNumber>"), 1, "abc"),
          "конец: номер точки «abc» не число", "", ""},
         {"long value", "Arc1", "<rad>" + digits + "</rad>\n",
-         "радиус «" + digits.substr(0, 30) + "...» не число", "", ""},
+         "радиус «" + digits.substr(0, 30) + "...» вне пределов ±100 км", "", ""},
+        {"long negative value", "Arc1", "<rad>-" + digits + "</rad>\n",
+         "радиус «-" + digits.substr(0, 29) + "...» вне пределов ±100 км", "", ""},
         {"a value in a point", "Spline",
          "<vecSize>3</vecSize>\n" + std::string(points).replace(points.find("<y>2<"), 5, "<y>inf<"),
          "точка 3: координата y «inf» не число", "", ""},
