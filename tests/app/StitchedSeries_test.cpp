@@ -607,7 +607,7 @@ TEST_F(StitchedSeriesTest, ARefusedStitchLineSaysWhereSeriesTwoIsPutInstead) {
         messages.Clear();
         ASSERT_NO_FATAL_FAILURE(Reopen(path));
         ASSERT_EQ(messages.Texts().size(), 1u);
-        const std::string& told = messages.Texts().front();
+        const std::string told = messages.Texts().front();
         EXPECT_NE(told.find("линия не восстановлена"), std::string::npos) << told;
         EXPECT_NE(told.find(said), std::string::npos) << told;
         EXPECT_TRUE(frame->photoSet.stitches.empty() ||
