@@ -988,7 +988,8 @@ TEST_F(MeasuringObjectCornersTest, ADrawingOnTheUnposedPhotosPointsComesBackWhen
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening == 0 ? "the damaged copy" : "saved while waiting");
         const std::string said = OpenAnew(opening == 0 ? waitingPath : SaveAs("ждёт.mrv"));
-        EXPECT_NE(said.find(CornersLost(3)), std::string::npos) << said;
+        // Saved, the object holds the corners it showed, without a word.
+        EXPECT_EQ(said.find(CornersLost(3)) != std::string::npos, opening == 0) << said;
         EXPECT_EQ(scenedoc::Occurrences(said, waits), 2) << said;
         EXPECT_EQ(said.find("не будет записан"), std::string::npos) << said;
         EXPECT_TRUE(lengths().empty());
