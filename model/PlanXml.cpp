@@ -204,9 +204,10 @@ bool WaitsForItsPoints(const XmlDoc& xml, XmlRange el,
         }
         const Manag* first = pageOf(l.page1);
         const Manag* second = pageOf(l.page2);
+        // A pair is there only with both its halves.
         if (!first || !second ||
-            !(first->FindMapNode(const_cast<ShapeList*>(&second->nodeList), l.number) ||
-              second->FindMapNode(const_cast<ShapeList*>(&first->nodeList), l.number)))
+            !first->FindMapNode(const_cast<ShapeList*>(&second->nodeList), l.number) ||
+            !second->FindMapNode(const_cast<ShapeList*>(&first->nodeList), l.number))
             return false;
     }
     return missed;
