@@ -430,6 +430,47 @@ std::string TypeOf(const XmlDoc& xml, XmlRange el) {
     return type;
 }
 
+// A stitch line the file holds but the reader could not take leaves the
+// series it stitched in its own frame, metres from where it stood: said so,
+// with where it stands now. Empty when the stitch the file's lines make is
+// in effect.
+std::string UnstitchedSeriesLoss(PhotoSet& photos, bool placedOnGeneral) {
+    struct Line {
+        int series;
+        bool read;
+    };
+    std::vector<Line> lines;  // a page's first line, as the stitch takes them
+    for (Manag* page : photos.pages) {
+        bool stored = false;
+        try {
+            for (const XmlRange& el : page->xmlDoc.FindChildren(page->xmlDoc.RootRange(), "Object"))
+                stored = stored || TypeOf(page->xmlDoc, el) == "OrientLine";
+        } catch (const Err&) {
+        }
+        if (stored)
+            lines.push_back({page->orientNumber, page->FindOrientLine() != nullptr});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.series > b.series; });
+    if (lines.size() < 2 || (lines[0].read && lines[1].read))
+        return {};
+    const int series2 = lines[0].series, series1 = lines[1].series;
+    if (series2 <= series1 || series2 >= PlanManagers::kCount)
+        return {};
+    const std::size_t at = static_cast<std::size_t>(series2 - 2);
+    if (at < photos.stitches.size() && photos.stitches[at].series2 == series2)
+        return {};
+    return "мерный объект №" + std::to_string(series2) + ": линия сшивки с мерным объектом №" +
+           std::to_string(series1) +
+           " не восстановлена, и он не сшит с ним — его точки, фотокамеры и объекты Плана на них "
+           "поставлены заново там, где их ставит его собственный мерный объект" +
+           (placedOnGeneral ? ", а на общем плане — по сохранённому размещению его плана; "
+                              "размеры и линии общего плана на его точках следуют за ними"
+                            : "") +
+           "; так он будет сохранён. Чтобы сшить его снова, проведите линии сшивки (Вид → Линия "
+           "связывания мерных объектов)";
+}
+
 // The picture stream a page's header names, as the page reader finds it;
 // empty when it names none.
 std::string PagePictureName(const XmlDoc& xml) {
@@ -1153,7 +1194,16 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
                 plans->Shown().ApplyPlanNodeSize();
                 // What it cannot take goes with the other losses.
                 std::vector<std::string> skipped;
-                plans->ReadPlanXml(*checked.plan, &skipped, PlanManagers::Which::Partial);
+                // The pages carry the numbers the file names them by.
+                const auto pageOf = [&](int number) -> const Manag* {
+                    if (photos)
+                        for (const Manag* page : photos->pages)
+                            if (page->pageNumber == number)
+                                return page;
+                    return nullptr;
+                };
+                plans->ReadPlanXml(*checked.plan, &skipped, PlanManagers::Which::Partial, nullptr,
+                                   pageOf);
                 for (const std::string& line : skipped)
                     lost.push_back(ReadLossInWords(line));
                 if (camera)
@@ -1181,8 +1231,13 @@ bool ProjectData::LoadDocument(const std::string& path, const std::function<void
 
         // The stitch lines are in place with their Plan points: the pair is
         // shown and the later series brought into the earlier one's frame.
-        if (photos)
+        if (photos) {
             photos->ShowStitchPair();
+            const std::string unstitched = UnstitchedSeriesLoss(
+                *photos, iMultiOrient > 1 && !multiObjects.empty());
+            if (!unstitched.empty())
+                lost.push_back(unstitched);
+        }
         ApplyRadio3d();
         if (plans) {
             plans->Shown().SetNodeSize(static_cast<float>(nodeSizeP));

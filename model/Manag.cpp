@@ -299,6 +299,21 @@ void Manag::UpdateStoredCopies(const std::function<bool(Shape&)>& update) {
                 entry->print = PrintOf(*entry->copy);
 }
 
+void Manag::AddToEveryStep(Shape& shape) {
+    if (undoHistory.empty())
+        return;
+    std::unique_ptr<Shape> copy(shape.Clone());
+    if (!copy)
+        return;
+    copy->listPos.reset();
+    auto entry = std::make_shared<StoredShape>();
+    entry->copy = std::move(copy);
+    entry->print = PrintOf(shape);
+    for (Snapshot& snapshot : undoHistory)
+        snapshot.shapes.push_back(entry);
+    storedOf_[&shape] = std::move(entry);
+}
+
 void Manag::ClearHover() {
     for (ShapeList* l : {&nodeList, &drawList})
         for (Shape* s : *l)

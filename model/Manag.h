@@ -187,6 +187,10 @@ public:
     // brings one copy up to date and answers whether it changed it. Undo and
     // redo then put the object back with the change.
     void UpdateStoredCopies(const std::function<bool(Shape&)>& update);
+    // A drawing of the document that comes into the drawing list without
+    // being an action (its points were placed only now): every step of the
+    // history holds it too, so no undo or redo takes it away.
+    void AddToEveryStep(Shape& shape);
 
     // Shapes taken out of a list while other shapes, snapshots or the
     // selection may still point at them (deleted objects, Plan nodes and

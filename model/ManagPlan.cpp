@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "model/Settings.h"
 #include "model/Geometry.h"
@@ -18,6 +19,9 @@
 #include "model/Shell.h"
 #include "model/TsNode.h"
 #include "model/ViewPort.h"
+#include "model/Err.h"
+#include "model/XmlDoc.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -262,6 +266,9 @@ void ManagPlan::AddNodePair(Point3D p, int number, int page1, int page2, MapNode
         node->SetInfo(first->GetInfo());
     }
     nodeList.PushBack(node);
+    // A drawing waiting for this point comes with it.
+    if (!waitingObjects.empty())
+        TakeWaitingObjects();
 }
 
 void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
@@ -281,6 +288,8 @@ void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
     nodeList.PushBack(node);
     if (indexed_)
         monoIndex_.emplace(photoMono, node);
+    if (!waitingObjects.empty())
+        TakeWaitingObjects();
 }
 
 void ManagPlan::IndexMoves(bool on) {
@@ -351,26 +360,150 @@ MapNode* ManagPlan::FindPlanNode(MapNode* node) const {
 }
 
 MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
+    MapNode* found = nullptr;
     for (Shape* s : nodeList) {
         auto* n = AsNode(s);
-        if (n && n->number == number && n->page1 == page1 && n->page2 == page2)
-            return n;
+        if (n && n->number == number && n->page1 == page1 && n->page2 == page2) {
+            found = n;
+            break;
+        }
     }
-    return nullptr;
+    if (lookups)
+        lookups->push_back({number, page1, page2, 0, found != nullptr});
+    return found;
 }
 
 MapNode* ManagPlan::FindCorner(int id, const PointD*, int) const {
     Orientir* o = FirstOrientir(nodeList);
-    return o ? o->CornerById(id) : nullptr;
+    MapNode* found = o ? o->CornerById(id) : nullptr;
+    if (lookups)
+        lookups->push_back({id, 0, 0, 0, found != nullptr});
+    return found;
 }
 
 MapNodeMono* ManagPlan::FindMonoByNumber(int number, int page) const {
+    MapNodeMono* found = nullptr;
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->number == number && m->photoPage == page)
-            return m;
+        if (m && m->number == number && m->photoPage == page) {
+            found = m;
+            break;
+        }
     }
-    return nullptr;
+    if (lookups)
+        lookups->push_back({number, 0, 0, page, found != nullptr});
+    return found;
+}
+
+// ---------------------------------------------------------------- waiting drawings
+
+namespace {
+
+// The elements of a stored drawing that hold a page number.
+constexpr const char* kPageElements[] = {"page1",  "page2",  "page3",        "page1a",
+                                         "page2a", "page1b", "page2b",       "managNumbera",
+                                         "managNumberb"};
+
+// Each page number the text names, with its place: `at` its first
+// character, `size` its length.
+template <class Visit>
+void ForEachPageNamed(const std::string& text, Visit&& visit) {
+    for (const char* name : kPageElements) {
+        const std::string open = std::string("<") + name + ">";
+        for (std::size_t at = text.find(open); at != std::string::npos;
+             at = text.find(open, at + 1)) {
+            const std::size_t from = at + open.size();
+            const std::size_t to = text.find('<', from);
+            if (to == std::string::npos)
+                break;
+            double value = 0;
+            if (platform::ParseFiniteNumber(text.substr(from, to - from), value) &&
+                std::abs(value) < 1e9 && value == std::floor(value) && value > 0)
+                visit(from, to - from, static_cast<int>(value));
+        }
+    }
+}
+
+}  // namespace
+
+std::map<int, const Manag*> ManagPlan::PagesNamed(
+    const std::string& text, const std::function<const Manag*(int)>& pageOf) {
+    std::map<int, const Manag*> pages;
+    ForEachPageNamed(text, [&](std::size_t, std::size_t, int number) {
+        if (const Manag* page = pageOf(number))
+            pages[number] = page;
+    });
+    return pages;
+}
+
+std::string ManagPlan::TextWithPagesNow(const WaitingObject& object) {
+    // Replaced from the end, so that the places found stay right.
+    std::vector<std::tuple<std::size_t, std::size_t, int>> renamed;
+    ForEachPageNamed(object.text, [&](std::size_t at, std::size_t size, int stored) {
+        const auto it = object.pages.find(stored);
+        if (it != object.pages.end() && it->second->pageNumber != stored)
+            renamed.emplace_back(at, size, it->second->pageNumber);
+    });
+    std::sort(renamed.begin(), renamed.end());
+    std::string text = object.text;
+    for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)
+        text.replace(std::get<0>(*it), std::get<1>(*it), std::to_string(std::get<2>(*it)));
+    return text;
+}
+
+int ManagPlan::TakeWaitingObjects() {
+    int taken = 0;
+    for (auto it = waitingObjects.begin(); it != waitingObjects.end();) {
+        Shape* shape = nullptr;
+        std::vector<PointLookup> looked;
+        try {
+            XmlDoc xml;
+            xml.LoadString(TextWithPagesNow(*it));
+            const XmlRange el = xml.RootRange();
+            std::string type;
+            xml.AttributeValue(el, "type", type);
+            const std::size_t before = drawList.size();
+            lookups = &looked;
+            std::string why;
+            if (ReadPlanObject(xml, el, type, &why) && drawList.size() > before)
+                shape = drawList.back();
+        } catch (const Err&) {
+        }
+        lookups = nullptr;
+        // Only every point it names found puts it where it was drawn.
+        const bool whole = std::all_of(looked.begin(), looked.end(),
+                                       [](const PointLookup& l) { return l.found; });
+        if (shape && !whole) {
+            drawList.Erase(std::prev(drawList.end()));
+            delete shape;
+            shape = nullptr;
+        }
+        if (!shape) {
+            ++it;
+            continue;
+        }
+        ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *shape, *this);
+        ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPlan, *shape, *this);
+        AddToEveryStep(*shape);
+        it = waitingObjects.erase(it);
+        ++taken;
+    }
+    return taken;
+}
+
+int ManagPlan::CountWaitingOfPhoto(const Manag& page) const {
+    return static_cast<int>(
+        std::count_if(waitingObjects.begin(), waitingObjects.end(), [&](const WaitingObject& w) {
+            return std::any_of(w.pages.begin(), w.pages.end(),
+                               [&](const auto& p) { return p.second == &page; });
+        }));
+}
+
+void ManagPlan::DropWaitingOfPhoto(const Manag& page) {
+    std::erase_if(waitingObjects, [&](const WaitingObject& w) {
+        return std::any_of(w.pages.begin(), w.pages.end(),
+                           [&](const auto& p) { return p.second == &page; });
+    });
 }
 
 bool ManagPlan::IsNodeUsed(const MapNode* photoNode) const {

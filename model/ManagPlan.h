@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -119,6 +121,37 @@ public:
     // cannot be taken.
     bool ReadPlanObject(const XmlDoc& xml, XmlRange element, const std::string& type,
                         std::string* whyNot);
+
+    // --- drawings waiting for their points ---
+    // A drawing read from the file whose photo points are there but have no
+    // place on the Plan yet (their photo not posed, a mono point's ray off
+    // the ground): kept as read, not shown, written back as read, and taken
+    // onto the plan as soon as every point it names is placed.
+    struct WaitingObject {
+        std::string text;                   // the Object element, as read
+        std::map<int, const Manag*> pages;  // each page number it names -> that page
+    };
+    std::vector<WaitingObject> waitingObjects;
+    // A point lookup made while `lookups` is set (by number; a corner has a
+    // negative number and no pages).
+    struct PointLookup {
+        int number = 0;
+        int page1 = 0, page2 = 0;  // of a pair
+        int monoPage = 0;          // of a mono point
+        bool found = false;
+    };
+    mutable std::vector<PointLookup>* lookups = nullptr;
+    // The waiting drawings whose points are all placed now go onto the plan,
+    // into every step of its history as well; answers how many went.
+    int TakeWaitingObjects();
+    // The pages a stored drawing names, by the numbers they have now.
+    static std::map<int, const Manag*> PagesNamed(const std::string& text,
+                                                  const std::function<const Manag*(int)>& pageOf);
+    // The waiting drawing's text with the numbers its pages have today.
+    static std::string TextWithPagesNow(const WaitingObject& object);
+    // The waiting drawings that name a photo's page (it leaves the document).
+    int CountWaitingOfPhoto(const Manag& page) const;
+    void DropWaitingOfPhoto(const Manag& page);
 
     // --- moving the whole Plan ---
     void TranslatePlan(Point3D v, bool redraw);

@@ -65,10 +65,14 @@ public:
     // general plan's own after its parts are placed again, since they hang
     // on the parts' nodes; `storedPages` then turns the page numbers they
     // were stored with into today's (0 for a page that was left out).
+    // With `pageOf` (a page by its number as the file names it), a partial
+    // plan's drawing on photo points that are there but not yet placed on
+    // the Plan waits for them (ManagPlan::waitingObjects).
     enum class Which { All, Partial, General };
     void ReadPlanXml(const std::string& text, std::vector<std::string>* lost = nullptr,
                      Which which = Which::All,
-                     const std::function<int(int)>& storedPages = nullptr);
+                     const std::function<int(int)>& storedPages = nullptr,
+                     const std::function<const Manag*(int)>& pageOf = nullptr);
 
     void EnsureOrientirs();
     void ResetPlans();

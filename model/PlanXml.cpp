@@ -5,6 +5,7 @@
 
 #include "model/ManagPlan.h"
 #include "model/ManagPlanSum.h"
+#include "model/MapNodeMono.h"
 #include "model/PlanObjectWords.h"
 #include "model/Shape.h"
 #include "model/PlanManagers.h"
@@ -131,6 +132,17 @@ std::string PlanManagers::BuildPlanXml() {
         for (auto& plan : plans_)
             plan->SaveShapesXml(xml);
         std::string text = xml.Serialize();
+        // The drawings still waiting for their points, as they were read,
+        // with the numbers their pages have today.
+        std::string waiting;
+        for (auto& plan : plans_)
+            for (const ManagPlan::WaitingObject& object : plan->waitingObjects)
+                waiting += ManagPlan::TextWithPagesNow(object) + '\n';
+        if (!waiting.empty()) {
+            const std::size_t end = text.rfind("</name>");
+            if (end != std::string::npos)
+                text.insert(end, waiting);
+        }
         if (!general_->unshownObjects.empty()) {
             // Right after the root's line, where the general plan's own go.
             std::size_t at = text.find("<name>");
@@ -169,10 +181,43 @@ std::string TextOf(const XmlDoc& xml, XmlRange range) {
     return text;
 }
 
+// Whether a partial plan's drawing that was not taken misses only photo
+// points that are there, on its photos, with no place on the Plan yet; one
+// with pictures of its own is not kept so, as the pictures would not be.
+bool WaitsForItsPoints(const XmlDoc& xml, XmlRange el,
+                       const std::vector<ManagPlan::PointLookup>& looked,
+                       const std::function<const Manag*(int)>& pageOf) {
+    if (!pageOf || TextOf(xml, el).find("type=\"BmpRect\"") != std::string::npos)
+        return false;
+    bool missed = false;
+    for (const ManagPlan::PointLookup& l : looked) {
+        if (l.found)
+            continue;
+        missed = true;
+        if (l.number <= 0)
+            return false;  // a corner of the plan's own object, or no point
+        if (l.monoPage > 0) {
+            const Manag* page = pageOf(l.monoPage);
+            if (!page || !page->FindMapNodeMono(l.number))
+                return false;
+            continue;
+        }
+        const Manag* first = pageOf(l.page1);
+        const Manag* second = pageOf(l.page2);
+        // A pair is there only with both its halves.
+        if (!first || !second ||
+            !first->FindMapNode(const_cast<ShapeList*>(&second->nodeList), l.number) ||
+            !second->FindMapNode(const_cast<ShapeList*>(&first->nodeList), l.number))
+            return false;
+    }
+    return missed;
+}
+
 }  // namespace
 
 void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>* lost, Which which,
-                               const std::function<int(int)>& storedPages) {
+                               const std::function<int(int)>& storedPages,
+                               const std::function<const Manag*(int)>& pageOf) {
     if (which != Which::General)
         KeepDebugCopy(text);
     struct Pages {
@@ -275,9 +320,25 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                               "месте и так будет сохранен"];
                 continue;
             }
-            if (!plans_[series]->ReadPlanObject(doc, el, type, &why)) {
+            ManagPlan& partial = *plans_[series];
+            std::vector<ManagPlan::PointLookup> looked;
+            partial.lookups = pageOf ? &looked : nullptr;
+            const bool read = partial.ReadPlanObject(doc, el, type, &why);
+            partial.lookups = nullptr;
+            if (!read) {
                 // A reader's own reason names the part it failed on.
                 const bool incomplete = why.rfind("неполный объект", 0) == 0;
+                if (incomplete && WaitsForItsPoints(doc, el, looked, pageOf)) {
+                    const std::string object = TextOf(doc, el);
+                    partial.waitingObjects.push_back(
+                        {object, ManagPlan::PagesNamed(object, pageOf)});
+                    ++skipped[plan + PlanObjectInWords(doc, el) +
+                              ": его точки есть на снимках, но ещё не нанесены на план (снимок "
+                              "без положения или моно точка не на земле); объект не показан, "
+                              "сохранится в файле без изменений и появится на плане, как только "
+                              "его точки будут нанесены"];
+                    continue;
+                }
                 if (incomplete || why.rfind("неизвестный тип", 0) == 0)
                     why = PlanObjectInWords(doc, el) +
                           (incomplete ? ": нет точки или угла, на котором он стоял" : "") +

@@ -256,8 +256,10 @@ void PhotoSet::RemoveNodeReferences(Manag& page) {
                 break;
         }
     }
-    if (ManagPlan* plan = PlanOf(page))
+    if (ManagPlan* plan = PlanOf(page)) {
         plan->RemovePhotoPoints(page.nodeList);
+        plan->DropWaitingOfPhoto(page);
+    }
 }
 
 PhotoSet::Companions PhotoSet::WhatGoesWith(int index) {
@@ -268,7 +270,8 @@ PhotoSet::Companions PhotoSet::WhatGoesWith(int index) {
     const Manag& page = **pos;
     with.points = page.CountMapNodes();
     if (const ManagPlan* plan = PlanOf(page)) {
-        with.planObjects = plan->CountDrawingsOfPhoto(page.nodeList);
+        with.planObjects = plan->CountDrawingsOfPhoto(page.nodeList) +
+                           plan->CountWaitingOfPhoto(page);
         // The general plan's own drawings on the copies of those nodes go
         // with them (ManagPlan::RemoveDependants).
         PlanManagers* plans = PlanManagersInstance();

@@ -947,3 +947,110 @@ TEST_F(MeasuringObjectCornersTest, TheUndoButtonLeavesTheCornerADimensionHangsOn
     EXPECT_NEAR(dim->length, length, 1e-4);
     CloseWithEsc(D::Orient);
 }
+
+// Dimensions on the partial plan between two stereo points and between a
+// stereo point and a mono point of a photo: in a copy of the document whose
+// object lost corner D at the open, that photo has no pose and its points no
+// place on the Plan. The dimensions are not shown, the open says they wait
+// for their points, and a save keeps them as they were. Corner D clicked in
+// "Установка ориентира" poses the photo and brings them back at once, in
+// the window and in the DXF as in the sound document; saved and opened in a
+// fresh start, the document shows them without a word.
+TEST_F(MeasuringObjectCornersTest, ADrawingOnTheUnposedPhotosPointsComesBackWhenItIsFinished) {
+    Sound sound;
+    ASSERT_NO_FATAL_FAILURE(MakeSound(sound));
+    Manag* page = PhotoNamed(sound.damagedName);
+    MapNodeMono* mono = nullptr;
+    for (Shape* s : page->nodeList)
+        if (auto* m = dynamic_cast<MapNodeMono*>(s); m && !mono)
+            mono = m;
+    ASSERT_NE(mono, nullptr);
+    FitPlan();
+    ManagPlan& plan = frame->plans.Plan(1);
+    MapNode* monoOnPlan = plan.FindPlanNode(mono);
+    ASSERT_NE(monoOnPlan, nullptr);
+    const PointD ends[2][2] = {
+        {PlanNodeOf("left", 1)->position, PlanNodeOf("left", 2)->position},
+        {PlanNodeOf("left", 3)->position, monoOnPlan->position}};
+    frame->OnDimensions();
+    ASSERT_EQ(FrameState().iMode, ToolMode::DimLine);
+    for (const auto& [a, b] : ends) {
+        ClickPlan(a);
+        ClickPlan(b);
+        ClickPlan({(a.x + b.x) / 2 + 0.4, (a.y + b.y) / 2 + 0.4});
+    }
+    frame->ResetMode(false);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    auto lengths = [&] {
+        std::vector<double> out;
+        for (Shape* s : frame->plans.Plan(1).drawList)
+            if (auto* d = dynamic_cast<DimLine*>(s); d && d->nodeA && d->nodeB)
+                out.push_back(d->length);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(lengths().size(), 2u);
+
+    Sound measured = sound;
+    measured.path = SaveAs("размеры.mrv");
+    ASSERT_EQ(OpenAnew(measured.path), "");
+    const std::vector<double> measuredLengths = lengths();
+    ASSERT_EQ(measuredLengths.size(), 2u);
+    measured.seen = Now();
+    const QImage measuredPlan = ShownPlanAtFirstScale();
+    measured.dxf = ExportDxf("размеры.dxf");
+    measured.entities = savedfiles::ReadDxfEntities(folder + "/размеры.dxf");
+    measured.streams = scenedoc::Streams(measured.path);
+    measured.page = platform::Cp1251ToUtf8(measured.streams.at("xml1"));
+    const std::string planStream = PlanStream(measured.path);
+
+    std::array<PointD, 4> damaged = sound.corners;
+    damaged[3].x = 5000;
+    const std::string waitingPath = WriteDamaged(measured, damaged);
+    const std::string waits =
+        "его точки есть на снимках, но ещё не нанесены на план (снимок без положения или моно "
+        "точка не на земле); объект не показан, сохранится в файле без изменений и появится на "
+        "плане, как только его точки будут нанесены";
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "the damaged copy" : "saved while waiting");
+        const std::string said = OpenAnew(opening == 0 ? waitingPath : SaveAs("ждёт.mrv"));
+        // Saved, the object holds the corners it showed, without a word.
+        EXPECT_EQ(said.find(CornersLost(3)) != std::string::npos, opening == 0) << said;
+        EXPECT_EQ(scenedoc::Occurrences(said, waits), 2) << said;
+        EXPECT_EQ(said.find("не будет записан"), std::string::npos) << said;
+        EXPECT_TRUE(lengths().empty());
+        EXPECT_NE(ShownPlanAtFirstScale(), measuredPlan);
+    }
+    const QImage waitingPlan = ShownPlanAtFirstScale();
+    // Kept as they were read.
+    EXPECT_EQ(PlanStream(SaveAs("ждёт ещё.mrv")), planStream);
+
+    page = PhotoNamed(sound.damagedName);
+    ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+    messages.Clear();
+    ClickExactly(ViewOf(page), sound.corners[3]);
+    EXPECT_EQ(Status(ViewOf(page)), QString::fromUtf8(" Мерн.объект установлен"));
+    // Back at the click, the dialog still open.
+    std::vector<double> shown = lengths();
+    ASSERT_EQ(shown.size(), 2u);
+    CloseWithEsc(D::Orient);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    shown = lengths();
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(shown[i], measuredLengths[i], 1e-4) << i;
+    ExpectAsSound(measured.seen, Now());
+    EXPECT_NE(ShownPlanAtFirstScale(), waitingPlan) << "the dimensions are drawn";
+    const scenedoc::DxfContent dxf = ExportDxf("вернулись.dxf");
+    EXPECT_TRUE(dxf == measured.dxf) << scenedoc::Describe(dxf);
+    savedfiles::ExpectSameEntities(measured.entities,
+                                   savedfiles::ReadDxfEntities(folder + "/вернулись.dxf"), 1e-4);
+
+    EXPECT_EQ(OpenAnew(SaveAs("исправлен.mrv")), "");
+    const std::vector<double> reopened = lengths();
+    ASSERT_EQ(reopened.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(reopened[i], shown[i], 1e-6) << i;
+    EXPECT_TRUE(ExportDxf("вновь.dxf") == dxf);
+    EXPECT_NE(ShownPlanAtFirstScale(), waitingPlan);
+}

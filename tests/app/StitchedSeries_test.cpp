@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "model/OrientLine.h"
 #include "model/Orientir.h"
 #include "model/ToolMode.h"
+#include "platform/Cp1251.h"
 #include "platform/Numbers.h"
 #include "tests/app/ProgramStart.h"
 #include "tests/app/SavedFiles.h"
@@ -555,5 +557,75 @@ TEST_F(StitchedSeriesTest, AStitchChangedAfterTheHelpsJoiningMovesNoPointOfTheGe
         EXPECT_LT(FarthestInAnyOrder(General(2), two), 1e-6) << "reopened as shown";
         FitGeneral();
         ExpectSameEntities(before, Exported("открыт" + mark + ".dxf"), kTenthOfAMillimetre);
+    }
+}
+
+// A stitched document, both series joined to the general plan, whose
+// stitch line record on one photo names its first point by "abc": the
+// line is refused, and the open says that series 2 is not stitched and
+// where it is put instead: on its partial plan where its own measuring
+// object puts it, on the general plan by its stored placement. What the
+// window shows is that, and the document saved and opened again shows the
+// same without a word.
+TEST_F(StitchedSeriesTest, ARefusedStitchLineSaysWhereSeriesTwoIsPutInstead) {
+    ASSERT_NO_FATAL_FAILURE(MarkTwoSeries());
+    const std::vector<PointD> ownFrame = Nodes(frame->plans.Plan(2));
+    ASSERT_NO_FATAL_FAILURE(DrawStitch());
+    ASSERT_GT(Farthest(Nodes(frame->plans.Plan(2)), ownFrame), 1) << "the stitch turns series 2";
+    ASSERT_NO_FATAL_FAILURE(JoinByPointOne("left", {-1.0, -3.0}, {-1.0, -1.0}));
+    ASSERT_NO_FATAL_FAILURE(JoinByPointOne("third", {3.0, -3.0}, {3.0, -1.0}));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string stitched = folder + "/сшит.mrv";
+    usermenu::SaveAs(*frame, stitched);
+    const std::map<std::string, std::string> streams = scenedoc::Streams(stitched);
+    const std::string said =
+        "мерный объект №2: линия сшивки с мерным объектом №1 не восстановлена, и он не сшит с "
+        "ним — его точки, фотокамеры и объекты Плана на них поставлены заново там, где их "
+        "ставит его собственный мерный объект, а на общем плане — по сохранённому размещению "
+        "его плана; размеры и линии общего плана на его точках следуют за ними; так он будет "
+        "сохранён.";
+
+    for (const char* photo : {"third", "left"}) {
+        SCOPED_TRACE(std::string("the line on ") + photo);
+        std::map<std::string, std::string> damaged = streams;
+        bool found = false;
+        for (auto& [name, bytes] : damaged) {
+            std::string text = platform::Cp1251ToUtf8(bytes);
+            if (name.rfind("xml", 0) != 0 ||
+                text.find("/" + std::string(photo) + ".jpg<") == std::string::npos)
+                continue;
+            const std::size_t open = text.find("<nodeNumber1>");
+            ASSERT_NE(open, std::string::npos);
+            const std::size_t from = open + std::string("<nodeNumber1>").size();
+            text.replace(from, text.find('<', from) - from, "abc");
+            bytes = platform::Utf8ToCp1251(text);
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, damaged);
+        messages.Clear();
+        ASSERT_NO_FATAL_FAILURE(Reopen(path));
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        const std::string told = messages.Texts().front();
+        EXPECT_NE(told.find("линия не восстановлена"), std::string::npos) << told;
+        EXPECT_NE(told.find(said), std::string::npos) << told;
+        EXPECT_TRUE(frame->photoSet.stitches.empty() ||
+                    frame->photoSet.stitches.front().series2 < 2);
+        // Where the message puts it.
+        EXPECT_LT(FarthestInAnyOrder(Nodes(frame->plans.Plan(2)), ownFrame), 1e-4);
+        const std::vector<PointD> general = General(2);
+        FitGeneral();
+        const std::vector<DxfEntity> shown = Exported("показан.dxf");
+
+        const std::string saved = folder + "/сохранён.mrv";
+        usermenu::SaveAs(*frame, saved);
+        messages.Clear();
+        ASSERT_NO_FATAL_FAILURE(Reopen(saved));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_LT(FarthestInAnyOrder(Nodes(frame->plans.Plan(2)), ownFrame), 1e-4);
+        EXPECT_LT(FarthestInAnyOrder(General(2), general), 1e-4);
+        frame->plans.Show(0);
+        ExpectSameEntities(shown, Exported("открыт.dxf"), 1e-5);
     }
 }
