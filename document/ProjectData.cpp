@@ -127,18 +127,13 @@ void ReadTurn(const Reader& in, PlanTurn& turn) {
 }
 
 // Pages announced by the document: a set of two pages counts its second
-// page only when it holds a picture, and none when neither does (a
-// document of drawings alone writes no page).
+// page only when it holds a picture.
 int CountPages(const PhotoSet& photos) {
     const int pages = static_cast<int>(photos.pages.size());
     if (pages != 2)
         return pages;
-    auto held = [](const Manag* page) {
-        return page->pagePicture && page->pagePicture->HasPicture();
-    };
-    if (held(photos.pages.back()))
-        return 2;
-    return held(photos.pages.front()) ? 1 : 0;
+    const Manag* last = photos.pages.back();
+    return last->pagePicture && last->pagePicture->HasPicture() ? 2 : 1;
 }
 
 }  // namespace
