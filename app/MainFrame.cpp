@@ -262,6 +262,8 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     // Every dialog, message box and file dialog gives the keyboard back to
     // the window when it closes, whichever way it closes.
     platform::ReturnKeyboardOnClose();
+    // The empty document the window starts with: what the user adds is work.
+    KeepSavedContent();
 }
 
 // The compiler's date ("Dec 13 2026") in Russian: "13 декабря 2026 г.".

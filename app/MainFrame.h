@@ -366,8 +366,11 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    // Unsaved work with a photo: the question comes before it is discarded.
+    // Unsaved work, with photos or none: the question comes before it is
+    // discarded.
     bool WorkAtRisk();
+    // "Файл пуст": a document never saved that holds nothing of the user's.
+    bool NothingToSave();
     // What a save would write of the document but the notes, the pictures
     // standing by the names of their streams: what tells a real change from
     // a command that only may have changed something.
@@ -392,9 +395,11 @@ private:
     void ToggleDialog(Dialog which, const std::function<void()>& beforeOpen = {},
                       const std::function<void()>& beforeClose = {});
     void EndPlanTool();
-    // The document of that file, unchanged since it was read and now with
-    // its camera, is read again; another one is computed where it stands.
+    // The document of that file, now with its camera, is read again: from
+    // the file when unchanged since it was read, else as it stands, its
+    // changes kept.
     void ReadAgainWithCamera(const std::string& path);
+    void ReadChangedAgain();
     // The Plan view shows plan `index`: what waits for its click on the plan
     // shown so far is placed there first and that plan's tool ends, so
     // nothing is left half made on a plan no longer shown.
@@ -450,6 +455,7 @@ private:
     bool heldClosesPosted_ = false;
     // DocumentContent() and the notes when last saved or opened.
     std::string savedContent_, savedNotes_;
+    std::string savedPlan_;  // the Plan's part of savedContent_
     struct OpenDialogEntry {
         QPointer<QDialog> dialog;
         std::function<void()> finish;

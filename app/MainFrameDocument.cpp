@@ -7,6 +7,7 @@
 #include <optional>
 #include <QMenu>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/MainFrame.h"
@@ -67,35 +68,105 @@ void CMainFrame::CameraAddedToDatabase() {
     bool hasMain = false;
     if (!cameras || !cameras->GetCalibration(doc.marka, doc.model, doc.nomer, record, hasMain))
         return;
-    const bool asRead = !projectData.docPath.empty() && !WorkAtRisk();
     camera->TakeCalibration(record);
-    // Unchanged since it was read, the document is read again, now with its
-    // camera: exactly what opening it again gives, the drawings that stand
-    // on its points included. Once the dialog that added the camera is done.
-    if (asRead) {
-        QTimer::singleShot(0, this,
-                           [this, path = projectData.docPath] { ReadAgainWithCamera(path); });
-        return;
-    }
-    // Changed since, it is computed where it stands.
-    RecomputeOrientation(true);
-    RedrawAllViews();
+    // The document is read again, now with its camera: exactly what opening
+    // it again gives, the drawings that stand on its points and the placing
+    // of every series included. Once the dialog that added the camera is
+    // done.
+    QTimer::singleShot(0, this, [this, path = projectData.docPath] { ReadAgainWithCamera(path); });
 }
 
 void CMainFrame::ReadAgainWithCamera(const std::string& path) {
-    if (projectData.docPath == path) {
-        ResetMode(false);
-        if (OpenDocumentFile(path)) {
-            SetDefaultLayout();
-            for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
-                FitToWindow(v);
-            return;
-        }
+    // Another document by now: it was read with the camera already.
+    if (projectData.docPath != path)
+        return;
+    ResetMode(false);
+    // Unchanged since it was read, the file is the document. A file refused
+    // now (gone meanwhile) left the document as it stands: read from that.
+    if (!path.empty() && !WorkAtRisk() && OpenDocumentFile(path)) {
+        SetDefaultLayout();
+        for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+            FitToWindow(v);
+        return;
     }
-    // Another document by now, or this one not read: it stays, computed
-    // where it stands.
-    RecomputeOrientation(true);
-    RedrawAllViews();
+    ReadChangedAgain();
+}
+
+void CMainFrame::ReadChangedAgain() {
+    // The changed document goes through the open as it stands: written to
+    // a copy of its own and read back from it. Its name, its file, its notes
+    // and what tells it changed stay its own.
+    QTemporaryDir dir;
+    const std::string copy = dir.isValid() ? dir.filePath("document.mrv").toStdString() : "";
+    const std::string path = projectData.docPath;
+    const std::string stampPath = projectData.stampPath;
+    const platform::FileStamp stamp = projectData.docStamp;
+    const std::string notes = projectData.notes;
+    const std::string content = savedContent_, savedNotes = savedNotes_, savedPlan = savedPlan_;
+    const bool newChosen = bNewChosen;
+    auto keepOwn = [&] {
+        projectData.docPath = path;
+        projectData.stampPath = stampPath;
+        projectData.docStamp = stamp;
+        projectData.notes = notes;
+        bNewChosen = newChosen;
+    };
+    const char* const kNotRead =
+        "Документ не вычислен с добавленной фотокамерой: не удалось записать и прочитать его "
+        "копию";
+    const char* const kSaveAndOpen =
+        "Сохраните документ и откройте его снова: точки плана будут вычислены с этой "
+        "фотокамерой.";
+    // The notes play no part in a computation; left out of the copy, they
+    // need no question about characters the file cannot hold.
+    projectData.notes.clear();
+    bool written = false;
+    if (!copy.empty()) {
+        // The save's own word would name the copy, not the document.
+        std::vector<std::string> held;
+        const platform::MessageBoxHandler previous =
+            platform::SetMessageBoxHandler([&](const platform::MessageRequest& r) {
+                held.push_back(r.text);
+                return platform::DefaultAnswer(r.buttons);
+            });
+        written = projectData.SaveDocument(copy);
+        platform::SetMessageBoxHandler(previous);
+    }
+    if (!written) {
+        keepOwn();
+        platform::ShowMessage(std::string(kNotRead) + ".\n" + kSaveAndOpen);
+        return;
+    }
+    bNewChosen = false;
+    bool discarded = false;
+    const bool read = projectData.LoadDocument(copy, [this, &discarded] {
+        discarded = true;
+        ClearDocument();
+        PumpOneMessage();
+    });
+    keepOwn();
+    if (!read) {
+        if (discarded) {
+            // The work is in the copy only: it stays where it is.
+            dir.setAutoRemove(false);
+            bNewChosen = false;
+            ClearDocument();
+            bNewChosen = newChosen;
+            platform::ShowMessage(std::string(kNotRead) + ". Документ сохранён в файле " + copy +
+                                  "\n" + kSaveAndOpen);
+        } else {
+            platform::ShowMessage(std::string(kNotRead) + ".\n" + kSaveAndOpen);
+        }
+        return;
+    }
+    setWindowTitle(path.empty() ? QString::fromUtf8("Без Имени.mrv") : TitleOf(path));
+    savedContent_ = content;
+    savedPlan_ = savedPlan;
+    savedNotes_ = savedNotes;
+    FrameState().bModified = true;
+    SetDefaultLayout();
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+        FitToWindow(v);
 }
 
 std::string CMainFrame::UncomputedPlanReason() const {
@@ -136,15 +207,21 @@ bool CMainFrame::PlanWithoutPhotosAgreed(const std::string& consequence,
 }
 
 bool CMainFrame::WorkAtRisk() {
-    // Only work with a photo is worth a question. The modified flag is set by
+    // A new document is work once it holds a photo, a drawing, a text or
+    // notes (its settings follow the camera chosen and the like before any
+    // of them). Otherwise what the user changed since the document was
+    // opened or saved, with photos or none. The modified flag is set by
     // every command that may change the document, tools switched on and off
     // and dialogs closed unchanged among them: a saved document is asked for
     // only when it now differs from the file.
-    if (!PhotoLoaded())
-        return false;
     if (projectData.docPath.empty())
-        return true;
+        return PhotoLoaded() || NotesChanged() || plans.BuildPlanXml() != savedPlan_;
     return FrameState().bModified && (NotesChanged() || DocumentContent() != savedContent_);
+}
+
+bool CMainFrame::NothingToSave() {
+    // Never saved and holding nothing of the user's: no file would keep anything.
+    return projectData.docPath.empty() && !WorkAtRisk();
 }
 
 bool CMainFrame::NotesChanged() const {
@@ -175,6 +252,7 @@ std::string CMainFrame::DocumentFolder() const {
 
 void CMainFrame::KeepSavedContent() {
     savedContent_ = DocumentContent();
+    savedPlan_ = plans.BuildPlanXml();
     savedNotes_ = projectData.notes;
 }
 
@@ -230,6 +308,8 @@ void CMainFrame::ClearDocument() {
         if (ViewWidget* view = View(v)) view->ClearCaption();
     RedrawAllViews();
     setWindowTitle(QString::fromUtf8("Без Имени.mrv"));
+    // What the user adds to the empty document from now on is work.
+    KeepSavedContent();
     // A new document starts with its photos; an opened one brings its own.
     if (bNewChosen && !IsDialogOpen(Dialog::BmpPath))
         OnLoadPhotos();
@@ -292,7 +372,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
 
 void CMainFrame::OnFileSave() {
     ResetMode(false);
-    if (!PhotoLoaded()) {
+    if (NothingToSave()) {
         platform::ShowMessage("Файл пуст");
         return;
     }
@@ -315,7 +395,7 @@ void CMainFrame::OnFileSave() {
 
 void CMainFrame::OnFileSaveAs() {
     ResetMode(false);
-    if (!PhotoLoaded()) {
+    if (NothingToSave()) {
         platform::ShowMessage("Файл пуст");
         return;
     }

@@ -648,6 +648,10 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
         c.lastPresent = std::max(c.lastPresent, PageStreamNumber(name));
     int count = -1;
     ProjectData::ReadPageCount(settings, block, count);
+    // A document of drawings alone announces its one empty page and writes
+    // no page: nothing of it is lost.
+    if (count == 1 && c.lastPresent == 0 && storage.HasStream(kPlanStream))
+        count = 0;
     // A count that cannot be true, or one lower than the page streams the
     // file holds, gives way to the streams: a save would otherwise throw
     // away the photos past it.
@@ -721,7 +725,12 @@ CheckedDocument CheckDocument(DocStorage& storage, const XmlDoc& settings, XmlRa
     for (const std::string& name : names)
         if (!known.count(name) && PageStreamNumber(name) == 0)
             c.unknownStreams.push_back(UnknownStreamLoss(name));
-    c.nothing = !anyPage && !planObjects && !(c.notes && !c.notes->empty());
+    // A document written without photos, drawings or notes holds its
+    // settings, all it ever had: it opens. One that announces pages, or
+    // lacks or damages a part, gave what it had to the loss.
+    const bool wholeEmpty =
+        c.announced == 0 && c.damage.empty() && c.plan && c.notes && c.unknownStreams.empty();
+    c.nothing = !anyPage && !planObjects && !(c.notes && !c.notes->empty()) && !wholeEmpty;
     return c;
 }
 

@@ -17,6 +17,9 @@
 #include "calibration/CameraBase.h"
 #include "model/MapNode.h"
 #include "shapes/DimLine.h"
+#include "shapes/MyText.h"
+#include "shapes/Sline.h"
+#include "tests/support/ScriptedTextDialog.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
@@ -503,6 +506,40 @@ protected:
         return dim->label + (onPoints ? " on points 1 and 2" : " off the points");
     }
 
+    // Every label of the DXF export of partial plans 1 and 2 (its points
+    // and its cameras), each under its plan's number, where it stands.
+    using Points = std::map<std::string, savedfiles::Place>;
+    Points PlanPoints(const std::string& name) {
+        Points out;
+        for (int plan : {1, 2}) {
+            frame->plans.Show(plan);
+            const std::string file = folder + "/" + name + "-" + std::to_string(plan) + ".dxf";
+            ExportDxf(name + "-" + std::to_string(plan) + ".dxf");
+            for (const auto& [label, places] : savedfiles::DxfLabels(file))
+                for (std::size_t i = 0; i < places.size(); ++i)
+                    if (label != "Колодец")
+                        out[std::to_string(plan) + ": " + label + " #" + std::to_string(i)] =
+                            places[i];
+        }
+        return out;
+    }
+    // The same places, within 0.1 mm.
+    static void ExpectSamePoints(const Points& got, const Points& expected) {
+        scenedoc::ExpectSameNamedPlaces(expected, got, [](const std::string&) { return 1e-4; });
+    }
+    // What was drawn on the partial plans by hand: lines and texts.
+    std::string Change() {
+        std::string out;
+        for (int plan : {1, 2})
+            for (Shape* s : frame->plans.Plan(plan).drawList) {
+                if (dynamic_cast<Sline*>(s))
+                    out += "line; ";
+                else if (auto* t = dynamic_cast<MyText*>(s))
+                    out += "text " + t->str + "; ";
+            }
+        return out;
+    }
+
     std::string document;
     std::string measuredDimension;
     std::map<std::string, cv::Point3d> standpoints;
@@ -590,10 +627,10 @@ TEST_F(CameraAddedTest, TheUnchangedDocumentIsReadAgainWithItsCameraAtOnce) {
 }
 
 // The document changed after it was opened without its camera (a mono
-// point marked): the camera added computes it where it stands, at once and
-// without a word, the new point too; saved and opened again it shows the
-// same, and the dimension on its points is kept.
-TEST_F(CameraAddedTest, AChangedDocumentIsComputedWhereItStands) {
+// point marked): the camera added reads it again as it stands, at once and
+// without a word, the new point too, and it stays changed; saved and opened
+// again it shows the same, and the dimension on its points is kept.
+TEST_F(CameraAddedTest, AChangedDocumentIsReadAgainAsItStands) {
     ASSERT_NO_FATAL_FAILURE(MeasureAndSave());
     // Where the left photo shows the new point, told while the program has
     // the camera.
@@ -613,10 +650,12 @@ TEST_F(CameraAddedTest, AChangedDocumentIsComputedWhereItStands) {
     ASSERT_EQ(Page(ViewId::LeftPhoto)->CountMonoNodes(), 3);
 
     ASSERT_NO_FATAL_FAILURE(AddTheCamera());
-    QApplication::processEvents();
+    // Read again as "Открыть" reads it: the dialogs close.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->IsDialogOpen(D::CalibMrv); }));
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-    EXPECT_TRUE(frame->IsDialogOpen(D::CalibMrv)) << "nothing is read again";
-    CloseWithEsc(D::CalibMrv);
+    EXPECT_TRUE(FrameState().bModified);
+    EXPECT_EQ(frame->windowTitle().toStdString(), document);
+    EXPECT_EQ(Page(ViewId::LeftPhoto)->CountMonoNodes(), 3);
     ExpectDocumentCamera(scenedoc::kSerial, 1650);
     EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-9);
     const scenedoc::DxfContent computed = ExportDxf("computed.dxf");
@@ -638,4 +677,65 @@ TEST_F(CameraAddedTest, AChangedDocumentIsComputedWhereItStands) {
     EXPECT_EQ(ExportDxf("reopened.dxf"), computed);
     savedfiles::ExpectSamePlaces(savedfiles::DxfLabels(folder + "/reopened.dxf"), computedPlaces);
     EXPECT_EQ(Dimension(), measuredDimension);
+}
+
+// The issue's document: two series placed by their stitch, opened where the
+// database lacks their camera, then changed on the Plan (a line, a text).
+// The camera added reads it again as it stands: the window's Plan, its DXF
+// and the document saved and opened again by the program started anew hold
+// every point and camera where the measured document has them, and the
+// line and the text are kept.
+TEST_F(CameraAddedTest, AChangedDocumentOfTwoStitchedSeriesIsTheOneAReopenGives) {
+    ASSERT_NO_FATAL_FAILURE(TakeTwoMorePhotos());
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(MarkTwoSeries());
+    ASSERT_NO_FATAL_FAILURE(DrawStitch());
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    standpoints = Standpoints();
+    const Points measuredPoints = PlanPoints("measured");
+    ASSERT_GE(measuredPoints.size(), 8u);
+    document = Save("measured.mrv");
+
+    ASSERT_NO_FATAL_FAILURE(OpenWithoutTheCamera());
+    EXPECT_LT(PlanPoints("uncomputed").size(), measuredPoints.size())
+        << "no point without the camera";
+    messages.Clear();
+    FitPlan();
+    ASSERT_NO_FATAL_FAILURE(DrawLine({-3, 3}, {3, 3.5}));
+    {
+        testenv::ScriptedTextDialog dialog;
+        dialog.steps = {testenv::ScriptedTextDialog::Fill("Колодец", "8", 4, false)};
+        ASSERT_NO_FATAL_FAILURE(usermenu::Choose(*frame, "Рисование", 32799));
+        ClickPlan({-2.5, -3});
+    }
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const std::string change = Change();
+    ASSERT_EQ(change, "line; text Колодец; ");
+
+    ASSERT_NO_FATAL_FAILURE(AddTheCamera());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->IsDialogOpen(D::CalibMrv); }));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    ExpectDocumentCamera(scenedoc::kSerial, 1650);
+    EXPECT_EQ(Change(), change);
+    EXPECT_TRUE(FrameState().bModified) << "the change is not saved yet";
+    EXPECT_EQ(frame->windowTitle().toStdString(), document);
+    EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-4);
+    const Points added = PlanPoints("added");
+    ExpectSamePoints(added, measuredPoints);
+    EXPECT_TRUE(messages.Texts().empty()) << "exported without a question: "
+                                          << messages.Texts().front();
+
+    // The file still holds the document as it was opened: the change is
+    // asked about on the way out.
+    messages.Clear();
+    messages.Answer(platform::MsgResult::Cancel);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Сохранить изменения в документе?"});
+    const std::string changed = SaveAs("changed.mrv");
+    messages.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start({"mrv", QString::fromStdString(changed)}));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    EXPECT_EQ(Change(), change);
+    EXPECT_LT(Farthest(Standpoints(), standpoints), 1e-4);
+    ExpectSamePoints(PlanPoints("reopened"), added);
 }
