@@ -262,10 +262,13 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             }
             XmlDoc repaired;
             const ObjectToRead taken = TakenAsChecked(xml, stored, checked, repaired);
-            // Named as it is read, with the values it takes.
+            // Named as it is read, with the values it takes; an angle whose
+            // arrows were damaged is named as it was drawn, not as the
+            // rounding arc the default makes of it.
+            const std::string kind = type == "Arc1" ? DrawingKindInWords(xml, stored, type)
+                                                    : DrawingKindInWords(*taken.xml, taken.el, type);
             for (const std::string& replaced : checked.replaced)
-                ++skipped[plan + DrawingKindInWords(*taken.xml, taken.el, type) + ", " + replaced +
-                          "; так и будет сохранено"];
+                ++skipped[plan + kind + ", " + replaced + "; так и будет сохранено"];
             const XmlDoc& doc = *taken.xml;
             const XmlRange el = taken.el;
             if (series == 0) {
