@@ -67,19 +67,20 @@ TEST_F(DialogShortcutsTest, DocumentKeysWorkWhileAToolDialogIsActive) {
     Keys(focus, Qt::Key_Y);
     EXPECT_EQ(Plan().drawList.size(), drawn) << "Ctrl+Y";
 
-    // No photo is loaded: saving and printing refuse with their message,
-    // which proves the command ran.
-    for (Qt::Key key : {Qt::Key_S, Qt::Key_P}) {
-        SCOPED_TRACE(key);
-        messages.Clear();
-        Keys(ActivePanel(), key);
-        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл пуст"});
-    }
-    FrameState().bModified = false;
+    // No photo is loaded: the line is work, so saving asks where; printing
+    // refuses with its message. Each proves the command ran.
     messages.Clear();
+    Keys(ActivePanel(), Qt::Key_S);
+    EXPECT_EQ(asked, std::vector<std::string>{"Сохранение файла"}) << "Ctrl+S";
+    EXPECT_TRUE(messages.Texts().empty());
+    asked.clear();
+    Keys(ActivePanel(), Qt::Key_P);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл пуст"});
+    messages.Clear();
+    messages.Answer(platform::MsgResult::No);  // the line may go
     Keys(ActivePanel(), Qt::Key_O);
     EXPECT_EQ(asked, std::vector<std::string>{"Укажите файл"}) << "Ctrl+O";
-    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Сохранить изменения в документе?"});
 }
 
 // An edit of the panel keeps its own undo: Ctrl+Z there takes back the

@@ -387,13 +387,21 @@ TEST_F(PalettesTest, KeyTable) {
     }
 
     // Ctrl+Z and Ctrl+Y undo and redo the Plan; Ctrl stays held from a
-    // Ctrl+S before (which refuses an empty document).
+    // Ctrl+S before (which asks where to save the drawings; cancelled).
     view->setFocus();
     const std::size_t drawn = Plan().drawList.size();
     messages.Clear();
+    std::vector<std::string> saveAsked;
+    const platform::OpenFileHandler quiet =
+        platform::SetOpenFileHandler([&](const platform::OpenFileRequest& r) {
+            saveAsked.push_back(r.title);
+            return std::optional<std::string>();
+        });
     QTest::keyPress(view, Qt::Key_Control);
     QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл пуст"});
+    platform::SetOpenFileHandler(quiet);
+    EXPECT_EQ(saveAsked, std::vector<std::string>{"Сохранение файла"});
+    EXPECT_TRUE(messages.Texts().empty());
     FrameState().bModified = false;
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Plan().drawList.size(), drawn - 1);
@@ -458,9 +466,12 @@ TEST_F(PalettesTest, KeyTable) {
             asked.push_back(r.title);
             return std::optional<std::string>();
         });
+    // The drawings are work: the question comes first, "Нет" lets them go.
+    messages.Answer(platform::MsgResult::No);
     Key(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asked.size(), 1u);
     DrawLine({1, 1}, {2, 2});
+    messages.Answer(platform::MsgResult::No);
     Key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(Plan().drawList.empty());
     platform::SetOpenFileHandler(previous);
