@@ -94,6 +94,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWithCamera({}));
     }
 
+    // The close held during the work comes once it ends: the window asks
+    // its question («Отмена» keeps it), a dialog just closes.
+    void ExpectHeldCloseCame(Act act, D dialog) {
+        if (act == Act::CloseWindow)
+            messages.Answer(platform::MsgResult::Cancel);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (act == Act::CloseWindow) {
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{kQuestion});
+            EXPECT_TRUE(frame->isVisible());
+        } else {
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_FALSE(frame->IsDialogOpen(dialog));
+        }
+    }
+
     void StartWithCamera(const QStringList& arguments) {
         ASSERT_NO_FATAL_FAILURE(Start(arguments));
         CalibrationRecord record = scenephotos::TestCamera();
@@ -176,17 +192,7 @@ TEST_F(CloseWhileWorkingTest, ACloseDuringTheLoadStopsItAfterThePhotoInHandAndTh
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(list->rowCount(), at);
 
-            if (act == Act::CloseWindow)
-                messages.Answer(platform::MsgResult::Cancel);
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (act == Act::CloseWindow) {
-                EXPECT_EQ(messages.Texts(), std::vector<std::string>{kQuestion});
-                EXPECT_TRUE(frame->isVisible());
-            } else {
-                EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-                EXPECT_FALSE(frame->IsDialogOpen(D::BmpPath));
-            }
+            ExpectHeldCloseCame(act, D::BmpPath);
             EXPECT_EQ(PhotoFiles(), FilesOf(at));
 
             const std::string document =
@@ -269,17 +275,7 @@ TEST_F(CloseWhileWorkingTest, ACloseDuringRecognitionComesWhenItEnds) {
         for (Manag* page : frame->photoSet.pages)
             EXPECT_NE(page->FindOrientir(), nullptr);
 
-        if (act == Act::CloseWindow)
-            messages.Answer(platform::MsgResult::Cancel);
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (act == Act::CloseWindow) {
-            EXPECT_EQ(messages.Texts(), std::vector<std::string>{kQuestion});
-            EXPECT_TRUE(frame->isVisible());
-        } else {
-            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-            EXPECT_FALSE(frame->IsDialogOpen(D::Orient));
-        }
+        ExpectHeldCloseCame(act, D::Orient);
 
         const std::string document = folder + "/recognised" + std::to_string(int(act)) + ".mrv";
         ASSERT_NO_FATAL_FAILURE(SaveAtCloseAndReopen(document));
