@@ -34,6 +34,7 @@
 #include "orientation/PointMulti2.h"
 #include "orientation/Reconstruction.h"
 #include "orientation/StereoTransfer.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "shapes/MyText.h"
 #include "shapes/FilletLine.h"
@@ -65,6 +66,10 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
     shape->redoPoints.clear();
     shape->bComplete = false;
     FrameState().iMode = ToolMode::BmpRectFrag;
+    // Each placement counts its own second from the focus coming back,
+    // whatever an earlier placement left half done.
+    stampPending_ = true;
+    placementClicksEnabled_ = true;
     ManagPlan& plan = plans->Shown();
     // A shape still held by the creation tool is abandoned, not leaked.
     if (plan.newShapeTool.shape && plan.newShapeTool.shape != shape)
@@ -370,10 +375,38 @@ void ViewWidget::focusInEvent(QFocusEvent* event) {
     // active one is taken for that.
     if (event->reason() == Qt::MouseFocusReason)
         NoteActivatingClick();
+    NotePictureFocus();
     if (CMainFrame* frame = MainFrameInstance())
         frame->NoteViewFocused(id_);
     update();
     QWidget::focusInEvent(event);
+}
+
+bool ViewWidget::event(QEvent* event) {
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+        CheckPictureSecond();
+    return QWidget::event(event);
+}
+
+void ViewWidget::NotePictureFocus() {
+    if (id_ != ViewId::Plan || FrameState().iMode != ToolMode::BmpRectFrag || !stampPending_)
+        return;
+    pictureFocusStamp_ = platform::ElapsedMs();
+    stampPending_ = false;
+    placementClicksEnabled_ = false;
+}
+
+void ViewWidget::CheckPictureSecond() {
+    if (id_ != ViewId::Plan || FrameState().iMode != ToolMode::BmpRectFrag)
+        return;
+    // A clock that went back counts as within the second.
+    const std::int64_t since = platform::ElapsedMs() - pictureFocusStamp_;
+    if (since >= 0 && since < 1000) {
+        placementClicksEnabled_ = false;
+    } else {
+        placementClicksEnabled_ = true;
+        stampPending_ = true;
+    }
 }
 
 void ViewWidget::NoteActivatingClick() {
@@ -704,6 +737,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
     // A click into a window that is not active comes before the focus does.
     if (!hasFocus())
         NoteActivatingClick();
+    if (!isActiveWindow())
+        NotePictureFocus();
     if (event->button() == Qt::MiddleButton) {
         panning_ = true;
         ignoreFirstClick_ = false;
@@ -976,6 +1011,8 @@ void ViewWidget::PlanClick() {
                     frame->ShowStatusText(kPlacedText);
                 break;
             }
+            if (!placementClicksEnabled_)
+                break;
             plan.currentTool->OnButtonDown(port_);
             if (plan.placedShape && plan.placedShape->IsComplete()) {
                 plan.EndCurrentTool();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 #include "host/HostView.h"
@@ -134,6 +135,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -145,6 +147,17 @@ private:
     void PointerArrived();
     // The pointer is elsewhere: nothing of the view stays hovered.
     void PointerLeft();
+    // Placing a picture, the click that brings the focus back to the Plan
+    // (often the click that brings the main window back) must not place it:
+    // a focus gained while placing takes a time stamp, and only the clicks a
+    // second after it place the picture.
+    void NotePictureFocus();
+    // Every event to the Plan while placing: within that second placing
+    // clicks are off; after it they are on and the next focus gain stamps.
+    void CheckPictureSecond();
+    std::int64_t pictureFocusStamp_ = 0;  // platform::ElapsedMs at the focus gain
+    bool stampPending_ = true;
+    bool placementClicksEnabled_ = true;
     // The clicks of the three joining modes.
     void JoinClick(int mode);
     // Where a joining click at the cursor puts the anchor or turns the part

@@ -318,7 +318,7 @@ protected:
         BmpRectFrag* f = preview.CloneFragmentWithAnchor();
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(View(ViewId::Plan)->StartPlacingPicture(f));
-        QApplication::processEvents();
+        TurnToThePlan();
         ClickPlan(at);
         ClickPlan(towards);
         ASSERT_TRUE(f->IsComplete());

@@ -680,6 +680,7 @@ TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepThe
         ASSERT_NE(preview->Manager().AnchorNode(), nullptr) << name;
         QTest::mouseClick(library->placeButton, Qt::LeftButton);
         ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        TurnToThePlan();
         ClickPlan(at);
         ClickPlan(towards);
         CloseWithEsc(D::FragSet);
@@ -716,6 +717,7 @@ TEST_F(GeneralPlanCornersTest, SignsPhotoFragmentsAndCarsOnTheGeneralPlanKeepThe
                 carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
                 QTest::mouseClick(cars->placeButton, Qt::LeftButton);
                 ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+                TurnToThePlan();
                 const double x = -7 + 1.4 * placedCars++;
                 ClickPlan({x, 4.5});
                 ClickPlan({x + 0.5, 7.5});

@@ -23,6 +23,7 @@
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/model/CraftedPictures.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -71,8 +72,17 @@ protected:
         EXPECT_NE(f, nullptr);
         EXPECT_TRUE(view->StartPlacingPicture(f));
         QApplication::processEvents();
+        TurnToThePlan();
         return f;
     }
+    // The user turns to the Plan after "Установить фрагмент": the main
+    // window comes back, and a second later the clicks place the picture.
+    void TurnToThePlan() {
+        QApplication::processEvents();
+        QApplication::setActiveWindow(frame.get());
+        clock.Pass(1000);
+    }
+    testenv::ManualClock clock;
 
     ManagS preview;
     std::string dir;

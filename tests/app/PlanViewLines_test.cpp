@@ -4,6 +4,7 @@
 
 #include "model/MapNode.h"
 #include "tests/app/PlanStage.h"
+#include "tests/support/ManualClock.h"
 
 // The Plan view driven by real mouse events, offscreen.
 using PlanViewTest = PlanStage;
@@ -81,10 +82,12 @@ class NotAPicture : public FakeFragment {};
 
 }  // namespace
 
-// The click that brings the focus back to the Plan is the first placing
-// click, however soon it comes; once the picture is placed the tool stays
-// off, and a further click is not taken and says so in the status bar.
-TEST_F(PlanViewTest, PicturePlacementTakesTheClickThatBringsTheFocus) {
+// The Plan takes the focus when a picture is to be placed; a click within
+// a second of that does not place it, one after that second does. Once the
+// picture is placed the tool stays off, and a further click is not taken
+// and says so in the status bar.
+TEST_F(PlanViewTest, PicturePlacementWaitsASecondAfterThePlanTakesTheFocus) {
+    testenv::ManualClock clock;
     ShapeRegistry::RegisterKindTest(
         ShapeKind::BmpRectFrag, [](const Shape& s) { return typeid(s) == typeid(FakeFragment); });
     frame->View(ViewId::LeftPhoto)->setFocus();
@@ -103,6 +106,13 @@ TEST_F(PlanViewTest, PicturePlacementTakesTheClickThatBringsTheFocus) {
     EXPECT_TRUE(picture->points.empty());
     EXPECT_TRUE(view->hasFocus());
 
+    QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
+    EXPECT_TRUE(picture->points.empty()) << "the click that came with the focus";
+    EXPECT_TRUE(plan.bCreating);
+    clock.Pass(999);
+    QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
+    EXPECT_TRUE(picture->points.empty()) << "a click within the second";
+    clock.Pass(1);
     QTest::mouseClick(view, Qt::LeftButton, {}, At(4, 4));
     ASSERT_EQ(picture->points.size(), 1u);
     EXPECT_FALSE(plan.bCreating);  // one picture per placement

@@ -45,6 +45,7 @@
 #include "tests/orientation/SyntheticScene.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedTextDialog.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace scenedoc {
@@ -214,6 +215,15 @@ protected:
         return windowgrab::Shown(View(ViewId::Plan));
     }
     std::optional<ViewPort::Matrix> planScale;
+
+    // After "Установить фрагмент" the user turns to the Plan: the main window
+    // comes back, and the clicks a second later place the picture.
+    void TurnToThePlan() {
+        QApplication::processEvents();
+        QApplication::setActiveWindow(&*frame);
+        clock.Pass(1000);
+    }
+    testenv::ManualClock clock;
 
     void ClickPlan(PointD at) { ClickPlanPixel(PlanPixel(at)); }
     // A click on a device pixel of the Plan view, the mouse moved onto it

@@ -184,7 +184,7 @@ protected:
         ASSERT_TRUE(library.ClickAnchor({0, 0}));
         ViewWidget* view = View(ViewId::Plan);
         ASSERT_TRUE(view->StartPlacingPicture(library.CloneFragmentWithAnchor()));
-        QApplication::processEvents();
+        TurnToThePlan();
         ClickPlan(a);
         ClickPlan(b);
         ASSERT_EQ(Plan().ListBmpRectFrags().size(), 1u);

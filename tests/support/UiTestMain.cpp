@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crater/ui/VoronkaReportDlg.h"
+#include "platform/Clock.h"
 #include "platform/ui/QtPrintDialog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
     testenv::AnswerDialogsQuietly();
     testenv::IsolateEachTest({testenv::AsFound(&platform::SetPrinterHandler),
                               testenv::AsFound(&platform::SetSystemPrintersHidden),
-                              testenv::AsFound(&VoronkaReportDlg::SetRunner)});
+                              testenv::AsFound(&VoronkaReportDlg::SetRunner),
+                              testenv::AsFound(&platform::SetClockHandler)});
     int rc = RUN_ALL_TESTS();
     testenv::CleanUp();
     return rc;

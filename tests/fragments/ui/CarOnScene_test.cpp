@@ -103,6 +103,8 @@ protected:
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         ASSERT_TRUE(QTest::qWaitFor([&] { return View(ViewId::Plan)->hasFocus(); }, 5000));
+        // The clicks come a second after the focus, when they place.
+        clock.Pass(1000);
     }
     // "Рисование" -> "Параметрич. автомобиль", the anchor clicked on the car,
     // "Установить фрагмент": the car the Plan places and its anchor.
@@ -117,6 +119,7 @@ protected:
         ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
         car = dynamic_cast<CarFrag*>(Plan().placedShape);
         ASSERT_NE(car, nullptr);
+        TurnToThePlan();
     }
     static PointD Stored(PointD p) {
         return {XmlDoc::StoredDouble(p.x), XmlDoc::StoredDouble(p.y)};
@@ -270,6 +273,13 @@ TEST_F(CarOnSceneTest, ADoubleClickLeavesTheCarTurningUntilAClickElsewherePlaces
 
     Start({"mrv", QString::fromStdString(document)});
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    // Its window active, as it was when the clicks placed the car: the
+    // focused Plan is framed and shows the pointer's place.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view = View(ViewId::Plan);
+    view->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 5000));
     FitPlan();
     const std::vector<Shape*> cars = Plan().ListCarFrags();
     ASSERT_EQ(cars.size(), 1u);

@@ -22,6 +22,7 @@
 #include "model/MapNode.h"
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
+#include "tests/support/ManualClock.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/app/WindowGrab.h"
@@ -50,6 +51,14 @@ protected:
         start.reset();
         qunsetenv("MRV_DATA_DIR");
     }
+    // The user turns to the Plan after "Установить фрагмент": the main
+    // window comes back, and a second later the clicks place the picture.
+    void TurnToThePlan() {
+        QApplication::processEvents();
+        QApplication::setActiveWindow(frame.get());
+        clock.Pass(1000);
+    }
+    testenv::ManualClock clock;
     CarSetDlg* Open() {
         frame->PaletteCommand(10295)();
         QApplication::processEvents();
@@ -80,6 +89,7 @@ protected:
         QTest::mouseClick(d->placeButton, Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        TurnToThePlan();
         Click(p0.x, p0.y);
         Click(p1.x, p1.y);
         const auto cars = Plan().ListCarFrags();

@@ -47,6 +47,7 @@
 #include "tests/app/WindowGrab.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/RealFileDialog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -101,6 +102,14 @@ protected:
         return dynamic_cast<FragSheetDlg*>(frame->DialogOf(D::FragSheet));
     }
     void Settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // The user turns to the Plan after "Установить фрагмент": the main
+    // window comes back, and a second later the clicks place the picture.
+    void TurnToThePlan() {
+        QApplication::processEvents();
+        QApplication::setActiveWindow(frame.get());
+        clock.Pass(1000);
+    }
+    testenv::ManualClock clock;
 
     std::string dir;
     std::vector<std::string> written;
@@ -189,6 +198,7 @@ TEST_F(FragmentDialogsTest, AFragmentOfTheLibraryIsPreviewedAnchoredAndPlacedOnT
     EXPECT_EQ(dlg->lengthLabel->text().toStdString(),
               "Длина: " + FormatFixed(placed->GetLengthMm(), 0) + " мм");
     // A double click gives the anchor point only; a click elsewhere turns it.
+    TurnToThePlan();
     MoveTo(5, 5);
     QTest::mouseClick(view, Qt::LeftButton, {}, At(5, 5));
     QTest::mouseDClick(view, Qt::LeftButton, {}, At(5, 5));
@@ -306,6 +316,7 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     }
     EXPECT_TRUE(sign->isSelected()) << "the tree did not take the keys";
     EXPECT_EQ(dlg->tree->currentItem(), sign);
+    TurnToThePlan();
 
     Click(5, 5);
     for (QWidget* target : {static_cast<QWidget*>(view), static_cast<QWidget*>(dlg->placeButton)})
@@ -318,6 +329,71 @@ TEST_F(FragmentDialogsTest, PlusAndMinusStretchTheFragmentFromTheMomentItHangsOn
     QTest::keyClick(dlg->placeButton, Qt::Key_Plus);
     EXPECT_NEAR(waiting->GetLengthMm(), start, 1e-6);
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// After "Установить фрагмент" the user turns to the Plan: the click that
+// brings the main window back, and any other within a second of the Plan
+// getting the focus, does not place the fragment, which stays on the
+// pointer; a click once that second is over places it.
+TEST_F(FragmentDialogsTest, NoClickWithinASecondOfThePlanTakingTheFocusPlacesTheFragment) {
+    frame->projectData.iFragNoRotate = 0;
+    FragSetDlg* dlg = OpenLibrary();
+    ASSERT_NE(dlg, nullptr);
+    dlg->show();
+    dlg->tree->setCurrentItem(FindItem(dlg->tree, QStringLiteral("Уступите дорогу")));
+    ASSERT_TRUE(dlg->Preview()->Manager().HasPicture());
+    ASSERT_TRUE(dlg->Preview()->Manager().ClickAnchor({0, 0}));
+
+    const struct {
+        const char* how;
+        bool activatedFirst;  // the window comes back before the click; else by it
+        int wait;             // milliseconds from the focus to the click
+        bool placed;
+    } cases[] = {
+        {"the click that brings the window back", false, 0, false},
+        {"a click as the window comes back", true, 0, false},
+        {"a click just within the second", true, 999, false},
+        {"a click once the second is over", true, 1000, true},
+    };
+    // Clicks without a move before them: a move by the test's pointer gives
+    // the library's window the focus back on this platform.
+    auto PlanClick = [this](double x, double y) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
+    };
+    std::size_t placedCount = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // In the library, whose window is the active one.
+        QApplication::setActiveWindow(dlg);
+        ASSERT_FALSE(view->hasFocus());
+        QTest::mouseClick(dlg->placeButton, Qt::LeftButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        auto* waiting = dynamic_cast<BmpRectFrag*>(Plan().placedShape);
+        ASSERT_NE(waiting, nullptr);
+        if (c.activatedFirst)
+            QApplication::setActiveWindow(frame.get());
+        clock.Pass(c.wait);
+        PlanClick(4, 1);
+        EXPECT_EQ(!waiting->points.empty(), c.placed) << "the anchor's click";
+        if (!c.placed) {
+            // The window the click brought back is the active one, and the
+            // fragment still waits on the pointer for its clicks.
+            QApplication::setActiveWindow(frame.get());
+            EXPECT_TRUE(Plan().bCreating);
+            clock.Pass(1000 - c.wait - 1);
+            PlanClick(4, 1);
+            EXPECT_TRUE(waiting->points.empty()) << "still within the second";
+            clock.Pass(1);
+            PlanClick(4, 1);
+            EXPECT_EQ(waiting->points.size(), 1u) << "once the second is over";
+        }
+        PlanClick(7, 1);
+        ASSERT_TRUE(waiting->IsComplete());
+        EXPECT_EQ(Plan().ListBmpRectFrags().size(), ++placedCount);
+        EXPECT_FALSE(Plan().bCreating) << "one fragment per placement";
+        clock.Pass(5000);  // the user's next turn to the library
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 // Directly in a library any file is listed; deeper down only fragment files,
