@@ -27,6 +27,7 @@
 #include "shapes/ShapesRegistration.h"
 #include "shapes/Sline.h"
 #include "tests/app/WindowGrab.h"
+#include "tests/support/ManualClock.h"
 
 // A point record on the Plan that names no node.
 inline DimPoint Free(double x, double y) {
@@ -67,6 +68,15 @@ protected:
         view = frame->View(ViewId::Plan);
         view->Port().FitToBounds(RectD(0, 0, 10, 10), 0);
     }
+
+    // After "Установить фрагмент" the user turns to the Plan: the main window
+    // comes back, and the clicks a second later place the picture.
+    void TurnToThePlan() {
+        QApplication::processEvents();
+        QApplication::setActiveWindow(frame.get());
+        clock.Pass(1000);
+    }
+    testenv::ManualClock clock;
 
     // A plain photo, written into the folder, on the first page: a document
     // is worth saving once it holds one.

@@ -23,7 +23,6 @@
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/model/CraftedPictures.h"
-#include "tests/support/ManualClock.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -75,14 +74,6 @@ protected:
         TurnToThePlan();
         return f;
     }
-    // The user turns to the Plan after "Установить фрагмент": the main
-    // window comes back, and a second later the clicks place the picture.
-    void TurnToThePlan() {
-        QApplication::processEvents();
-        QApplication::setActiveWindow(frame.get());
-        clock.Pass(1000);
-    }
-    testenv::ManualClock clock;
 
     ManagS preview;
     std::string dir;

@@ -4,7 +4,6 @@
 
 #include "model/MapNode.h"
 #include "tests/app/PlanStage.h"
-#include "tests/support/ManualClock.h"
 
 // The Plan view driven by real mouse events, offscreen.
 using PlanViewTest = PlanStage;
@@ -87,7 +86,6 @@ class NotAPicture : public FakeFragment {};
 // picture is placed the tool stays off, and a further click is not taken
 // and says so in the status bar.
 TEST_F(PlanViewTest, PicturePlacementWaitsASecondAfterThePlanTakesTheFocus) {
-    testenv::ManualClock clock;
     ShapeRegistry::RegisterKindTest(
         ShapeKind::BmpRectFrag, [](const Shape& s) { return typeid(s) == typeid(FakeFragment); });
     frame->View(ViewId::LeftPhoto)->setFocus();

@@ -22,7 +22,6 @@
 #include "model/MapNode.h"
 #include "model/ToolMode.h"
 #include "platform/FileDialog.h"
-#include "tests/support/ManualClock.h"
 #include "tests/app/PlanStage.h"
 #include "tests/app/TwoPhotos.h"
 #include "tests/app/WindowGrab.h"
@@ -51,14 +50,6 @@ protected:
         start.reset();
         qunsetenv("MRV_DATA_DIR");
     }
-    // The user turns to the Plan after "Установить фрагмент": the main
-    // window comes back, and a second later the clicks place the picture.
-    void TurnToThePlan() {
-        QApplication::processEvents();
-        QApplication::setActiveWindow(frame.get());
-        clock.Pass(1000);
-    }
-    testenv::ManualClock clock;
     CarSetDlg* Open() {
         frame->PaletteCommand(10295)();
         QApplication::processEvents();

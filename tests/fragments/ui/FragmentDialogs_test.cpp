@@ -47,7 +47,6 @@
 #include "tests/app/WindowGrab.h"
 #include "tests/fragments/ui/AnchorMark.h"
 #include "tests/model/CraftedPictures.h"
-#include "tests/support/ManualClock.h"
 #include "tests/support/RealFileDialog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -102,14 +101,6 @@ protected:
         return dynamic_cast<FragSheetDlg*>(frame->DialogOf(D::FragSheet));
     }
     void Settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    // The user turns to the Plan after "Установить фрагмент": the main
-    // window comes back, and a second later the clicks place the picture.
-    void TurnToThePlan() {
-        QApplication::processEvents();
-        QApplication::setActiveWindow(frame.get());
-        clock.Pass(1000);
-    }
-    testenv::ManualClock clock;
 
     std::string dir;
     std::vector<std::string> written;
