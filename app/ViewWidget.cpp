@@ -69,7 +69,6 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
     // Each placement counts its own second from the focus coming back,
     // whatever an earlier placement left half done.
     stampPending_ = true;
-    placementClicksEnabled_ = true;
     ManagPlan& plan = plans->Shown();
     // A shape still held by the creation tool is abandoned, not leaked.
     if (plan.newShapeTool.shape && plan.newShapeTool.shape != shape)
@@ -393,20 +392,19 @@ void ViewWidget::NotePictureFocus() {
         return;
     pictureFocusStamp_ = platform::ElapsedMs();
     stampPending_ = false;
-    placementClicksEnabled_ = false;
 }
 
 void ViewWidget::CheckPictureSecond() {
     if (id_ != ViewId::Plan || FrameState().iMode != ToolMode::BmpRectFrag)
         return;
+    if (!WithinPictureSecond())
+        stampPending_ = true;
+}
+
+bool ViewWidget::WithinPictureSecond() const {
     // A clock that went back counts as within the second.
     const std::int64_t since = platform::ElapsedMs() - pictureFocusStamp_;
-    if (since >= 0 && since < 1000) {
-        placementClicksEnabled_ = false;
-    } else {
-        placementClicksEnabled_ = true;
-        stampPending_ = true;
-    }
+    return since >= 0 && since < 1000;
 }
 
 void ViewWidget::NoteActivatingClick() {
@@ -1011,7 +1009,7 @@ void ViewWidget::PlanClick() {
                     frame->ShowStatusText(kPlacedText);
                 break;
             }
-            if (!placementClicksEnabled_)
+            if (WithinPictureSecond())
                 break;
             plan.currentTool->OnButtonDown(port_);
             if (plan.placedShape && plan.placedShape->IsComplete()) {

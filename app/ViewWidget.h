@@ -152,12 +152,13 @@ private:
     // a focus gained while placing takes a time stamp, and only the clicks a
     // second after it place the picture.
     void NotePictureFocus();
-    // Every event to the Plan while placing: within that second placing
-    // clicks are off; after it they are on and the next focus gain stamps.
+    // Every event to the Plan while placing: once that second is over the
+    // next focus gain stamps again.
     void CheckPictureSecond();
+    // Placing clicks are refused within the second after the stamp.
+    bool WithinPictureSecond() const;
     std::int64_t pictureFocusStamp_ = 0;  // platform::ElapsedMs at the focus gain
     bool stampPending_ = true;
-    bool placementClicksEnabled_ = true;
     // The clicks of the three joining modes.
     void JoinClick(int mode);
     // Where a joining click at the cursor puts the anchor or turns the part

@@ -39,18 +39,6 @@ std::vector<Orientir*> OrientirsOf(Manag& page) {
     return found;
 }
 
-// Root mean square distance of stored (y-up) corners A, B, C, D from the
-// true image corners 3, 2, 1, 0.
-double CornerRms(const Orientir& o, const std::vector<cv::Point2d>& truth) {
-    double sum = 0;
-    for (int k = 0; k < 4; ++k) {
-        const cv::Point2d t = truth[3 - k];
-        const PointD p = o.corners[k].position;
-        sum += std::pow(p.x - t.x, 2) + std::pow(p.y - (kHeight - t.y), 2);
-    }
-    return std::sqrt(sum / 4);
-}
-
 // Twice the signed area of A, B, C, D: positive when they run counter-clockwise.
 double SignedArea2(const std::vector<PointD>& p) {
     double a = 0;

@@ -4,6 +4,7 @@
 // rendered through OpenCV with anti-aliased edges and light noise, with the
 // true corner positions beside them.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "model/BmpRect.h"
 #include "model/Manag.h"
 #include "orientation/CameraModel.h"
+#include "orientation/Orientir.h"
 
 namespace markerphotos {
 
@@ -76,6 +78,49 @@ inline std::vector<cv::Point2d> Project(const View& v, const cv::Matx33d& k,
     return image;
 }
 
+// The supersampled photo is drawn at four times the size. Pixel centres
+// stand at integers in both images: x_big = (x + 0.5) * 4 - 0.5.
+constexpr int kSuper = 4;
+inline cv::Matx33d SupersampledCamera() {
+    return {kFocal * kSuper, 0, (kCx + 0.5) * kSuper - 0.5, 0, kFocal * kSuper,
+            (kCy + 0.5) * kSuper - 0.5, 0, 0, 1};
+}
+
+// Textured ground filling the supersampled photo: smooth blotches of grey.
+inline cv::Mat SupersampledGround(cv::RNG& rng) {
+    cv::Mat coarse(kHeight / 12, kWidth / 12, CV_32F);
+    rng.fill(coarse, cv::RNG::UNIFORM, 40, 200);
+    cv::Mat canvas;
+    cv::resize(coarse, canvas, cv::Size(kWidth * kSuper, kHeight * kSuper), 0, 0, cv::INTER_CUBIC);
+    return canvas;
+}
+
+// The supersampled photo averaged down to the camera's size (edges
+// anti-aliased as a lens and sensor would make them), with light noise.
+inline cv::Mat AveragedDown(const cv::Mat& canvas, cv::RNG& rng) {
+    cv::Mat small;
+    cv::resize(canvas, small, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
+    cv::Mat noise(small.size(), CV_32F);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
+    small += noise;
+    cv::Mat grey, photo;
+    small.convertTo(grey, CV_8U);
+    cv::cvtColor(grey, photo, cv::COLOR_GRAY2BGR);
+    return photo;
+}
+
+// Root mean square distance of stored (y-up) corners A, B, C, D from the
+// true image corners 3, 2, 1, 0.
+inline double CornerRms(const Orientir& o, const std::vector<cv::Point2d>& truth) {
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d t = truth[3 - k];
+        const PointD p = o.corners[k].position;
+        sum += std::pow(p.x - t.x, 2) + std::pow(p.y - (kHeight - t.y), 2);
+    }
+    return std::sqrt(sum / 4);
+}
+
 struct RenderedPhoto {
     cv::Mat image;                                // BGR, y down
     std::vector<std::vector<cv::Point2d>> truth;  // per marker: corners 0..3, image frame
@@ -86,16 +131,10 @@ struct RenderedPhoto {
 // textured ground at four times the size, averaged down (so edges are
 // anti-aliased as a lens and sensor would make them), with light noise.
 inline RenderedPhoto Render(const View& view, const std::vector<Marker>& markers, int seed) {
-    constexpr int kSuper = 4;
-    const cv::Size big(kWidth * kSuper, kHeight * kSuper);
-    // Pixel centres at integers in both images: x_big = (x + 0.5) * 4 - 0.5.
-    const cv::Matx33d kBig(kFocal * kSuper, 0, (kCx + 0.5) * kSuper - 0.5, 0, kFocal * kSuper,
-                           (kCy + 0.5) * kSuper - 0.5, 0, 0, 1);
     cv::RNG rng(static_cast<std::uint64_t>(seed) * 7919 + 17);
-    cv::Mat coarse(kHeight / 12, kWidth / 12, CV_32F);
-    rng.fill(coarse, cv::RNG::UNIFORM, 40, 200);
-    cv::Mat canvas;
-    cv::resize(coarse, canvas, big, 0, 0, cv::INTER_CUBIC);
+    cv::Mat canvas = SupersampledGround(rng);
+    const cv::Size big = canvas.size();
+    const cv::Matx33d kBig = SupersampledCamera();
 
     RenderedPhoto photo;
     const cv::Ptr<cv::aruco::Dictionary> dictionary =
@@ -130,14 +169,7 @@ inline RenderedPhoto Render(const View& view, const std::vector<Marker>& markers
         const std::vector<cv::Point2d> truth = Project(view, kK, MarkerCorners(m));
         photo.truth.push_back(truth);
     }
-    cv::Mat small;
-    cv::resize(canvas, small, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
-    cv::Mat noise(small.size(), CV_32F);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
-    small += noise;
-    cv::Mat grey;
-    small.convertTo(grey, CV_8U);
-    cv::cvtColor(grey, photo.image, cv::COLOR_GRAY2BGR);
+    photo.image = AveragedDown(canvas, rng);
     return photo;
 }
 

@@ -125,15 +125,10 @@ namespace {
 // camera sees them.
 cv::Mat PhotoOfSheet(const Printed& sheet, const cv::Point2d& markerCentre, const View& view,
                      int seed) {
-    constexpr int kSuper = 4;
-    const cv::Size big(kWidth * kSuper, kHeight * kSuper);
-    const cv::Matx33d kBig(kFocal * kSuper, 0, (kCx + 0.5) * kSuper - 0.5, 0, kFocal * kSuper,
-                           (kCy + 0.5) * kSuper - 0.5, 0, 0, 1);
     cv::RNG rng(static_cast<std::uint64_t>(seed) * 7919 + 5);
-    cv::Mat coarse(kHeight / 12, kWidth / 12, CV_32F);
-    rng.fill(coarse, cv::RNG::UNIFORM, 40, 200);
-    cv::Mat canvas;
-    cv::resize(coarse, canvas, big, 0, 0, cv::INTER_CUBIC);
+    cv::Mat canvas = SupersampledGround(rng);
+    const cv::Size big = canvas.size();
+    const cv::Matx33d kBig = SupersampledCamera();
 
     // Print pixel -> Plan metres -> camera -> big photo pixel.
     const double s = sheet.mmPerPixel / 1000;
@@ -150,27 +145,7 @@ cv::Mat PhotoOfSheet(const Printed& sheet, const cv::Point2d& markerCentre, cons
     cv::warpPerspective(cv::Mat(sheet.grey.size(), CV_32F, cv::Scalar(1)), cover, h, big,
                         cv::INTER_LINEAR);
     canvas = warped.mul(cover) + canvas.mul(1 - cover);
-    cv::Mat small;
-    cv::resize(canvas, small, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
-    cv::Mat noise(small.size(), CV_32F);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
-    small += noise;
-    cv::Mat grey, photo;
-    small.convertTo(grey, CV_8U);
-    cv::cvtColor(grey, photo, cv::COLOR_GRAY2BGR);
-    return photo;
-}
-
-// Root mean square distance of the stored (y-up) corners A, B, C, D from the
-// true image corners 3, 2, 1, 0.
-double CornerRms(const Orientir& o, const std::vector<cv::Point2d>& truth) {
-    double sum = 0;
-    for (int k = 0; k < 4; ++k) {
-        const cv::Point2d t = truth[3 - k];
-        const PointD q = o.corners[k].position;
-        sum += std::pow(q.x - t.x, 2) + std::pow(q.y - (kHeight - t.y), 2);
-    }
-    return std::sqrt(sum / 4);
+    return AveragedDown(canvas, rng);
 }
 
 class PrintedMarkerPhotos : public ::testing::Test {
