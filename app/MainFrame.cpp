@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <string_view>
 
@@ -27,6 +28,7 @@
 #include "app/MapNodeMonoDlg.h"
 #include "app/BmpPathDlg.h"
 #include "app/ContextHelp.h"
+#include "app/InputDuringWork.h"
 #include "app/ButtDlg.h"
 #include "app/ButtDlg2.h"
 #include "app/SubButtDlg.h"
@@ -197,6 +199,7 @@ CMainFrame::CMainFrame(CameraBase* cameraBase) : cameras(cameraBase) {
     SetProjectDataInstance(&projectData);
     FrameState() = MainFrameState{};
     SetShellInstance(this);
+    inputDuringWork_ = std::make_unique<InputDuringWork>(*this);
 
     splitMain_ = new QSplitter(Qt::Vertical, this);
     splitPhotos_ = new QSplitter(Qt::Horizontal, splitMain_);
@@ -508,9 +511,9 @@ void CMainFrame::RedrawAllViews() {
 }
 
 void CMainFrame::PumpOneMessage() {
-    // Paints and timers run; clicks and keys wait, so no command can start in
-    // the middle of another. A batch job that holds the redraws pumps on its
-    // own schedule (its progress window), not once per step.
+    // Paints and timers run; clicks and keys are refused, so no command can
+    // start in the middle of another. A batch job that holds the redraws
+    // pumps on its own schedule (its progress window), not once per step.
     if (!FrameState().bRedraw) return;
     Pump();
 }
@@ -520,23 +523,38 @@ void CMainFrame::PumpWhileWaiting() {
 }
 
 void CMainFrame::Pump() {
-    // Whatever still comes through (a close from the window manager, a
-    // posted command) finds the work running and waits or is refused.
+    // Every event runs, the user's too: while busy, inputDuringWork_ refuses
+    // clicks and keys and holds closes. Left in the queue instead, the user's
+    // input would wait where the end of the work wakes nothing (on X a
+    // window manager's close counts as input): the close would be lost and
+    // the clicks would run at some later event.
+    if (!Busy())
+        inputDuringWork_->WorkBegins();
     ++pumpDepth_;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
     --pumpDepth_;
     PostHeldCloses();
 }
 
 CMainFrame::Work::Work(CMainFrame& frame, const char* what)
     : frame_(frame), outer_(frame.workName_) {
+    if (!frame_.Busy())
+        frame_.inputDuringWork_->WorkBegins();
+    // The pointer shows that clicks are not taken now.
+    if (frame_.workDepth_ == 0)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
     ++frame_.workDepth_;
     frame_.workName_ = what;
 }
 
 CMainFrame::Work::~Work() {
+    // What the user did while the work computed without a pause is answered
+    // now, as during the work, instead of running once it is over.
+    if (frame_.workDepth_ == 1 && std::uncaught_exceptions() == 0)
+        frame_.Pump();
     frame_.workName_ = outer_;
-    --frame_.workDepth_;
+    if (--frame_.workDepth_ == 0)
+        QApplication::restoreOverrideCursor();
     frame_.PostHeldCloses();
 }
 
@@ -578,6 +596,9 @@ bool CMainFrame::RefusedWhileBusy() {
         return false;
     const std::string what = workName_ ? std::string("идёт ") + workName_ : "программа занята";
     ShowStatusText("Команда не выполнена: " + what + ". Дождитесь окончания.");
+    // Now, not at the work's next pause, which may be seconds away.
+    if (statusBar()->isVisible())
+        statusBar()->repaint();
     return true;
 }
 

@@ -33,6 +33,7 @@ class ViewWidget;
 // the state the tools and dialogs share (tool mode, modified flag,
 // selection, one pointer per modeless dialog). It is the shell of the core
 // and the host of the feature dialogs.
+class InputDuringWork;
 class OrientDlg;
 class SaveProcDlg;
 class SmallButtDlg;
@@ -119,9 +120,10 @@ public:
     // --- work that lets the window answer while it runs ---
     // Loading photos, recognition, opening a document: while one runs (or
     // any work pumps the window's events), what would pull its data from
-    // under it waits. A close of the window or of the dialog that runs the
-    // work is held until the work is over, and then comes (the save
-    // question with it); a command is refused with a word in the status bar.
+    // under it waits. A close of a window (Esc in the dialog that runs the
+    // work too) is held until the work is over, and then comes (the save
+    // question with it); a click, a key or a command is refused with a word
+    // in the status bar and dropped (InputDuringWork).
     class Work {
     public:
         // `what` names the work in the refusal ("загрузка снимков").
@@ -426,7 +428,7 @@ private:
     void ActivateNextView(int step);
     // The measuring-object dialog while it is open, else null.
     OrientDlg* OpenOrientDlg() const;
-    // The window's events run, user input excepted.
+    // The window's events run; the user's input is answered as during work.
     void Pump();
     // The closes held for work come once no work runs (from the event
     // loop, never inside the handler that ran the work).
@@ -450,6 +452,8 @@ private:
     SaveProcDlg* saveProgress_ = nullptr;
     int workDepth_ = 0;
     int pumpDepth_ = 0;
+    // The application's filter of the user's input; gone before the widgets.
+    std::unique_ptr<InputDuringWork> inputDuringWork_;
     const char* workName_ = nullptr;  // of the innermost Work
     std::vector<QPointer<QWidget>> heldCloses_;
     bool heldClosesPosted_ = false;

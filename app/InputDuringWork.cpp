@@ -1,0 +1,145 @@
+#include "app/InputDuringWork.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include "app/MainFrame.h"
+
+namespace {
+
+bool IsBareModifier(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The widget an event goes to: events reach a window's platform window
+// before its widgets, and are answered there, before the click gives a
+// widget the focus.
+QWidget* WidgetOf(QObject* receiver) {
+    if (receiver->isWidgetType())
+        return static_cast<QWidget*>(receiver);
+    if (auto* window = qobject_cast<QWindow*>(receiver))
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                return w;
+    return nullptr;
+}
+
+}  // namespace
+
+InputDuringWork::InputDuringWork(CMainFrame& frame) : frame_(frame) {
+    qApp->installEventFilter(this);
+}
+
+void InputDuringWork::WorkBegins() {
+    modalBefore_ = QApplication::activeModalWidget();
+}
+
+bool InputDuringWork::OpenedByTheWork(const QWidget* target) const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!target || !modal || modal == modalBefore_)
+        return false;
+    for (const QWidget* w = target; w; w = w->parentWidget())
+        if (w == modal)
+            return true;
+    return false;
+}
+
+bool InputDuringWork::ClosesOnEsc(const QWidget* window) const {
+    return window && (window == frame_.DialogOf(CMainFrame::Dialog::BmpPath) ||
+                      window == frame_.DialogOf(CMainFrame::Dialog::Orient));
+}
+
+bool InputDuringWork::HoldClose(QObject* watched, QEvent* event) {
+    // The window system's close reaches the widget of the window after its
+    // platform window; a close the program asks for itself is its own.
+    if (!event->spontaneous() || !watched->isWidgetType())
+        return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || window->windowType() == Qt::Popup ||
+        window->windowType() == Qt::ToolTip || OpenedByTheWork(window))
+        return false;
+    frame_.HoldClose(*window);
+    event->ignore();
+    return true;
+}
+
+bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
+    if (!frame_.Busy())
+        return false;
+    bool press = false;
+    switch (event->type()) {
+        case QEvent::Close:
+            return HoldClose(watched, event);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            press = true;
+            break;
+        case QEvent::KeyPress:
+            press = !IsBareModifier(static_cast<QKeyEvent*>(event)->key());
+            break;
+        case QEvent::KeyRelease:
+            // The program follows the modifiers held down (Ctrl with a
+            // click): their release is no command.
+            if (IsBareModifier(static_cast<QKeyEvent*>(event)->key()))
+                return false;
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+    }
+    QWidget* target = WidgetOf(watched);
+    if (OpenedByTheWork(target))
+        return false;
+    // Accepted, the override keeps every shortcut (Ctrl+S, Ctrl+Z...) from
+    // firing, the key press that follows is refused below, and neither goes
+    // on to the parent widgets. A drag is not taken.
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                      event->type() == QEvent::Drop;
+    event->setAccepted(!drag);
+    if (!press)
+        return true;
+    QWidget* window = target ? target->window() : nullptr;
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && ClosesOnEsc(window)) {
+        frame_.HoldClose(*window);
+        return true;
+    }
+    frame_.RefusedWhileBusy();
+    return true;
+}
