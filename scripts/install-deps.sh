@@ -11,6 +11,7 @@ packages=(
   libgsf-1-dev libexiv2-dev libpugixml-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core xvfb xauth locales
+  libx11-dev libxtst-dev
   qt6-translations-l10n
   python3-ezdxf
   python3-olefile

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMetaObject>
@@ -8,6 +9,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QWindow>
 
 #include <algorithm>
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LoadProcDlg.h"
+#include "tests/app/LoadSteps.h"
 #include "tests/app/ScenePhotos.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -34,7 +36,15 @@ constexpr const char* kQuestion = "Сохранить изменения в до
 constexpr int kPhotos = 4;
 
 // What reaches the program from inside the work, by the way it comes.
-enum class Act { CloseWindow, CloseDialog, Open, MeasuringObject };
+enum class Act {
+    CloseWindow,
+    CloseDialog,
+    EscInDialog,
+    Open,             // «Открыть» on the toolbar
+    MeasuringObject,  // «Ориентир» on the toolbar
+    CtrlS,            // in the dialog: the key reaches the window from there too
+    PostedOpen,       // «Открыть» as a command posted to the event loop
+};
 
 const char* Name(Act act) {
     switch (act) {
@@ -42,10 +52,16 @@ const char* Name(Act act) {
             return "main window closed";
         case Act::CloseDialog:
             return "dialog closed";
+        case Act::EscInDialog:
+            return "Esc in the dialog";
         case Act::Open:
             return "«Открыть» clicked";
         case Act::MeasuringObject:
             return "«Ориентир» clicked";
+        case Act::CtrlS:
+            return "Ctrl+S pressed";
+        case Act::PostedOpen:
+            return "«Открыть» posted";
     }
     return "";
 }
@@ -56,27 +72,6 @@ void PostClose(QWidget* window) {
     ASSERT_TRUE(window && window->windowHandle());
     QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
 }
-
-// Calls `act` with the count each time the progress window of a load moves
-// on: inside the loading loop, a photo through, before the loop lets the
-// window's events run.
-class LoadSteps : public QObject {
-public:
-    explicit LoadSteps(std::function<void(int)> act) : act_(std::move(act)) {
-        qApp->installEventFilter(this);
-    }
-    ~LoadSteps() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* progress = qobject_cast<LoadProcDlg*>(watched))
-                QObject::connect(progress->Bar(), &QProgressBar::valueChanged, this, act_);
-        return false;
-    }
-
-private:
-    std::function<void(int)> act_;
-};
 
 class CloseWhileWorkingTest : public ScenePhotosTest {
 protected:
@@ -167,18 +162,23 @@ protected:
 
 }  // namespace
 
-// The photo dialog or the main window closed at each photo of a load: the
-// load stops after that photo, the question comes once it has stopped, and
-// «Отмена» keeps the window with exactly the photos loaded so far.
+// The photo dialog or the main window closed at each photo of a load (Esc
+// in the dialog is its close box): the load stops after that photo, the
+// question comes once it has stopped, and «Отмена» keeps the window with
+// exactly the photos loaded so far.
 TEST_F(CloseWhileWorkingTest, ACloseDuringTheLoadStopsItAfterThePhotoInHandAndThenComes) {
-    for (Act act : {Act::CloseWindow, Act::CloseDialog}) {
+    for (Act act : {Act::CloseWindow, Act::CloseDialog, Act::EscInDialog}) {
         for (int at = 1; at <= kPhotos; ++at) {
             SCOPED_TRACE(std::string(Name(act)) + " at photo " + std::to_string(at));
             ASSERT_NO_FATAL_FAILURE(StartWithCamera({}));
             messages.Clear();
             {
                 LoadSteps steps([&](int done) {
-                    if (done == at)
+                    if (done != at)
+                        return;
+                    if (act == Act::EscInDialog)
+                        QTest::keyClick(Dialog(D::BmpPath), Qt::Key_Escape);
+                    else
                         PostClose(act == Act::CloseWindow ? static_cast<QWidget*>(frame)
                                                           : Dialog(D::BmpPath));
                 });
@@ -203,37 +203,72 @@ TEST_F(CloseWhileWorkingTest, ACloseDuringTheLoadStopsItAfterThePhotoInHandAndTh
     }
 }
 
-// A command clicked while the photos load is refused with a word: the load
-// goes on to its end in the dialog it began in.
+// A toolbar button clicked or a key pressed while the photos load is refused
+// there and then with a word, and never runs: the load goes on to its end in
+// the dialog it began in. A command posted to the event loop meanwhile is
+// refused the same way.
 TEST_F(CloseWhileWorkingTest, ACommandClickedDuringTheLoadIsRefusedAndTheLoadGoesOn) {
-    for (Act act : {Act::Open, Act::MeasuringObject}) {
+    const QString refusal =
+        QString::fromUtf8("Команда не выполнена: идёт загрузка снимков. Дождитесь окончания.");
+    for (Act act : {Act::Open, Act::MeasuringObject, Act::CtrlS, Act::PostedOpen}) {
         for (int at : {1, kPhotos - 1}) {
             SCOPED_TRACE(std::string(Name(act)) + " at photo " + std::to_string(at));
             ASSERT_NO_FATAL_FAILURE(StartWithCamera({}));
             messages.Clear();
             testenv::ScriptedFileDialogs files;
+            std::vector<std::string> commands;
+            bool armed = false;
+            for (QAction* action : frame->findChildren<QAction*>())
+                QObject::connect(action, &QAction::triggered, frame, [&, action] {
+                    if (armed)
+                        commands.push_back(action->text().toStdString());
+                });
+            QString shownAtOnce;
             {
                 LoadSteps steps([&](int done) {
                     if (done != at)
                         return;
-                    const int command = act == Act::Open ? 57601 : 32775;
-                    // A click arrives as an event the loop lets run.
-                    QMetaObject::invokeMethod(
-                        frame, [this, command] { frame->Action(command)->trigger(); },
-                        Qt::QueuedConnection);
+                    armed = true;
+                    frame->statusBar()->clearMessage();
+                    auto* bar = frame->findChild<QToolBar*>("Standard");
+                    switch (act) {
+                        case Act::Open:
+                        case Act::MeasuringObject:
+                            QTest::mouseClick(bar->widgetForAction(frame->ToolAction(
+                                                  act == Act::Open ? 57601 : 32775)),
+                                              Qt::LeftButton);
+                            break;
+                        case Act::CtrlS:
+                            QTest::keyClick(Dialog(D::BmpPath), Qt::Key_S, Qt::ControlModifier);
+                            break;
+                        default:
+                            // Comes with the next events the loop lets run.
+                            QMetaObject::invokeMethod(
+                                frame, [this] { frame->Action(57601)->trigger(); },
+                                Qt::QueuedConnection);
+                            break;
+                    }
+                    shownAtOnce = frame->statusBar()->currentMessage();
                 });
                 ASSERT_NO_FATAL_FAILURE(ClickLoad(paths));
             }
+            if (act != Act::PostedOpen)
+                EXPECT_EQ(shownAtOnce, refusal);
             EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-            EXPECT_EQ(files.opens, 0);
+            EXPECT_EQ(files.opens + files.saves, 0);
             EXPECT_EQ(PhotoFiles(), FilesOf(kPhotos));
-            EXPECT_TRUE(frame->statusBar()->currentMessage().contains(
-                QString::fromUtf8("идёт загрузка снимков")))
-                << frame->statusBar()->currentMessage().toStdString();
+            EXPECT_EQ(frame->statusBar()->currentMessage(), refusal);
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(frame->IsDialogOpen(D::BmpPath));
             EXPECT_FALSE(frame->IsDialogOpen(D::Orient));
+            EXPECT_EQ(files.opens + files.saves, 0);
+            // The posted command is taken, and refused, by its own handler.
+            if (act == Act::PostedOpen) {
+                EXPECT_EQ(commands, std::vector<std::string>{"Открыть "});
+            } else {
+                EXPECT_TRUE(commands.empty()) << "ran: " << commands.front();
+            }
 
             const std::string document =
                 folder + "/clicked" + std::to_string(int(act)) + "_" + std::to_string(at) + ".mrv";
