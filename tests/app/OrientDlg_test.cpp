@@ -626,30 +626,34 @@ TEST_F(OrientDlgTest, RecognitionPaintsOnlyTheProgressBarUntilItIsOver) {
     QApplication::processEvents();
     EncodedPicture::WaitForBackgroundDecodes();
     QApplication::processEvents();
+    // The views count as painted during the pass while the program holds
+    // its redraws: the pass and what it computes. The work answers the
+    // window once more as it ends, and the views may be painted then.
     struct PaintCounter : QObject {
-        int views = 0, bar = 0;
+        int views = 0, viewsHeld = 0, bar = 0;
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Paint) {
-                if (dynamic_cast<ViewWidget*>(watched))
+                if (dynamic_cast<ViewWidget*>(watched)) {
                     ++views;
-                else if (qobject_cast<QProgressBar*>(watched))
+                    viewsHeld += !FrameState().bRedraw;
+                } else if (qobject_cast<QProgressBar*>(watched)) {
                     ++bar;
+                }
             }
             return false;
         }
     } paints;
     qApp->installEventFilter(&paints);
     QTest::mouseClick(Control<QPushButton>("10428"), Qt::LeftButton);
-    const int viewsDuring = paints.views;
     const int barDuring = paints.bar;
     for (Manag* p : frame->photoSet.pages)
         EXPECT_NE(p->FindOrientir(), nullptr);
     EXPECT_TRUE(FrameState().bRedraw) << "the views are drawn again";
     QApplication::processEvents();
     qApp->removeEventFilter(&paints);
-    EXPECT_EQ(viewsDuring, 0);
+    EXPECT_EQ(paints.viewsHeld, 0);
     EXPECT_GE(barDuring, 2) << "the bar shows each photo done";
-    EXPECT_GE(paints.views - viewsDuring, 3) << "both photos and the Plan, once the pass is over";
+    EXPECT_GE(paints.views, 3) << "both photos and the Plan, once the pass is over";
     EXPECT_EQ(Control<QProgressBar>("10432")->value(), 8);
     EXPECT_TRUE(messages.Texts().empty());
 }
