@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "model/BmpRect.h"
+#include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/NodeRef.h"
 #include "model/Orientir.h"
@@ -89,6 +90,14 @@ void Manag::ResumeOrientir(Orientir& object) {
                         object.minCorners = std::max<std::uint64_t>(object.minCorners, i + 1);
     object.redoCorners.clear();
     ArmNewShapeTool(object, true);
+}
+
+std::string Manag::PhotoName() const {
+    std::string path = pagePicture ? pagePicture->GetFilePath() : std::string();
+    if (path.empty())
+        path = filePath;
+    const std::string file = FileNameOfPath(path);
+    return file.empty() ? name : file;
 }
 
 Orientir* Manag::FindUnfinishedOrientir() {

@@ -63,6 +63,9 @@ public:
     void ClearHover();
 
     // --- queries over the page's objects ---
+    // How messages name the photo: by its file's name, the same before and
+    // after the document is saved; by its stored name when no file is known.
+    std::string PhotoName() const;
     Orientir* FindOrientir();
     // The page's measuring object when it has fewer than four corners (a
     // damaged document's, or one whose corners were taken back), else null.
