@@ -452,6 +452,10 @@ QAction* CMainFrame::ToolAction(int id) const {
 }
 
 void CMainFrame::UpdateCheckMarks() {
+    // The views' pointer shows the mode as the check marks do.
+    for (ViewId v : {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan})
+        if (ViewWidget* view = View(v))
+            view->UpdatePointer();
     const std::pair<int, bool> marks[] = {
         {32776, IsDialogOpen(Dialog::BmpPath)},
         {32775, IsDialogOpen(Dialog::Orient)},

@@ -463,6 +463,11 @@ bool OrientDlg::KeepSidesAndRecompute(bool setNodeSize) {
             for (int i = 1; i < PlanManagers::kCount; ++i)
                 frame_.plans.Plan(i).ApplyPlanNodeSize();
     }
+    // The corners clicked stay on their photos, an object short of a
+    // corner too; the Plan takes its measuring object for them, as the
+    // document saved and opened again has it.
+    EndCornerTools();
+    frame_.plans.EnsureOrientirs();
     frame_.camera->RecomputeOrientation(true);
     frame_.OnDefaultLayout();
     return true;

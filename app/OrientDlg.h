@@ -82,7 +82,7 @@ protected:
 private:
     bool KeepSidesAndRecompute(bool setNodeSize);
     // Ends the corner placing on the shown photos and on any photo still
-    // holding an unfinished measuring object.
+    // holding an unfinished measuring object; the corners clicked stay.
     void EndCornerTools();
     // Key handling for the dialog and every control in it; true: consumed.
     bool HandleKey(QKeyEvent* event);

@@ -538,8 +538,8 @@ bool RefusedOnMarkedPoint(const Manag& page, const Manag* partner, bool mono,
     if (!marked)
         return false;
     platform::ShowMessage(std::string("На этом месте снимка уже стоит ") +
-                          (mono ? "моно точка " : "стереоточка ") +
-                          std::to_string(marked->number) + ". Укажите другое место.");
+                          (mono ? "моно точка " : "стереоточка ") + std::to_string(marked->number) +
+                          ". Укажите другое место.");
     return true;
 }
 
@@ -741,6 +741,7 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
         panning_ = true;
         ignoreFirstClick_ = false;
         port_.dragRef = device;
+        UpdatePointer();
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -900,7 +901,7 @@ void ViewWidget::PhotoClick() {
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     CMainFrame* frame = MainFrameInstance();
     if (event->button() == Qt::MiddleButton) {
-        panning_ = false;
+        StopPanning();
         if (frame)
             frame->ClearViewPanFlags();
     }
@@ -917,6 +918,7 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     PointerArrived();
     if (panning_)
         port_.DragTo(device);
+    UpdatePointer();
     port_.SetCursorDevice(device);
     // The partial plan being joined follows the cursor here, not in the
     // paint: a paint changes nothing.
@@ -943,6 +945,23 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     update();
+}
+
+void ViewWidget::StopPanning() {
+    panning_ = false;
+    UpdatePointer();
+}
+
+void ViewWidget::UpdatePointer() {
+    const Qt::CursorShape shape = panning_                                 ? Qt::ClosedHandCursor
+                                  : FrameState().iMode == ToolMode::MyText ? Qt::IBeamCursor
+                                                                           : Qt::ArrowCursor;
+    if (shape == Qt::ArrowCursor) {
+        if (testAttribute(Qt::WA_SetCursor))
+            unsetCursor();
+    } else if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape) {
+        setCursor(shape);
+    }
 }
 
 void ViewWidget::wheelEvent(QWheelEvent* event) {

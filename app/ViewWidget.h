@@ -60,8 +60,12 @@ public:
         if (firstFit_ == FirstFit::Off)
             firstFit_ = FirstFit::Armed;
     }
-    void StopPanning() { panning_ = false; }
+    void StopPanning();
     bool IsPanning() const { return panning_; }
+    // The pointer over the view: a closed hand while the middle button pans
+    // it, a text cursor in the text mode, the arrow otherwise. Set whenever
+    // panning or the mode changes, not only at the next move.
+    void UpdatePointer();
     // Whether the pointer is in the view (over a palette on it counts): only
     // there is anything hovered, and only there does Delete act.
     bool PointerInside() const { return port_.pointerInside; }

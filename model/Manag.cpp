@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "model/BmpRect.h"
+#include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/NodeRef.h"
 #include "model/Orientir.h"
@@ -91,6 +92,14 @@ void Manag::ResumeOrientir(Orientir& object) {
     ArmNewShapeTool(object, true);
 }
 
+std::string Manag::PhotoName() const {
+    std::string path = pagePicture ? pagePicture->GetFilePath() : std::string();
+    if (path.empty())
+        path = filePath;
+    const std::string file = FileNameOfPath(path);
+    return file.empty() ? name : file;
+}
+
 Orientir* Manag::FindUnfinishedOrientir() {
     Orientir* o = FindOrientir();
     return o && o->corners.size() < 4 ? o : nullptr;
@@ -103,8 +112,40 @@ bool Manag::HasCompleteOrientir() {
 
 void Manag::EndCurrentTool() {
     bCreating = false;
+    if (currentTool == &newShapeTool)
+        KeepClickedCorners();
     currentTool->Leave();
     currentTool = &idleTool;
+}
+
+void Manag::KeepClickedCorners() {
+    auto* object = dynamic_cast<Orientir*>(newShapeTool.shape);
+    if (!object || object->corners.size() >= 4)
+        return;
+    // The corners clicked are the user's work: an object left short of a
+    // corner stays on the photo, unfinished, and the next placing goes on
+    // from it. A page holds one measuring object: a marker recognised
+    // meanwhile has the place.
+    if (!newShapeTool.resumed && !object->corners.empty() && !FindOrientir()) {
+        nodeList.PushBack(object);
+        newShapeTool.resumed = true;
+        return;
+    }
+    // One whose corners were all taken back leaves nothing, as one never
+    // clicked; nothing can hang on corners it no longer has.
+    if (newShapeTool.resumed && object->corners.empty()) {
+        for (auto it = nodeList.begin(); it != nodeList.end(); ++it)
+            if (*it == object) {
+                nodeList.Erase(it);
+                break;
+            }
+        newShapeTool.shape = nullptr;
+        newShapeTool.resumed = false;
+        if (placedShape == object)
+            placedShape = nullptr;
+        Retire(object);
+        FindOrientir();
+    }
 }
 
 RectD Manag::EstimateBounds(Shape* extra) {

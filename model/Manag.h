@@ -56,13 +56,17 @@ public:
     // a drawing of the page hangs on.
     void ResumeOrientir(Orientir& object);
     // Leaves the current tool (committing or dropping a shape under
-    // construction) and makes the idle tool current.
+    // construction) and makes the idle tool current. A measuring object
+    // being placed keeps the corners clicked (see KeepClickedCorners).
     void EndCurrentTool();
     RectD EstimateBounds(Shape* extra = nullptr);
     // Nothing of the surface is hovered: the pointer left its view.
     void ClearHover();
 
     // --- queries over the page's objects ---
+    // How messages name the photo: by its file's name, the same before and
+    // after the document is saved; by its stored name when no file is known.
+    std::string PhotoName() const;
     Orientir* FindOrientir();
     // The page's measuring object when it has fewer than four corners (a
     // damaged document's, or one whose corners were taken back), else null.
@@ -252,6 +256,10 @@ protected:
     // Makes the drawing list a copy of the current snapshot.
     void RestoreCurrentSnapshot();
     Snapshot TakeSnapshot();
+    // The measuring object of the creation tool, when it is left short of a
+    // corner: with corners, it joins the node list (unless the page has an
+    // object already); without any, a resumed one leaves the list.
+    void KeepClickedCorners();
     // The creation tool takes `shape`, new or `resumed` from the list; one
     // it still held is abandoned, not leaked, unless the list owns it.
     void ArmNewShapeTool(Shape& shape, bool resumed);

@@ -1,7 +1,6 @@
 #include "orientation/Calculate.h"
 
 #include <cmath>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -30,11 +29,7 @@ bool IsDegenerateQuad(const std::vector<cv::Point2f>& p) {
 
 std::string FailurePrefix(const Manag& page) {
     std::string s = "Положение камеры не вычислено";
-    // A photo of a document not yet saved has no name of its own: its file
-    // tells the user which one it is.
-    std::string name = page.name;
-    if (name.empty() && page.pagePicture)
-        name = std::filesystem::path(page.pagePicture->GetFilePath()).filename().string();
+    const std::string name = page.PhotoName();
     if (!name.empty())
         s += " (фотография \"" + name + "\")";
     return s + ": ";

@@ -526,7 +526,7 @@ void RecognizeArucoMarkers(const std::list<Manag*>& photos, double side, int wor
                     AddMeasuringObject(*job.page, job.search.corners, markerLength, *camera)) {
                     shell.RedrawAllViews();
                 } else {
-                    ShowPlain(job.page->name + kMarkerNotFoundSuffix);
+                    ShowPlain(job.page->PhotoName() + kMarkerNotFoundSuffix);
                 }
                 MoveProgress(shell, job, jobs, shown);
                 break;

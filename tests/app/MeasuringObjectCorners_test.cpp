@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -1053,4 +1054,189 @@ TEST_F(MeasuringObjectCornersTest, ADrawingOnTheUnposedPhotosPointsComesBackWhen
         EXPECT_NEAR(reopened[i], shown[i], 1e-6) << i;
     EXPECT_TRUE(ExportDxf("вновь.dxf") == dxf);
     EXPECT_NE(ShownPlanAtFirstScale(), waitingPlan);
+}
+
+// "Установка ориентира" closed before the fourth corner, by Esc, by its close
+// box or by its menu command chosen again, on a photo just loaded: the
+// corners clicked stay on the photo as an unfinished measuring object
+// ("не закончен" in the photo list), saved and opened again as they were;
+// the dialog opened again goes on with the next corner ("<<" takes back
+// the kept ones too), and the fourth click poses the photo as four clicks
+// in one go do. A photo left without a corner keeps nothing.
+TEST_F(MeasuringObjectCornersTest, CornersClickedBeforeTheDialogClosedAreKept) {
+    // 'A'..'D': a click on that corner of the marker; 'u': the undo button;
+    // 'E': Esc; 'X': the close box; 'M': the menu command again; 'o': the
+    // dialog opened; 'S': saved, and the program started anew with it.
+    // After each step the photo's object has the corners `corners` names
+    // ('-': there is none).
+    struct Case {
+        const char* steps;
+        const char* corners;
+    };
+    const Case cases[] = {
+        {"AEoBCDES", "11123444"},
+        {"ABXoCDES", "12223444"},
+        {"ABCMoDES", "12333444"},
+        {"ABCESoDES", "123333444"},
+        {"AXSoBCDXS", "111123444"},
+        {"ABEouBCDES", "1222123444"},
+        {"ABMSouuuABCDES", "12222100123444"},
+        {"AEouESoABCDES", "1110--0123444"},
+        {"XS", "--"},
+        {"AuMS", "10--"},
+        {"ABuuES", "1210--"},
+    };
+    const QString set = QString::fromUtf8(" Мерн.объект установлен");
+    const QString notSet = QString::fromUtf8(" не установлен");
+    // The photo the left view shows once the photos are loaded takes the
+    // clicks.
+    std::string name;
+    auto loadPhotos = [&] {
+        ASSERT_NO_FATAL_FAILURE(Start({}));
+        ASSERT_NO_FATAL_FAILURE(
+            LoadPhotosWithCamera(scenedoc::kMake, scenedoc::kModel, scenedoc::kSerial));
+        CloseWithEsc(D::BmpPath);
+        if (name.empty())
+            name = NameOf(Page(ViewId::LeftPhoto));
+        ASSERT_EQ(NameOf(Page(ViewId::LeftPhoto)), name);
+    };
+    auto page = [&] { return PhotoNamed(name); };
+    // The marker's corner i on the photo, in photo pixels.
+    auto corner = [&](int i) {
+        return scene::Pixel(*frame->camera, Shot(ViewOf(page())), kSquare[i]);
+    };
+    // What the photo list's "Ориентир" column says of the photo, and of the
+    // other one.
+    auto listed = [&] {
+        std::pair<QString, QString> out;
+        usermenu::Choose(*frame, "Обработка снимков", 32776);
+        auto* list = Control<QTableWidget>(D::BmpPath, "10234");
+        EXPECT_NE(list, nullptr);
+        EXPECT_EQ(list ? list->rowCount() : 0, 2);
+        for (int row = 0; list && row < list->rowCount(); ++row)
+            (list->item(row, 1)->text().contains(QString::fromStdString("/" + name + ".jpg"))
+                 ? out.first
+                 : out.second) = list->item(row, 2)->text();
+        CloseWithEsc(D::BmpPath);
+        return out;
+    };
+
+    // Four clicks in one go.
+    ASSERT_NO_FATAL_FAILURE(loadPhotos());
+    ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+    for (int i = 0; i < 4; ++i)
+        ClickExactly(ViewId::LeftPhoto, corner(i));
+    CloseWithEsc(D::Orient);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    const Seen inOneGo = Now();
+    ASSERT_NE(inOneGo.at(name + " camera").x, 0) << "the photo is posed";
+    const scenedoc::DxfContent dxf = ExportDxf("сразу.dxf");
+    const std::vector<savedfiles::DxfEntity> entities =
+        savedfiles::ReadDxfEntities(folder + "/сразу.dxf");
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.steps);
+        ASSERT_EQ(std::strlen(k.steps), std::strlen(k.corners));
+        ASSERT_NO_FATAL_FAILURE(loadPhotos());
+        ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+        std::vector<PointD> kept;  // the corners as they stood before the last save
+        for (std::size_t i = 0; k.steps[i]; ++i) {
+            const char step = k.steps[i];
+            const char expected = k.corners[i];
+            SCOPED_TRACE(std::string(1, step) + " at " + std::to_string(i));
+            messages.Clear();
+            std::string said;
+            const ViewId v = ViewOf(page());
+            switch (step) {
+                case 'u':
+                    Press(UndoButton(v));
+                    break;
+                case 'E':
+                    CloseWithEsc(D::Orient);
+                    break;
+                case 'X':
+                    ASSERT_NE(Dialog(D::Orient), nullptr);
+                    Dialog(D::Orient)->close();
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    break;
+                case 'M':
+                    usermenu::Choose(*frame, "Обработка снимков", 32775);
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    break;
+                case 'o':
+                    ASSERT_NO_FATAL_FAILURE(OpenOrientDialog());
+                    EXPECT_EQ(Status(v), notSet);
+                    EXPECT_TRUE(UndoButton(v)->isEnabled());
+                    break;
+                case 'S':
+                    kept = page()->FindOrientir() ? page()->FindOrientir()->CornerPositions()
+                                                  : std::vector<PointD>{};
+                    said = OpenAnew(SaveAs("углы.mrv"));
+                    ASSERT_NE(frame, nullptr);
+                    break;
+                default:
+                    ClickExactly(v, corner(step - 'A'));
+                    break;
+            }
+            const bool open = frame->IsDialogOpen(D::Orient);
+            EXPECT_EQ(open, step != 'E' && step != 'X' && step != 'M' && step != 'S');
+            // What stands on the photo: the object being placed while the
+            // dialog is open, the object in the photo's list once it closed.
+            Orientir* object = open ? LeftObject() : page()->FindOrientir();
+            if (open)
+                ASSERT_EQ(ViewOf(page()), ViewId::LeftPhoto);
+            if (expected == '-') {
+                EXPECT_EQ(object, nullptr);
+            } else {
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ(object->corners.size(), std::size_t(expected - '0'));
+            }
+            const std::size_t n = object ? object->corners.size() : 0;
+            if (step == 'S') {
+                // One word at the open, naming the photo short of corners.
+                if (n > 0 && n < 4) {
+                    EXPECT_EQ(said.rfind("Мерный объект не закончен:\nснимок ", 0), 0u) << said;
+                    EXPECT_NE(said.find("(" + name + ".jpg): указано углов " + std::to_string(n) +
+                                        " из 4\n"),
+                              std::string::npos)
+                        << said;
+                } else {
+                    EXPECT_EQ(said, "");
+                }
+                ASSERT_EQ(object ? object->CornerPositions().size() : 0u, kept.size());
+                for (std::size_t c = 0; c < kept.size(); ++c) {
+                    EXPECT_NEAR(object->CornerPositions()[c].x, kept[c].x, 1e-6) << c;
+                    EXPECT_NEAR(object->CornerPositions()[c].y, kept[c].y, 1e-6) << c;
+                }
+            } else {
+                EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            }
+            if (!open) {
+                const auto [column, other] = listed();
+                EXPECT_EQ(column, expected == '-' ? QString()
+                                  : n < 4         ? QString::fromUtf8("не закончен")
+                                                  : QStringLiteral("+"));
+                EXPECT_EQ(other, QString());
+            }
+            if (open)
+                EXPECT_EQ(Status(ViewId::LeftPhoto), n < 4 ? notSet : set);
+            if (n < 4)
+                EXPECT_EQ(page()->cameraPosition.x, 0) << "no pose before the fourth corner";
+        }
+        // Finished by its fourth click, the object poses its photo as four
+        // clicks in one go did; the document opened again shows the same.
+        if (k.corners[std::strlen(k.corners) - 1] == '4') {
+            ExpectAsSound(inOneGo, Now());
+            const scenedoc::DxfContent now = ExportDxf("закончен.dxf");
+            EXPECT_TRUE(now == dxf) << scenedoc::Describe(now);
+            savedfiles::ExpectSameEntities(
+                entities, savedfiles::ReadDxfEntities(folder + "/закончен.dxf"), 1e-4);
+        } else {
+            const std::string stored =
+                platform::Cp1251ToUtf8(scenedoc::Streams(folder + "/углы.mrv").at("xml1") +
+                                       scenedoc::Streams(folder + "/углы.mrv").at("xml2"));
+            EXPECT_EQ(stored.find("<Object type=\"Orientir\">"), std::string::npos)
+                << "a photo without a corner holds no measuring object";
+        }
+    }
 }

@@ -470,7 +470,8 @@ TEST_F(OrientDlgPhotosTest, TheObjectNumberGoesToThePhotosBeingSetUp) {
 }
 
 // However the dialog is closed, no photo is left placing corners, and the
-// corners already clicked make no measuring object.
+// corners already clicked stay on their photo as an unfinished measuring
+// object.
 TEST_F(OrientDlgPhotosTest, EveryWayOutEndsTheCornerTool) {
     struct Way {
         const char* name;
@@ -513,10 +514,14 @@ TEST_F(OrientDlgPhotosTest, EveryWayOutEndsTheCornerTool) {
             EXPECT_NE(page->currentTool, &page->newShapeTool);
             EXPECT_EQ(page->newShapeTool.shape, nullptr);
         }
-        EXPECT_EQ(left->currentTool, &left->idleTool);
-        EXPECT_EQ(left->FindOrientir(), nullptr);
+        if (way.modeAfter == ToolMode::None)
+            EXPECT_EQ(left->currentTool, &left->idleTool);
+        EXPECT_EQ(left->FindOrientir(), placing);
+        EXPECT_EQ(placing->corners.size(), 2u);
         frame->ResetMode(false);
         Settle();
+        // The next way starts again on a photo without an object.
+        left->nodeList.DeleteAll();
     }
     EXPECT_TRUE(messages.Texts().empty());
 }

@@ -426,6 +426,15 @@ TEST_F(PhotoClicksTest, EveryClickOfTheMeasuringObjectPutsItsCorner) {
             EXPECT_EQ(object->corners.back().position.y, Under(v, at).y);
         }
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        // Corners clicked outlive the dialog: taken back with "<<", they
+        // leave the next route photos without an object.
+        for (ViewId v : {a, Other(a)}) {
+            for (int i = 0; i < 2; ++i)
+                Press(Control<QPushButton>(D::Orient, v == ViewId::LeftPhoto ? "1027" : "10320"));
+            auto* object = dynamic_cast<Orientir*>(Building(v));
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(object->corners.empty());
+        }
     });
 }
 
