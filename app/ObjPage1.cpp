@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "model/Geometry.h"
@@ -12,49 +16,40 @@
 #include "model/PlanManagers.h"
 #include "model/PlanTurn.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/NumberEdit.h"
 #include "shapes/DimLine.h"
 
 using settingsfields::SpinField;
 
 namespace {
 
-constexpr float kPhotoStep = 0.1f;
-constexpr float kPlanStep = 0.002f;
-constexpr float kPhotoMin = 0.5f;
-constexpr float kPlanMin = 0.002f;
-constexpr float kWidthPerFont = 1.66f;
-// The largest size a typed value may give: the scene's bound, which a float
-// also holds (a larger number would turn into an infinite size).
-constexpr double kSizeMax = numberedit::kSceneBoundMetres;
+constexpr double kPhotoStep = 0.1;
+constexpr double kPlanStep = 0.002;
 
-// The values each field takes; a refusal names the range.
-constexpr settingsfields::Range kDecimalsRange{
-    .min = 1,
-    .max = 3,
-    .whole = true,
-    .says = "Введите целое число от 1 до 3 (знаков после запятой на размерной линии)."};
-constexpr settingsfields::Range kPhotoNodeRange{
-    .min = kPhotoMin,
-    .max = kSizeMax,
-    .says = "Введите число от 0.5 до 100000 (шрифт узлов на снимке)."};
-// The float arrows' smallest size is 0.002f, a hair above the 0.002 typed.
-constexpr settingsfields::Range kPlanNodeRange{
-    .min = 0.002,
-    .max = kSizeMax,
-    .says = "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах)."};
-constexpr settingsfields::Range kDimFontRange{
-    .min = 0.002,
-    .max = kSizeMax,
-    .says = "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах)."};
-constexpr settingsfields::Range kRotationRange{
-    .min = 0,
-    .max = 360,
-    .belowMax = true,
-    .says = "Введите число не меньше 0 и меньше 360 (разворот плана в градусах)."};
+// The values each field takes, those its setting may hold; a refusal names
+// the field and the range.
+const settingsfields::Range kRanges[] = {
+    {settingslimits::kDecimals, "знаков после запятой на размерной линии"},
+    {settingslimits::kPhotoNodeSize, "шрифт узлов на снимке"},
+    {settingslimits::kPlanNodeSize, "шрифт узлов на Плане в метрах", " м"},
+    {settingslimits::kPlanDimFont, "шрифт размеров на Плане в метрах", " м"},
+    {settingslimits::kPlanTurn, "разворот плана в градусах"},
+};
 
 double Round3(double v) {
     return std::round(v * 1000.0) / 1000.0;
+}
+
+// A step's result as the document keeps it, within the range.
+double Stepped(double value, const settingslimits::Limit& limit) {
+    return limit.Clamp(settingsfields::Stored(value));
+}
+
+// The pen width the dimension font gives, as stored and within its range.
+float DimWidthFor(double font) {
+    const double width =
+        static_cast<double>(static_cast<float>(font) * settingslimits::kWidthPerFont);
+    return static_cast<float>(
+        settingsfields::Stored(std::min(width, settingslimits::kDimWidth.hi)));
 }
 
 }  // namespace
@@ -62,55 +57,124 @@ double Round3(double v) {
 ObjPage1::ObjPage1(CMainFrame& frame) : frame_(frame) {
     const ProjectData& pd = frame.projectData;
     decimals_ = pd.iZnak;
-    photoNodeSize_ = static_cast<float>(pd.nodeSize);
-    planNodeSize_ = static_cast<float>(pd.nodeSizeP);
-    dimFont_ = static_cast<float>(pd.dimFontPlan);
+    photoNodeSize_ = pd.nodeSize;
+    planNodeSize_ = pd.nodeSizeP;
+    dimFont_ = pd.dimFontPlan;
     rotation_ = PlanTurn::OfPlan(frame.plans.ShownIndex()).z;
 
     auto* grid = new QGridLayout(this);
     using settingsfields::AddSpinField;
-    decimalsField_ =
+    fields_[kDecimals] =
         AddSpinField(grid, 0, "Кол-во знаков после запятой на размерной линии:", "decimals", this);
-    photoNodeField_ = AddSpinField(grid, 1, "Шрифт узлов на снимке", "photoNodeSize", this);
-    planNodeField_ = AddSpinField(grid, 2, "Шрифт узлов на Плане", "planNodeSize", this);
-    dimFontField_ = AddSpinField(grid, 3, "Шрифт размеров на Плане", "planDimFont", this);
-    rotationField_ = AddSpinField(grid, 4, "Разворот плана, град", "planRotation", this);
+    fields_[kPhotoNode] = AddSpinField(grid, 1, "Шрифт узлов на снимке", "photoNodeSize", this);
+    fields_[kPlanNode] = AddSpinField(grid, 2, "Шрифт узлов на Плане", "planNodeSize", this);
+    fields_[kDimFont] = AddSpinField(grid, 3, "Шрифт размеров на Плане", "planDimFont", this);
+    fields_[kRotation] = AddSpinField(grid, 4, "Разворот плана, град", "planRotation", this);
     grid->setRowStretch(5, 1);
 
-    const std::pair<SpinField*, void (ObjPage1::*)(int)> spins[] = {
-        {&decimalsField_, &ObjPage1::OnDecimalsSpin},
-        {&photoNodeField_, &ObjPage1::OnPhotoNodeFontSpin},
-        {&planNodeField_, &ObjPage1::OnPlanNodeFontSpin},
-        {&dimFontField_, &ObjPage1::OnPlanDimFontSpin},
-        {&rotationField_, &ObjPage1::OnPlanRotationSpin},
-    };
-    for (auto [field, step] : spins) {
-        connect(field->up, &QToolButton::clicked, this, [this, step = step] { (this->*step)(-1); });
-        connect(field->down, &QToolButton::clicked, this,
-                [this, step = step] { (this->*step)(1); });
-        connect(field->edit, &QLineEdit::editingFinished, this,
-                [this, field = field] { OnTyped(*field); });
+    void (ObjPage1::*const spins[kFieldCount])(int) = {
+        &ObjPage1::OnDecimalsSpin, &ObjPage1::OnPhotoNodeFontSpin, &ObjPage1::OnPlanNodeFontSpin,
+        &ObjPage1::OnPlanDimFontSpin, &ObjPage1::OnPlanRotationSpin};
+    for (int i = 0; i < kFieldCount; ++i) {
+        const SpinField& field = fields_[i];
+        const auto step = spins[i];
+        connect(field.up, &QToolButton::clicked, this, [this, step] { (this->*step)(-1); });
+        connect(field.down, &QToolButton::clicked, this, [this, step] { (this->*step)(1); });
+        connect(field.edit, &QLineEdit::editingFinished, this, [this] { TakeTyped(); });
     }
     ShowFields();
 }
 
-void ObjPage1::ShowFields() {
+QString ObjPage1::Shown(Field field) const {
     using settingsfields::ShowDouble;
     using settingsfields::ShowFloat;
-    decimalsField_.edit->setText(QString::number(decimals_));
-    photoNodeField_.edit->setText(ShowFloat(photoNodeSize_));
-    planNodeField_.edit->setText(ShowFloat(planNodeSize_));
-    dimFontField_.edit->setText(ShowFloat(dimFont_));
-    rotationField_.edit->setText(ShowDouble(rotation_));
+    switch (field) {
+        case kDecimals:
+            return QString::number(decimals_);
+        case kPhotoNode:
+            return ShowFloat(photoNodeSize_);
+        case kPlanNode:
+            return ShowFloat(planNodeSize_);
+        case kDimFont:
+            return ShowFloat(dimFont_);
+        default:
+            return ShowDouble(rotation_);
+    }
+}
+
+void ObjPage1::ShowFields() {
+    for (int i = 0; i < kFieldCount; ++i)
+        fields_[i].edit->setText(Shown(static_cast<Field>(i)));
 }
 
 void ObjPage1::Store() {
+    TakeTyped();
     frame_.projectData.iZnak = decimals_;
+}
+
+// ---------------------------------------------------------------- typed values
+
+bool ObjPage1::TakeTyped() {
+    // A message box takes the keyboard from the field, which then reports
+    // its text as finished: that text is already the value in effect.
+    if (taking_)
+        return true;
+    taking_ = true;
+    // The texts typed, found before any is taken: taking one changes what
+    // another field stands for (the Plan's sizes move together).
+    std::vector<std::pair<Field, QString>> typed;
+    for (int i = 0; i < kFieldCount; ++i)
+        if (fields_[i].edit->text() != Shown(static_cast<Field>(i)))
+            typed.emplace_back(static_cast<Field>(i), fields_[i].edit->text());
+    std::vector<std::string> refusals;
+    for (const auto& [field, text] : typed) {
+        const std::optional<double> value = settingsfields::InRange(text, kRanges[field]);
+        std::string refused = value ? Apply(field, *value) : kRanges[field].Says();
+        if (!refused.empty())
+            refusals.push_back(std::move(refused));
+    }
+    // The fields show the values in effect before anything is said.
+    ShowFields();
+    for (const std::string& said : refusals)
+        platform::ShowMessage(said);
+    taking_ = false;
+    return refusals.empty();
+}
+
+std::string ObjPage1::Apply(Field field, double v) {
+    switch (field) {
+        case kDecimals:
+            if (static_cast<int>(v) != decimals_)
+                SetDecimals(static_cast<int>(v));
+            break;
+        case kPhotoNode:
+            if (v != photoNodeSize_)
+                SetPhotoNodeSize(v);
+            break;
+        case kPlanNode:
+            if (v != planNodeSize_) {
+                if (PlanSizesTogether())
+                    SetDimFont(v);
+                SetPlanNodeSize(v, v > planNodeSize_);
+            }
+            break;
+        case kDimFont:
+            if (v != dimFont_)
+                SetDimFont(v);
+            break;
+        default:
+            if (v != rotation_ && !TurnPlanTo(v))
+                return kGeneralPlanNotTurned;
+            break;
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------- the steps
 
 void ObjPage1::OnDecimalsSpin(int delta) {
+    if (!TakeTyped())
+        return;
     if (delta > 0 && decimals_ > 1)
         SetDecimals(decimals_ - 1);
     else if (delta < 0 && decimals_ < 3)
@@ -119,39 +183,63 @@ void ObjPage1::OnDecimalsSpin(int delta) {
 }
 
 void ObjPage1::OnPhotoNodeFontSpin(int delta) {
-    if (delta > 0 && photoNodeSize_ > kPhotoMin)
-        SetPhotoNodeSize(photoNodeSize_ - kPhotoStep);
-    else if (delta < 0)
-        SetPhotoNodeSize(photoNodeSize_ + kPhotoStep);
+    if (!TakeTyped())
+        return;
+    const settingslimits::Limit& limit = settingslimits::kPhotoNodeSize;
+    if (delta > 0 && photoNodeSize_ > limit.lo)
+        SetPhotoNodeSize(Stepped(photoNodeSize_ - kPhotoStep, limit));
+    else if (delta < 0 && photoNodeSize_ < limit.hi)
+        SetPhotoNodeSize(Stepped(photoNodeSize_ + kPhotoStep, limit));
     ShowFields();
 }
 
 void ObjPage1::OnPlanNodeFontSpin(int delta) {
-    if (delta > 0 && planNodeSize_ > kPlanMin) {
+    if (!TakeTyped())
+        return;
+    const settingslimits::Limit& limit = settingslimits::kPlanNodeSize;
+    if (delta > 0 && planNodeSize_ > kPlanStep) {
         if (PlanSizesTogether())
-            OnPlanDimFontSpin(delta);
-        SetPlanNodeSize(planNodeSize_ - kPlanStep, false);
-    } else if (delta < 0) {
+            StepDimFont(delta);
+        SetPlanNodeSize(Stepped(planNodeSize_ - kPlanStep, limit), false);
+    } else if (delta < 0 && planNodeSize_ < limit.hi) {
         if (PlanSizesTogether())
-            OnPlanDimFontSpin(delta);
-        SetPlanNodeSize(planNodeSize_ + kPlanStep, true);
+            StepDimFont(delta);
+        SetPlanNodeSize(Stepped(planNodeSize_ + kPlanStep, limit), true);
     }
     ShowFields();
 }
 
 void ObjPage1::OnPlanDimFontSpin(int delta) {
-    if (delta > 0 && dimFont_ > kPlanMin)
-        SetDimFont(dimFont_ - kPlanStep);
-    else if (delta < 0)
-        SetDimFont(dimFont_ + kPlanStep);
+    if (!TakeTyped())
+        return;
+    StepDimFont(delta);
     ShowFields();
 }
 
+void ObjPage1::StepDimFont(int delta) {
+    const settingslimits::Limit& limit = settingslimits::kPlanDimFont;
+    if (delta > 0 && dimFont_ > kPlanStep)
+        SetDimFont(Stepped(dimFont_ - kPlanStep, limit));
+    else if (delta < 0 && dimFont_ < limit.hi)
+        SetDimFont(Stepped(dimFont_ + kPlanStep, limit));
+}
+
 void ObjPage1::OnPlanRotationSpin(int delta) {
-    if (delta > 0)
-        TurnPlan(-rotationStep_);
-    else if (delta < 0)
-        TurnPlan(rotationStep_);
+    if (!TakeTyped())
+        return;
+    if (delta != 0) {
+        // One step, then one wrap into 0..360.
+        double z = rotation_ + (delta > 0 ? -rotationStep_ : rotationStep_);
+        if (z >= 360)
+            z -= 360;
+        else if (z < 0)
+            z += 360;
+        if (!TurnPlanTo(settingsfields::Stored(z))) {
+            ShowFields();
+            platform::ShowMessage(kGeneralPlanNotTurned);
+            return;
+        }
+    }
     ShowFields();
 }
 
@@ -170,28 +258,32 @@ void ObjPage1::SetDecimals(int value) {
     frame_.RedrawAllViews();
 }
 
-void ObjPage1::SetPhotoNodeSize(float value) {
+void ObjPage1::SetPhotoNodeSize(double value) {
     photoNodeSize_ = value;
-    frame_.projectData.nodeSize = value;
-    frame_.photoSet.SetNodeSizeAll(value);
+    ProjectData& pd = frame_.projectData;
+    pd.nodeSize = value;
+    frame_.photoSet.SetNodeSizeAll(static_cast<float>(value));
+    // The pages gave the dimension labels the size as a float: kept as the
+    // document keeps it.
+    pd.dimFontView = settingsfields::Stored(pd.dimFontView);
     frame_.RedrawView(ViewId::LeftPhoto);
     frame_.RedrawView(ViewId::RightPhoto);
 }
 
-void ObjPage1::SetPlanNodeSize(float value, bool raised) {
+void ObjPage1::SetPlanNodeSize(double value, bool raised) {
     planNodeSize_ = value;
     ProjectData& pd = frame_.projectData;
     if (raised)
-        pd.dimWid = value * kWidthPerFont;
+        pd.dimWid = DimWidthFor(value);
     pd.nodeSizeP = value;
-    frame_.plans.Shown().SetNodeSize(value);
+    frame_.plans.Shown().SetNodeSize(static_cast<float>(value));
     frame_.RedrawView(ViewId::Plan);
 }
 
-void ObjPage1::SetDimFont(float value) {
+void ObjPage1::SetDimFont(double value) {
     dimFont_ = value;
     ProjectData& pd = frame_.projectData;
-    pd.dimWid = value * kWidthPerFont;
+    pd.dimWid = DimWidthFor(value);
     pd.dimFontPlan = value;
     // The dimensions of the Plan draw with pens of the new width.
     for (Shape* s : frame_.plans.Shown().drawList)
@@ -200,69 +292,14 @@ void ObjPage1::SetDimFont(float value) {
     frame_.RedrawView(ViewId::Plan);
 }
 
-void ObjPage1::TurnPlan(double degrees) {
-    // The turn of the shown partial plan (see PlanManagers::TurnPlan); the
-    // general plan is not turned.
-    if (frame_.plans.IsGeneralPlanShown()) {
-        platform::ShowMessage(kGeneralPlanNotTurned);
-        return;
-    }
-    double z = rotation_ + degrees;
-    if (z >= 360)
-        z -= 360;
-    else if (z < 0)
-        z += 360;
+bool ObjPage1::TurnPlanTo(double z) {
+    // The turn of the shown partial plan (see PlanManagers::TurnPlan).
+    if (frame_.plans.IsGeneralPlanShown())
+        return false;
     const int shown = frame_.plans.ShownIndex();
     PlanTurn to = PlanTurn::OfPlan(shown);
     to.z = z;
     frame_.plans.TurnPlan(shown, to, true);
     rotation_ = z;
-}
-
-// ---------------------------------------------------------------- typed values
-
-const settingsfields::Range& ObjPage1::RangeOf(const SpinField& field) const {
-    if (&field == &decimalsField_)
-        return kDecimalsRange;
-    if (&field == &photoNodeField_)
-        return kPhotoNodeRange;
-    if (&field == &planNodeField_)
-        return kPlanNodeRange;
-    if (&field == &dimFontField_)
-        return kDimFontRange;
-    return kRotationRange;
-}
-
-void ObjPage1::OnTyped(SpinField& field) {
-    // What lies outside the field's range, a text that is no number
-    // included, gives way to the value kept, and the user is told the range.
-    const settingsfields::Range& range = RangeOf(field);
-    const std::optional<double> typed = settingsfields::InRange(field.edit->text(), range);
-    if (typed) {
-        const double v = *typed;
-        // The sizes are floats.
-        const float size = static_cast<float>(v);
-        if (&field == &decimalsField_) {
-            if (static_cast<int>(v) != decimals_)
-                SetDecimals(static_cast<int>(v));
-        } else if (&field == &photoNodeField_) {
-            if (size != photoNodeSize_)
-                SetPhotoNodeSize(size);
-        } else if (&field == &planNodeField_) {
-            if (size != planNodeSize_) {
-                if (PlanSizesTogether())
-                    SetDimFont(size);
-                SetPlanNodeSize(size, size > planNodeSize_);
-            }
-        } else if (&field == &dimFontField_) {
-            if (size != dimFont_)
-                SetDimFont(size);
-        } else if (&field == &rotationField_) {
-            if (v != rotation_)
-                TurnPlan(v - rotation_);
-        }
-    }
-    ShowFields();
-    if (!typed)
-        platform::ShowMessage(range.says);
+    return true;
 }

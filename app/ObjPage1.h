@@ -2,50 +2,69 @@
 
 #include <QWidget>
 
+#include <array>
+#include <string>
+
 #include "app/SettingsFields.h"
 
 class CMainFrame;
 
 // "Св-ва": decimals of the labels, node sizes on the photos and on the
 // Plan, the Plan's dimension font and the Plan's rotation. The arrows step
-// the values; a typed value is taken when the field is left or Enter is
-// pressed, if it lies in the field's range; any other text is refused with
-// a message naming the range, and the field shows the kept value again.
+// the values. Whatever uses a field (its arrows, Enter, leaving it, the
+// sheet's close) takes the text typed into it first: a number within the
+// field's range is taken as the document keeps it, any other text is
+// refused with a message naming the field and its range, and the field
+// shows the value kept again.
 class ObjPage1 : public QWidget {
     Q_OBJECT
 public:
     explicit ObjPage1(CMainFrame& frame);
 
     // The steps of the arrows: a positive delta lowers the value, a
-    // negative one raises it. Each change is stored and shown at once.
+    // negative one raises it. Each takes the typed text first (nothing is
+    // stepped when a text is refused); each change is stored and shown at
+    // once, and stays within the setting's range.
     void OnDecimalsSpin(int delta);
     void OnPhotoNodeFontSpin(int delta);
     void OnPlanNodeFontSpin(int delta);
     void OnPlanDimFontSpin(int delta);
     void OnPlanRotationSpin(int delta);
 
-    // The sheet closes: the decimals are kept.
+    // The text typed into every field, taken or refused with its message;
+    // false when one was refused.
+    bool TakeTyped();
+
+    // The sheet closes: the typed text is taken, the decimals kept.
     void Store();
 
 private:
+    enum Field { kDecimals, kPhotoNode, kPlanNode, kDimFont, kRotation, kFieldCount };
+
     void ShowFields();
+    // The text a field shows for the value in effect.
+    QString Shown(Field field) const;
+    // The typed value (in its range) applied; the refusal's words when it
+    // cannot be, else nothing.
+    std::string Apply(Field field, double value);
+    void StepDimFont(int delta);
     void SetDecimals(int value);
-    void SetPhotoNodeSize(float value);
-    void SetPlanNodeSize(float value, bool raised);
-    void SetDimFont(float value);
-    void TurnPlan(double degrees);
+    void SetPhotoNodeSize(double value);
+    void SetPlanNodeSize(double value, bool raised);
+    void SetDimFont(double value);
+    // The shown partial plan turned to `z` degrees; false when the general
+    // plan is shown, which is not turned.
+    bool TurnPlanTo(double z);
     // Whether the Plan's node size and dimension font move together.
     bool PlanSizesTogether() const;
-    const settingsfields::Range& RangeOf(const settingsfields::SpinField& field) const;
-    void OnTyped(settingsfields::SpinField& field);
 
     CMainFrame& frame_;
     int decimals_ = 2;
-    float photoNodeSize_ = 1;
-    float planNodeSize_ = 0.01f;
-    float dimFont_ = 0.01f;
+    double photoNodeSize_ = 1;
+    double planNodeSize_ = 0.01;
+    double dimFont_ = 0.01;
     double rotation_ = 0;
     double rotationStep_ = 1.0;
-    settingsfields::SpinField decimalsField_, photoNodeField_, planNodeField_, dimFontField_,
-        rotationField_;
+    bool taking_ = false;  // a box shown while taking ends no second take
+    std::array<settingsfields::SpinField, kFieldCount> fields_;
 };

@@ -16,15 +16,12 @@
 #include "model/Manag.h"
 #include "model/SettingsLimits.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/NumberEdit.h"
 
 namespace {
 
 // The leg is a length in the scene.
-constexpr settingsfields::Range kLegRange{
-    .min = settingslimits::kLegMin,
-    .max = settingslimits::kLegMax,
-    .says = "Введите число от -100000 до 100000 м (высота ножки мерного объекта в метрах)."};
+const settingsfields::Range kLegRange{settingslimits::kLeg, "высота ножки мерного объекта в метрах",
+                                      " м"};
 
 constexpr ViewId kHeightViews[3] = {ViewId::LeftPhoto, ViewId::RightPhoto, ViewId::Plan};
 
@@ -81,6 +78,9 @@ ObjPage2::ObjPage2(CMainFrame& frame) : frame_(frame) {
     legOk_ = new QPushButton(QStringLiteral("OK"), this);
     legOk_->setObjectName("legHeightOk");
     legOk_->setAutoDefault(false);
+    // A click leaves the keyboard in the field: the button itself takes the
+    // typed height, and does nothing when it refuses it.
+    legOk_->setFocusPolicy(Qt::TabFocus);
     legRow->addWidget(legOk_);
     rows->addLayout(legRow);
     connect(legOk_, &QPushButton::clicked, this, [this] { OnLegHeightOk(); });
@@ -102,15 +102,20 @@ void ObjPage2::LoadShown() {
     leg_->setText(settingsfields::ShowDouble(pd.zMoLeg));
 }
 
-bool ObjPage2::ReadLegHeight(bool quiet) {
+bool ObjPage2::ReadLegHeight() {
+    const QString shown = settingsfields::ShowDouble(frame_.projectData.zMoLeg);
+    if (leg_->text() == shown)
+        return true;
     // What lies outside the range, a text that is no number included, gives
     // way to the height kept, and the user is told the range.
     const std::optional<double> v = settingsfields::InRange(leg_->text(), kLegRange);
     if (v)
         frame_.projectData.zMoLeg = *v;
+    // Shown before anything is said: a box that takes the keyboard from the
+    // field finds nothing more to take.
     leg_->setText(settingsfields::ShowDouble(frame_.projectData.zMoLeg));
-    if (!v && !quiet)
-        platform::ShowMessage(kLegRange.says);
+    if (!v)
+        platform::ShowMessage(kLegRange.Says());
     return v.has_value();
 }
 
@@ -118,7 +123,7 @@ void ObjPage2::StoreShown() {
     ProjectData& pd = frame_.projectData;
     for (const Flag& f : flags_)
         pd.*(f.field) = f.box->isChecked();
-    ReadLegHeight(true);
+    ReadLegHeight();
 }
 
 void ObjPage2::Store() {

@@ -22,8 +22,10 @@ public:
     explicit ObjPage2(CMainFrame& frame);
 
     // The sheet closes: the flags, the heights switch, the discrepancy
-    // switch and the leg height are kept.
+    // switch and the leg height typed are kept.
     void Store();
+    // The leg height typed, taken or refused with its message.
+    bool TakeTyped() { return ReadLegHeight(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,9 +40,10 @@ private:
     void OnHeightsRadio(int radio);
     void OnNodeDeltaBox();
     void OnLegHeightOk();
-    // The leg height typed; false when the text was refused (with a message
-    // naming the range unless quiet), and the field shows the height kept.
-    bool ReadLegHeight(bool quiet = false);
+    // The leg height typed, when it differs from the height kept; false when
+    // the text was refused (with a message naming the field and its range),
+    // and the field shows the height kept.
+    bool ReadLegHeight();
 
     CMainFrame& frame_;
     struct Flag {

@@ -9,18 +9,12 @@
 #include "app/SettingsFields.h"
 #include "model/SettingsLimits.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/NumberEdit.h"
 
 namespace {
 // A height in metres, as the Plan's other sizes: above zero and within the
 // scene's bound, which a reader of single-precision numbers also holds.
-constexpr settingsfields::Range kTextHeightRange{
-    .min = settingslimits::kDxfTextMin,
-    .max = settingslimits::kDxfTextMax,
-    .aboveMin = true,
-    .says =
-        "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат "
-        "DXF)."};
+const settingsfields::Range kTextHeightRange{settingslimits::kDxfText,
+                                             "размер текста для экспорта в формат DXF", " м"};
 }  // namespace
 
 ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
@@ -34,26 +28,32 @@ ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
     auto* create = new QPushButton(QString::fromUtf8("Создать DXF файл"), this);
     create->setObjectName("createDxf");
     create->setAutoDefault(false);
+    // A click leaves the keyboard in the field: the button itself takes the
+    // typed height, and does nothing when it refuses it.
+    create->setFocusPolicy(Qt::TabFocus);
     grid->addWidget(create, 1, 0, 1, 2);
     grid->setRowStretch(2, 1);
     connect(height_, &QLineEdit::editingFinished, this, [this] { ReadTextHeight(); });
     connect(create, &QPushButton::clicked, this, [this] { OnCreateDxf(); });
 }
 
-bool ObjPage3::ReadTextHeight(bool quiet) {
+bool ObjPage3::ReadTextHeight() {
+    const QString shown = settingsfields::ShowDouble(frame_.projectData.dxfText);
+    if (height_->text() == shown)
+        return true;
     // What lies outside the range, a text that is no number included, gives
     // way to the height kept, and the user is told the range.
     const std::optional<double> v = settingsfields::InRange(height_->text(), kTextHeightRange);
     if (v)
         frame_.projectData.dxfText = *v;
     height_->setText(settingsfields::ShowDouble(frame_.projectData.dxfText));
-    if (!v && !quiet)
-        platform::ShowMessage(kTextHeightRange.says);
+    if (!v)
+        platform::ShowMessage(kTextHeightRange.Says());
     return v.has_value();
 }
 
 void ObjPage3::Store() {
-    ReadTextHeight(true);
+    ReadTextHeight();
 }
 
 void ObjPage3::OnCreateDxf() {

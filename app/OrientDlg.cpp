@@ -30,6 +30,7 @@
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
 #include "model/NewShape.h"
+#include "model/XmlDoc.h"
 #include "orientation/Calculate.h"
 #include "orientation/MZavod3.h"
 #include "orientation/Orientir.h"
@@ -56,12 +57,13 @@ QString SideText(double value) {
 constexpr numberedit::Rules kSideRules{.comma = true, .length = numberedit::Length::Metres};
 
 // A side typed in an edit: one number a measuring object's side may be,
-// nothing else but spaces around it.
+// nothing else but spaces around it; as the document and the sizes file
+// keep it (six significant digits), which is what the edit then shows.
 std::optional<double> ParseSide(const QString& text) {
     const std::optional<double> value = numberedit::Value(text, kSideRules);
     if (!value || !SideUsable(*value))
         return std::nullopt;
-    return value;
+    return XmlDoc::StoredDouble(*value);
 }
 
 // To 4 decimals, as "%.4lf" prints it.
@@ -243,7 +245,8 @@ void OrientDlg::RefreshStatus() {
         objectNumber_->setValue(shown ? std::clamp(shown->orientNumber, 1, 6) : 1);
     }
     objectNumber_->setEnabled((left && !left->FindOrientir()) || (right && !right->FindOrientir()));
-    UpdateControls();
+    // The sides stay as typed: a photo stepped to is no reason to drop them.
+    ShowStatus();
 }
 
 void OrientDlg::OnObjectNumberChanged(int number) {
@@ -286,12 +289,18 @@ bool OrientDlg::ReadFields() {
     }
     sideAB = *ParseSide(editAB_->text());
     sideBC = square ? sideAB : *ParseSide(editBC_->text());
+    // As taken: what the document will keep.
+    UpdateControls();
     return true;
 }
 
 void OrientDlg::UpdateControls() {
     editAB_->setText(SideText(sideAB));
     editBC_->setText(SideText(sideBC));
+    ShowStatus();
+}
+
+void OrientDlg::ShowStatus() {
     statusLeft_->setText(leftStatus);
     statusRight_->setText(rightStatus);
 }
@@ -341,6 +350,12 @@ struct HeldRedraws {
 void OrientDlg::OnRecognizeAruco() {
     if (frame_.RefusedWhileBusy())
         return;
+    // The poses are computed with the sides typed, whether or not Enter
+    // ended the typing; a side refused stops here, told why.
+    if (!ReadFields())
+        return;
+    StoreSides();
+    WriteSizeFile();
     // The search pumps the window's events while its workers run.
     const CMainFrame::Work work(frame_, "распознавание мерного объекта");
     const bool planWasEmpty = frame_.plans.Shown().nodeList.empty();

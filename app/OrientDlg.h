@@ -51,12 +51,15 @@ public:
     void StoreSides();
     void WriteSizeFile();
 
-    // The fields from the edits. A side that is not a finite number greater
-    // than 0 is refused with a message and its field keeps its value; false
-    // when something was refused.
+    // The fields from the edits, as the document keeps them (which the
+    // edits then show). A side that is no number in the sides' range is
+    // refused with a message and its field keeps its value; false when
+    // something was refused.
     bool ReadFields();
     // The edits and statuses from the fields.
     void UpdateControls();
+    // The statuses alone: the edits keep what is typed in them.
+    void ShowStatus();
 
     // The measuring object (1..6) of the shown photos still without one:
     // their pages and the corners being placed on them take it, and the

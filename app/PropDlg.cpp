@@ -31,6 +31,12 @@ PropDlg::PropDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
     rows->addWidget(tabs_);
 }
 
+bool PropDlg::TakeTyped() {
+    bool taken = page1_->TakeTyped();
+    taken = page2_->TakeTyped() && taken;
+    return page3_->TakeTyped() && taken;
+}
+
 void PropDlg::OnFinish() {
     page1_->Store();
     page2_->Store();
@@ -59,7 +65,9 @@ void PropDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // A field took its typed number itself; the keyboard goes back to the view.
+        // The typed number is taken (a field leaving with Enter took its own
+        // already); the keyboard goes back to the view.
+        TakeTyped();
         if (ViewWidget* view = frame_.View(frame_.ActiveView())) {
             view->activateWindow();
             view->setFocus();

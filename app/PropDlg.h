@@ -18,8 +18,13 @@ class PropDlg : public QDialog {
 public:
     explicit PropDlg(CMainFrame& frame);
 
-    // The mode reset closes the sheet: the pages keep their last values.
+    // The mode reset closes the sheet (whatever closes it: Esc, the close
+    // box, another command, a document key): the pages take what was typed
+    // and keep their last values.
     void OnFinish();
+    // The text typed into any field of the pages, taken or refused with a
+    // message; false when something was refused.
+    bool TakeTyped();
 
     QTabWidget* Tabs() const { return tabs_; }
 

@@ -16,6 +16,8 @@
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
 #include "model/PlanTurn.h"
+#include "model/SettingsLimits.h"
+#include "model/XmlDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -114,8 +116,14 @@ void RotAxisDlg::StepAngle(double& angle, int delta, bool turnDrawings) {
     // From the turn of the plan shown now, which need not be the one the
     // fields were read from.
     LoadAngles();
-    if (delta != 0)
-        angle += delta > 0 ? -step : step;
+    if (delta != 0) {
+        // Past a full turn the total goes on from the same heading: it stays
+        // within one turn, the range the document keeps a turn in.
+        angle = settingslimits::WrapDegrees(angle + (delta > 0 ? -step : step));
+        // The turn about Z is kept to six digits, the tilts with every digit.
+        if (&angle == &angleZ)
+            angle = XmlDoc::StoredDouble(angle);
+    }
     frame_.plans.TurnPlan(frame_.plans.ShownIndex(),
                           PlanTurn{DegToRad(angleX), DegToRad(angleY), angleZ}, turnDrawings);
     ShowAngles();

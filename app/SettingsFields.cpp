@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "model/XmlDoc.h"
 #include "platform/Numbers.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -17,16 +18,26 @@ std::optional<double> ReadTypedNumber(const QString& text) {
     return numberedit::Parse(text);
 }
 
-bool Range::Holds(double value) const {
-    return (aboveMin ? value > min : value >= min) && (belowMax ? value < max : value <= max) &&
-           (!whole || value == std::floor(value));
+std::string Range::Says() const {
+    const std::string lo = platform::FormatGeneral(limit.lo, 10);
+    const std::string hi = platform::FormatGeneral(limit.hi, 10);
+    std::string text = limit.whole ? "Введите целое число от " + lo + " до " + hi
+                       : limit.aboveLo ? "Введите число больше " + lo + " и не больше " + hi
+                                       : "Введите число от " + lo + " до " + hi;
+    return text + unit + " (" + what + ").";
+}
+
+double Stored(double value) {
+    return XmlDoc::StoredDouble(value);
 }
 
 std::optional<double> InRange(const QString& text, const Range& range) {
     const std::optional<double> value = ReadTypedNumber(text);
     if (!value || !range.Holds(*value))
         return std::nullopt;
-    return value;
+    // What reopens is what is taken and shown. The bounds are numbers the
+    // document keeps, so a value within them stays within them.
+    return range.limit.whole ? *value : Stored(*value);
 }
 
 QString ShowFloat(double value) {

@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+
+#include "model/SettingsLimits.h"
 
 class QGridLayout;
 class QLineEdit;
@@ -16,22 +19,27 @@ namespace settingsfields {
 // for any other text.
 std::optional<double> ReadTypedNumber(const QString& text);
 
-// The values a field takes, and what a refused text is told: the range,
-// named with the field. Every refusal, a text that is no number included,
-// says it, and the field shows the value in effect again.
+// The values a field takes: the stored setting's range, and what a refused
+// text is told, derived from that range and naming the field. Every
+// refusal, a text that is no number included, says it, and the field shows
+// the value in effect again.
 struct Range {
-    double min = 0;
-    double max = 0;
-    bool aboveMin = false;  // the minimum itself is refused
-    bool belowMax = false;  // the maximum itself is refused
-    bool whole = false;     // whole numbers only
-    const char* says = "";  // UTF-8
+    settingslimits::Limit limit;
+    const char* what = "";  // the field in the user's words, UTF-8
+    const char* unit = "";  // after the upper bound: " м" or nothing
 
-    bool Holds(double value) const;
+    bool Holds(double value) const { return limit.Holds(value); }
+    // "Введите число от 0.5 до 1000 (шрифт узлов на снимке)."
+    std::string Says() const;
 };
 
-// The number the text gives when it lies in the range; nothing otherwise.
+// The number the text gives, when it lies in the range, as the document
+// will keep it (six significant digits, whole numbers as they are); nothing
+// otherwise.
 std::optional<double> InRange(const QString& text, const Range& range);
+
+// A value as the document keeps it: six significant digits.
+double Stored(double value);
 
 // Values as the fields show them: floats with 6 significant digits, doubles
 // with 15.

@@ -126,86 +126,84 @@ std::string DecimalComma(std::string text) {
     return text;
 }
 
+using settingslimits::Limit;
 constexpr double kAnyInt = std::numeric_limits<int>::max();
-constexpr double kAnyCount = 18446744073709551615.0;
-constexpr double kSizeMost = 1000;  // node and label sizes: far beyond any use
-constexpr double kAngleMost = 360;  // a turn or tilt, degrees or radians
+constexpr Limit kFlag = settingslimits::kFlag;
+// Values no field of the window sets: stored and restored within these.
+constexpr Limit kWholeAny{.lo = -kAnyInt, .hi = kAnyInt, .whole = true};
+constexpr Limit kColour{.lo = 0, .hi = 255, .whole = true};
+constexpr Limit kHeightsView{.lo = 1, .hi = 3, .whole = true};
+constexpr Limit kSheetTab{.lo = 0, .hi = 3, .whole = true};
+constexpr Limit kVersion{.lo = -1, .hi = kAnyInt, .whole = true};
+constexpr Limit kObjectCount{.lo = 1, .hi = 6, .whole = true};
+constexpr Limit kFocus{.lo = -1, .hi = 1000};
+constexpr Limit kObjectKind{.lo = 0, .hi = 1, .whole = true};
+constexpr Limit kAnyCount{.lo = 0, .hi = 18446744073709551615.0, .whole = true};
+// A turn or tilt in its stored unit; the same for the turns of each plan.
+constexpr Limit kTurn = settingslimits::kPlanTurn;
+constexpr Limit kTilt = settingslimits::kPlanTilt;
 
 // One value of the settings block: its element, what it is to the user, the
-// values it may hold (`aboveLo`: `lo` itself refused) and its field. A
-// damaged one takes a new document's value, said in its unit, unless
-// `takenWords` says what it takes.
+// values it may hold (those the window's field takes, where it has one) and
+// its field. A damaged one takes a new document's value, said in its unit,
+// unless `takenWords` says what it takes.
 struct SettingValue {
     const char* name;
     const char* words;
-    double lo, hi;
-    bool whole;
+    Limit limit;
     SettingField field;
     const char* unit = "";
-    bool aboveLo = false;
     const char* takenWords = nullptr;
 };
 
+namespace sl = settingslimits;
 using PS = ProjectSettings;
 const SettingValue kSettingValues[] = {
-    {"b2dPlan", "плоский план", 0, 1, true, &PS::b2dPlan, "", false, "взято значение 1 (да)"},
-    {"b3dcoord", "высоты точек показаны", 0, 1, true, &PS::b3dcoord, "", false,
-     "взято значение 0 (нет)"},
-    {"iRadio3d", "вид, в котором показаны высоты точек", 1, 3, true, &PS::iRadio3d, "", false,
+    {"b2dPlan", "плоский план", kFlag, &PS::b2dPlan, "", "взято значение 1 (да)"},
+    {"b3dcoord", "высоты точек показаны", kFlag, &PS::b3dcoord, "", "взято значение 0 (нет)"},
+    {"iRadio3d", "вид, в котором показаны высоты точек", kHeightsView, &PS::iRadio3d, "",
      "взято значение 1 (левый снимок)"},
-    {"iZnak", "число знаков после запятой", 1, 3, true, &PS::iZnak},
-    {"iPageTab1", "открытая вкладка настроек", 0, 3, true, &PS::iPageTab1},
-    {"iBaseLine", "базовая линия", -kAnyInt, kAnyInt, true, &PS::iBaseLine},
-    {"dxfText", "высота текста для DXF", settingslimits::kDxfTextMin, settingslimits::kDxfTextMax,
-     false, &PS::dxfText, " м", true},
-    {"bShowOrient", "мерные объекты показаны", 0, 1, true, &PS::bShowOrient, "", false,
+    {"iZnak", "число знаков после запятой", sl::kDecimals, &PS::iZnak},
+    {"iPageTab1", "открытая вкладка настроек", kSheetTab, &PS::iPageTab1},
+    {"iBaseLine", "базовая линия", kWholeAny, &PS::iBaseLine},
+    {"dxfText", "высота текста для DXF", sl::kDxfText, &PS::dxfText, " м"},
+    {"bShowOrient", "мерные объекты показаны", kFlag, &PS::bShowOrient, "",
      "взято значение 1 (да)"},
-    {"bShowNode", "точки показаны", 0, 1, true, &PS::bShowNode, "", false,
+    {"bShowNode", "точки показаны", kFlag, &PS::bShowNode, "", "взято значение 1 (да)"},
+    {"bShowTsNode", "точки стояния камер показаны", kFlag, &PS::bShowTsNode, "",
      "взято значение 1 (да)"},
-    {"bShowTsNode", "точки стояния камер показаны", 0, 1, true, &PS::bShowTsNode, "", false,
-     "взято значение 1 (да)"},
-    {"bShowDimLine", "размеры показаны", 0, 1, true, &PS::bShowDimLine, "", false,
-     "взято значение 1 (да)"},
-    {"bShowText", "тексты показаны", 0, 1, true, &PS::bShowText, "", false,
-     "взято значение 1 (да)"},
-    {"bShowLine", "линии показаны", 0, 1, true, &PS::bShowLine, "", false,
-     "взято значение 1 (да)"},
-    {"rDimLine", "цвет размеров на снимках: красная составляющая", 0, 255, true, &PS::rDimLine},
-    {"gDimLine", "цвет размеров на снимках: зеленая составляющая", 0, 255, true, &PS::gDimLine},
-    {"bDimLine", "цвет размеров на снимках: синяя составляющая", 0, 255, true, &PS::bDimLine},
-    {"rDimLineP", "цвет размеров на плане: красная составляющая", 0, 255, true, &PS::rDimLineP},
-    {"gDimLineP", "цвет размеров на плане: зеленая составляющая", 0, 255, true, &PS::gDimLineP},
-    {"bDimLineP", "цвет размеров на плане: синяя составляющая", 0, 255, true, &PS::bDimLineP},
-    {"bCalib", "режим калибровки", 0, 1, true, &PS::bCalib, "", false, "взято значение 0 (нет)"},
-    {"bLine1Pic", "тонкие линии", 0, 1, true, &PS::bLine1Pic, "", false,
-     "взято значение 1 (да)"},
-    {"bVert", "базовая сторона мерного объекта выделена", 0, 1, true, &PS::bVert, "", false,
+    {"bShowDimLine", "размеры показаны", kFlag, &PS::bShowDimLine, "", "взято значение 1 (да)"},
+    {"bShowText", "тексты показаны", kFlag, &PS::bShowText, "", "взято значение 1 (да)"},
+    {"bShowLine", "линии показаны", kFlag, &PS::bShowLine, "", "взято значение 1 (да)"},
+    {"rDimLine", "цвет размеров на снимках: красная составляющая", kColour, &PS::rDimLine},
+    {"gDimLine", "цвет размеров на снимках: зеленая составляющая", kColour, &PS::gDimLine},
+    {"bDimLine", "цвет размеров на снимках: синяя составляющая", kColour, &PS::bDimLine},
+    {"rDimLineP", "цвет размеров на плане: красная составляющая", kColour, &PS::rDimLineP},
+    {"gDimLineP", "цвет размеров на плане: зеленая составляющая", kColour, &PS::gDimLineP},
+    {"bDimLineP", "цвет размеров на плане: синяя составляющая", kColour, &PS::bDimLineP},
+    {"bCalib", "режим калибровки", kFlag, &PS::bCalib, "", "взято значение 0 (нет)"},
+    {"bLine1Pic", "тонкие линии", kFlag, &PS::bLine1Pic, "", "взято значение 1 (да)"},
+    {"bVert", "базовая сторона мерного объекта выделена", kFlag, &PS::bVert, "",
      "взято значение 0 (нет)"},
-    {"nodeSize", "размер точек на снимках", 0, kSizeMost, false, &PS::nodeSize, "", true},
-    {"nodeSizeP", "размер точек на плане", 0, kSizeMost, false, &PS::nodeSizeP, " м", true},
-    {"dimFontPlan", "размер надписей размеров на плане", 0, kSizeMost, false, &PS::dimFontPlan,
-     " м", true},
-    {"dimFontView", "размер надписей размеров на снимках", 0, kSizeMost, false,
-     &PS::dimFontView, "", true},
-    {"dimWid", "толщина размерных линий", 0, kSizeMost, false, &PS::dimWid, " м", true},
+    {"nodeSize", "размер точек на снимках", sl::kPhotoNodeSize, &PS::nodeSize},
+    {"nodeSizeP", "размер точек на плане", sl::kPlanNodeSize, &PS::nodeSizeP, " м"},
+    {"dimFontPlan", "размер надписей размеров на плане", sl::kPlanDimFont, &PS::dimFontPlan, " м"},
+    {"dimFontView", "размер надписей размеров на снимках", sl::kPhotoDimFont, &PS::dimFontView},
+    {"dimWid", "толщина размерных линий", sl::kDimWidth, &PS::dimWid, " м"},
     // Only a document of this format stores its version: a damaged one is
     // still of it, and an older document's texts would be scaled again.
-    {"progVersion", "версия формата документа", -1, kAnyInt, true, &PS::progVersion, "", false,
-     "взято значение 2"},
-    {"iMultiOrient", "число мерных объектов", 1, 6, true, &PS::iMultiOrient, "", false,
+    {"progVersion", "версия формата документа", kVersion, &PS::progVersion, "", "взято значение 2"},
+    {"iMultiOrient", "число мерных объектов", kObjectCount, &PS::iMultiOrient, "",
      "взят наибольший номер мерного объекта снимков"},
-    {"bDeltaNode", "невязки точек показаны", 0, 1, true, &PS::bDeltaNode, "", false,
-     "взято значение 0 (нет)"},
-    {"xAngRot", "наклон плана по X", -kAngleMost, kAngleMost, false, &PS::xAngRot},
-    {"yAngRot", "наклон плана по Y", -kAngleMost, kAngleMost, false, &PS::yAngRot},
-    {"zAngRot", "поворот плана", -kAngleMost, kAngleMost, false, &PS::zAngRot},
-    {"zMoLeg", "высота ножки мерного объекта", settingslimits::kLegMin, settingslimits::kLegMax,
-     false, &PS::zMoLeg, " м"},
-    {"bfmod", "фокус задан вручную", 0, 1, true, &PS::bfmod, "", false, "взято значение 0 (нет)"},
-    {"fmod", "фокус, заданный вручную", -1, kSizeMost, false, &PS::fmod},
-    {"iMoType", "вид мерного объекта", 0, 1, true, &PS::iMoType, "", false,
-     "взято значение 0 (квадрат)"},
-    {"ivtoch", "признак точности", 0, kAnyCount, true, &PS::ivtoch},
+    {"bDeltaNode", "невязки точек показаны", kFlag, &PS::bDeltaNode, "", "взято значение 0 (нет)"},
+    {"xAngRot", "наклон плана по X", kTilt, &PS::xAngRot},
+    {"yAngRot", "наклон плана по Y", kTilt, &PS::yAngRot},
+    {"zAngRot", "поворот плана", kTurn, &PS::zAngRot},
+    {"zMoLeg", "высота ножки мерного объекта", sl::kLeg, &PS::zMoLeg, " м"},
+    {"bfmod", "фокус задан вручную", kFlag, &PS::bfmod, "", "взято значение 0 (нет)"},
+    {"fmod", "фокус, заданный вручную", kFocus, &PS::fmod},
+    {"iMoType", "вид мерного объекта", kObjectKind, &PS::iMoType, "", "взято значение 0 (квадрат)"},
+    {"ivtoch", "признак точности", kAnyCount, &PS::ivtoch},
 };
 
 // The three angles of a plan's turn, those present replacing the turn's; one
@@ -219,14 +217,16 @@ void ReadTurn(const XmlDoc& xml, XmlRange range, PlanTurn& turn, const std::stri
         const char* words;
         double& field;
         double taken;
-    } angles[] = {{"xAngRot", "наклон по X", turn.x, fallback.x},
-                  {"yAngRot", "наклон по Y", turn.y, fallback.y},
-                  {"zAngRot", "поворот", turn.z, fallback.z}};
+        Limit limit;
+    } angles[] = {{"xAngRot", "наклон по X", turn.x, fallback.x, kTilt},
+                  {"yAngRot", "наклон по Y", turn.y, fallback.y, kTilt},
+                  {"zAngRot", "поворот", turn.z, fallback.z, kTurn}};
     for (const auto& angle : angles) {
         std::string text;
         if (!xml.ChildText(range, angle.name, text))
             continue;
-        const std::string fault = StoredNumberFault(text, -kAngleMost, kAngleMost, false);
+        const std::string fault =
+            StoredNumberFault(text, angle.limit.lo, angle.limit.hi, angle.limit.whole);
         if (fault.empty()) {
             platform::ParseFiniteNumber(text, angle.field);
             continue;
@@ -508,11 +508,12 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             }
             fault = QuotedStoredValue(text) + " не целое число от 0 до 18446744073709551615";
         } else {
-            fault = StoredNumberFault(text, value.lo, value.hi, value.whole);
-            if (fault.empty() && value.aboveLo && platform::ParseFiniteNumber(text, v) &&
-                v <= value.lo)
-                fault = QuotedStoredValue(text) + " не больше " +
-                        platform::FormatGeneral(value.lo, 10);
+            const Limit& limit = value.limit;
+            fault = StoredNumberFault(text, limit.lo, limit.hi, limit.whole);
+            if (fault.empty() && limit.aboveLo && platform::ParseFiniteNumber(text, v) &&
+                v <= limit.lo)
+                fault =
+                    QuotedStoredValue(text) + " не больше " + platform::FormatGeneral(limit.lo, 10);
         }
         if (fault.empty()) {
             platform::ParseFiniteNumber(text, v);
@@ -523,15 +524,15 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
         if (value.field == SettingField(&ProjectSettings::progVersion))
             progVersion = kFormatVersion;
         const std::string taken =
-            value.takenWords ? value.takenWords
-                             : "взято значение " +
-                                   DecimalComma(std::visit(
-                                       [&](auto member) {
-                                           return platform::FormatGeneral(
-                                               static_cast<double>(fresh.*member), 6);
-                                       },
-                                       value.field)) +
-                                   value.unit;
+            value.takenWords
+                ? value.takenWords
+                : "взято значение " +
+                      DecimalComma(std::visit(
+                          [&](auto member) {
+                              return platform::FormatGeneral(static_cast<double>(fresh.*member), 6);
+                          },
+                          value.field)) +
+                      value.unit;
         readLosses.push_back(std::string("настройки документа: ") + value.words + " " + fault +
                              " — " + taken);
     };
@@ -547,11 +548,11 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
     in.Text("nomer", nomer);
     in.Text("path1", path1);
     in.Text("path2", path2);
-    takeAll({"bShowOrient", "bShowNode", "bShowTsNode", "bShowDimLine", "bShowText",
-             "bShowLine", "rDimLine", "gDimLine", "bDimLine", "rDimLineP", "gDimLineP",
-             "bDimLineP", "bCalib", "bLine1Pic", "bVert", "nodeSize", "nodeSizeP",
-             "dimFontPlan", "dimFontView", "dimWid", "progVersion", "iMultiOrient",
-             "bDeltaNode", "xAngRot", "yAngRot", "zAngRot"});
+    takeAll({"bShowOrient", "bShowNode", "bShowTsNode", "bShowDimLine", "bShowText",  "bShowLine",
+             "rDimLine",    "gDimLine",  "bDimLine",    "rDimLineP",    "gDimLineP",  "bDimLineP",
+             "bCalib",      "bLine1Pic", "bVert",       "nodeSize",     "nodeSizeP",  "dimFontPlan",
+             "dimFontView", "dimWid",    "progVersion", "iMultiOrient", "bDeltaNode", "xAngRot",
+             "yAngRot",     "zAngRot"});
     // A later plan stands at plan 1's turn unless the document names its own.
     for (int series = 2; series <= kMaxPlacings; ++series) {
         PlanTurn turn = PlanTurnOf(1);
@@ -692,7 +693,7 @@ void ProjectData::ApplyCommonData(const XmlDoc& xml, XmlRange block) {
             "общий план: размещение мерного объекта №" + std::to_string(k) + ": ";
         ReadTurn(xml, found.front(), rec.turn, where, "поворот его плана", readLosses);
         if (std::string text; xml.ChildText(found.front(), "zAngDraw", text)) {
-            const std::string fault = StoredNumberFault(text, -kAngleMost, kAngleMost, false);
+            const std::string fault = StoredNumberFault(text, kTurn.lo, kTurn.hi, kTurn.whole);
             double z = 0;
             if (fault.empty() && platform::ParseFiniteNumber(text, z))
                 rec.drawingsZ = z;
@@ -739,8 +740,11 @@ void ProjectData::SetDefaultNodeSize() {
     const PhotoSet* photos = PhotoSetInstance();
     if (!photos)
         return;
-    // 3 cm for the usual 1.7 m square, rounded as printed to 3 decimals.
-    nodeSizeP = TextToDouble(platform::FormatFixedPoint(photos->dABi * 0.03 / 1.7, 3, false));
+    // 3 cm for the usual 1.7 m square, rounded as printed to 3 decimals; a
+    // small square's size is not rounded to nothing, but to the least a
+    // Plan node may have.
+    nodeSizeP = settingslimits::kPlanNodeSize.Clamp(
+        TextToDouble(platform::FormatFixedPoint(photos->dABi * 0.03 / 1.7, 3, false)));
     bNodeSizeSet = true;
 }
 

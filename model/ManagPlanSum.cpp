@@ -13,6 +13,7 @@
 #include "model/MapNodeMono.h"
 #include "model/Orientir.h"
 #include "model/Shape.h"
+#include "model/SettingsLimits.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
@@ -165,9 +166,11 @@ void ManagPlanSum::DropPart(std::vector<std::unique_ptr<PlanPart>>::iterator par
 }
 
 void ManagPlanSum::NodesTurnedWithoutDrawings(const ManagPlan& source, double z) {
+    // Within one turn, as the document keeps it: turns to and fro would
+    // otherwise add up past what it reads back.
     for (const auto& part : parts_)
         if (part->source == &source)
-            part->drawingsZ += z;
+            part->drawingsZ = settingslimits::WrapDegrees(part->drawingsZ + z);
 }
 
 void ManagPlanSum::RemovePart(const ManagPlan& source) {

@@ -76,7 +76,7 @@ struct ProjectSettings {
     // every plan by it).
     double xAngRot = 0;       // Plan tilt about X in radians ("xAngRot")
     double yAngRot = 0;       // Plan tilt about Y in radians ("yAngRot")
-    double zAngRot = 0;       // Plan rotation about Z in degrees, 0..360 ("zAngRot")
+    double zAngRot = 0;       // Plan rotation about Z in degrees, -360..360 ("zAngRot")
     // The turns of partial plans 2..6: each plan is turned on its own.
     std::array<PlanTurn, 5> laterPlanTurns{};
     double zMoLeg = 0;        // height of the measuring object, added to shown heights ("zMoLeg")

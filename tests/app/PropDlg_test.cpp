@@ -280,10 +280,10 @@ struct TypedCase {
 TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
     const char* decimals =
         "Введите целое число от 1 до 3 (знаков после запятой на размерной линии).";
-    const char* photoNode = "Введите число от 0.5 до 100000 (шрифт узлов на снимке).";
-    const char* planNode = "Введите число от 0.002 до 100000 м (шрифт узлов на Плане в метрах).";
-    const char* dimFont = "Введите число от 0.002 до 100000 м (шрифт размеров на Плане в метрах).";
-    const char* rotation = "Введите число не меньше 0 и меньше 360 (разворот плана в градусах).";
+    const char* photoNode = "Введите число от 0.5 до 1000 (шрифт узлов на снимке).";
+    const char* planNode = "Введите число от 0.001 до 1000 м (шрифт узлов на Плане в метрах).";
+    const char* dimFont = "Введите число от 0.001 до 1000 м (шрифт размеров на Плане в метрах).";
+    const char* rotation = "Введите число от -360 до 360 (разворот плана в градусах).";
     const char* textHeight =
         "Введите число больше 0 и не больше 100000 м (размер текста для экспорта в формат DXF).";
     const char* leg =
@@ -320,7 +320,7 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
          "0.05"},
         {"planNodeSize", "0.002",
          [](const ProjectData& d) { EXPECT_FLOAT_EQ(float(d.nodeSizeP), 0.002f); }, "0.002"},
-        {"planNodeSize", "0.001", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); },
+        {"planNodeSize", "0.0009", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); },
          "0.01", planNode},
         {"planNodeSize", "1e6", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); }, "0.01",
          planNode},
@@ -337,8 +337,10 @@ TEST_F(PropDlgTest, TypedValuesAreTakenWithinTheirRangesAndOthersAreToldWhy) {
         {"planNodeSize", "abc", [](const ProjectData& d) { EXPECT_EQ(d.nodeSizeP, 0.01); }, "0.01",
          planNode},
         {"planRotation", "90", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 90); }, "90"},
-        {"planRotation", "360", keepsRotation, "0", rotation},
-        {"planRotation", "-3", keepsRotation, "0", rotation},
+        {"planRotation", "360", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, 360); }, "360"},
+        {"planRotation", "-3", [](const ProjectData& d) { EXPECT_EQ(d.zAngRot, -3); }, "-3"},
+        {"planRotation", "360.5", keepsRotation, "0", rotation},
+        {"planRotation", "-361", keepsRotation, "0", rotation},
         {"planRotation", "1e6", keepsRotation, "0", rotation},
         {"planRotation", "abc", keepsRotation, "0", rotation},
         {"legHeight", "0,25", [](const ProjectData& d) { EXPECT_EQ(d.zMoLeg, 0.25); }, "0.25"},

@@ -68,11 +68,11 @@ inline std::vector<scene::TrueCamera> LeftAndRight() {
 }
 
 // The ground as the camera sees it: a textured square of 8 x 8 m, its
-// texture drawn from `seed`, with the marker (side kSide) on a white sheet
-// at the origin, the marker's top edge towards +y; the `dots` of the scene
-// drawn as red spots.
+// texture drawn from `seed`, with the marker (of the side given) on a white
+// sheet at the origin, the marker's top edge towards +y; the `dots` of the
+// scene drawn as red spots.
 inline cv::Mat RenderPhoto(CameraModel& model, const scene::TrueCamera& cam, int seed,
-                           const std::vector<cv::Point3d>& dots = {}) {
+                           const std::vector<cv::Point3d>& dots = {}, double side = kSide) {
     constexpr double kHalf = 4.0, kStep = 0.005;  // metres; metres per texture pixel
     const int n = static_cast<int>(std::lround(2 * kHalf / kStep));
     cv::RNG rng(seed);
@@ -80,9 +80,9 @@ inline cv::Mat RenderPhoto(CameraModel& model, const scene::TrueCamera& cam, int
     rng.fill(coarse, cv::RNG::UNIFORM, 60, 190);
     cv::Mat ground;
     cv::resize(coarse, ground, cv::Size(n, n), 0, 0, cv::INTER_CUBIC);
-    const int m = static_cast<int>(std::lround(kSide / kStep));
+    const int m = static_cast<int>(std::lround(side / kStep));
     const int margin = m / 4;
-    const int origin = n / 2 - m / 2;  // pixel edge at x = -kSide / 2
+    const int origin = n / 2 - m / 2;  // pixel edge at x = -side / 2
     ground(cv::Rect(origin - margin, origin - margin, m + 2 * margin, m + 2 * margin))
         .setTo(cv::Scalar(235));
     cv::Mat bits;
@@ -126,14 +126,15 @@ protected:
     }
 
     // Every shot taken with the true camera, whatever the program knows yet,
-    // on the ground drawn from `seed`, with the dots `dotsOf` gives for it.
-    void TakePhotos(int seed, const DotsOf& dotsOf = {}) {
+    // on the ground drawn from `seed`, with the dots `dotsOf` gives for it
+    // and a marker of the side given.
+    void TakePhotos(int seed, const DotsOf& dotsOf = {}, double side = scenephotos::kSide) {
         CameraModel truth;
         truth.TakeCalibration(scenephotos::TestCamera());
         for (const scene::TrueCamera& cam : shots) {
             const std::string path = folder + "/" + cam.name + ".jpg";
             const std::vector<cv::Point3d> dots = dotsOf ? dotsOf(cam) : std::vector<cv::Point3d>{};
-            ASSERT_TRUE(cv::imwrite(path, scenephotos::RenderPhoto(truth, cam, seed, dots),
+            ASSERT_TRUE(cv::imwrite(path, scenephotos::RenderPhoto(truth, cam, seed, dots, side),
                                     {cv::IMWRITE_JPEG_QUALITY, 95}));
             paths.push_back(path);
         }

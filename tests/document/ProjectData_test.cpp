@@ -406,8 +406,8 @@ TEST_F(ProjectDataTest, EachDamagedSettingIsNamedAndTakesANewDocumentsValue) {
     }
     const std::string digits(5000, '7');
     for (const Setting& s : settings) {
-        std::vector<std::string> damaged = {"abc", "nan", "inf", "", "1e", "1e300", "-1e300",
-                                            digits};
+        std::vector<std::string> damaged = {"abc", "nan",   "inf",    "",
+                                            "1e",  "1e300", "-1e300", digits};
         if (s.whole)
             damaged.push_back("1.5");
         for (const std::string& value : damaged) {
@@ -661,7 +661,10 @@ TEST_F(ProjectDataTest, NodeSizeIsDerivedOncePerDocument) {
         double side;
         double nodeSizeP;
     };
-    for (const Case& c : std::vector<Case>{{1.7, 0.03}, {2.5, 0.044}, {0.85, 0.015}}) {
+    // A small square's size is not rounded to nothing, which the reader
+    // would refuse, but to the least a Plan node may have.
+    for (const Case& c : std::vector<Case>{
+             {1.7, 0.03}, {2.5, 0.044}, {0.85, 0.015}, {0.05, 0.001}, {0.01, 0.001}}) {
         ProjectData pd;
         photos->dABi = c.side;
         pd.SetDefaultNodeSize();

@@ -13,6 +13,7 @@
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/PlanManagers.h"
+#include "model/SettingsLimits.h"
 #include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/ViewPort.h"
@@ -481,6 +482,30 @@ TEST_F(ManagPlanSumTest, APartKeepsItsDrawingsWhenThePlansNodesTurnAlone) {
     const ManagPlanSum::PlanPart& kept = *plans.General().Parts()[0];
     reopened.ReplayPlacement(two, m.init, m.anchor, m.end, &kept.turn, kept.drawingsZ);
     expectAsShown(reopened, "replayed");
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Turned about Z with its drawings and put back without them, again and
+// again: the turn the part shows the drawings at stays within one turn, the
+// range the document reads back, and the part shows them where it did.
+TEST_F(ManagPlanSumTest, ThePartsDrawingTurnStaysWithinOneTurn) {
+    PlanManagers plans;
+    ManagPlan& two = plans.Plan(2);
+    Node(two, 1, 3, 4);
+    Drawn(two, "line", {-1, 7});
+    const Placement m{{0, 0}, {5, 5}, {5, 6}};
+    Replay(plans.General(), two, m);
+    for (int i = 0; i < 3; ++i) {
+        plans.TurnPlan(2, PlanTurn{0, 0, 300}, true);
+        plans.TurnPlan(2, PlanTurn{}, false);
+    }
+    const double z = plans.General().Parts()[0]->drawingsZ;
+    EXPECT_TRUE(settingslimits::kPlanTurn.Holds(z)) << z;
+    EXPECT_NEAR(z, -900 + 720, 1e-9);
+    ASSERT_TRUE(plans.General().RetakePart(two));
+    const DimPoint& p = plans.General().Parts()[0]->copy->drawList.front()->points[0];
+    EXPECT_NEAR(p.x, Placed({-1, 7}, m).x, 1e-9);
+    EXPECT_NEAR(p.y, Placed({-1, 7}, m).y, 1e-9);
     EXPECT_TRUE(messages.Texts().empty());
 }
 
