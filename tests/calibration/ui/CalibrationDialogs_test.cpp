@@ -549,10 +549,10 @@ TEST_F(CalibrationDialogsTest, GridSearchWritesItsFileAndCanBeCancelled) {
     ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
     EXPECT_EQ(bytes, "");
     EXPECT_EQ(frame->camera->distor, 540.0);
-    EXPECT_EQ(Control<QPushButton>(dlg, "10386")->text(), "Button2");
+    EXPECT_EQ(Control<QPushButton>(dlg, "10386")->text(), "Образец базы");
 }
 
-TEST_F(CalibrationDialogsTest, Button2WritesTheFixedSampleDatabase) {
+TEST_F(CalibrationDialogsTest, TheSampleBaseButtonWritesTheFixedSampleDatabase) {
     frame->OnCalibration();
     auto* dlg = Open<CalibDlg>(D::Calib);
     ASSERT_NE(dlg, nullptr);
@@ -563,7 +563,7 @@ TEST_F(CalibrationDialogsTest, Button2WritesTheFixedSampleDatabase) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// "Печать" and "Button2" of the tuning dialog, opened by Ctrl+K in the
+// "Печать" and "Образец базы" of the tuning dialog, opened by Ctrl+K in the
 // program as it starts, when their file cannot be written: one message
 // names the file once, with the reason, and nothing is opened. Once the
 // fault is gone the same button writes the file.
