@@ -52,6 +52,8 @@ namespace {
 // What the window shows, as a user reads it.
 struct Seen {
     std::set<QString> captions;  // titles, labels, buttons, boxes, tabs, lists, menus
+    std::set<QString> titles;    // of windows
+    std::set<QString> buttons;   // push, tool, check and radio buttons
     std::set<QString> tips;      // what the pointer resting on a control shows
     std::set<QString> status;    // the main window's status line
     std::set<QString> said;      // message boxes
@@ -105,13 +107,17 @@ void Gather(QWidget& window, Seen& seen) {
         // The menus are read from the menu bar, whether open or not.
         if (qobject_cast<QMenu*>(w) || !Reachable(w))
             continue;
-        if (w->isWindow())
+        if (w->isWindow()) {
             seen.Caption(w->windowTitle());
+            Seen::Add(seen.titles, w->windowTitle());
+        }
         seen.Tip(w->toolTip());
         if (auto* l = qobject_cast<QLabel*>(w))
             seen.Caption(l->text());
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             seen.Caption(b->text());
+            Seen::Add(seen.buttons, b->text());
+        }
         if (auto* g = qobject_cast<QGroupBox*>(w))
             seen.Caption(g->title());
         if (auto* t = qobject_cast<QTabWidget*>(w))
@@ -166,6 +172,14 @@ std::vector<QString> Taken(const QString& page, const char* pattern) {
 // The page names a control by what is written on it: "<span class="ui">".
 std::vector<QString> Names(const QString& page) {
     return Taken(page, R"re(<span class="ui">(.*?)</span>)re");
+}
+// What the page calls a window ("окно X", "в окне X") or a button or box
+// ("кнопка X", "флажок X").
+std::vector<QString> Windows(const QString& page) {
+    return Taken(page, R"re((?:[Оо]кн[а-я]*)\s+<span class="ui">(.*?)</span>)re");
+}
+std::vector<QString> Buttons(const QString& page) {
+    return Taken(page, R"re((?:[Кк]нопк[а-я]*|[Фф]лаж[а-я]*)\s+<span class="ui">(.*?)</span>)re");
 }
 // A text the page quotes: a message, a hint, a value, a file.
 std::vector<QString> Quotes(const QString& page) {
@@ -288,6 +302,10 @@ protected:
         Press(Control<QPushButton>(D::Calib, "10331"));  // "Подбор1" with no dimension
         Look();
         CloseWithEsc(D::Calib);
+        Choose("Калибровка", 32825);  // "Новая камера"
+        CloseWithEsc(D::CalibMrv);
+        Choose("Калибровка", 32826);  // "Уточнение калибровки"
+        CloseWithEsc(D::ImproveCalib);
         PlanKey(Qt::Key_F);
         ASSERT_TRUE(frame->IsDialogOpen(D::NewFocus));
         Look();
@@ -368,17 +386,20 @@ protected:
     VoronkaReportDlg::Runner runner;
 };
 
-std::vector<std::string> HelpPages() {
-    std::vector<std::string> pages;
+// The help's pages by their names, and the calibration guide the help
+// menu opens.
+std::map<std::string, std::string> HelpPages() {
+    std::map<std::string, std::string> pages;
     const QDir folder(QString::fromStdString(platform::DataFolder() + "help"));
     for (const QString& name : folder.entryList({QStringLiteral("*.htm")}, QDir::Files))
-        pages.push_back(name.toStdString());
+        pages[name.toStdString()] = HelpPagePath(name.toStdString());
+    pages["Calibration.htm"] = CalibrationGuidePath();
     return pages;
 }
 
-QString PageText(const std::string& topic) {
+QString PageText(const std::string& path) {
     std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(HelpPagePath(topic), bytes)) << topic;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
     return QString::fromUtf8(bytes);
 }
 
@@ -393,21 +414,29 @@ TEST_F(HelpNamesTest, EveryNameOnEveryPageIsOneTheProgramShows) {
     EXPECT_GT(seen.captions.size(), 250u);
     EXPECT_TRUE(seen.said.count(QString::fromUtf8("Укажите точку.")));
 
-    const std::vector<std::string> pages = HelpPages();
-    EXPECT_EQ(pages.size(), 13u);
+    const std::map<std::string, std::string> pages = HelpPages();
+    EXPECT_EQ(pages.size(), 14u);
     std::set<std::pair<std::string, QString>> excused;
     for (const Elsewhere& e : kElsewhere)
         excused.insert({e.page, QString::fromUtf8(e.quote)});
     std::set<std::pair<std::string, QString>> used;
-    int names = 0, quotes = 0;
-    for (const std::string& topic : pages) {
+    int names = 0, quotes = 0, windows = 0, buttons = 0;
+    for (const auto& [topic, path] : pages) {
         SCOPED_TRACE(topic);
-        const QString page = PageText(topic);
+        const QString page = PageText(path);
         for (const QString& name : Names(page)) {
             ++names;
             EXPECT_TRUE(Among(seen.captions, name))
                 << "named as on the screen: " << name.toStdString()
                 << (Among(seen.tips, name) ? " (only a hint under the pointer)" : "");
+        }
+        for (const QString& name : Windows(page)) {
+            ++windows;
+            EXPECT_TRUE(Among(seen.titles, name)) << "named as a window: " << name.toStdString();
+        }
+        for (const QString& name : Buttons(page)) {
+            ++buttons;
+            EXPECT_TRUE(Among(seen.buttons, name)) << "named as a button: " << name.toStdString();
         }
         for (const QString& quote : Quotes(page)) {
             ++quotes;
@@ -422,6 +451,8 @@ TEST_F(HelpNamesTest, EveryNameOnEveryPageIsOneTheProgramShows) {
     }
     EXPECT_GT(names, 200);
     EXPECT_GT(quotes, 30);
+    EXPECT_GT(windows, 15);
+    EXPECT_GT(buttons, 30);
     for (const Elsewhere& e : kElsewhere)
         EXPECT_TRUE(used.count({e.page, QString::fromUtf8(e.quote)}))
             << e.page << " no longer quotes " << e.quote << " (" << e.why << ")";
