@@ -857,6 +857,7 @@ QDialog* CMainFrame::GetOpenDialog() const {
 void CMainFrame::EndPlanTool() {
     PlaceWaitingObject(*this);
     plans.Shown().EndCurrentTool();
+    UpdatePlacingHint(*this);
 }
 
 void CMainFrame::ShowPlan(int index) {

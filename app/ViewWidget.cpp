@@ -82,6 +82,8 @@ bool ViewWidget::StartPlacingPicture(Shape* shape) {
     plan.bCreating = true;
     shape->SetOwner(&plan.nodeList);
     setFocus();
+    if (CMainFrame* frame = MainFrameInstance())
+        UpdatePlacingHint(*frame);
     return true;
 }
 
@@ -92,6 +94,8 @@ void ViewWidget::LeaveCurrentTool() {
     ManagPlan& plan = plans->Shown();
     if (plan.bCreating && plan.currentTool == &plan.newShapeTool && plan.newShapeTool.shape)
         plan.EndCurrentTool();
+    if (CMainFrame* frame = MainFrameInstance())
+        UpdatePlacingHint(*frame);
     update();
 }
 
@@ -375,10 +379,22 @@ void ViewWidget::focusInEvent(QFocusEvent* event) {
     if (event->reason() == Qt::MouseFocusReason)
         NoteActivatingClick();
     NotePictureFocus();
-    if (CMainFrame* frame = MainFrameInstance())
+    if (CMainFrame* frame = MainFrameInstance()) {
         frame->NoteViewFocused(id_);
+        // A picture on the pointer: the next click now places it.
+        if (id_ == ViewId::Plan)
+            UpdatePlacingHint(*frame);
+    }
     update();
     QWidget::focusInEvent(event);
+}
+
+void ViewWidget::focusOutEvent(QFocusEvent* event) {
+    // A picture on the pointer: the next click only brings the Plan back.
+    if (id_ == ViewId::Plan)
+        if (CMainFrame* frame = MainFrameInstance())
+            UpdatePlacingHint(*frame);
+    QWidget::focusOutEvent(event);
 }
 
 bool ViewWidget::event(QEvent* event) {

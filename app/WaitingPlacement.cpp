@@ -8,6 +8,8 @@
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
+#include "model/ShapeRegistry.h"
+#include "model/ToolMode.h"
 #include "shapes/DimSpline.h"
 #include "shapes/MyText.h"
 
@@ -59,10 +61,40 @@ const char* HintFor(Waiting waiting) {
     return nullptr;
 }
 
+// A fragment or car hanging on the pointer takes a click for its anchor,
+// then one for its direction. While the Plan has not the keyboard, the
+// click that brings it back places nothing (see ViewWidget).
+const char* const kPictureHints[] = {
+    "Щелчок на Плане ставит точку привязки фрагмента",
+    "Щелчок на Плане задаёт направление фрагмента",
+    "Первый щелчок на Плане вернёт окно Плана, следующий поставит точку привязки фрагмента",
+    "Первый щелчок на Плане вернёт окно Плана, следующий задаст направление фрагмента",
+};
+
+const char* PictureHintFor(CMainFrame& frame) {
+    if (FrameState().iMode != ToolMode::BmpRectFrag)
+        return nullptr;
+    ManagPlan& plan = frame.plans.Shown();
+    Shape* shape = plan.bCreating && plan.currentTool == &plan.newShapeTool
+                       ? plan.newShapeTool.shape
+                       : nullptr;
+    if (!shape || shape->IsComplete() ||
+        !(ShapeRegistry::IsKind(*shape, ShapeKind::BmpRectFrag) ||
+          ShapeRegistry::IsKind(*shape, ShapeKind::CarFrag)))
+        return nullptr;
+    const ViewWidget* view = frame.View(ViewId::Plan);
+    const bool back = view && view->hasFocus();
+    const int direction = shape->points.empty() ? 0 : 1;
+    return kPictureHints[(back ? 0 : 2) + direction];
+}
+
 bool ShowsAHint(const QStatusBar& bar) {
     const QString shown = bar.currentMessage();
     for (Waiting w : {Waiting::Text, Waiting::LeaderEnd, Waiting::LengthLabel})
         if (shown == QString::fromUtf8(HintFor(w)))
+            return true;
+    for (const char* hint : kPictureHints)
+        if (shown == QString::fromUtf8(hint))
             return true;
     return false;
 }
@@ -98,7 +130,10 @@ void PlaceWaitingObject(CMainFrame& frame) {
 
 void UpdatePlacingHint(CMainFrame& frame) {
     QStatusBar* bar = frame.statusBar();
-    if (const char* hint = HintFor(WaitingOn(frame.plans.Shown()).what))
+    const char* hint = HintFor(WaitingOn(frame.plans.Shown()).what);
+    if (!hint)
+        hint = PictureHintFor(frame);
+    if (hint)
         // Shown for as long as it waits, not for a few seconds only.
         bar->showMessage(QString::fromUtf8(hint));
     else if (ShowsAHint(*bar))

@@ -14,5 +14,6 @@ class CMainFrame;
 void PlaceWaitingObject(CMainFrame& frame);
 
 // The status line says what a click on the Plan places while something
-// waits for it, and clears that once nothing waits.
+// waits for it (a fragment or car on the pointer too), and clears that once
+// nothing waits.
 void UpdatePlacingHint(CMainFrame& frame);

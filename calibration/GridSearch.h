@@ -65,7 +65,7 @@ std::string SampleCameraBasePath();
 // candidates, numbered from 1.
 std::string SampleCameraBaseText(const std::vector<SearchCandidate>& records,
                                  const std::string& make, const std::string& model);
-// The six fixed records that "Button2" writes.
+// The six fixed records that "Образец базы" writes.
 std::vector<SearchCandidate> FixedSampleRecords();
 
 // The double nearest to the value as printf rounds it to 4 decimals.

@@ -124,7 +124,8 @@ CalibDlg::CalibDlg(DialogHost& host) : ToolDialog(host), camera_(host.Camera()) 
         {"10332", "Подбор2", [this] { OnSearch(GridSearchKind::Search2); }},
         {"10333", "NEX-6", [this] { OnSearch(GridSearchKind::Nex6); }},
         {"10430", "Nikon\nP500", [this] { OnSearch(GridSearchKind::P500); }},
-        {"10386", "Button2", [this] { OnWriteSampleBase(); }},
+        // Named by what it writes: a sample camera database.
+        {"10386", "Образец базы", [this] { OnWriteSampleBase(); }},
     };
     for (const Job& job : jobs) {
         auto* button = new QPushButton(QString::fromUtf8(job.text), this);

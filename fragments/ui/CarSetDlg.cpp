@@ -298,8 +298,9 @@ void CarSetDlg::CancelFragmentPlacement() {
         dynamic_cast<CarFrag*>(plan.newShapeTool.shape) && !plan.newShapeTool.shape->IsComplete())
         plan.EndCurrentTool();
     FrameState().iMode = ToolMode::CarDialog;
+    // The view shows it gone, and says so where it asked for the clicks.
     if (HostView* view = host_.ViewOf(ViewId::Plan))
-        view->Repaint();
+        view->LeaveCurrentTool();
 }
 
 void CarSetDlg::OnWidthEdited() {

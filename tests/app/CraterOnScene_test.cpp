@@ -484,8 +484,10 @@ TEST_F(CraterOnSceneTest, AStoppedComputationIsNeitherShownNorReported) {
 }
 
 // The wizard's help page, opened by F1 in the wizard, tells its first step as
-// the wizard runs it: the prompts it shows, in their order, and as many rim
-// points before the bottom as it takes.
+// the wizard runs it: the points it takes are the situation points on the
+// Plan, a click beside them is refused in the words the page quotes, the
+// prompts it shows come in their order, and as many rim points before the
+// bottom as it takes.
 TEST_F(CraterOnSceneTest, TheHelpTellsTheCraterClicksAsTheWizardTakesThem) {
     VoronkaDlg* wizard = OpenWizard();
     ASSERT_NE(wizard, nullptr);
@@ -505,9 +507,21 @@ TEST_F(CraterOnSceneTest, TheHelpTellsTheCraterClicksAsTheWizardTakesThem) {
     step.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     step = step.simplified();
 
+    // A click beside every point of the Plan.
+    Press(wizard->Page1()->createButton);
+    ClickPlan({-3.5, 3.5});
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const QString refusal = QString::fromStdString(messages.Texts()[0]);
+    EXPECT_EQ(refusal, QStringLiteral("Укажите точку."));
+    EXPECT_TRUE(step.contains(QStringLiteral("«") + refusal + QStringLiteral("»")))
+        << step.toStdString();
+    EXPECT_TRUE(step.contains(QStringLiteral("ситуационные точки (стерео или моно точки")))
+        << step.toStdString();
+    EXPECT_TRUE(Craters().empty());
+    messages.Clear();
+
     // The prompt shown before each click, and how many rim and bottom
     // points the wizard takes.
-    Press(wizard->Page1()->createButton);
     std::vector<QString> prompts;
     int rim = 0, bottom = 0;
     for (MapNode* n : Nodes(1)) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "calibration/GridSearch.h"
@@ -23,6 +25,7 @@
 #include "calibration/ui/ResidualList.h"
 #include "calibration/ui/TrackBar.h"
 #include "app/ZelmarApp.h"
+#include "host/DialogHelp.h"
 #include "model/ManagPlan.h"
 #include "model/NumberFormat.h"
 #include "platform/FileIO.h"
@@ -463,6 +466,57 @@ TEST_F(CalibrationDialogsTest, FocusDialogOpensOnlyOverSharedPairs) {
     EXPECT_TRUE(FrameState().bModified);
 }
 
+// The calibration page tells for each search button the dimensions it
+// reads, between which point numbers, in the order the search reads them;
+// the button of the page's row, pressed on a Plan without them, names the
+// first of them, as the page says it does.
+TEST_F(CalibrationDialogsTest, TheHelpTellsTheDimensionsEachSearchReads) {
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(HelpPagePath("Calib.htm"), bytes));
+    const QString page = QString::fromUtf8(bytes);
+    std::map<QString, std::vector<std::pair<int, int>>> told;
+    const QRegularExpression row(QStringLiteral("<tr><td>([^<]+)</td><td>(.*?)</td>"),
+                                 QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression pair(QStringLiteral("(\\d+)&ndash;(\\d+)"));
+    for (auto it = row.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        auto& pairs = told[m.captured(1)];
+        for (auto p = pair.globalMatch(m.captured(2)); p.hasNext();) {
+            const QRegularExpressionMatch n = p.next();
+            pairs.emplace_back(n.captured(1).toInt(), n.captured(2).toInt());
+        }
+    }
+    EXPECT_NE(page.indexOf(QStringLiteral("«На Плане нет размера между точками 1 и 2.»")), -1);
+
+    frame->OnCalibration();
+    auto* dlg = Open<CalibDlg>(D::Calib);
+    ASSERT_NE(dlg, nullptr);
+    const std::pair<const char*, GridSearchKind> buttons[] = {
+        {"10331", GridSearchKind::Search1},
+        {"10332", GridSearchKind::Search2},
+        {"10333", GridSearchKind::Nex6},
+        {"10430", GridSearchKind::P500},
+    };
+    ASSERT_EQ(told.size(), std::size(buttons));
+    for (const auto& [id, kind] : buttons) {
+        auto* button = Control<QPushButton>(dlg, id);
+        ASSERT_NE(button, nullptr);
+        const QString caption = button->text().replace('\n', ' ');
+        SCOPED_TRACE(caption.toStdString());
+        ASSERT_TRUE(told.count(caption)) << "a row of the page's table";
+        const std::vector<std::pair<int, int>>& pairs = told[caption];
+        EXPECT_EQ(pairs, GridSearchLines(kind));
+        ASSERT_FALSE(pairs.empty());
+        messages.Clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(messages.Texts(),
+                  std::vector<std::string>{"На Плане нет размера между точками " +
+                                           std::to_string(pairs[0].first) + " и " +
+                                           std::to_string(pairs[0].second) + "."});
+    }
+    frame->ResetMode(false);
+}
+
 // "Подбор1" over a 1.5 x 1.2 rectangle of points measured on the Plan runs
 // its whole grid, after a refusal while its lines are missing and a cancel.
 TEST_F(CalibrationDialogsTest, GridSearchWritesItsFileAndCanBeCancelled) {
@@ -549,10 +603,10 @@ TEST_F(CalibrationDialogsTest, GridSearchWritesItsFileAndCanBeCancelled) {
     ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
     EXPECT_EQ(bytes, "");
     EXPECT_EQ(frame->camera->distor, 540.0);
-    EXPECT_EQ(Control<QPushButton>(dlg, "10386")->text(), "Button2");
+    EXPECT_EQ(Control<QPushButton>(dlg, "10386")->text(), "Образец базы");
 }
 
-TEST_F(CalibrationDialogsTest, Button2WritesTheFixedSampleDatabase) {
+TEST_F(CalibrationDialogsTest, TheSampleBaseButtonWritesTheFixedSampleDatabase) {
     frame->OnCalibration();
     auto* dlg = Open<CalibDlg>(D::Calib);
     ASSERT_NE(dlg, nullptr);
@@ -563,7 +617,7 @@ TEST_F(CalibrationDialogsTest, Button2WritesTheFixedSampleDatabase) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// "Печать" and "Button2" of the tuning dialog, opened by Ctrl+K in the
+// "Печать" and "Образец базы" of the tuning dialog, opened by Ctrl+K in the
 // program as it starts, when their file cannot be written: one message
 // names the file once, with the reason, and nothing is opened. Once the
 // fault is gone the same button writes the file.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -28,10 +29,12 @@
 #include "fragments/FragmentGeometry.h"
 #include "fragments/FragmentLibrary.h"
 #include "fragments/ManagS.h"
+#include "fragments/ui/CarSetDlg.h"
 #include "fragments/ui/FragPage1Dlg.h"
 #include "fragments/ui/FragSetDlg.h"
 #include "fragments/ui/FragSheetDlg.h"
 #include "fragments/ui/FragShowDlg.h"
+#include "host/DialogHelp.h"
 #include "model/EncodedPicture.h"
 #include "model/MainFrameState.h"
 #include "model/MapNode.h"
@@ -385,6 +388,133 @@ TEST_F(FragmentDialogsTest, NoClickWithinASecondOfThePlanTakingTheFocusPlacesThe
         clock.Pass(5000);  // the user's next turn to the library
     }
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// The help's steps for a picture, followed to the letter through the
+// library and the car window: "Установить фрагмент" hangs it on the pointer
+// and the status line says that the first click on the Plan only brings the
+// Plan back; that click places nothing. The next places the anchor, the one
+// after gives the direction, the status line telling each; with "Не вращать
+// фрагмент(для бланков)" the anchor's click places a fragment. The page
+// tells these steps in this order.
+TEST_F(FragmentDialogsTest, APictureIsPlacedByTheClicksTheHelpTells) {
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(HelpPagePath("Fragment.htm"), bytes));
+    const QString help = QString::fromUtf8(bytes).simplified();
+    qsizetype at = 0;
+    for (const char* step : {"Нажмите <span class=\"ui\">Установить фрагмент</span>",
+                             "Первый щелчок на Плане только возвращает к нему окно программы",
+                             "укажите на Плане место, куда встанет точка привязки",
+                             "ещё одним щелчком задайте направление"}) {
+        const qsizetype found = help.indexOf(QString::fromUtf8(step), at);
+        EXPECT_GE(found, at) << "in this order: " << step;
+        at = std::max(at, found);
+    }
+    EXPECT_TRUE(help.contains(QString::fromUtf8(
+        "Не вращать фрагмент(для бланков)</span> ставит фрагмент без поворота: тогда он встаёт на "
+        "План щелчком в место точки привязки, без щелчка направления")));
+
+    const std::string back =
+        "Первый щелчок на Плане вернёт окно Плана, следующий поставит точку привязки фрагмента";
+    const std::string anchorHint = "Щелчок на Плане ставит точку привязки фрагмента";
+    const std::string directionHint = "Щелчок на Плане задаёт направление фрагмента";
+    const struct {
+        const char* what;
+        bool car;
+        bool noRotate;
+    } cases[] = {
+        {"a fragment", false, false},
+        {"a fragment not turned", false, true},
+        {"a car", true, false},
+    };
+    const auto status = [this] { return frame->statusBar()->currentMessage().toStdString(); };
+    // Clicks without a move before them: a move by the test's pointer gives
+    // the dialog's window the focus back on this platform.
+    const auto planClick = [this](double x, double y) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, At(x, y));
+    };
+    std::size_t placed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->projectData.iFragNoRotate = c.noRotate ? 1 : 0;
+        QDialog* dialog = nullptr;
+        QPushButton* place = nullptr;
+        if (c.car) {
+            frame->Action(32808)->trigger();  // "Параметрич. автомобиль"
+            auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
+            ASSERT_NE(cars, nullptr);
+            cars->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(cars));
+            QTest::mouseClick(cars->Preview(), Qt::LeftButton, {},
+                              cars->Preview()->rect().center());
+            dialog = cars;
+            place = cars->placeButton;
+        } else {
+            FragSetDlg* library = OpenLibrary();
+            ASSERT_NE(library, nullptr);
+            library->show();
+            library->tree->setCurrentItem(
+                FindItem(library->tree, QStringLiteral("Уступите дорогу")));
+            ASSERT_TRUE(library->Preview()->Manager().ClickAnchor({0, 0}));
+            dialog = library;
+            place = library->placeButton;
+        }
+        QApplication::setActiveWindow(dialog);
+        QTest::mouseClick(place, Qt::LeftButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        Shape* waiting = Plan().placedShape;
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(status(), back);
+
+        // The first click: the window comes back as it lands.
+        planClick(4, 1);
+        QApplication::setActiveWindow(frame.get());
+        EXPECT_TRUE(waiting->points.empty()) << "the first click places nothing";
+        EXPECT_EQ(status(), anchorHint);
+        clock.Pass(1000);
+
+        planClick(4, 1);
+        if (c.noRotate) {
+            EXPECT_TRUE(waiting->IsComplete()) << "placed by the anchor's click";
+        } else {
+            EXPECT_EQ(waiting->points.size(), 1u) << "the next click places the anchor";
+            EXPECT_FALSE(waiting->IsComplete());
+            EXPECT_EQ(status(), directionHint);
+            planClick(7, 1);
+            EXPECT_TRUE(waiting->IsComplete()) << "the one after gives the direction";
+        }
+        EXPECT_EQ(status(), "") << "nothing waits";
+        EXPECT_EQ((c.car ? Plan().ListCarFrags() : Plan().ListBmpRectFrags()).size(),
+                  c.car ? 1u : ++placed);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        Settle();
+        clock.Pass(5000);
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// A picture dropped before its clicks takes its hint away with it: by the
+// dialog's "Отмена" and by closing the dialog.
+TEST_F(FragmentDialogsTest, APictureDroppedLeavesNoHintBehind) {
+    for (const bool byCancel : {true, false}) {
+        SCOPED_TRACE(byCancel ? "Отмена" : "closed");
+        FragSetDlg* library = OpenLibrary();
+        ASSERT_NE(library, nullptr);
+        library->tree->setCurrentItem(FindItem(library->tree, QStringLiteral("Стоп-линия")));
+        ASSERT_TRUE(library->Preview()->Manager().ClickAnchor({0, 0}));
+        QTest::mouseClick(library->placeButton, Qt::LeftButton);
+        ASSERT_NE(frame->statusBar()->currentMessage().toStdString(), "");
+        if (byCancel)
+            QTest::mouseClick(library->cancelButton, Qt::LeftButton);
+        else
+            QTest::keyClick(library, Qt::Key_Escape);
+        EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), "");
+        EXPECT_TRUE(Plan().ListBmpRectFrags().empty());
+        if (byCancel)
+            QTest::keyClick(library, Qt::Key_Escape);
+        Settle();
+    }
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // Directly in a library any file is listed; deeper down only fragment files,
