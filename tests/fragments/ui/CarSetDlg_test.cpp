@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -383,3 +384,76 @@ TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
 }
 
 }  // namespace
+
+// A size typed without "Применить" is the size of the car placed, by
+// "Установить фрагмент" or by Enter; a text that is no size is refused
+// naming its field and its range, and no car waits to be placed.
+TEST_F(CarSetDlgTest, TheCarPlacedHasTheSizesTypedOrTheFieldIsNamed) {
+    struct Case {
+        const char* typed;    // into "Длина, мм", over the template's length
+        double length;        // of the placed car, millimetres
+        std::string message;  // the refusal, or empty
+    };
+    const Case cases[] = {
+        {"9000", 9000, ""},
+        {"6123,456789", 6123.46, ""},  // as the document keeps it
+        {"abc", 0, "«Длина, мм»: введите число."},
+        {"200000", 0, "«Длина, мм»: введите число от 0 до 100000 мм."},
+        {"-1", 0, "«Длина, мм»: введите число от 0 до 100000 мм."},
+    };
+    const struct Way {
+        const char* name;
+        std::function<void(CarSetDlg*)> use;  // after the typing; then the placing clicks
+    } ways[] = {
+        {"Установить фрагмент",
+         [](CarSetDlg* d) { QTest::mouseClick(d->placeButton, Qt::LeftButton); }},
+        {"Enter, then Установить фрагмент",
+         [](CarSetDlg* d) {
+             QTest::keyClick(d->lengthEdit, Qt::Key_Return);
+             QTest::mouseClick(d->placeButton, Qt::LeftButton);
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + " <" + c.typed + ">");
+            frame->ResetMode(false);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            CarSetDlg* d = Open();
+            ASSERT_NE(d, nullptr);
+            // The anchor marked on the car in the preview.
+            CarPreview* preview = d->Preview();
+            PointD device{0.85, -0.3};
+            preview->Port().WorldToDevice(device);
+            QTest::mouseClick(preview, Qt::LeftButton, {},
+                              QPoint(static_cast<int>(device.x), static_cast<int>(-device.y)));
+            const std::size_t cars = Plan().ListCarFrags().size();
+            messages.Clear();
+            QApplication::setActiveWindow(d);
+            d->lengthEdit->setFocus();
+            d->lengthEdit->selectAll();
+            QTest::keyClicks(d->lengthEdit, QString::fromUtf8(c.typed));
+            way.use(d);
+            QApplication::processEvents();
+            if (!c.message.empty()) {
+                ASSERT_FALSE(messages.Texts().empty());
+                EXPECT_EQ(messages.Texts().front(), c.message);
+                EXPECT_NE(FrameState().iMode, ToolMode::BmpRectFrag) << "no car waits";
+                EXPECT_EQ(d->lengthEdit->text(), QString::fromUtf8(c.typed));
+                continue;
+            }
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+            TurnToThePlan();
+            Click(2, 2);
+            Click(8, 2);
+            const auto placed = Plan().ListCarFrags();
+            ASSERT_EQ(placed.size(), cars + 1);
+            auto* car = dynamic_cast<CarFrag*>(placed.back());
+            ASSERT_NE(car, nullptr);
+            EXPECT_EQ(car->dlina, c.length);
+            EXPECT_NEAR(HangOf(*car).length, c.length / 1000, 1e-6) << "as measured on the Plan";
+            EXPECT_EQ(d->lengthEdit->text().toStdString(), platform::FormatGeneral(c.length, 15))
+                << "the field shows what the car has";
+        }
+    }
+}
