@@ -202,6 +202,11 @@ const StoredValue kStoredValues[] = {
     {"BmpRect", "", "scaley", "высота рисунка", 1e-9, 1e9, false, Cost::Kept, "1",
      "1 (размер не задан)"},
     {"BmpRect", "", "fsc", "масштаб рисунка", 1e-9, 1e9, false, Cost::Kept, "1", "1"},
+    // A car's part is as long as the car's sizes make it: the overhang and
+    // the rest behind the wheelbase may be nothing, and the car sizes its
+    // parts anew when read.
+    {"CarFrag", "BmpRect", "scale", "ширина рисунка", 0, 1e9, false, Cost::Kept, "1",
+     "1 (размер не задан)"},
     {"CarFrag", "", "vid", "вид автомобиля", 0, 1000, true, Cost::Kept, "0", "0"},
     {"CarFrag", "", "type", "тип автомобиля", 0, 1000, true, Cost::Kept, "0", "0"},
     {"CarFrag", "", "kyzov", "тип кузова", 0, 1000, true, Cost::Kept, "0", "0"},

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fragments/BmpRectFrag.h"
@@ -457,3 +459,77 @@ TEST_F(CarSetDlgTest, TheCarPlacedHasTheSizesTypedOrTheFieldIsNamed) {
         }
     }
 }
+
+namespace {
+
+// The largest and the smallest sizes the dialog takes, and sizes typed with
+// more digits than a document keeps: each car placed, the document saved
+// and opened by the program started anew without a word, each car with the
+// sizes its fields showed.
+TEST_F(CarSetDlgTest, TheWidestSizesTypedAreSavedAndOpenedAsShown) {
+    std::vector<scene::TrueCamera> used;
+    twophotos::Stage(*frame, used);
+    view->update();
+    const struct {
+        const char* length;
+        const char* width;
+        const char* base;
+        const char* overhang;
+        double shown[4];  // length, width, base, overhang as the fields then show them
+    } sizes[] = {
+        {"100000", "100000", "60000", "40000", {100000, 100000, 60000, 40000}},
+        {"1", "1", "0,5", "0", {1, 1, 0.5, 0}},
+        {"4321,98765", "1765,4321", "2500,00001", "900,123456", {4321.99, 1765.43, 2500, 900.123}},
+    };
+    std::vector<std::array<double, 4>> placed;
+    int row = 0;
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.length);
+        frame->ResetMode(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CarSetDlg* d = Open();
+        ASSERT_NE(d, nullptr);
+        messages.Clear();
+        for (auto [edit, text] :
+             {std::pair{d->lengthEdit, s.length}, std::pair{d->widthEdit, s.width},
+              std::pair{d->baseEdit, s.base}, std::pair{d->overhangEdit, s.overhang}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(text));
+        }
+        // The anchor on the car, whatever its size.
+        const PointD anchor{s.shown[0] / 1000 * 0.3, s.shown[1] / 1000 * 0.3};
+        CarFrag* car = Place(d, anchor, {2, 1.0 + 3 * row}, {8, 1.0 + 3 * row});
+        ++row;
+        ASSERT_NE(car, nullptr);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::array<double, 4> got{car->dlina, car->shirina, car->baza, car->kapot};
+        EXPECT_EQ(got, (std::array<double, 4>{s.shown[0], s.shown[1], s.shown[2], s.shown[3]}));
+        EXPECT_EQ(d->lengthEdit->text().toStdString(), platform::FormatGeneral(s.shown[0], 15));
+        placed.push_back(got);
+    }
+    frame->ResetMode(false);
+    const std::string document = testenv::NewTempDir("car-sizes") + "/размеры.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    FrameState().bModified = true;
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    frame.reset();
+    start.reset();
+    FrameState() = MainFrameState{};
+    StartThroughProgram({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    std::vector<std::array<double, 4>> reopened;
+    for (int i = 0; i < 7; ++i)
+        for (Shape* s : frame->plans.Plan(i).ListCarFrags()) {
+            const auto* car = dynamic_cast<CarFrag*>(s);
+            reopened.push_back({car->dlina, car->shirina, car->baza, car->kapot});
+        }
+    EXPECT_EQ(reopened, placed);
+}
+
+}  // namespace
