@@ -462,6 +462,33 @@ TEST_F(CarSetDlgTest, TheCarPlacedHasTheSizesTypedOrTheFieldIsNamed) {
 
 namespace {
 
+// A car waiting for its clicks keeps the sizes it was given: a size typed
+// anew ends the wait, so that no click places a car the fields no longer
+// describe; "Установить фрагмент" then gives the car the typed size.
+TEST_F(CarSetDlgTest, ASizeTypedWhileACarWaitsEndsTheWait) {
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    PointD device{0.85, -0.3};
+    d->Preview()->Port().WorldToDevice(device);
+    QTest::mouseClick(d->Preview(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(device.x), static_cast<int>(-device.y)));
+    QTest::mouseClick(d->placeButton, Qt::LeftButton);
+    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+    d->lengthEdit->setFocus();
+    d->lengthEdit->selectAll();
+    QTest::keyClicks(d->lengthEdit, "7000");
+    EXPECT_EQ(FrameState().iMode, ToolMode::CarDialog) << "the waiting car is let go";
+    const std::size_t cars = Plan().ListCarFrags().size();
+    TurnToThePlan();
+    Click(2, 2);
+    Click(8, 2);
+    EXPECT_EQ(Plan().ListCarFrags().size(), cars) << "nothing placed";
+    CarFrag* car = PlaceByClicks(d, {2, 5}, {8, 5});
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->dlina, 7000);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
 // The largest and the smallest sizes the dialog takes, and sizes typed with
 // more digits than a document keeps: each car placed, the document saved
 // and opened by the program started anew without a word, each car with the
