@@ -41,6 +41,7 @@ struct CraterLayerInput {
     double consumption = 0;
     int soil = 0;
     bool frozen = false;
+    bool operator==(const CraterLayerInput&) const = default;
 };
 
 struct CraterChargeInput {
@@ -48,6 +49,7 @@ struct CraterChargeInput {
     double depth = 0;                      // accepted H, metres
     double charge = 0;                     // charge depth W, metres
     std::vector<CraterLayerInput> layers;  // top first; the first one's height as page 2 set it
+    bool operator==(const CraterChargeInput&) const = default;
 };
 
 struct CraterChargeResult {

@@ -9,6 +9,7 @@
 #include "model/DimPoint.h"
 #include "model/PointD.h"
 #include "model/Shape.h"
+#include "model/ValueRange.h"
 
 class BmpRect;
 class BmpRectFrag;
@@ -48,7 +49,7 @@ public:
     Shape* Clone() const override;
 
     // No vehicle is longer, wider or higher, millimetres.
-    static constexpr double kMaxSizeMm = 100000;
+    static constexpr double kMaxSizeMm = ranges::kCarSizeMm.hi;
 
     // Reads the template set of a view (1 top, 2 side) from a folder ending
     // in a separator: "pered<view>.frag", "center<view>.frag",

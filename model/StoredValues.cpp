@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/PlanObjectWords.h"
+#include "model/ValueRange.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -85,6 +86,8 @@ struct StoredValue {
     Cost cost;
     const char* taken = nullptr;
     const char* takenWords = nullptr;
+    // The unit a range of its own is said in ("вне пределов 0..1 м").
+    const char* unit = nullptr;
 };
 
 constexpr const char* kLines = "Sline SlineHide Spline Arc1 RectShape OrientLine";
@@ -106,14 +109,20 @@ const StoredValue kStoredValues[] = {
     {"*", "", "legDist", "длина выносных линий", -kScene, kScene, false, Cost::LeftOut},
     {"*", "", "legZn", "сторона выносных линий", -kScene, kScene, false, Cost::LeftOut},
     {"Voronka", "vsloi", "z", "глубина", -kScene, kScene, false, Cost::LeftOut},
-    {"Voronka", "vsloi", "k", "коэффициент", -kScene, kScene, false, Cost::LeftOut},
-    {"Voronka", "", "rPrin", "радиус воронки", 0, kScene, false, Cost::LeftOut},
+    {"Voronka", "vsloi", "k", "удельный расход", ranges::kConsumption.lo, ranges::kConsumption.hi,
+     false, Cost::LeftOut, nullptr, nullptr, ranges::kConsumption.unit},
+    {"Voronka", "", "rPrin", "радиус воронки", ranges::kCraterRadius.lo, ranges::kCraterRadius.hi,
+     false, Cost::LeftOut, nullptr, nullptr, ranges::kCraterRadius.unit},
     {"Voronka", "", "hPrin", "высота воронки", -kScene, kScene, false, Cost::LeftOut},
     {"Voronka", "", "glubina", "глубина воронки", -kScene, kScene, false, Cost::LeftOut},
-    {"CarFrag", "", "dlina", "длина автомобиля", 0, kScene, false, Cost::LeftOut},
-    {"CarFrag", "", "shirina", "ширина автомобиля", 0, kScene, false, Cost::LeftOut},
-    {"CarFrag", "", "baza", "колесная база", 0, kScene, false, Cost::LeftOut},
-    {"CarFrag", "", "kapot", "длина капота", 0, kScene, false, Cost::LeftOut},
+    {"CarFrag", "", "dlina", "длина автомобиля", ranges::kCarSizeMm.lo, ranges::kCarSizeMm.hi,
+     false, Cost::LeftOut, nullptr, nullptr, ranges::kCarSizeMm.unit},
+    {"CarFrag", "", "shirina", "ширина автомобиля", ranges::kCarSizeMm.lo, ranges::kCarSizeMm.hi,
+     false, Cost::LeftOut, nullptr, nullptr, ranges::kCarSizeMm.unit},
+    {"CarFrag", "", "baza", "колесная база", ranges::kCarSizeMm.lo, ranges::kCarSizeMm.hi, false,
+     Cost::LeftOut, nullptr, nullptr, ranges::kCarSizeMm.unit},
+    {"CarFrag", "", "kapot", "длина капота", ranges::kCarSizeMm.lo, ranges::kCarSizeMm.hi, false,
+     Cost::LeftOut, nullptr, nullptr, ranges::kCarSizeMm.unit},
     {"DimSpline", "", "length", "длина", 0, kScene, false, Cost::LeftOut},
 
     // What a drawing hangs on: points by their numbers and pages, curves by
@@ -176,8 +185,8 @@ const StoredValue kStoredValues[] = {
     {"DimSpline", "", "gc", "цвет: зеленая составляющая", 0, 255, true, Cost::Kept, "0", "0"},
     {"DimSpline", "", "bc", "цвет: синяя составляющая", 0, 255, true, Cost::Kept, "0", "0"},
     {"MyText", "", "colref", "цвет", 0, 0xFFFFFF, true, Cost::Kept, "0", "0 (черный)"},
-    {"Sline Spline Arc1", "", "picsPlan", "толщина линии", 0, 100, false, Cost::Kept, "0.02",
-     "0,02 м"},
+    {"Sline Spline Arc1", "", "picsPlan", "толщина линии", ranges::kPenWidth.lo,
+     ranges::kPenWidth.hi, false, Cost::Kept, "0.02", "0,02 м", ranges::kPenWidth.unit},
     {"SlineHide", "", "picsHideLine", "толщина линии", 0, 10000, false, Cost::Kept, "30",
      "30 пикселей"},
     {"SlineHide", "", "wdt", "ширина полосы", -1, 10000, false, Cost::Kept, "-1",
@@ -193,6 +202,11 @@ const StoredValue kStoredValues[] = {
     {"BmpRect", "", "scaley", "высота рисунка", 1e-9, 1e9, false, Cost::Kept, "1",
      "1 (размер не задан)"},
     {"BmpRect", "", "fsc", "масштаб рисунка", 1e-9, 1e9, false, Cost::Kept, "1", "1"},
+    // A car's part is as long as the car's sizes make it: the overhang and
+    // the rest behind the wheelbase may be nothing, and the car sizes its
+    // parts anew when read.
+    {"CarFrag", "BmpRect", "scale", "ширина рисунка", 0, 1e9, false, Cost::Kept, "1",
+     "1 (размер не задан)"},
     {"CarFrag", "", "vid", "вид автомобиля", 0, 1000, true, Cost::Kept, "0", "0"},
     {"CarFrag", "", "type", "тип автомобиля", 0, 1000, true, Cost::Kept, "0", "0"},
     {"CarFrag", "", "kyzov", "тип кузова", 0, 1000, true, Cost::Kept, "0", "0"},
@@ -332,7 +346,7 @@ std::string Fault(const StoredValue& v, const std::string& stored, double bound,
         if (scene && std::isnan(v.lo))
             return QuotedStoredValue(stored) + " вне пределов ±" + limit;
         return QuotedStoredValue(stored) + " вне пределов " + NumberInWords(lo) + ".." +
-               (scene ? limit : NumberInWords(hi));
+               (scene ? limit : NumberInWords(hi)) + (v.unit ? std::string(" ") + v.unit : "");
     }
     if (v.whole && x != std::floor(x))
         return QuotedStoredValue(stored) + " не целое число";

@@ -39,4 +39,9 @@ bool ParseFiniteNumber(std::string_view text, double& value);
 // every other object to nothing when the Plan is fitted to the window.
 inline constexpr double kSceneBoundMetres = 100000;
 
+// The widest pen a line or curve of the Plan is drawn with, in metres: wide
+// enough for any marking on a road, and far short of a band that covers the
+// scene it documents.
+inline constexpr double kMaxPenWidthMetres = 1;
+
 }  // namespace platform

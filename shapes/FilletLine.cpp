@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "shapes/Arc1.h"
 #include "shapes/DimAngle.h"
+#include "shapes/LineGeometry.h"
 #include "shapes/LinePanel.h"
 #include "shapes/Sline.h"
 
@@ -67,6 +68,10 @@ bool AxisParallel(const Sline& line) {
 }
 
 }  // namespace
+
+const char* const FilletLine::kBeyondPlanMessage =
+    "Дуга скругления с этим радиусом выходит за пределы Плана (±100 км) и не будет сохранена. "
+    "Введите меньший радиус.";
 
 FilletLine* FilletLineInstance() {
     return g_instance;
@@ -189,19 +194,28 @@ void FilletLine::CutLine(Sline& line, PointD t, PointD u, double radius) {
     line.nodeB = nullptr;
 }
 
-void FilletLine::BuildFillet() {
+bool FilletLine::BuildFillet() {
     PointD u1, u2;
     if (!Corner(u1, u2))
-        return;
+        return true;
     const double typed = Settings().filletRadius;
     // A radius of 0 (or below) cuts both lines to the intersection.
-    r = typed > 0 ? typed : kTinyRadius;
+    const double radius = typed > 0 ? typed : kTinyRadius;
     const double half = std::acos(std::clamp(Dot(u1, u2), -1.0, 1.0)) / 2;
     const PointD bisector = Unit(Add(u1, u2));
-    C = Add(I, Scale(bisector, r / std::sin(half)));
-    const double along = r / std::tan(half);
-    T1 = Add(I, Scale(u1, along));
-    T2 = Add(I, Scale(u2, along));
+    const PointD centre = Add(I, Scale(bisector, radius / std::sin(half)));
+    const double along = radius / std::tan(half);
+    const PointD t1 = Add(I, Scale(u1, along)), t2 = Add(I, Scale(u2, along));
+    // What the document could not read back is not drawn.
+    if (!WithinScene(centre) || !WithinScene(t1) || !WithinScene(t2) ||
+        !(typed > 0 || WithinScene(I))) {
+        platform::ShowMessage(kBeyondPlanMessage);
+        return false;
+    }
+    r = radius;
+    C = centre;
+    T1 = t1;
+    T2 = t2;
 
     // The arc's colour is taken before the cuts; they keep it anyway.
     const bool axis1 = AxisParallel(*line1), axis2 = AxisParallel(*line2);
@@ -212,7 +226,7 @@ void FilletLine::BuildFillet() {
     CutLine(*line1, T1, u1, typed);
     CutLine(*line2, T2, u2, typed);
     if (typed <= 0)
-        return;
+        return true;
     double start = 0, sweep = 0;
     ArcAngles(start, sweep);
     // A horizontal and a vertical line: a quarter, on a whole quadrant.
@@ -226,6 +240,7 @@ void FilletLine::BuildFillet() {
     arc->orientNumber = orientNumber;
     arc->bPlan = bPlan;
     produced_.push_back(arc);
+    return true;
 }
 
 void FilletLine::ApplyTypedRadius() {
@@ -237,7 +252,8 @@ void FilletLine::ApplyTypedRadius() {
         platform::ShowMessage("Выберите вторую прямую.");
         return;
     }
-    BuildFillet();
+    if (!BuildFillet())
+        return;
     Finish();
     linepanel::EnableRadius(true);
 }
@@ -272,9 +288,23 @@ void FilletLine::OnClick(const ViewPort& vp) {
         }
         case 2: {
             ProjectSettings& pd = Settings();
-            pd.filletRadius = RadiusFromCursor(click, C);
-            linepanel::ShowRadius(RoundTo3Decimals(pd.filletRadius));
-            BuildFillet();
+            // A radius typed and not yet used makes the arc, not the pointer.
+            double typed = 0;
+            switch (linepanel::TakeTypedRadius(typed)) {
+                case LinePanel::Typed::Refused:
+                    return;
+                case LinePanel::Typed::Taken:
+                    pd.filletRadius = typed;
+                    break;
+                case LinePanel::Typed::None: {
+                    PointD centre;
+                    pd.filletRadius = RadiusFromCursor(click, centre);
+                    linepanel::ShowRadius(RoundTo3Decimals(pd.filletRadius));
+                    break;
+                }
+            }
+            if (!BuildFillet())
+                return;
             Finish();
             linepanel::EnableRadius(true);
             return;

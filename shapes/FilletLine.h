@@ -31,8 +31,12 @@ public:
 
     // The line panel's radius OK, after it stored the typed radius.
     void ApplyTypedRadius();
-    // Cuts the lines and makes the arc with the document's fillet radius.
-    void BuildFillet();
+    // Cuts the lines and makes the arc with the document's fillet radius;
+    // refused with a message, nothing cut, when the arc or the cut lines
+    // would leave the Plan's bounds.
+    bool BuildFillet();
+    // The refusal of a fillet beyond the Plan's bounds.
+    static const char* const kBeyondPlanMessage;
     // The radius of the arc through `cursor` inside the corner, and its
     // centre; 0.001 outside the corner.
     double RadiusFromCursor(PointD cursor, PointD& centre) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/NumberFormat.h"
+#include "model/ValueRange.h"
 
 namespace {
 
@@ -255,4 +256,12 @@ void StretchEnd(Segment& seg, StretchRecord& rec, PointD cursor, int phase,
 
 void StretchPreview(Segment& seg, const StretchRecord& rec, PointD cursor) {
     MoveNearerEnd(seg, rec, cursor);
+}
+
+bool WithinScene(PointD p) {
+    return ranges::kScene.Holds(p.x) && ranges::kScene.Holds(p.y);
+}
+
+bool WithinScene(const Segment& seg) {
+    return WithinScene(seg.s) && WithinScene(seg.e);
 }

@@ -19,6 +19,11 @@ struct Segment {
     PointD e;  // end
 };
 
+// Whether a point lies where a document keeps Plan drawings: each coordinate
+// within the scene's bound (ranges::kScene), as the reader takes them.
+bool WithinScene(PointD p);
+bool WithinScene(const Segment& seg);
+
 // The band a line of width w covers: c0, c1 across the start, c2, c3 across
 // the end, each pair half the width either side (the larger x first; above
 // first on a horizontal segment).
@@ -57,7 +62,7 @@ void TurnPerpendicular(Segment& seg, const std::optional<PointD>& pivot);
 // Stretching moves the end nearer to the pick along the segment's own line.
 struct StretchRecord {
     bool startNearer = false;  // else the end moves
-    double k = 0;  // slope and intercept of an oblique segment
+    double k = 0;              // slope and intercept of an oblique segment
     double b = 0;
     bool vertical = false;
     bool horizontal = false;

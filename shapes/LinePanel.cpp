@@ -49,4 +49,14 @@ void ShowRadius(double radius) {
         p->ShowRadius(radius);
 }
 
+LinePanel::Typed TakeTypedDistance(double& distance) {
+    LinePanel* p = ParallDlgInstance();
+    return p ? p->TakeTypedDistance(distance) : LinePanel::Typed::None;
+}
+
+LinePanel::Typed TakeTypedRadius(double& radius) {
+    LinePanel* p = ParallDlgInstance();
+    return p ? p->TakeTypedRadius(radius) : LinePanel::Typed::None;
+}
+
 }  // namespace linepanel

@@ -9,6 +9,10 @@ class LinePanel {
 public:
     // The kind buttons the tools lock while a pick is pending.
     enum class Kind { Parallel, Perpendicular, Stretch };
+    // What a click placing a parallel or a fillet finds in the panel's
+    // entry: nothing typed (the click's own value counts), a typed value
+    // taken, or a typed text refused with a message (the click does nothing).
+    enum class Typed { None, Taken, Refused };
 
     virtual ~LinePanel() = default;
     virtual void EnableDistanceEdit(bool enable) = 0;
@@ -17,6 +21,10 @@ public:
     virtual void ShowDistance(double distance) = 0;
     virtual void EnableRadius(bool) {}
     virtual void ShowRadius(double) {}
+    // The distance or radius the user typed and has not used yet: a click
+    // on the Plan uses it in place of the pointer's.
+    virtual Typed TakeTypedDistance(double&) { return Typed::None; }
+    virtual Typed TakeTypedRadius(double&) { return Typed::None; }
 };
 
 // The open line panel, or null.
@@ -34,4 +42,6 @@ void ShowDistance(double distance);
 // The radius edit and its OK together.
 void EnableRadius(bool enable);
 void ShowRadius(double radius);
+LinePanel::Typed TakeTypedDistance(double& distance);
+LinePanel::Typed TakeTypedRadius(double& radius);
 }  // namespace linepanel

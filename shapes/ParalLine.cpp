@@ -1,10 +1,16 @@
 #include "shapes/ParalLine.h"
 
 #include "model/PlanSearch.h"
+#include "platform/MessageBox.h"
+#include "shapes/LineGeometry.h"
 #include "model/ViewPort.h"
 #include "shapes/LinePanel.h"
 #include "shapes/Sline.h"
 #include "shapes/Spline.h"
+
+const char* const ParalLine::kBeyondPlanMessage =
+    "Параллельная линия на этом расстоянии выходит за пределы Плана (±100 км) и не будет "
+    "сохранена. Введите меньшее расстояние.";
 
 ParalLine::ParalLine() = default;
 
@@ -54,10 +60,36 @@ void ParalLine::OnClick(const ViewPort& vp) {
     }
     if (!copy)
         return;
+    // A distance typed and not yet used places the copy, not the pointer.
+    double typed = 0;
+    switch (linepanel::TakeTypedDistance(typed)) {
+        case LinePanel::Typed::Refused:
+            return;
+        case LinePanel::Typed::Taken:
+            if (typed != 0) {
+                if (PlaceAtDistance(typed))
+                    linepanel::EnableDistanceOk(false);
+                return;
+            }
+            slide = true;
+            break;
+        case LinePanel::Typed::None:
+            break;
+    }
+    Segment seg = copy->Ends();
+    const std::optional<PointD> snap = SnapPoint();
     if (slide)
-        copy->SlideThrough(vp.cursorWorld, SnapPoint());
+        ::SlideThrough(seg, snap ? *snap : vp.cursorWorld);
     else
-        copy->MoveParallelThrough(vp.cursorWorld, SnapPoint());
+        ::MoveParallelThrough(seg, snap ? *snap : vp.cursorWorld);
+    if (!WithinScene(seg)) {
+        platform::ShowMessage(kBeyondPlanMessage);
+        return;
+    }
+    if (slide)
+        copy->SlideThrough(vp.cursorWorld, snap);
+    else
+        copy->MoveParallelThrough(vp.cursorWorld, snap);
     linepanel::EnableDistanceOk(false);
     PlaceAndFreeKinds();
 }
@@ -85,6 +117,17 @@ void ParalLine::ApplyTypedDistance(double distance, Shape* lastShape) {
         copy.reset(UntiedCopy(*last));
         iState = 1;
     }
+    PlaceAtDistance(distance);
+}
+
+bool ParalLine::PlaceAtDistance(double distance) {
+    Segment seg = copy->Ends();
+    ::OffsetParallel(seg, distance);
+    if (!WithinScene(seg)) {
+        platform::ShowMessage(kBeyondPlanMessage);
+        return false;
+    }
     copy->OffsetParallel(distance);
     PlaceAndFreeKinds();
+    return true;
 }

@@ -29,7 +29,15 @@ public:
     // row of parallels.
     void ApplyTypedDistance(double distance, Shape* lastShape);
 
+    // The refusal of a copy that would leave the Plan's bounds.
+    static const char* const kBeyondPlanMessage;
+
     bool slide = false;
     std::unique_ptr<Sline> copy;        // owned until produced
     std::unique_ptr<Spline> curveCopy;  // owned until produced
+
+private:
+    // The copy offset by `distance` and placed; refused with a message,
+    // the copy unchanged, when it would leave the Plan's bounds.
+    bool PlaceAtDistance(double distance);
 };

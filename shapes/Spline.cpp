@@ -242,17 +242,31 @@ void Spline::RebuildHandles() {
         handles.emplace_back(PointD{p.x, p.y}, picsPlan);
 }
 
+namespace {
+
+// The Plan length of CurveHandle::kMinPixels device pixels at the view's zoom.
+double HandleMinimum(const ViewPort& vp) {
+    PointD a{0, 0}, b{CurveHandle::kMinPixels, 0};
+    vp.DeviceToWorld(a);
+    vp.DeviceToWorld(b);
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+}  // namespace
+
 void Spline::DrawHandles(QPainter& g, const ViewPort& vp) const {
+    const double least = HandleMinimum(vp);
     g.save();
     vp.ApplyTransform(g);
     for (const CurveHandle& h : handles)
-        h.Draw(g);
+        h.Draw(g, least);
     g.restore();
 }
 
 bool Spline::HoverHandle(const ViewPort& vp) {
+    const double least = HandleMinimum(vp);
     for (CurveHandle& h : handles) {
-        if (h.Hit(vp.cursorWorld)) {
+        if (h.Hit(vp.cursorWorld, least)) {
             h.SetRed(true);
             return true;
         }
@@ -262,8 +276,9 @@ bool Spline::HoverHandle(const ViewPort& vp) {
 }
 
 bool Spline::PickHandle(const ViewPort& vp, int& index) const {
+    const double least = HandleMinimum(vp);
     for (std::size_t i = 0; i < handles.size(); ++i) {
-        if (handles[i].Hit(vp.cursorWorld)) {
+        if (handles[i].Hit(vp.cursorWorld, least)) {
             index = static_cast<int>(i);
             return true;
         }

@@ -83,12 +83,13 @@ void Vor2Page1::EnableCraterButtons() {
 
 void Vor2Page1::ReadEdits() {
     crater_edits::Take(depthEdit, acceptedDepth);
-    crater_edits::Take(radiusEdit, acceptedRadius);
+    crater_edits::Take(radiusEdit, acceptedRadius, crater_edits::kRadius);
 }
 
 bool Vor2Page1::CheckEdits() {
-    return numberedit::Take({{depthEdit, &acceptedDepth, crater_edits::kLength},
-                             {radiusEdit, &acceptedRadius, crater_edits::kLength}});
+    return typedfield::Take(
+        {{radiusEdit, &acceptedRadius, crater_edits::kRadius, crater_edits::kRadiusName},
+         {depthEdit, &acceptedDepth, crater_edits::kLength, crater_edits::kDepthName}});
 }
 
 void Vor2Page1::Refresh() {

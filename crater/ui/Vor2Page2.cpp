@@ -99,7 +99,7 @@ double Vor2Page2::RestOfDepth() const {
     double rest = wizard_.Page1()->acceptedDepth;
     for (int i = 1; i < TabCount(); ++i) {
         double height = Layer(i)->height;
-        crater_edits::Take(Layer(i)->heightEdit, height);
+        crater_edits::Peek(Layer(i)->heightEdit, height);
         rest -= height;
     }
     // As the report and the document write it (6 - 4.9 - 1 is 0.1, not

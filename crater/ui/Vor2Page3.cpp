@@ -15,6 +15,7 @@
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/Vor2Page2.h"
 #include "crater/ui/VoronkaDlg.h"
+#include "crater/ui/VoronkaPage1.h"
 #include "crater/ui/VoronkaReportDlg.h"
 #include "host/DialogHost.h"
 #include "model/NumberFormat.h"
@@ -85,6 +86,11 @@ void Vor2Page3::ReadEdits() {
     crater_edits::Take(chargeDepthEdit, W);
 }
 
+bool Vor2Page3::CheckEdits() {
+    return typedfield::Take(
+        {{chargeDepthEdit, &W, crater_edits::kLength, crater_edits::kChargeDepthName}});
+}
+
 void Vor2Page3::Refresh() {
     crater_edits::Show(chargeDepthEdit, W);
     resultLabel->setText(QString::fromStdString(resultText));
@@ -111,18 +117,32 @@ void Vor2Page3::SetChargeDepth(double depth) {
     OnCalculate();
 }
 
-void Vor2Page3::OnCalculate() {
-    Voronka* crater = wizard_.Crater();
-    if (!crater)
-        return;
-    Vor2Page1* page1 = wizard_.Page1();
-    page1->ReadEdits();
-    ReadEdits();
-    const double H = page1->acceptedDepth, R = page1->acceptedRadius;
+bool Vor2Page3::CheckPages() {
+    if (!wizard_.Page1()->CheckEdits())
+        return false;
+    for (int i = 0; i < wizard_.Page2()->TabCount(); ++i)
+        if (!wizard_.Page2()->Layer(i)->CheckEdits())
+            return false;
+    return CheckEdits();
+}
+
+CraterChargeInput Vor2Page3::PagesInput() {
+    const Vor2Page1* page1 = wizard_.Page1();
     // A charge at the surface (and a crater of no depth, where every slider
     // position is the surface) is computed like any other depth: the
     // crater keeps what this page shows.
-    const CraterChargeInput in{R, H, W, wizard_.Page2()->Layers()};
+    return CraterChargeInput{page1->acceptedRadius, page1->acceptedDepth, W,
+                             wizard_.Page2()->Layers()};
+}
+
+bool Vor2Page3::OnCalculate() {
+    Voronka* crater = wizard_.Crater();
+    if (!crater)
+        return false;
+    // Every value as typed, or nothing computed: never an older one in its place.
+    if (!CheckPages())
+        return false;
+    const CraterChargeInput in = PagesInput();
     const CraterChargeResult result = ComputeCraterCharge(in);
     SetSlider(result.sliderPosition);
     depthText = result.depthText;
@@ -132,7 +152,7 @@ void Vor2Page3::OnCalculate() {
         ClearResults("");
         if (!result.message.empty())
             platform::ShowMessage(result.message);
-        return;
+        return true;
     }
     C = result.C;
     V = result.V;
@@ -143,6 +163,7 @@ void Vor2Page3::OnCalculate() {
     computedWith_ = in;
     Refresh();
     wizard_.StoreCharge(in, result);
+    return true;
 }
 
 void Vor2Page3::ClearResults(const std::string& text) {
@@ -167,6 +188,12 @@ void Vor2Page3::OnReport() {
                                     "выберите воронку.");
         return;
     }
+    // What the pages show is what is reported: values typed since the
+    // computation are computed first.
+    if (!CheckPages())
+        return;
+    if (crater->Identity() == resultsOf_ && !(PagesInput() == computedWith_) && !OnCalculate())
+        return;
     if (crater->Identity() != resultsOf_) {
         platform::ShowMessage("Для воронки №" + FormatInt(crater->number) +
                               " расчет не выполнен: отчет не составлен.");

@@ -25,16 +25,20 @@ public:
     // A crater's stored charge depth, computed again.
     void SetChargeDepth(double depth);
     // The charge from the wizard's pages; results to this page, parameters
-    // to the crater. Nothing happens without a crater still on its Plan.
-    void OnCalculate();
-    // The report of the crater shown and of its own last computation; with
-    // no crater, or none computed for it, nothing is written and the user
-    // is told why.
+    // to the crater. Nothing happens without a crater still on its Plan, nor
+    // after a typed value of the pages is refused (with a message naming
+    // its field). False when no computation ran.
+    bool OnCalculate();
+    // The report of the crater shown; values typed since its computation
+    // are computed first. With no crater, a refused value or no result,
+    // nothing is written and the user is told why.
     void OnReport();
     // No results shown any more: `text` in their place; the report has
     // nothing to write until the next computation.
     void ClearResults(const std::string& text);
     void ReadEdits();
+    // The typed charge depth taken, or refused with a message naming it.
+    bool CheckEdits();
     void Refresh();
 
     double C = 0;  // charge weight, kg
@@ -55,6 +59,11 @@ public:
 
 private:
     void SetSlider(int position);
+    // Every typed value of the pages taken, or the first wrong one refused
+    // naming its field; false then.
+    bool CheckPages();
+    // What the computation starts from, as the pages hold it.
+    CraterChargeInput PagesInput();
 
     VoronkaDlg& wizard_;
     bool settingSlider_ = false;

@@ -112,10 +112,14 @@ void VoronkaDlg::OnBack() {
 }
 
 void VoronkaDlg::ReadFields() {
-    page1_->ReadEdits();
+    // Enter takes every typed value, or refuses the first wrong one naming
+    // its field; none is replaced by the value it had.
+    if (!page1_->CheckEdits())
+        return;
     for (int i = 0; i < page2_->TabCount(); ++i)
-        page2_->Layer(i)->ReadEdits();
-    page3_->ReadEdits();
+        if (!page2_->Layer(i)->CheckEdits())
+            return;
+    page3_->CheckEdits();
 }
 
 void VoronkaDlg::SetInfoText(const std::string& text) {

@@ -101,16 +101,17 @@ void VoronkaPage1::OnSoilChanged() {
 
 void VoronkaPage1::ReadEdits() {
     crater_edits::Take(heightEdit, height);
-    crater_edits::Take(consumptionEdit, consumption, {});
+    crater_edits::Take(consumptionEdit, consumption, crater_edits::kConsumption);
     frozen = frozenCheck->isChecked();
 }
 
 bool VoronkaPage1::CheckEdits() {
     std::vector<numberedit::Field> fields;
     if (heightEdit->isEnabled())  // the first layer's height is the rest of the depth
-        fields.push_back({heightEdit, &height, crater_edits::kLength});
-    fields.push_back({consumptionEdit, &consumption});
-    return numberedit::Take(fields);
+        fields.push_back({heightEdit, &height, crater_edits::kLength, crater_edits::kHeightName});
+    fields.push_back({consumptionEdit, &consumption, crater_edits::kConsumption,
+                      crater_edits::kConsumptionName});
+    return typedfield::Take(fields);
 }
 
 void VoronkaPage1::Refresh() {

@@ -12,12 +12,15 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "document/ProjectData.h"
 #include "fragments/CarFrag.h"
 #include "host/DialogHost.h"
 #include "host/HostView.h"
+#include "host/TypedFields.h"
+#include "model/ValueRange.h"
 #include "model/MainFrameState.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
@@ -41,8 +44,8 @@ QString Number(double v) {
     return Q(platform::FormatGeneral(v, 10));
 }
 
-// The car's sizes are lengths in the scene.
-constexpr numberedit::Rules kSizeRules{.comma = true, .length = numberedit::Length::Millimetres};
+// The car's sizes, millimetres, as the document keeps them.
+constexpr numberedit::Rules kSizeRules = typedfield::In(ranges::kCarSizeMm);
 
 }  // namespace
 
@@ -181,6 +184,11 @@ CarSetDlg::CarSetDlg(DialogHost& host) : ToolDialog(host) {
     connect(placeButton, &QPushButton::clicked, this, [this] { OnPlaceCar(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { CancelFragmentPlacement(); });
     connect(widthEdit, &QLineEdit::textChanged, this, [this] { OnWidthEdited(); });
+    // A car waiting for its clicks has the sizes it was given: once they are
+    // typed anew it no longer follows the pointer, and "Установить фрагмент"
+    // gives the car the fields describe.
+    for (QLineEdit* edit : {lengthEdit, widthEdit, baseEdit, overhangEdit})
+        connect(edit, &QLineEdit::textEdited, this, [this] { CancelFragmentPlacement(); });
     connect(viewCombo, &QComboBox::activated, this, [this] { OnViewChanged(); });
     connect(bodyCombo, &QComboBox::activated, this, [this] { OnBodyChanged(); });
     connect(classCombo, &QComboBox::activated, this, [this] { OnClassChanged(); });
@@ -257,30 +265,45 @@ void CarSetDlg::ShowValues() {
     overhangEdit->setText(Number(overhang));
 }
 
-void CarSetDlg::ReadFields() {
-    // Quietly: "Применить" says what is wrong with a text.
+void CarSetDlg::ReadFieldsQuietly() {
     for (auto [edit, value] : {std::pair{lengthEdit, &length}, std::pair{widthEdit, &width},
                                std::pair{baseEdit, &base}, std::pair{overhangEdit, &overhang}})
-        *value = numberedit::Value(edit->text(), kSizeRules).value_or(*value);
+        typedfield::TakeQuietly({edit, value, kSizeRules});
 }
 
-void CarSetDlg::OnApply() {
-    if (!numberedit::Take({{lengthEdit, &length, kSizeRules},
-                           {widthEdit, &width, kSizeRules},
-                           {baseEdit, &base, kSizeRules},
-                           {overhangEdit, &overhang, kSizeRules}}))
-        return;
+void CarSetDlg::ReadFields() {
+    // Enter: the typed sizes are the car's, or refused with the reason.
+    OnApply();
+}
+
+bool CarSetDlg::TakeSizes() {
+    // The label's own words: the width is a height in the side view.
+    const std::string widthName = widthLabel->text().toStdString();
+    return typedfield::Take({{lengthEdit, &length, kSizeRules, "Длина, мм"},
+                             {widthEdit, &width, kSizeRules, widthName.c_str()},
+                             {baseEdit, &base, kSizeRules, "База, мм"},
+                             {overhangEdit, &overhang, kSizeRules, "Бампер-перед.ось, мм"}});
+}
+
+bool CarSetDlg::OnApply() {
+    if (!TakeSizes())
+        return false;
     CarFrag* car = preview_->Manager().FindCar();
     if (!car)
-        return;
-    car->SetDimensions(length, width, base, overhang);
+        return false;
+    const bool taken = car->SetDimensions(length, width, base, overhang);
     preview_->Rebuild();
+    // Remembered for the next opening, also when refused.
     ProjectData& pd = host_.Project();
     pd.bCarSizes = true;
     pd.carSizes = {length, width, topWidth, sideHeight, base, overhang};
+    return taken;
 }
 
 void CarSetDlg::OnPlaceCar() {
+    // The car placed is the one the fields describe, not an older preview.
+    if (!OnApply())
+        return;
     CarFrag* clone = preview_->Manager().CloneCarWithAnchor();
     if (!clone)
         return;
@@ -310,7 +333,7 @@ void CarSetDlg::OnWidthEdited() {
 }
 
 void CarSetDlg::OnViewChanged() {
-    ReadFields();
+    ReadFieldsQuietly();
     host_.Project().iCarView = viewCombo->currentIndex();
     if (!widthTyped) {
         width = viewCombo->currentIndex() == 0 ? topWidth : sideHeight;
@@ -320,14 +343,14 @@ void CarSetDlg::OnViewChanged() {
 }
 
 void CarSetDlg::OnBodyChanged() {
-    ReadFields();
+    ReadFieldsQuietly();
     host_.Project().iCarBody = bodyCombo->currentIndex();
     bodyText = bodyCombo->currentText().toStdString();
     OnViewChanged();
 }
 
 void CarSetDlg::OnClassChanged() {
-    ReadFields();
+    ReadFieldsQuietly();
     ProjectData& pd = host_.Project();
     pd.iCarClass = classCombo->currentIndex();
     classText = classCombo->currentText().toStdString();

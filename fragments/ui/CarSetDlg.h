@@ -54,7 +54,10 @@ public:
     // The template set of the chosen class and body for a view (1 top,
     // 2 side); false after telling the user when it is missing.
     bool LoadCarTemplate(int view);
-    void OnApply();
+    // The typed sizes given to the preview's car (and kept for the next
+    // opening); false after a refusal naming the field, nothing changed.
+    bool OnApply();
+    // The car as the fields give it, to be placed with the next click.
     void OnPlaceCar();
     void OnWidthEdited();
     void OnViewChanged();
@@ -89,6 +92,11 @@ protected:
     void ReadFields() override;
 
 private:
+    // The four sizes as typed, each within its range; false after a
+    // refusal naming the field.
+    bool TakeSizes();
+    // The sizes as typed, without a word: for a choice of another car.
+    void ReadFieldsQuietly();
     void ShowValues();
     void FillBodies();
     void SetWidthLabel();

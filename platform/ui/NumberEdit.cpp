@@ -30,6 +30,10 @@ double Bound(Length length) {
     return length == Length::Millimetres ? kSceneBoundMetres * 1000 : kSceneBoundMetres;
 }
 
+bool OwnRange(const Rules& rules) {
+    return !std::isnan(rules.lo) && !std::isnan(rules.hi);
+}
+
 bool WithinBound(double value, Length length) {
     if (length == Length::None)
         return true;
@@ -49,6 +53,21 @@ std::string BeyondSceneMessage(Length length) {
     return "Введите число от -" + bound + " до " + bound + unit + " (не больше 100 км).";
 }
 
+std::string OutOfRangeMessage(const Rules& rules) {
+    return "Введите число от " + platform::FormatGeneral(rules.lo, 15) + " до " +
+           platform::FormatGeneral(rules.hi, 15) + (*rules.unit ? " " : "") + rules.unit + ".";
+}
+
+std::string NamedMessage(const char* name, const std::string& message) {
+    if (!name || !*name)
+        return message;
+    // The message goes on after the name: its first letter small.
+    QString rest = QString::fromStdString(message);
+    if (!rest.isEmpty())
+        rest[0] = rest[0].toLower();
+    return std::string("«") + name + "»: " + rest.toStdString();
+}
+
 std::optional<double> Parse(const QString& text, bool comma) {
     const std::optional<double> value = ParseWhole(text, comma);
     if (!value || !std::isfinite(*value))
@@ -60,6 +79,11 @@ std::string Problem(const QString& text, Rules rules) {
     const std::optional<double> value = ParseWhole(text, rules.comma);
     if (!value)
         return kNotANumber;
+    if (OwnRange(rules)) {
+        if (!(*value >= rules.lo && *value <= rules.hi))
+            return OutOfRangeMessage(rules);
+        return {};
+    }
     if (!WithinBound(*value, rules.length))
         return BeyondSceneMessage(rules.length);
     if (!std::isfinite(*value))
@@ -98,7 +122,7 @@ bool Take(const std::vector<Field>& fields) {
     for (const Field& f : fields) {
         const std::string problem = Problem(f.edit->text(), f.rules);
         if (!problem.empty()) {
-            Refuse(f.edit, problem);
+            Refuse(f.edit, NamedMessage(f.name, problem));
             return false;
         }
         values.push_back(*Parse(f.edit->text(), f.rules.comma));

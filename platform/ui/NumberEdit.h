@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,7 @@ inline constexpr double kSceneBoundMetres = platform::kSceneBoundMetres;
 
 inline constexpr const char* kNotANumber = "Введите число.";
 
-// The widest pen a line or curve of the Plan is drawn with, in metres: wide
-// enough for any marking on a road, and far short of a band that covers the
-// scene it documents.
-inline constexpr double kMaxPenWidthMetres = 1;
+inline constexpr double kMaxPenWidthMetres = platform::kMaxPenWidthMetres;
 
 // The unit of a length in the scene; None for a value that is no length.
 // A pen width is a length in metres from 0 up to kMaxPenWidthMetres.
@@ -32,7 +30,19 @@ enum class Length { None, Metres, Millimetres, PenWidth };
 struct Rules {
     bool comma = true;             // a decimal comma as well as a point
     Length length = Length::None;  // a length is held within the scene's bound
+    // A range of the value's own, when both are numbers: from `lo` to `hi`,
+    // said with `unit` after it; it takes the place of `length`.
+    double lo = std::numeric_limits<double>::quiet_NaN();
+    double hi = std::numeric_limits<double>::quiet_NaN();
+    const char* unit = "";
 };
+
+// The refusal of a value outside the rules' own range.
+std::string OutOfRangeMessage(const Rules& rules);
+
+// A refusal said of the field `name` ("«Расстояние»: введите число.");
+// `message` alone without a name.
+std::string NamedMessage(const char* name, const std::string& message);
 
 // The refusal of a length beyond the scene, naming the bound in its unit;
 // for a pen width, its range.
@@ -56,6 +66,8 @@ struct Field {
     QLineEdit* edit;
     double* value;
     Rules rules = {};
+    // The field as its label names it, for the refusal; none: unnamed.
+    const char* name = nullptr;
 };
 
 // Takes every field or none: the first refused one is reported and no value

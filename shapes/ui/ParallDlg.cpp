@@ -20,6 +20,7 @@
 
 #include "host/DialogHost.h"
 #include "host/HostView.h"
+#include "host/TypedFields.h"
 #include "model/Settings.h"
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
@@ -77,6 +78,13 @@ QString Text(double value) {
 // Coordinates, distances and radii lie within the scene.
 constexpr numberedit::Rules kInScene{.comma = true, .length = numberedit::Length::Metres};
 constexpr numberedit::Rules kPenWidth{.comma = true, .length = numberedit::Length::PenWidth};
+
+// The entries as their labels name them in a refusal.
+constexpr const char* kDistanceName = "Расстояние";
+constexpr const char* kXName = "Координата, XY: X";
+constexpr const char* kYName = "Координата, XY: Y";
+constexpr const char* kRadiusName = "Радиус";
+constexpr const char* kWidthName = "Толщина, м";
 
 double Round2(double value) {
     double out = value;
@@ -151,7 +159,7 @@ ParallDlg::ParallDlg(DialogHost& host) : ToolDialog(host) {
     grid->addWidget(rectColor_, row++, 2);
     grid->addWidget(kinds_[6], row++, 0, 1, 3);
     grid->addWidget(kinds_[7], row++, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Толщина,\nпикс."), this), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Толщина, м"), this), row, 0);
     auto* widthRow = new QHBoxLayout;
     widthEdit_ = Edit("10210", this);
     widthSpin_ = new StepArrows([this](bool up) { OnWidthSpin(up); }, this);
@@ -170,6 +178,14 @@ ParallDlg::ParallDlg(DialogHost& host) : ToolDialog(host) {
     connect(coordinateOk_, &QPushButton::clicked, this, [this] { OnCoordinateOk(); });
     connect(radiusOk_, &QPushButton::clicked, this, [this] { OnRadiusOk(); });
     connect(radiusEdit_, &QLineEdit::editingFinished, this, [this] { OnRadiusKillFocus(); });
+    // Text the user types is his until it is used; emptied, the entry shows
+    // the pointer's value again.
+    connect(distanceEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { distanceTyped_ = !text.trimmed().isEmpty(); });
+    connect(radiusEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { radiusTyped_ = !text.trimmed().isEmpty(); });
+    for (QLineEdit* edit : {xEdit_, yEdit_})
+        connect(edit, &QLineEdit::textEdited, this, [this] { coordinatesTyped_ = true; });
     connect(widthEdit_, &QLineEdit::editingFinished, this, [this] { OnWidthKillFocus(); });
     connect(lineColor_, &QPushButton::clicked, this, [this] { OnLineColor(); });
     connect(rectColor_, &QPushButton::clicked, this, [this] { OnRectangleColor(); });
@@ -257,20 +273,29 @@ void ParallDlg::ShowColors() {
 bool ParallDlg::TakeEntries() {
     // The entries the user can type in now; a disabled one cannot be mended.
     std::vector<numberedit::Field> fields;
-    for (auto [edit, value, rules] :
-         {std::tuple{distanceEdit_, &distance, kInScene}, std::tuple{xEdit_, &x, kInScene},
-          std::tuple{yEdit_, &y, kInScene}, std::tuple{radiusEdit_, &radius, kInScene},
-          std::tuple{widthEdit_, &width, kPenWidth}})
+    for (auto [edit, value, rules, name] :
+         {std::tuple{distanceEdit_, &distance, kInScene, kDistanceName},
+          std::tuple{xEdit_, &x, kInScene, kXName}, std::tuple{yEdit_, &y, kInScene, kYName},
+          std::tuple{radiusEdit_, &radius, kInScene, kRadiusName},
+          std::tuple{widthEdit_, &width, kPenWidth, kWidthName}})
         if (edit->isEnabled())
-            fields.push_back({edit, value, rules});
-    return numberedit::Take(fields);
+            fields.push_back({edit, value, rules, name});
+    return typedfield::Take(fields);
 }
 
 void ParallDlg::ReadFields() {
     // Enter: a typed width is the width of the line being built and of the
-    // next ones, as the spin's steps make it.
-    if (TakeEntries())
-        UseWidth();
+    // next ones, as the spin's steps make it; a distance, a point or a
+    // radius typed for the tool at work is used as its OK uses it.
+    if (!TakeEntries())
+        return;
+    UseWidth();
+    if (distanceTyped_ && distanceOk_->isEnabled())
+        OnDistanceOk();
+    else if (coordinatesTyped_ && coordinateOk_->isEnabled())
+        OnCoordinateOk();
+    else if (radiusTyped_ && radiusOk_->isEnabled())
+        OnRadiusOk();
 }
 
 Shape* ParallDlg::ShapeBeingBuilt() const {
@@ -306,28 +331,33 @@ void ParallDlg::OnKind(int kind) {
             lineColor_->setEnabled(false);
             break;
     }
+    // Another tool: the entries show the panel's values again.
+    distanceTyped_ = coordinatesTyped_ = radiusTyped_ = false;
     ShowValues();
     Settings().iLineTool = kind;
     host_.RearmLineTool();
 }
 
 void ParallDlg::OnDistanceOk() {
-    if (!numberedit::Take({{distanceEdit_, &distance, kInScene}}))
+    if (!typedfield::Take({{distanceEdit_, &distance, kInScene, kDistanceName}}))
         return;
+    distanceTyped_ = false;
     if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->ApplyTypedDistance(distance);
 }
 
 void ParallDlg::OnCoordinateOk() {
-    if (!numberedit::Take({{xEdit_, &x, kInScene}, {yEdit_, &y, kInScene}}))
+    if (!typedfield::Take({{xEdit_, &x, kInScene, kXName}, {yEdit_, &y, kInScene, kYName}}))
         return;
+    coordinatesTyped_ = false;
     if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->AddTypedLinePoint(PointD{x, y});
 }
 
 void ParallDlg::OnRadiusOk() {
-    if (!numberedit::Take({{radiusEdit_, &radius, kInScene}}))
+    if (!typedfield::Take({{radiusEdit_, &radius, kInScene, kRadiusName}}))
         return;
+    radiusTyped_ = false;
     Settings().filletRadius = radius;
     if (HostView* view = host_.ViewOf(ViewId::Plan))
         view->ApplyTypedRadius();
@@ -335,25 +365,46 @@ void ParallDlg::OnRadiusOk() {
 
 void ParallDlg::OnRadiusKillFocus() {
     // Leaving the entry keeps a wrong text quietly: its OK and Enter say why.
-    if (numberedit::TakeQuietly({radiusEdit_, &radius, kInScene}))
+    if (typedfield::TakeQuietly({radiusEdit_, &radius, kInScene, kRadiusName}))
         Settings().filletRadius = radius;
+}
+
+LinePanel::Typed ParallDlg::TakeTypedDistance(double& value) {
+    if (!distanceTyped_ || !distanceEdit_->isEnabled())
+        return Typed::None;
+    if (!typedfield::Take({{distanceEdit_, &distance, kInScene, kDistanceName}}))
+        return Typed::Refused;
+    distanceTyped_ = false;
+    value = distance;
+    return Typed::Taken;
+}
+
+LinePanel::Typed ParallDlg::TakeTypedRadius(double& value) {
+    if (!radiusTyped_ || !radiusEdit_->isEnabled())
+        return Typed::None;
+    if (!typedfield::Take({{radiusEdit_, &radius, kInScene, kRadiusName}}))
+        return Typed::Refused;
+    radiusTyped_ = false;
+    Settings().filletRadius = radius;
+    value = radius;
+    return Typed::Taken;
 }
 
 void ParallDlg::OnWidthSpin(bool up) {
     // The width as the edit shows it: a typed value is where the spin starts.
-    if (!numberedit::Take({{widthEdit_, &width, kPenWidth}}))
+    if (!typedfield::Take({{widthEdit_, &width, kPenWidth, kWidthName}}))
         return;
     if (!up && Round2(width) > 0.01)
-        width -= 0.01;
+        width = typedfield::Stored(width - 0.01);
     else if (up)
-        width = std::min(width + 0.01, numberedit::kMaxPenWidthMetres);
+        width = typedfield::Stored(std::min(width + 0.01, numberedit::kMaxPenWidthMetres));
     UseWidth();
     ShowValues();
 }
 
 void ParallDlg::OnWidthKillFocus() {
     // A wrong text stays for Enter or the spin to say why.
-    if (numberedit::TakeQuietly({widthEdit_, &width, kPenWidth}))
+    if (typedfield::TakeQuietly({widthEdit_, &width, kPenWidth, kWidthName}))
         UseWidth();
 }
 
@@ -399,6 +450,9 @@ void ParallDlg::AskNewShapeColor(int& r, int& g, int& b) {
 }
 
 void ParallDlg::EnableDistanceEdit(bool enable) {
+    // A distance typed for a pick that ended is wanted no more.
+    if (!enable)
+        distanceTyped_ = false;
     distanceEdit_->setEnabled(enable);
 }
 
@@ -411,16 +465,22 @@ void ParallDlg::EnableKind(Kind kind, bool enable) {
 }
 
 void ParallDlg::ShowDistance(double value) {
+    if (distanceTyped_)
+        return;
     distance = value;
     distanceEdit_->setText(Text(distance));
 }
 
 void ParallDlg::EnableRadius(bool enable) {
+    if (!enable)
+        radiusTyped_ = false;
     radiusEdit_->setEnabled(enable);
     radiusOk_->setEnabled(enable);
 }
 
 void ParallDlg::ShowRadius(double value) {
+    if (radiusTyped_)
+        return;
     radius = value;
     radiusEdit_->setText(QString::fromStdString(platform::FormatFixedPoint(radius, 3, false)));
 }

@@ -47,6 +47,8 @@ public:
     void ShowDistance(double distance) override;
     void EnableRadius(bool enable) override;
     void ShowRadius(double radius) override;
+    Typed TakeTypedDistance(double& distance) override;
+    Typed TakeTypedRadius(double& radius) override;
 
     double distance = 0;
     double x = 0;
@@ -88,4 +90,9 @@ private:
     QPushButton* lineColor_ = nullptr;       // 10402
     QPushButton* rectColor_ = nullptr;       // 10403
     bool finished_ = false;
+    // Typed by the user and not used yet: the pointer's live value does not
+    // overwrite it, and the next click, Enter or OK uses it.
+    bool distanceTyped_ = false;
+    bool coordinatesTyped_ = false;
+    bool radiusTyped_ = false;
 };

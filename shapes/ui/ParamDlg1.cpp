@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "host/TypedFields.h"
 #include "model/BaseDraw.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -85,7 +86,7 @@ ParamDlg1::ParamDlg1(const ShapeParams& params, QWidget* parent)
     grid->addWidget(typeLabel_, 1, 0);
     grid->addWidget(typeCombo_, 1, 1);
 
-    widthLabel_ = new QLabel(QStringLiteral("Толщина,пикс."), this);
+    widthLabel_ = new QLabel(QStringLiteral("Толщина, м"), this);
     widthLabel_->setObjectName("10230");
     widthEdit_ = new SpinEdit(
         "10228", [this](int steps) { OnWidthSpin(steps); }, this);
@@ -150,13 +151,14 @@ bool ParamDlg1::TakeEdits() {
     if (params_.lineMode && widthEdit_->Text() != shownWidth_) {
         const QString typed = QString::fromStdString(widthEdit_->Text());
         if (const std::string problem = numberedit::Problem(typed, kPenWidth); !problem.empty()) {
-            platform::ShowMessage(problem);
+            platform::ShowMessage(numberedit::NamedMessage("Толщина, м", problem));
             return false;
         }
-        width = *numberedit::Value(typed, kPenWidth);
+        // As the document keeps it: what the field shows is what reopens.
+        width = typedfield::Stored(*numberedit::Value(typed, kPenWidth));
     }
     if (!ParseInt(layerEdit_->Text(), layer)) {
-        platform::ShowMessage(numberedit::kNotANumber);
+        platform::ShowMessage(numberedit::NamedMessage("Номер слоя", numberedit::kNotANumber));
         return false;
     }
     params_.width = width;
@@ -168,9 +170,10 @@ void ParamDlg1::OnWidthSpin(int steps) {
     if (!TakeEdits())
         return;
     if (steps > 0)
-        params_.width = std::min(params_.width + kWidthStep, numberedit::kMaxPenWidthMetres);
+        params_.width = typedfield::Stored(
+            std::min(params_.width + kWidthStep, numberedit::kMaxPenWidthMetres));
     else if (params_.width >= kWidthStep)
-        params_.width -= kWidthStep;
+        params_.width = typedfield::Stored(params_.width - kWidthStep);
     ShowValues();
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "host/TypedFields.h"
 #include "host/DialogHost.h"
 #include "host/HostView.h"
 #include "model/ManagPlan.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int kDashOfIndex[] = {0, 3, 1};
 
 constexpr numberedit::Rules kPenWidth{.comma = true, .length = numberedit::Length::PenWidth};
+constexpr const char* kWidthName = "Толщина, м";
 
 // The width edit with its two arrows. The arrows step only through the
 // panel; a typed width is taken by Enter, the arrows or leaving the edit.
@@ -74,7 +76,7 @@ SplineDlg::SplineDlg(DialogHost& host) : ToolDialog(host) {
     layout->addWidget(kindCombo, 0, 1);
     layout->addWidget(new QLabel(QStringLiteral("Тип линии:"), this), 1, 0);
     layout->addWidget(dashCombo, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Толщина,пикс."), this), 2, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Толщина, м"), this), 2, 0);
     layout->addWidget(widthSpin, 2, 1);
     layout->addWidget(new QLabel(QStringLiteral("Цвет линии:"), this), 3, 0);
     layout->addWidget(colorButton, 3, 1);
@@ -160,15 +162,15 @@ void SplineDlg::OnDashChanged(int index) {
 
 void SplineDlg::OnWidthStep(int steps) {
     // A typed width is where the step starts; a text that is no number stops it.
-    if (!numberedit::Take({{widthEdit, &width_, kPenWidth}}))
+    if (!typedfield::Take({{widthEdit, &width_, kPenWidth, kWidthName}}))
         return;
     if (steps > 0) {
-        width_ = std::min(width_ + 0.01, numberedit::kMaxPenWidthMetres);
+        width_ = typedfield::Stored(std::min(width_ + 0.01, numberedit::kMaxPenWidthMetres));
     } else if (steps < 0) {
         double shown = 0;
         platform::ParseDoublePrefix(platform::FormatFixedPoint(width_, 2, false), shown);
         if (shown > 0.01)
-            width_ -= 0.01;
+            width_ = typedfield::Stored(width_ - 0.01);
     }
     UseWidth();
 }
@@ -176,13 +178,13 @@ void SplineDlg::OnWidthStep(int steps) {
 void SplineDlg::ReadFields() {
     // Enter: the typed width is the width of the curve being drawn and of
     // the next ones, or it is refused with the reason.
-    if (numberedit::Take({{widthEdit, &width_, kPenWidth}}))
+    if (typedfield::Take({{widthEdit, &width_, kPenWidth, kWidthName}}))
         UseWidth();
 }
 
 void SplineDlg::OnWidthLeft() {
     // A wrong text stays for Enter or the arrows to say why.
-    if (numberedit::TakeQuietly({widthEdit, &width_, kPenWidth}))
+    if (typedfield::TakeQuietly({widthEdit, &width_, kPenWidth, kWidthName}))
         UseWidth();
 }
 

@@ -908,3 +908,52 @@ TEST_F(CraterOnSceneTest, TheFirstLayerShowsTheRestOfTheDepthAcceptedLast) {
     EXPECT_EQ(firstShown(), "0.215");
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
+
+// The largest and smallest values the wizard takes, and one typed with more
+// digits than a document keeps (shown rounded as it is taken): computed,
+// saved, and opened by the program started anew without a word, every
+// value and the report as before.
+TEST_F(CraterOnSceneTest, TheWidestValuesTypedAreSavedAndOpenedAsShown) {
+    VoronkaDlg* wizard = OpenWizard();
+    ASSERT_NE(wizard, nullptr);
+    const struct {
+        int firstNode;
+        const char* radius;
+        const char* depth;
+        const char* consumption;
+        double acceptedRadius, consumptionTaken;
+    } typed[] = {
+        {1, "100000", "0.8", "100000", 100000, 100000},
+        {6, "1.23456789", "0.7", "0", 1.23457, 0},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.radius);
+        while (wizard->CurrentPage() > 1)
+            Press(wizard->backButton);
+        Voronka* crater = Outline(wizard, Nodes(t.firstNode));
+        ASSERT_NE(crater, nullptr);
+        Type(wizard->Page1()->radiusEdit, t.radius);
+        Type(wizard->Page1()->depthEdit, t.depth);
+        Press(wizard->nextButton);
+        EXPECT_EQ(wizard->Page1()->radiusEdit->text().toStdString(),
+                  platform::FormatGeneral(t.acceptedRadius, 15))
+            << "shown as it will be stored";
+        Type(wizard->Page2()->Layer(0)->consumptionEdit, t.consumption);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        Slide(wizard, 50);
+        EXPECT_EQ(crater->rPrin, t.acceptedRadius);
+        ASSERT_EQ(crater->layers.size(), 1u);
+        EXPECT_EQ(crater->layers[0].k, t.consumptionTaken);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+    const std::string result = Result(wizard), report = Report(wizard);
+    ASSERT_FALSE(report.empty());
+    PlanKey(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen("пределы.mrv", 6, 2, result, report));
+    const std::vector<Voronka*> craters = Craters();
+    ASSERT_EQ(craters.size(), 2u);
+    EXPECT_EQ(craters[0]->rPrin, 100000);
+    EXPECT_EQ(craters[0]->layers.at(0).k, 100000);
+    EXPECT_EQ(craters[1]->rPrin, 1.23457);
+}

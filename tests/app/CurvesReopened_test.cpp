@@ -115,7 +115,9 @@ TEST_F(CurvesReopened, BothPanelsTakeATypedWidthOrRefuseItAlike) {
              return curves.empty() ? -1.0 : curves.back()->picsPlan;
          }},
     };
-    const std::string wide = numberedit::BeyondSceneMessage(numberedit::Length::PenWidth);
+    const std::string wide = numberedit::NamedMessage(
+        "Толщина, м", numberedit::BeyondSceneMessage(numberedit::Length::PenWidth));
+    const std::string noNumber = numberedit::NamedMessage("Толщина, м", numberedit::kNotANumber);
     const struct {
         const char* typed;
         bool enter;           // Enter; else the Plan is clicked straight away
@@ -125,7 +127,7 @@ TEST_F(CurvesReopened, BothPanelsTakeATypedWidthOrRefuseItAlike) {
         {"0.1", true, 0.1, nullptr},
         {"0,25", true, 0.25, nullptr},
         {"0.3", false, 0.3, nullptr},
-        {"abc", true, 0.05, numberedit::kNotANumber},
+        {"abc", true, 0.05, noNumber.c_str()},
         {"1e6", true, 0.05, wide.c_str()},
         {"abc", false, 0.05, nullptr},  // said on Enter or a step, not on leaving
     };

@@ -48,6 +48,10 @@ struct NumberField {
     // A field whose every refusal is this one message naming its range,
     // the refused text staying for correction.
     const char* refusal = nullptr;
+    // The field as its refusals name it; null: unnamed.
+    const char* label = nullptr;
+    // A field with a range of its own: the refusal of a number beyond it.
+    const char* beyond = nullptr;
 };
 
 class TypedNumbersTest : public PanelStage {
@@ -138,23 +142,28 @@ protected:
                  Panel()->EnableDistanceOk(true);
              },
              [this] { return Control<QLineEdit>("10195"); }, [this] { Press("10196"); },
-             [this] { return Panel()->distance; }, 2.5, Length::Metres},
+             [this] { return Panel()->distance; }, 2.5, Length::Metres, "2,5", nullptr, nullptr,
+             "Расстояние"},
             {"line X", [this] { OpenLinePanelOn(4); },
              [this] { return Control<QLineEdit>("10203"); }, [this] { Press("1012"); },
-             [this] { return Panel()->x; }, 2.5, Length::Metres},
+             [this] { return Panel()->x; }, 2.5, Length::Metres, "2,5", nullptr, nullptr,
+             "Координата, XY: X"},
             {"line Y", [this] { OpenLinePanelOn(4); },
              [this] { return Control<QLineEdit>("10204"); }, [this] { Press("1012"); },
-             [this] { return Panel()->y; }, 2.5, Length::Metres},
+             [this] { return Panel()->y; }, 2.5, Length::Metres, "2,5", nullptr, nullptr,
+             "Координата, XY: Y"},
             {"fillet radius", [this] { OpenLinePanelOn(5); },
              [this] { return Control<QLineEdit>("10208"); }, [this] { Press("10181"); },
-             [&data] { return data.filletRadius; }, 2.5, Length::Metres},
+             [&data] { return data.filletRadius; }, 2.5, Length::Metres, "2,5", nullptr, nullptr,
+             "Радиус"},
             {"line width", [this] { OpenLinePanelOn(4); },
              [this] { return Control<QLineEdit>("10210"); },
              [this] { Control<QAbstractSpinBox>("10211")->stepBy(1); },
-             [&data] { return data.lineWidth; }, 0.51, Length::PenWidth, "0,5"},
+             [&data] { return data.lineWidth; }, 0.51, Length::PenWidth, "0,5", nullptr, nullptr,
+             "Толщина, м"},
             {"curve width", [this] { frame->OnSpline(); }, [this] { return Curves()->widthEdit; },
              [this] { Curves()->widthSpin->stepBy(1); }, [&data] { return data.lineWidth; }, 0.51,
-             Length::PenWidth, "0,5"},
+             Length::PenWidth, "0,5", nullptr, nullptr, "Толщина, м"},
             {"measuring object side AB", [this] { OpenSides(); }, [this] { return Side("1036"); },
              [this] { Enter(Side("1036")); }, [this] { return OrientDlgInstance()->sideAB; }, 2.5,
              Length::Metres, "2,5", nullptr, OrientDlg::kBadSideMessage},
@@ -191,15 +200,19 @@ protected:
             {"crater depth", [this] { OpenWizard(); },
              [this] { return Wizard()->Page1()->depthEdit; },
              [this] { Wizard()->nextButton->click(); },
-             [this] { return Wizard()->Page1()->acceptedDepth; }, 2.5, Length::Metres},
+             [this] { return Wizard()->Page1()->acceptedDepth; }, 2.5, Length::Metres, "2,5",
+             nullptr, nullptr, "Глубина воронки: принятое значение, м"},
             {"crater radius", [this] { OpenWizard(); },
              [this] { return Wizard()->Page1()->radiusEdit; },
              [this] { Wizard()->nextButton->click(); },
-             [this] { return Wizard()->Page1()->acceptedRadius; }, 2.5, Length::Metres},
+             [this] { return Wizard()->Page1()->acceptedRadius; }, 2.5, Length::Metres, "2,5",
+             nullptr, nullptr, "Радиус воронки: принятое значение, м",
+             "Введите число от 0 до 100000 м."},
             {"layer consumption", [this] { OpenWizardOnLayers(); },
              [this] { return Wizard()->Page2()->Layer(0)->consumptionEdit; },
              [this] { Wizard()->nextButton->click(); },
-             [this] { return Wizard()->Page2()->Layer(0)->consumption; }, 2.5},
+             [this] { return Wizard()->Page2()->Layer(0)->consumption; }, 2.5, Length::None, "2,5",
+             nullptr, nullptr, "Удельный расход: принятое значение, кг/м^3"},
         };
     }
 
@@ -227,7 +240,9 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
                                    {"1.5x", "Введите число."},
                                    {field.comma, ""}};
         if (field.length == Length::Metres)
-            cases.push_back({"100000.5", numberedit::BeyondSceneMessage(Length::Metres)});
+            cases.push_back({"100000.5", field.beyond
+                                             ? field.beyond
+                                             : numberedit::BeyondSceneMessage(Length::Metres)});
         if (field.length == Length::PenWidth)
             for (const char* wide : {"1e6", "1,01", "-0,1", "1e999"})
                 cases.push_back({wide, numberedit::BeyondSceneMessage(Length::PenWidth)});
@@ -235,6 +250,9 @@ TEST_F(TypedNumbersTest, EveryFieldRefusesWhatIsNoNumberAndTakesACommaDecimal) {
             for (Case& c : cases)
                 if (!c.message.empty())
                     c.message = field.range ? field.range : field.refusal;
+        for (Case& c : cases)
+            if (!c.message.empty())
+                c.message = numberedit::NamedMessage(field.label, c.message);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(field.name) + " <" + c.text + ">");
             Fresh(field.open);
@@ -305,7 +323,8 @@ TEST_F(TypedNumbersTest, PenWidthsStayWithinAMetre) {
         Type("10210", typed);
         Control<QAbstractSpinBox>("10211")->stepBy(1);
         Enter(Control<QLineEdit>("10210"));
-        const std::string expected = typed == std::string("abc") ? "Введите число." : refusal;
+        const std::string expected = numberedit::NamedMessage(
+            "Толщина, м", typed == std::string("abc") ? "Введите число." : refusal);
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{expected, expected}));
         EXPECT_EQ(data.lineWidth, width);
     }
@@ -327,7 +346,8 @@ TEST_F(TypedNumbersTest, PenWidthsStayWithinAMetre) {
     Fresh([this] { frame->OnSpline(); });
     Curves()->widthEdit->setText("1e6");
     Curves()->widthSpin->stepBy(1);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{refusal});
+    const std::string named = numberedit::NamedMessage("Толщина, м", refusal);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{named});
     EXPECT_DOUBLE_EQ(data.lineWidth, 0.06);
 
     // The parameters of the drawn line.
@@ -344,7 +364,7 @@ TEST_F(TypedNumbersTest, PenWidthsStayWithinAMetre) {
     frame->Action(32814)->trigger();  // change the parameters of an object
     messages.Clear();
     Click(4, 1);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{refusal});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{named});
     EXPECT_DOUBLE_EQ(line->picsPlan, 0.06);
     messages.Clear();
     Click(4, 1);

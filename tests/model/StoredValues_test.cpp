@@ -147,7 +147,7 @@ TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
         {"height", "MyText", "<str>Дом</str>\n<shHeight>nan</shHeight>\n", "",
          "высота текста «nan» не число — взято значение 1 (размер 16)", "<shHeight>1</shHeight>"},
         {"width", "Sline", "<picsPlan>-1</picsPlan>\n" + std::string(kEnd), "",
-         "толщина линии «-1» вне пределов 0..100 — взято значение 0,02 м",
+         "толщина линии «-1» вне пределов 0..1 м — взято значение 0,02 м",
          "<picsPlan>0.02</picsPlan>"},
         {"colour", "Sline", "<r>1.5</r>\n", "",
          "цвет: красная составляющая «1.5» не целое число — взято значение 0", "<r>0</r>"},

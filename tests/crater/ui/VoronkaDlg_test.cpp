@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -998,4 +999,94 @@ TEST_F(CraterWizardTest, TheReportWindowBreaksLinesBetweenWordsOnly) {
     EXPECT_EQ(breaks.overflowing, std::vector<std::string>{});
     EXPECT_EQ(wider, 0) << "the report is wider than its window";
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// What is typed in the wizard is what it computes, stores and reports, by
+// every button that uses it; a text that is no value of its field is refused
+// naming the field and its range, and nothing is computed with an older
+// value in its place.
+TEST_F(CraterWizardTest, TypedValuesAreComputedAndReportedOrTheFieldIsNamed) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;  // from page 3 of a computed crater
+        std::string message;        // the refusal, or empty
+        double chargeDepth;         // the crater's W afterwards
+        const char* reported;       // in the report written last, or null: no new report
+    };
+    auto typeCharge = [this](const char* text) {
+        // The charge depth's own field, which the page keeps hidden: as typed.
+        wizard->Page3()->chargeDepthEdit->setText(text);
+    };
+    const Case cases[] = {
+        {"a charge depth typed, then Отчет",
+         [&] {
+             typeCharge("1.5");
+             Press(wizard->Page3()->reportButton);
+         },
+         "", 1.5, "при глубине заложения h = 1.500 м."},
+        {"a charge depth with more digits than stored, then Расчет",
+         [&] {
+             typeCharge("0.123456789");
+             wizard->Page3()->calculateButton->click();
+         },
+         "", 0.123457, nullptr},
+        {"no number for the charge depth, then Расчет",
+         [&] {
+             typeCharge("abc");
+             wizard->Page3()->calculateButton->click();
+         },
+         "«Глубина заложения заряда, м»: введите число.", 1, nullptr},
+        {"no number for the charge depth, then Отчет",
+         [&] {
+             typeCharge("abc");
+             Press(wizard->Page3()->reportButton);
+         },
+         "«Глубина заложения заряда, м»: введите число.", 1, nullptr},
+        {"a radius below 0, then Далее>>",
+         [this] {
+             Press(wizard->backButton);
+             Press(wizard->backButton);
+             Type(wizard->Page1()->radiusEdit, "-3");
+             Press(wizard->nextButton);
+         },
+         "«Радиус воронки: принятое значение, м»: введите число от 0 до 100000 м.", 1, nullptr},
+        {"a consumption beyond its range, then Далее>>",
+         [this] {
+             Press(wizard->backButton);
+             Type(wizard->Page2()->Layer(0)->consumptionEdit, "200000");
+             Press(wizard->nextButton);
+         },
+         "«Удельный расход: принятое значение, кг/м^3»: введите число от 0 до 100000 кг/м^3.", 1,
+         nullptr},
+        {"a radius typed, then Enter",
+         [this] {
+             Press(wizard->backButton);
+             Press(wizard->backButton);
+             Type(wizard->Page1()->radiusEdit, "x");
+             Key(wizard->Page1()->radiusEdit, Qt::Key_Return);
+         },
+         "«Радиус воронки: принятое значение, м»: введите число.", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartWithNodes());
+        ASSERT_NE(Open(), nullptr);
+        Voronka* crater = OutlineAndCompute();
+        ASSERT_NE(crater, nullptr);
+        messages.Clear();
+        const std::size_t reports = opened.size();
+        c.act();
+        if (c.message.empty()) {
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        } else {
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+        }
+        EXPECT_EQ(crater->glubina, c.chargeDepth);
+        if (!c.reported) {
+            EXPECT_EQ(opened.size(), reports) << "no report";
+            continue;
+        }
+        ASSERT_EQ(opened.size(), reports + 1);
+        EXPECT_NE(ReportText().find(c.reported), std::string::npos) << ReportText();
+    }
 }

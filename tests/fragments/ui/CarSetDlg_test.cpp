@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fragments/BmpRectFrag.h"
@@ -380,6 +383,180 @@ TEST_F(CarSetDlgTest, ACarPlacedByTwoClicksHangsWhereClickedAndComesBack) {
             EXPECT_NEAR(car->Corners()[k].y, before[i][k].y, 1e-3);
         }
     }
+}
+
+}  // namespace
+
+// A size typed without "Применить" is the size of the car placed, by
+// "Установить фрагмент" or by Enter; a text that is no size is refused
+// naming its field and its range, and no car waits to be placed.
+TEST_F(CarSetDlgTest, TheCarPlacedHasTheSizesTypedOrTheFieldIsNamed) {
+    struct Case {
+        const char* typed;    // into "Длина, мм", over the template's length
+        double length;        // of the placed car, millimetres
+        std::string message;  // the refusal, or empty
+    };
+    const Case cases[] = {
+        {"9000", 9000, ""},
+        {"6123,456789", 6123.46, ""},  // as the document keeps it
+        {"abc", 0, "«Длина, мм»: введите число."},
+        {"200000", 0, "«Длина, мм»: введите число от 0 до 100000 мм."},
+        {"-1", 0, "«Длина, мм»: введите число от 0 до 100000 мм."},
+    };
+    const struct Way {
+        const char* name;
+        std::function<void(CarSetDlg*)> use;  // after the typing; then the placing clicks
+    } ways[] = {
+        {"Установить фрагмент",
+         [](CarSetDlg* d) { QTest::mouseClick(d->placeButton, Qt::LeftButton); }},
+        {"Enter, then Установить фрагмент",
+         [](CarSetDlg* d) {
+             QTest::keyClick(d->lengthEdit, Qt::Key_Return);
+             QTest::mouseClick(d->placeButton, Qt::LeftButton);
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + " <" + c.typed + ">");
+            frame->ResetMode(false);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            CarSetDlg* d = Open();
+            ASSERT_NE(d, nullptr);
+            // The anchor marked on the car in the preview.
+            CarPreview* preview = d->Preview();
+            PointD device{0.85, -0.3};
+            preview->Port().WorldToDevice(device);
+            QTest::mouseClick(preview, Qt::LeftButton, {},
+                              QPoint(static_cast<int>(device.x), static_cast<int>(-device.y)));
+            const std::size_t cars = Plan().ListCarFrags().size();
+            messages.Clear();
+            QApplication::setActiveWindow(d);
+            d->lengthEdit->setFocus();
+            d->lengthEdit->selectAll();
+            QTest::keyClicks(d->lengthEdit, QString::fromUtf8(c.typed));
+            way.use(d);
+            QApplication::processEvents();
+            if (!c.message.empty()) {
+                ASSERT_FALSE(messages.Texts().empty());
+                EXPECT_EQ(messages.Texts().front(), c.message);
+                EXPECT_NE(FrameState().iMode, ToolMode::BmpRectFrag) << "no car waits";
+                EXPECT_EQ(d->lengthEdit->text(), QString::fromUtf8(c.typed));
+                continue;
+            }
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+            TurnToThePlan();
+            Click(2, 2);
+            Click(8, 2);
+            const auto placed = Plan().ListCarFrags();
+            ASSERT_EQ(placed.size(), cars + 1);
+            auto* car = dynamic_cast<CarFrag*>(placed.back());
+            ASSERT_NE(car, nullptr);
+            EXPECT_EQ(car->dlina, c.length);
+            EXPECT_NEAR(HangOf(*car).length, c.length / 1000, 1e-6) << "as measured on the Plan";
+            EXPECT_EQ(d->lengthEdit->text().toStdString(), platform::FormatGeneral(c.length, 15))
+                << "the field shows what the car has";
+        }
+    }
+}
+
+namespace {
+
+// A car waiting for its clicks keeps the sizes it was given: a size typed
+// anew ends the wait, so that no click places a car the fields no longer
+// describe; "Установить фрагмент" then gives the car the typed size.
+TEST_F(CarSetDlgTest, ASizeTypedWhileACarWaitsEndsTheWait) {
+    CarSetDlg* d = Open();
+    ASSERT_NE(d, nullptr);
+    PointD device{0.85, -0.3};
+    d->Preview()->Port().WorldToDevice(device);
+    QTest::mouseClick(d->Preview(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(device.x), static_cast<int>(-device.y)));
+    QTest::mouseClick(d->placeButton, Qt::LeftButton);
+    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+    d->lengthEdit->setFocus();
+    d->lengthEdit->selectAll();
+    QTest::keyClicks(d->lengthEdit, "7000");
+    EXPECT_EQ(FrameState().iMode, ToolMode::CarDialog) << "the waiting car is let go";
+    const std::size_t cars = Plan().ListCarFrags().size();
+    TurnToThePlan();
+    Click(2, 2);
+    Click(8, 2);
+    EXPECT_EQ(Plan().ListCarFrags().size(), cars) << "nothing placed";
+    CarFrag* car = PlaceByClicks(d, {2, 5}, {8, 5});
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->dlina, 7000);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// The largest and the smallest sizes the dialog takes, and sizes typed with
+// more digits than a document keeps: each car placed, the document saved
+// and opened by the program started anew without a word, each car with the
+// sizes its fields showed.
+TEST_F(CarSetDlgTest, TheWidestSizesTypedAreSavedAndOpenedAsShown) {
+    std::vector<scene::TrueCamera> used;
+    twophotos::Stage(*frame, used);
+    view->update();
+    const struct {
+        const char* length;
+        const char* width;
+        const char* base;
+        const char* overhang;
+        double shown[4];  // length, width, base, overhang as the fields then show them
+    } sizes[] = {
+        {"100000", "100000", "60000", "40000", {100000, 100000, 60000, 40000}},
+        {"1", "1", "0,5", "0", {1, 1, 0.5, 0}},
+        {"4321,98765", "1765,4321", "2500,00001", "900,123456", {4321.99, 1765.43, 2500, 900.123}},
+    };
+    std::vector<std::array<double, 4>> placed;
+    int row = 0;
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.length);
+        frame->ResetMode(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CarSetDlg* d = Open();
+        ASSERT_NE(d, nullptr);
+        messages.Clear();
+        for (auto [edit, text] :
+             {std::pair{d->lengthEdit, s.length}, std::pair{d->widthEdit, s.width},
+              std::pair{d->baseEdit, s.base}, std::pair{d->overhangEdit, s.overhang}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(text));
+        }
+        // The anchor on the car, whatever its size.
+        const PointD anchor{s.shown[0] / 1000 * 0.3, s.shown[1] / 1000 * 0.3};
+        CarFrag* car = Place(d, anchor, {2, 1.0 + 3 * row}, {8, 1.0 + 3 * row});
+        ++row;
+        ASSERT_NE(car, nullptr);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::array<double, 4> got{car->dlina, car->shirina, car->baza, car->kapot};
+        EXPECT_EQ(got, (std::array<double, 4>{s.shown[0], s.shown[1], s.shown[2], s.shown[3]}));
+        EXPECT_EQ(d->lengthEdit->text().toStdString(), platform::FormatGeneral(s.shown[0], 15));
+        placed.push_back(got);
+    }
+    frame->ResetMode(false);
+    const std::string document = testenv::NewTempDir("car-sizes") + "/размеры.mrv";
+    platform::SetOpenFileHandler([document](const platform::OpenFileRequest&) {
+        return std::optional<std::string>(document);
+    });
+    FrameState().bModified = true;
+    frame->OnFileSave();
+    ASSERT_TRUE(std::filesystem::exists(document));
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    frame.reset();
+    start.reset();
+    FrameState() = MainFrameState{};
+    StartThroughProgram({"mrv", QString::fromStdString(document)});
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    std::vector<std::array<double, 4>> reopened;
+    for (int i = 0; i < 7; ++i)
+        for (Shape* s : frame->plans.Plan(i).ListCarFrags()) {
+            const auto* car = dynamic_cast<CarFrag*>(s);
+            reopened.push_back({car->dlina, car->shirina, car->baza, car->kapot});
+        }
+    EXPECT_EQ(reopened, placed);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(ParamDlg1, SpinsAndTypedValues) {
     layer->findChild<QLineEdit*>()->setText(QStringLiteral("пять"));
     dlg.OnOkClicked();
     EXPECT_NE(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Введите число."});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"«Номер слоя»: введите число."});
 
     layer->findChild<QLineEdit*>()->setText(QStringLiteral("-3"));
     dlg.OnColor(QColor(1, 2, 3));
