@@ -221,6 +221,9 @@ const Elsewhere kElsewhere[] = {
      "a file of the marker pictures' folder (MarkerPicturesTest lists the folder)"},
     {"begin.htm", "Маркер_A3_200мм.pdf",
      "a file of the marker pictures' folder (MarkerPicturesTest lists the folder)"},
+    {"begin.htm", "не закончен",
+     "the «Ориентир» column of a photo whose measuring object lacks a corner "
+     "(MeasuringObjectCornersTest.CornersClickedBeforeTheDialogClosedAreKept reads it there)"},
     {"begin.htm", "Фактический размер", "a choice of the PDF viewer's print window"},
     {"begin.htm", "По размеру страницы", "a choice of the PDF viewer's print window"},
     {"Dimens.htm", "L=…", "the curve length's label drawn on the Plan, its length after L="},
