@@ -15,7 +15,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -564,8 +563,6 @@ void CMainFrame::EndWork() {
 bool CMainFrame::HoldClose(QWidget& window) {
     if (!Busy())
         return false;
-    if (heldCloses_.empty())
-        modalWhenHeld_ = QApplication::activeModalWidget();
     if (!CloseHeldFor(window))
         heldCloses_.emplace_back(&window);
     return true;
@@ -589,21 +586,14 @@ void CMainFrame::DeliverHeldCloses() {
     // Reached from a later pump of the same handler: the next quiet moment.
     if (Busy())
         return;
-    // A window the handler opened after its work (a file dialog, a message)
-    // runs its own loop: the closes come once it is answered, not under it.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != modalWhenHeld_) {
-        heldClosesPosted_ = true;
-        QTimer::singleShot(kHeldCloseRetryMs, this, [this] { DeliverHeldCloses(); });
-        return;
-    }
     std::vector<QPointer<QWidget>> held;
     held.swap(heldCloses_);
     // The dialogs first: the window's question then sees what their close did.
     std::stable_partition(held.begin(), held.end(),
                           [this](const QPointer<QWidget>& w) { return w != this; });
-    // A window closed meanwhile (the main window by the close whose save
-    // question ran the work) is not closed a second time.
+    // A window closed or hidden meanwhile (the main window by the close whose
+    // save question ran the work) is left as it is: its close would run its
+    // handler a second time.
     for (const QPointer<QWidget>& window : held)
         if (window && window->isVisible())
             window->close();

@@ -451,9 +451,6 @@ private:
     std::unique_ptr<InputDuringWork> inputDuringWork_;
     const char* workName_ = nullptr;  // of the outermost Work
     std::vector<QPointer<QWidget>> heldCloses_;
-    // The modal window open when the first of them was held, if any.
-    QPointer<QWidget> modalWhenHeld_;
-    static constexpr int kHeldCloseRetryMs = 50;
     bool heldClosesPosted_ = false;
     // DocumentContent() and the notes when last saved or opened.
     std::string savedContent_, savedNotes_;
