@@ -70,11 +70,18 @@ bool InputDuringWork::ClosesOnEsc(const QWidget* window) const {
 }
 
 bool InputDuringWork::HoldClose(QObject* watched, QEvent* event) {
-    // The window system's close reaches the widget of the window after its
-    // platform window; a close the program asks for itself is its own.
-    if (!event->spontaneous() || !watched->isWidgetType())
-        return false;
-    auto* window = static_cast<QWidget*>(watched);
+    // A close reaches the platform window of a window before its widget,
+    // and is held there: Qt takes a second close of a window whose own close
+    // is still running (the save its question started) for done, and would
+    // destroy the platform window under the work, even when the save then
+    // fails and the window is to stay. A close the program asks for comes
+    // the same way, and while work runs it waits like the user's.
+    QWidget* window = qobject_cast<QWindow*>(watched) ? WidgetOf(watched) : nullptr;
+    if (!window) {
+        if (!event->spontaneous() || !watched->isWidgetType())
+            return false;
+        window = static_cast<QWidget*>(watched);
+    }
     if (!window->isWindow() || window->windowType() == Qt::Popup ||
         window->windowType() == Qt::ToolTip || OpenedByTheWork(window))
         return false;

@@ -540,36 +540,41 @@ void CMainFrame::Pump() {
     PostHeldCloses();
 }
 
-CMainFrame::Work::Work(CMainFrame& frame, const char* what)
-    : frame_(frame), outer_(frame.workName_) {
-    if (!frame_.Busy())
-        frame_.inputDuringWork_->WorkBegins();
-    // The pointer shows that clicks are not taken now.
-    if (frame_.workDepth_ == 0)
+void CMainFrame::BeginWork(const char* what) {
+    if (!Busy())
+        inputDuringWork_->WorkBegins();
+    if (workDepth_++ == 0) {
+        // The pointer shows that clicks are not taken now.
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    ++frame_.workDepth_;
-    frame_.workName_ = what;
+        // The user knows the work they started, not the steps inside it (the
+        // save of a copy, the pose pass of an open).
+        workName_ = what;
+    }
 }
 
-CMainFrame::Work::~Work() {
+void CMainFrame::EndWork() {
     // What the user did while the work computed without a pause is answered
     // now, as during the work, instead of running once it is over.
-    if (frame_.workDepth_ == 1 && std::uncaught_exceptions() == 0)
-        frame_.Pump();
-    frame_.workName_ = outer_;
-    if (--frame_.workDepth_ == 0)
+    if (workDepth_ == 1 && std::uncaught_exceptions() == 0)
+        Pump();
+    if (--workDepth_ == 0) {
+        workName_ = nullptr;
         QApplication::restoreOverrideCursor();
-    frame_.PostHeldCloses();
+    }
+    PostHeldCloses();
 }
 
 bool CMainFrame::HoldClose(QWidget& window) {
     if (!Busy())
         return false;
-    const bool known = std::any_of(heldCloses_.begin(), heldCloses_.end(),
-                                   [&window](const QPointer<QWidget>& w) { return w == &window; });
-    if (!known)
+    if (!CloseHeldFor(window))
         heldCloses_.emplace_back(&window);
     return true;
+}
+
+bool CMainFrame::CloseHeldFor(const QWidget& window) const {
+    return std::any_of(heldCloses_.begin(), heldCloses_.end(),
+                       [&window](const QPointer<QWidget>& w) { return w == &window; });
 }
 
 void CMainFrame::PostHeldCloses() {
@@ -590,8 +595,11 @@ void CMainFrame::DeliverHeldCloses() {
     // The dialogs first: the window's question then sees what their close did.
     std::stable_partition(held.begin(), held.end(),
                           [this](const QPointer<QWidget>& w) { return w != this; });
+    // A window closed or hidden meanwhile (the main window by the close whose
+    // save question ran the work) is left as it is: its close would run its
+    // handler a second time.
     for (const QPointer<QWidget>& window : held)
-        if (window)
+        if (window && window->isVisible())
             window->close();
 }
 

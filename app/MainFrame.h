@@ -118,24 +118,17 @@ public:
     Manag* ShownPlan() const override { return SceneShell::ShownPlan(); }
 
     // --- work that lets the window answer while it runs ---
-    // Loading photos, recognition, opening a document: while one runs (or
-    // any work pumps the window's events), what would pull its data from
-    // under it waits. A close of a window (Esc in the dialog that runs the
-    // work too) is held until the work is over, and then comes (the save
-    // question with it); a click, a key or a command is refused with a word
-    // in the status bar and dropped (InputDuringWork).
-    class Work {
-    public:
-        // `what` names the work in the refusal ("загрузка снимков").
-        Work(CMainFrame& frame, const char* what);
-        ~Work();
-        Work(const Work&) = delete;
-        Work& operator=(const Work&) = delete;
-
-    private:
-        CMainFrame& frame_;
-        const char* outer_;
-    };
+    // Loading photos, recognition, opening or saving a document, the pose
+    // pass, an export, printing: while one runs (or any work pumps the
+    // window's events), what would pull its data from under it waits. A
+    // close of a window (Esc in the dialog that runs the work too) is held
+    // until the work is over, and then comes (the save question with it); a
+    // click, a key or a command is refused with a word in the status bar
+    // naming the work the user started, and dropped (InputDuringWork).
+    // `what` names the work in the refusal ("загрузка снимков").
+    using Work = ShellWork;
+    void BeginWork(const char* what) override;
+    void EndWork() override;
     bool Busy() const { return workDepth_ > 0 || pumpDepth_ > 0; }
     // True when work runs: the close of `window` is then held and comes
     // once the work is over. The caller leaves the window as it is.
@@ -143,6 +136,8 @@ public:
     // A close waits for the work: work that can stop between its steps
     // stops.
     bool CloseHeld() const { return !heldCloses_.empty(); }
+    // The close of `window` is one of them.
+    bool CloseHeldFor(const QWidget& window) const;
     // True (and the user told why) when a command must not start now.
     bool RefusedWhileBusy();
 
@@ -454,7 +449,7 @@ private:
     int pumpDepth_ = 0;
     // The application's filter of the user's input; gone before the widgets.
     std::unique_ptr<InputDuringWork> inputDuringWork_;
-    const char* workName_ = nullptr;  // of the innermost Work
+    const char* workName_ = nullptr;  // of the outermost Work
     std::vector<QPointer<QWidget>> heldCloses_;
     bool heldClosesPosted_ = false;
     // DocumentContent() and the notes when last saved or opened.

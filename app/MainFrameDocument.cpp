@@ -28,6 +28,7 @@ namespace {
 const std::vector<platform::FileFilter> kDocumentFilter = {{"*.mrv", "*.mrv"}};
 constexpr int kRecentCount = 4;
 constexpr const char* kSaveAsTitle = "Сохранить файл как";
+constexpr const char* kReadWithCamera = "пересчёт документа с добавленной фотокамерой";
 
 // The window title of a document: its full path, whichever way it came (the
 // command line, the recent files, "Открыть", "Сохранить как"). A "[*]" in it
@@ -81,6 +82,8 @@ void CMainFrame::ReadAgainWithCamera(const std::string& path) {
     if (projectData.docPath != path)
         return;
     ResetMode(false);
+    // The read pumps the window's events; so does the save of a copy.
+    const Work work(*this, kReadWithCamera);
     // Unchanged since it was read, the file is the document. A file refused
     // now (gone meanwhile) left the document as it stands: read from that.
     if (!path.empty() && !WorkAtRisk() && OpenDocumentFile(path)) {
@@ -96,6 +99,7 @@ void CMainFrame::ReadChangedAgain() {
     // The changed document goes through the open as it stands: written to
     // a copy of its own and read back from it. Its name, its file, its notes
     // and what tells it changed stay its own.
+    const Work work(*this, kReadWithCamera);
     QTemporaryDir dir;
     const std::string copy = dir.isValid() ? dir.filePath("document.mrv").toStdString() : "";
     const std::string path = projectData.docPath;
@@ -319,7 +323,7 @@ void CMainFrame::OnFileNew() {
     bNewChosen = true;
     ResetMode(false);
     FrameState().iMode = ToolMode::None;
-    if (!WorkAtRisk() || SaveOrDiscard())
+    if ((!WorkAtRisk() || SaveOrDiscard()) && !CloseHeldFor(*this))
         ClearDocument();
     RedrawAllViews();
 }
@@ -333,6 +337,10 @@ void CMainFrame::OpenDocumentPath(const std::string& path) {
     ResetMode(false);
     // A cancelled question or save dialog keeps the unsaved work.
     if (WorkAtRisk() && !SaveOrDiscard())
+        return;
+    // The window was closed during the save: the close comes next, not a
+    // file dialog.
+    if (CloseHeldFor(*this))
         return;
     // A file refused before the open document was let go leaves the window
     // as it was.
@@ -410,14 +418,19 @@ void CMainFrame::OnExportDxf() {
         return;
     const auto path =
         platform::AskSaveFileName("Экспорт в DXF", {{"DXF", "*.dxf"}}, DocumentFolder(), "dxf");
-    if (path) ExportPlanToDxf(plans.Shown(), *path);
+    if (!path)
+        return;
+    const Work work(*this, "экспорт в DXF");
+    ExportPlanToDxf(plans.Shown(), *path);
 }
 
 void CMainFrame::OnExportPixelCoords() {
     // Only a file is written: the mode, the selection and the modified flag stay.
     const auto path = AskTextFileName(DocumentFolder());
-    if (path)
-        ExportPixelCoordinates(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto), *path);
+    if (!path)
+        return;
+    const Work work(*this, "экспорт координат пикселей");
+    ExportPixelCoordinates(ShownPage(ViewId::LeftPhoto), ShownPage(ViewId::RightPhoto), *path);
 }
 
 bool CMainFrame::OpenStartupDocument(const std::string& typed) {

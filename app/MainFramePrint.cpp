@@ -82,6 +82,9 @@ void CMainFrame::PrintViews(std::vector<ViewId> chosen, bool colour) {
             OnFilePrintSetup();
         return;
     }
+    // Pages of large photos take a while; the user's input meanwhile is
+    // answered as during any work, not run once the pages are out.
+    const Work work(*this, "печать");
     const viewprint::Page page = viewprint::PageOf(printer);
     for (std::size_t i = 0; i < views.size(); ++i) {
         if (i > 0)

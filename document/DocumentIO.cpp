@@ -803,6 +803,10 @@ bool ProjectData::SaveDocument(const std::string& path, bool* declined) {
     PlanManagers* plans = PlanManagersInstance();
     const int pageCount = photos ? static_cast<int>(photos->pages.size()) : 0;
 
+    // The window's events run between the pictures: what the user does
+    // meanwhile must not change the document half written, and a close
+    // comes once the file is complete.
+    const ShellWork work(shell, "сохранение документа");
     SaveProgress progress(shell, pageCount + 1);
     Pump(shell, 11);
     std::string failure;

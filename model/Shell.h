@@ -31,11 +31,17 @@ public:
     virtual Manag* ShownPage(ViewId view) const { return nullptr; }
     virtual void RedrawView(ViewId view) {}
     virtual void RedrawAllViews() {}
-    // Lets pending paint and timer events run, never user input.
+    // Lets pending events run; the user's input is answered as during work
+    // (refused, or held when it closes a window).
     virtual void PumpOneMessage() {}
     // The same also while a batch job holds the redraws: for a job that
     // waits for its worker threads, a few times a second.
     virtual void PumpWhileWaiting() {}
+    // Work that pumps begins and ends (ShellWork): while it runs, a command
+    // is refused with its name ("сохранение документа") and a close waits
+    // for its end. Work inside work is part of the outer one.
+    virtual void BeginWork(const char* what) {}
+    virtual void EndWork() {}
 
     // The Plan view shows the general plan; its gathered nodes and shapes.
     virtual bool IsGeneralPlanShown() const { return false; }
@@ -140,6 +146,18 @@ public:
     virtual void ShowSaveProgress(int range) {}
     virtual void SetSaveProgress(int position) {}
     virtual void CloseSaveProgress() {}
+};
+
+// The span of one piece of work that pumps (Shell::BeginWork).
+class ShellWork {
+public:
+    ShellWork(Shell& shell, const char* what) : shell_(shell) { shell_.BeginWork(what); }
+    ~ShellWork() { shell_.EndWork(); }
+    ShellWork(const ShellWork&) = delete;
+    ShellWork& operator=(const ShellWork&) = delete;
+
+private:
+    Shell& shell_;
 };
 
 Shell& ShellInstance();

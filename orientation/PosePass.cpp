@@ -31,6 +31,8 @@ void PumpMessages(int count) {
         ShellInstance().PumpOneMessage();
 }
 
+constexpr const char* kPassWork = "пересчёт положения камер";
+
 // The partners of a page's photo nodes: on each partner page, its stereo
 // nodes that name this page as theirs, by number and in list order. Built
 // once per page and partner, so finding a partner does not walk a list.
@@ -152,6 +154,12 @@ void CameraModel::ComputePoses() {
     // Without a camera there is nothing to compute with.
     if (!HasCalibration(*this))
         return;
+    // A pass the user sees lets the window's events run, and is work the
+    // window answers for; a batch job that holds the redraws runs it
+    // silently, many times over, in its own progress window.
+    std::optional<ShellWork> work;
+    if (FrameState().bRedraw)
+        work.emplace(ShellInstance(), kPassWork);
     PumpMessages(11);
     // The shown plan's measuring object from the sides entered, where the
     // Plan shows its series (stitched and turned as its points).
@@ -237,9 +245,15 @@ std::string PoseLostWith(CameraModel& camera, const CalibrationRecord& record) {
 }
 
 void CameraModel::RecomputeOrientation(bool withPoses) {
-    if (withPoses)
+    // The lengths alone are measured again at every move of a dragged plan:
+    // no events run in the middle of the drag's own handler.
+    std::optional<ShellWork> work;
+    if (withPoses && FrameState().bRedraw)
+        work.emplace(ShellInstance(), kPassWork);
+    if (withPoses) {
         ComputePoses();
-    PumpMessages(1);
+        PumpMessages(1);
+    }
     if (PhotoSet* photos = PhotoSetInstance()) {
         const std::vector<Manag*> pages(photos->pages.begin(), photos->pages.end());
         for (Manag* page : pages)

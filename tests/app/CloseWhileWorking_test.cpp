@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "tests/app/LoadSteps.h"
+#include "tests/app/SaveSteps.h"
 #include "tests/app/ScenePhotos.h"
 #include "tests/support/ScriptedDialogs.h"
 
 // The user closes a window or clicks a command while the program works:
 // while «Загрузить снимки» loads, while the measuring object is recognised,
-// while a document opens. Nothing crashes, the work ends (a load after the
+// while a document opens or is saved. Nothing crashes, the work ends (a load after the
 // photo in hand) before the close comes, and the save question sees and
 // keeps what was done.
 namespace {
@@ -361,4 +362,81 @@ TEST_F(CloseWhileWorkingTest, ACloseDuringTheOpenComesOnceTheDocumentIsIn) {
     ASSERT_FALSE(closes.photos.empty());
     EXPECT_EQ(closes.photos.back(), 2u);
     EXPECT_EQ(closes.titles.back(), document);
+}
+
+// The window closed while the document is saved after the save question
+// (of the close itself, of «Открыть», of «Новый»), with a click on the
+// toolbar: the click is refused, the save runs to its end, and the window
+// then closes once, without asking again and before any file dialog or the
+// photo dialog of a new document. The file opens in a program started anew.
+TEST_F(CloseWhileWorkingTest, ACloseDuringTheSaveAfterTheQuestionClosesTheWindowOnce) {
+    const QString refusal =
+        QString::fromUtf8("Команда не выполнена: идёт сохранение документа. Дождитесь окончания.");
+    enum class Asker { CloseBox, Open, New };
+    for (Asker asker : {Asker::CloseBox, Asker::Open, Asker::New}) {
+        SCOPED_TRACE(asker == Asker::CloseBox ? "the close box"
+                     : asker == Asker::Open   ? "«Открыть»"
+                                              : "«Новый»");
+        ASSERT_NO_FATAL_FAILURE(StartWithCamera({}));
+        ASSERT_NO_FATAL_FAILURE(ClickLoad({paths[0], paths[1]}));
+        CloseWithEsc(D::BmpPath);
+        messages.Clear();
+        messages.Answer(platform::MsgResult::Yes);
+        const std::string document = folder + "/asked" + std::to_string(int(asker)) + ".mrv";
+
+        // The closes that reach the window past the work's hold.
+        struct Closes : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                count += event->type() == QEvent::Close;
+                return false;
+            }
+        } closes;
+        frame->installEventFilter(&closes);
+        QString shownAtOnce;
+        int steps = 0;
+        {
+            SaveSteps save([&](int, int) {
+                if (steps++ > 0)
+                    return;
+                frame->statusBar()->clearMessage();
+                ASSERT_NO_FATAL_FAILURE(PostClose(frame));
+                auto* bar = frame->findChild<QToolBar*>("Standard");
+                QTest::mouseClick(bar->widgetForAction(frame->ToolAction(57601)), Qt::LeftButton);
+                shownAtOnce = frame->statusBar()->currentMessage();
+            });
+            testenv::ScriptedFileDialogs files;
+            files.answers = {document};
+            switch (asker) {
+                case Asker::CloseBox:
+                    ASSERT_NO_FATAL_FAILURE(PostClose(frame));
+                    QApplication::processEvents();
+                    break;
+                case Asker::Open:
+                    frame->Action(57601)->trigger();
+                    break;
+                case Asker::New:
+                    frame->Action(57600)->trigger();
+                    break;
+            }
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_EQ(files.saves, 1);
+            EXPECT_EQ(files.opens, 0);
+        }
+        frame->removeEventFilter(&closes);
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(shownAtOnce.toStdString(), refusal.toStdString());
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{kQuestion});
+        EXPECT_EQ(closes.count, 1);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_FALSE(frame->IsDialogOpen(D::BmpPath));
+        EXPECT_EQ(PhotoFiles(), FilesOf(2));
+
+        messages.Clear();
+        ASSERT_NO_FATAL_FAILURE(StartWithCamera({"mrv", QString::fromStdString(document)}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(PhotoFiles(), FilesOf(2));
+    }
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -23,16 +24,18 @@
 
 #include "tests/app/LoadSteps.h"
 #include "platform/ui/QtMessageBox.h"
+#include "tests/app/SaveSteps.h"
 #include "tests/app/ScenePhotos.h"
 #include "tests/app/x11/XClient.h"
 #include "tests/support/ScriptedDialogs.h"
 
 // The user closes a window, clicks a toolbar button or presses a key while
-// the program loads photos, recognises the marker or opens a document, and
-// the input comes as it comes from a real window manager, mouse and
-// keyboard: through the X server, from inside the work. A close comes once
-// the work is over (the save question with it), never lost; a click or key
-// is refused at once with the word in the status bar and never runs later.
+// the program loads photos, recognises the marker, opens or saves a document
+// or computes the camera poses, and the input comes as it comes from a real
+// window manager, mouse and keyboard: through the X server, from inside the
+// work. A close comes once the work is over (the save question with it),
+// never lost; a click or key is refused at once with the word in the status
+// bar and never runs later.
 namespace {
 
 constexpr const char* kMake = "Сцена";
@@ -82,6 +85,9 @@ bool Closes(Act act) {
 
 constexpr Act kAll[] = {Act::CloseWindow, Act::CloseDialog, Act::EscInDialog, Act::ClickOpen,
                         Act::ClickOrient, Act::CtrlS,       Act::CtrlZ,       Act::CtrlN};
+// For work that runs in no dialog of its own.
+constexpr Act kInWindow[] = {Act::CloseWindow, Act::ClickOpen, Act::ClickOrient,
+                             Act::CtrlS,       Act::CtrlZ,     Act::CtrlN};
 
 // Runs the event loop as the program runs it, with nothing sent to the X
 // server, until `done` holds or the patience is out.
@@ -283,12 +289,49 @@ protected:
         EXPECT_TRUE(seen.commands.empty()) << "ran: " << seen.commands.front();
     }
 
+    // Work that runs in the main window itself (no dialog of its own)
+    // answered the act: a close comes once the work is over, with the save
+    // question (answered «Отмена») when work is `unsaved`, else closing the
+    // window; a click or key was refused there and then, and nothing ran but
+    // `own`, the commands that started the work.
+    void ExpectAnsweredInWindow(Act act, const Observer& seen,
+                                const testenv::ScriptedFileDialogs& files,
+                                const std::vector<std::string>& own, bool unsaved) {
+        ExpectTakenDuringWork(seen);
+        if (act == Act::CloseWindow) {
+            if (unsaved) {
+                EXPECT_TRUE(WaitFor([&] { return !messages.Texts().empty(); }))
+                    << "the close of the main window was lost";
+                EXPECT_EQ(messages.Texts(), std::vector<std::string>{kQuestion});
+                EXPECT_TRUE(frame->isVisible());
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }))
+                    << "the close of the main window was lost";
+                EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            }
+        } else {
+            EXPECT_GT(seen.refusedDuringWork, 0) << "no word in the status bar during the work";
+            ASSERT_NO_FATAL_FAILURE(Drain());
+            EXPECT_EQ(seen.refusedAfterWork, 0);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_FALSE(frame->IsDialogOpen(D::Orient));
+        }
+        EXPECT_EQ(seen.commands, own);
+        EXPECT_EQ(files.opens + files.saves, 0);
+    }
+
     // «Загрузка снимков» open with the camera chosen, aside of the toolbar.
     void OpenLoadDialog() {
         frame->Action(32776)->trigger();
         ASSERT_TRUE(frame->IsDialogOpen(D::BmpPath));
         ChooseCamera(kMake, kModel, kSerial);
         ASSERT_NO_FATAL_FAILURE(ShowAsideOf(Dialog(D::BmpPath)));
+    }
+    // The first `count` photos loaded with the camera; the dialog closed.
+    void LoadPhotos(std::size_t count) {
+        ASSERT_NO_FATAL_FAILURE(OpenLoadDialog());
+        ASSERT_NO_FATAL_FAILURE(ClickLoad({paths.begin(), paths.begin() + count}));
+        CloseWithEsc(D::BmpPath);
     }
     void ClickLoad(const std::vector<std::string>& files) {
         platform::SetOpenFileNamesHandler(
@@ -438,75 +481,274 @@ TEST_F(InputDuringWorkTest, DuringAnOpen) {
             frame->removeEventFilter(&title);
             ASSERT_TRUE(sent);
             ASSERT_EQ(frame->windowTitle().toStdString(), document);
-            ExpectTakenDuringWork(seen);
-            if (act == Act::CloseWindow) {
-                // Nothing unsaved: the window closes without a question.
-                EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }))
-                    << "the close of the main window was lost";
-                EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-                continue;
-            }
-            EXPECT_GT(seen.refusedDuringWork, 0) << "no word in the status bar during the work";
-            ASSERT_NO_FATAL_FAILURE(Drain());
-            EXPECT_EQ(seen.refusedAfterWork, 0);
-            // The open's own command, seen once it was over, and nothing else.
-            EXPECT_EQ(seen.commands, std::vector<std::string>{opened});
-            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
-            EXPECT_EQ(files.opens + files.saves, 0);
-            EXPECT_FALSE(frame->IsDialogOpen(D::Orient));
+            // Nothing unsaved: a close closes the window without a question.
+            // The open's own command is seen once it is over.
+            ASSERT_NO_FATAL_FAILURE(ExpectAnsweredInWindow(act, seen, files, {opened}, false));
             EXPECT_EQ(frame->photoSet.pages.size(), 4u);
         }
     }
 }
 
-// A message the load shows while it runs (a photo chosen twice) is a window
-// of the work: a click on its button, or Return, answers it as ever, and the
-// load goes on.
+// As the save begins and once every stream is written (the save makes no
+// pause after that), each act of the main window. The save runs to its end
+// whatever comes, and a close then closes the saved window without a
+// question; the file holds the whole document.
+TEST_F(InputDuringWorkTest, DuringASave) {
+    const QString refusal =
+        QString::fromUtf8("Команда не выполнена: идёт сохранение документа. Дождитесь окончания.");
+    int saves = 0;
+    for (bool written : {false, true}) {
+        for (Act act : kInWindow) {
+            SCOPED_TRACE(std::string(Name(act)) +
+                         (written ? " once the streams are written" : " as the save begins"));
+            ASSERT_NO_FATAL_FAILURE(StartShown());
+            ASSERT_NO_FATAL_FAILURE(LoadPhotos(4));
+            const std::string save = frame->Action(32779)->text().toStdString();
+            const std::string document = folder + "/saved" + std::to_string(++saves) + ".mrv";
+            messages.Clear();
+            testenv::ScriptedFileDialogs files;
+            Observer seen(*frame, refusal);
+            bool sent = false;
+            {
+                SaveSteps steps([&](int position, int last) {
+                    if (!sent && (!written || position == last)) {
+                        sent = true;
+                        Send(act, frame, seen);
+                    }
+                });
+                // The file dialog comes before the save, and is no part of it.
+                testenv::ScriptedFileDialogs naming;
+                naming.answers = {document};
+                frame->Action(32779)->trigger();
+                ASSERT_EQ(naming.saves, 1);
+                ASSERT_EQ(naming.opens, 0);
+            }
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(frame->windowTitle().toStdString(), document);
+            ASSERT_NO_FATAL_FAILURE(ExpectAnsweredInWindow(act, seen, files, {save}, false));
+            if (act != Act::CloseWindow)
+                continue;
+            ASSERT_NO_FATAL_FAILURE(StartShown({"mrv", QString::fromStdString(document)}));
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_EQ(Observer(*frame, {}).Photos(), 4u);
+        }
+    }
+}
+
+// The main window closed again, and «Открыть» clicked, while the save that
+// answered its first close («Да» to the question) runs: the click is
+// refused, the save runs to its end and the window closes once. When the
+// save fails the window stays as it was, and the second close comes after
+// the save: the question once more («Отмена»).
+TEST_F(InputDuringWorkTest, DuringTheSaveOfTheClosesQuestion) {
+    const QString refusal =
+        QString::fromUtf8("Команда не выполнена: идёт сохранение документа. Дождитесь окончания.");
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save succeeds");
+        ASSERT_NO_FATAL_FAILURE(StartShown());
+        ASSERT_NO_FATAL_FAILURE(LoadPhotos(2));
+        const std::string document = folder + (fails ? "/missing/closed.mrv" : "/closed.mrv");
+        messages.Clear();
+        messages.Answer(platform::MsgResult::Yes);
+        if (fails) {
+            messages.Answer(platform::MsgResult::Ok);  // the save's failure
+            messages.Answer(platform::MsgResult::Cancel);
+        }
+        testenv::ScriptedFileDialogs files;
+        files.answers = {document};
+        // The closes that reach the window past the work's hold.
+        struct Closes : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                count += event->type() == QEvent::Close;
+                return false;
+            }
+        } closes;
+        frame->installEventFilter(&closes);
+        Observer seen(*frame, refusal);
+        bool sent = false;
+        SaveSteps steps([&](int, int) {
+            if (sent)
+                return;
+            sent = true;
+            Send(Act::CloseWindow, frame, seen);
+            x.Click(Centre(ToolButton(57601)));
+        });
+        x.Close(frame->winId());
+        const std::size_t told = fails ? 3 : 1;
+        EXPECT_TRUE(WaitFor([&] {
+            return sent && messages.Texts().size() >= told && (fails || !frame->isVisible());
+        })) << "the window neither closed nor asked again";
+        ASSERT_TRUE(sent);
+        ExpectTakenDuringWork(seen);
+        EXPECT_GT(seen.refusedDuringWork, 0) << "no word in the status bar during the save";
+        EXPECT_TRUE(seen.commands.empty()) << "ran: " << seen.commands.front();
+        EXPECT_EQ(files.saves, 1);
+        EXPECT_EQ(files.opens, 0);
+        const std::vector<std::string> texts = messages.Texts();
+        ASSERT_EQ(texts.size(), told);
+        EXPECT_EQ(texts.front(), kQuestion);
+        if (!fails) {
+            EXPECT_EQ(closes.count, 1);
+            frame->removeEventFilter(&closes);
+            messages.Clear();
+            ASSERT_NO_FATAL_FAILURE(StartShown({"mrv", QString::fromStdString(document)}));
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            EXPECT_EQ(Observer(*frame, {}).Photos(), 2u);
+            continue;
+        }
+        EXPECT_EQ(texts[1].rfind("Документ не сохранен", 0), 0u) << texts[1];
+        EXPECT_EQ(texts[2], kQuestion);
+        EXPECT_EQ(closes.count, 2);
+        ASSERT_NO_FATAL_FAILURE(Drain());
+        EXPECT_EQ(seen.refusedAfterWork, 0);
+        EXPECT_TRUE(frame->isVisible());
+        ASSERT_NE(frame->windowHandle(), nullptr);
+        EXPECT_NE(frame->windowHandle()->handle(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(document));
+        frame->removeEventFilter(&closes);
+    }
+}
+
+// While the camera poses are computed again (D on the left photo), each act
+// of the main window, at the first events the pass lets run. A close comes
+// once the pass is over, with the question for the unsaved photos.
+TEST_F(InputDuringWorkTest, DuringThePosePass) {
+    const QString refusal = QString::fromUtf8(
+        "Команда не выполнена: идёт пересчёт положения камер. Дождитесь окончания.");
+    for (Act act : kInWindow) {
+        SCOPED_TRACE(Name(act));
+        ASSERT_NO_FATAL_FAILURE(StartShown());
+        ASSERT_NO_FATAL_FAILURE(LoadPhotos(4));
+        ASSERT_NO_FATAL_FAILURE(RecogniseMarkers());
+        messages.Clear();
+        messages.Answer(platform::MsgResult::Cancel);
+        testenv::ScriptedFileDialogs files;
+        Observer seen(*frame, refusal);
+        bool sent = false;
+        QMetaObject::invokeMethod(
+            frame,
+            [&] {
+                sent = true;
+                Send(act, frame, seen);
+            },
+            Qt::QueuedConnection);
+        Keys(Qt::Key_D, {}, ViewId::LeftPhoto);
+        ASSERT_TRUE(sent);
+        ASSERT_NO_FATAL_FAILURE(ExpectAnsweredInWindow(act, seen, files, {}, true));
+        for (Manag* page : frame->photoSet.pages)
+            EXPECT_NE(page->FindOrientir(), nullptr);
+    }
+}
+
+// An export computes without a pause: what the user does while it runs
+// (sent here as its file is chosen) is answered at its end as during it. A
+// close comes after it, with the question for the unsaved photos.
+TEST_F(InputDuringWorkTest, DuringAnExport) {
+    struct Export {
+        int command;
+        const char* name;
+        const char* file;
+    };
+    const Export exports[] = {{32788, "экспорт в DXF", "plan.dxf"},
+                              {32790, "экспорт координат пикселей", "pixels.txt"}};
+    int n = 0;
+    for (const Export& e : exports) {
+        const QString refusal = QString::fromUtf8("Команда не выполнена: идёт ") +
+                                QString::fromUtf8(e.name) +
+                                QString::fromUtf8(". Дождитесь окончания.");
+        for (Act act : kInWindow) {
+            SCOPED_TRACE(std::string(e.name) + ", " + Name(act));
+            ASSERT_NO_FATAL_FAILURE(StartShown());
+            ASSERT_NO_FATAL_FAILURE(LoadPhotos(2));
+            const std::string command = frame->Action(e.command)->text().toStdString();
+            const std::string file = folder + "/" + std::to_string(++n) + e.file;
+            messages.Clear();
+            messages.Answer(platform::MsgResult::Cancel);
+            Observer seen(*frame, refusal);
+            int asked = 0;
+            const platform::OpenFileHandler previous =
+                platform::SetOpenFileHandler([&](const platform::OpenFileRequest&) {
+                    // A second dialog would be a command run after the export.
+                    if (++asked > 1)
+                        return std::optional<std::string>();
+                    Send(act, frame, seen);
+                    return std::optional<std::string>(file);
+                });
+            frame->Action(e.command)->trigger();
+            platform::SetOpenFileHandler(previous);
+            EXPECT_EQ(asked, 1);
+            EXPECT_TRUE(std::filesystem::exists(file));
+            testenv::ScriptedFileDialogs files;
+            ASSERT_NO_FATAL_FAILURE(ExpectAnsweredInWindow(act, seen, files, {command}, true));
+        }
+    }
+}
+
+// A message the work shows while it runs (the load: a photo chosen twice;
+// the save: a folder that is not there) is a window of the work: a click on
+// its button, or Return, answers it as ever, and the work goes on to its
+// end.
 TEST_F(InputDuringWorkTest, AMessageOfTheWorkTakesItsClickAndKey) {
     const platform::MessageBoxHandler recorder = platform::SetMessageBoxHandler({});
     platform::InstallQtMessageBoxHandler();
-    for (bool byKey : {false, true}) {
-        SCOPED_TRACE(byKey ? "Return" : "a click on its button");
-        ASSERT_NO_FATAL_FAILURE(StartShown());
-        ASSERT_NO_FATAL_FAILURE(OpenLoadDialog());
-        int boxes = 0;
-        bool outOfPatience = false;
-        struct Boxes : QObject {
-            std::function<void(QMessageBox*)> shown;
-            bool eventFilter(QObject* watched, QEvent* event) override {
-                if (event->type() == QEvent::Show)
-                    if (auto* box = qobject_cast<QMessageBox*>(watched))
-                        shown(box);
-                return false;
-            }
-        } watch;
-        watch.shown = [&](QMessageBox* box) {
-            ++boxes;
-            EXPECT_TRUE(frame->Busy());
-            QTimer::singleShot(0, box, [&, box] {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-                if (byKey) {
-                    x.Key(box->winId(), "Return", false);
-                } else {
-                    const QPoint at = Centre(box->defaultButton());
-                    EXPECT_EQ(x.WindowAt(at), box->winId());
-                    x.Click(at);
+    for (bool save : {false, true}) {
+        for (bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(save ? "the save's message, " : "the load's message, ") +
+                         (byKey ? "Return" : "a click on its button"));
+            ASSERT_NO_FATAL_FAILURE(StartShown());
+            if (save)
+                ASSERT_NO_FATAL_FAILURE(LoadPhotos(2));
+            else
+                ASSERT_NO_FATAL_FAILURE(OpenLoadDialog());
+            int boxes = 0;
+            bool outOfPatience = false;
+            struct Boxes : QObject {
+                std::function<void(QMessageBox*)> shown;
+                bool eventFilter(QObject* watched, QEvent* event) override {
+                    if (event->type() == QEvent::Show)
+                        if (auto* box = qobject_cast<QMessageBox*>(watched))
+                            shown(box);
+                    return false;
                 }
-            });
-            // A box that took neither would hold the test.
-            QTimer::singleShot(kPatienceMs, box, [&, box] {
-                outOfPatience = true;
-                box->done(QMessageBox::Cancel);
-            });
-        };
-        qApp->installEventFilter(&watch);
-        ASSERT_NO_FATAL_FAILURE(ClickLoad({paths[0], paths[0], paths[1]}));
-        qApp->removeEventFilter(&watch);
-        EXPECT_EQ(boxes, 1);
-        EXPECT_FALSE(outOfPatience) << "the message took neither click nor key";
-        EXPECT_EQ(Observer(*frame, {}).Photos(), 2u);
-        EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty())
-            << frame->statusBar()->currentMessage().toStdString();
+            } watch;
+            watch.shown = [&](QMessageBox* box) {
+                ++boxes;
+                EXPECT_TRUE(frame->Busy());
+                QTimer::singleShot(0, box, [&, box] {
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                    if (byKey) {
+                        x.Key(box->winId(), "Return", false);
+                    } else {
+                        const QPoint at = Centre(box->defaultButton());
+                        EXPECT_EQ(x.WindowAt(at), box->winId());
+                        x.Click(at);
+                    }
+                });
+                // A box that took neither would hold the test.
+                QTimer::singleShot(kPatienceMs, box, [&, box] {
+                    outOfPatience = true;
+                    box->done(QMessageBox::Cancel);
+                });
+            };
+            const std::string nowhere = folder + "/missing/saved.mrv";
+            qApp->installEventFilter(&watch);
+            if (save) {
+                testenv::ScriptedFileDialogs naming;
+                naming.answers = {nowhere};
+                frame->Action(32779)->trigger();
+            } else {
+                ASSERT_NO_FATAL_FAILURE(ClickLoad({paths[0], paths[0], paths[1]}));
+            }
+            qApp->removeEventFilter(&watch);
+            EXPECT_EQ(boxes, 1);
+            EXPECT_FALSE(outOfPatience) << "the message took neither click nor key";
+            EXPECT_FALSE(frame->Busy());
+            EXPECT_EQ(Observer(*frame, {}).Photos(), 2u);
+            EXPECT_FALSE(std::filesystem::exists(nowhere));
+            EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty())
+                << frame->statusBar()->currentMessage().toStdString();
+        }
     }
     platform::SetMessageBoxHandler(recorder);
 }
