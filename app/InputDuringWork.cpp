@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -54,6 +55,29 @@ void InputDuringWork::WorkBegins() {
     modalBefore_ = QApplication::activeModalWidget();
 }
 
+void InputDuringWork::WorkEnds() {
+    auto held = std::move(heldReleases_);
+    heldReleases_.clear();
+    for (auto& [receiver, event] : held)
+        if (receiver)
+            QCoreApplication::postEvent(receiver, event.release());
+}
+
+bool InputDuringWork::AnswerRelease(QObject* watched, QEvent* event) {
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+    if (refusedButtons_ & button) {
+        // Also after the work: the widget never had the press.
+        refusedButtons_ &= ~button;
+        return true;
+    }
+    if (!frame_.Busy() || OpenedByTheWork(WidgetOf(watched)))
+        return false;
+    // The same event comes to the platform window first, then to its
+    // widget: held at the first, it never reaches the second.
+    heldReleases_.emplace_back(watched, event->clone());
+    return true;
+}
+
 bool InputDuringWork::OpenedByTheWork(const QWidget* target) const {
     const QWidget* modal = QApplication::activeModalWidget();
     if (!target || !modal || modal == modalBefore_)
@@ -91,6 +115,8 @@ bool InputDuringWork::HoldClose(QObject* watched, QEvent* event) {
 }
 
 bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease)
+        return AnswerRelease(watched, event);
     if (!frame_.Busy())
         return false;
     bool press = false;
@@ -113,7 +139,6 @@ bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             break;
         case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
@@ -147,6 +172,8 @@ bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
         frame_.HoldClose(*window);
         return true;
     }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        refusedButtons_ |= static_cast<QMouseEvent*>(event)->button();
     frame_.RefusedWhileBusy();
     return true;
 }

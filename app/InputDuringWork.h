@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class CMainFrame;
 class QWidget;
 
@@ -21,6 +25,8 @@ public:
     // The frame turns busy: the modal window open now (the dialog a command
     // ran from) takes no input until the work is over.
     void WorkBegins();
+    // The frame is no longer busy: the releases held for it go out now.
+    void WorkEnds();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +37,14 @@ private:
     // True when Esc in `window` is its close box: the dialogs that run work.
     bool ClosesOnEsc(const QWidget* window) const;
 
+    // A release during the work: dropped with the press it follows, held
+    // when its press came before the work (a slider or a view being
+    // dragged), which would otherwise never end.
+    bool AnswerRelease(QObject* watched, QEvent* event);
+
     CMainFrame& frame_;
     QPointer<QWidget> modalBefore_;
+    // The buttons whose press the work refused.
+    Qt::MouseButtons refusedButtons_ = Qt::NoButton;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> heldReleases_;
 };

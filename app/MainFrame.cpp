@@ -537,6 +537,8 @@ void CMainFrame::Pump() {
     ++pumpDepth_;
     QCoreApplication::processEvents();
     --pumpDepth_;
+    if (!Busy())
+        inputDuringWork_->WorkEnds();
     PostHeldCloses();
 }
 
@@ -561,6 +563,8 @@ void CMainFrame::EndWork() {
         workName_ = nullptr;
         QApplication::restoreOverrideCursor();
     }
+    if (!Busy())
+        inputDuringWork_->WorkEnds();
     PostHeldCloses();
 }
 

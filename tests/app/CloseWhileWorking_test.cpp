@@ -440,3 +440,41 @@ TEST_F(CloseWhileWorkingTest, ACloseDuringTheSaveAfterTheQuestionClosesTheWindow
         EXPECT_EQ(PhotoFiles(), FilesOf(2));
     }
 }
+
+// A button pressed before the work and let go during it: the release comes
+// once the work is over, so the drag it began ends (a view panned with the
+// middle button stops, its pointer back to the arrow). A press refused
+// during the work takes its release with it: the widget gets neither.
+TEST_F(CloseWhileWorkingTest, AReleaseDuringTheWorkEndsTheDragItsPressBegan) {
+    ViewWidget* plan = View(ViewId::Plan);
+    const QPoint at = plan->rect().center();
+    QTest::mousePress(plan, Qt::MiddleButton, {}, at);
+    ASSERT_TRUE(plan->IsPanning());
+    std::vector<std::string> commands;
+    bool armed = false;
+    for (QAction* action : frame->findChildren<QAction*>())
+        QObject::connect(action, &QAction::triggered, frame, [&, action] {
+            if (armed)
+                commands.push_back(action->text().toStdString());
+        });
+    QWidget* orient = nullptr;
+    {
+        LoadSteps steps([&](int done) {
+            if (done != 1)
+                return;
+            armed = true;
+            QTest::mouseRelease(plan, Qt::MiddleButton, {}, at);
+            auto* bar = frame->findChild<QToolBar*>("Standard");
+            orient = bar->widgetForAction(frame->ToolAction(32775));
+            QTest::mousePress(orient, Qt::LeftButton);
+        });
+        ASSERT_NO_FATAL_FAILURE(ClickLoad(paths));
+    }
+    QTest::mouseRelease(orient, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(plan->IsPanning());
+    EXPECT_EQ(plan->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(commands.empty()) << "ran: " << commands.front();
+    EXPECT_FALSE(frame->IsDialogOpen(D::Orient));
+    EXPECT_EQ(PhotoFiles(), FilesOf(kPhotos));
+}
