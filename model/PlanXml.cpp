@@ -136,8 +136,8 @@ std::string PlanManagers::BuildPlanXml() {
         // with the numbers their pages have today.
         std::string waiting;
         for (auto& plan : plans_)
-            for (const ManagPlan::WaitingObject& object : plan->waitingObjects)
-                waiting += ManagPlan::TextWithPagesNow(object) + '\n';
+            for (const std::string& object : plan->WaitingTextsNow())
+                waiting += object + '\n';
         if (!waiting.empty()) {
             const std::size_t end = text.rfind("</name>");
             if (end != std::string::npos)
@@ -265,8 +265,9 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             // Named as it is read, with the values it takes; an angle whose
             // arrows were damaged is named as it was drawn, not as the
             // rounding arc the default makes of it.
-            const std::string kind = type == "Arc1" ? DrawingKindInWords(xml, stored, type)
-                                                    : DrawingKindInWords(*taken.xml, taken.el, type);
+            const std::string kind = type == "Arc1"
+                                         ? DrawingKindInWords(xml, stored, type)
+                                         : DrawingKindInWords(*taken.xml, taken.el, type);
             for (const std::string& replaced : checked.replaced)
                 ++skipped[plan + kind + ", " + replaced + "; так и будет сохранено"];
             const XmlDoc& doc = *taken.xml;
@@ -333,8 +334,8 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                 const bool incomplete = why.rfind("неполный объект", 0) == 0;
                 if (incomplete && WaitsForItsPoints(doc, el, looked, pageOf)) {
                     const std::string object = TextOf(doc, el);
-                    partial.waitingObjects.push_back(
-                        {object, ManagPlan::PagesNamed(object, pageOf)});
+                    partial.AddWaitingObject({object, ManagPlan::PagesNamed(object, pageOf)},
+                                             looked);
                     ++skipped[plan + PlanObjectInWords(doc, el) +
                               ": его точки есть на снимках, но ещё не нанесены на план (снимок "
                               "без положения или моно точка не на земле); объект не показан, "
