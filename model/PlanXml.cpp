@@ -126,6 +126,9 @@ std::vector<std::string> ManagPlan::ReadPlanXml(const std::string& text) {
 }
 
 std::string PlanManagers::BuildPlanXml() {
+    // The general plan's own drawing measures its parts as they are now: a
+    // part changed while another plan was shown is taken again first.
+    general_->TakeStaleParts();
     try {
         XmlDoc xml;
         xml.CreateRoot("name");
@@ -232,6 +235,13 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
     // part's point have nothing to hang on: they are kept as read.
     const bool unshown = which == Which::General && general_->Parts().empty();
     int kept = 0;
+    // The drawings taken, with how a loss names them.
+    struct Taken {
+        ManagPlan* plan;
+        Shape* shape;
+        std::string named;
+    };
+    std::vector<Taken> readShapes;
     try {
         for (const XmlRange& stored : xml.FindChildren(xml.RootRange(), "Object")) {
             int series = 1;
@@ -322,6 +332,7 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                     ++skipped[plan + what +
                               ": нет точки, на которой он стоял; он оставлен на своем "
                               "месте и так будет сохранен"];
+                readShapes.push_back({general_, general_->drawList.back(), plan + kind});
                 continue;
             }
             ManagPlan& partial = *plans_[series];
@@ -329,6 +340,8 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             partial.lookups = pageOf ? &looked : nullptr;
             const bool read = partial.ReadPlanObject(doc, el, type, &why);
             partial.lookups = nullptr;
+            if (read)
+                readShapes.push_back({&partial, partial.drawList.back(), plan + kind});
             if (!read) {
                 // A reader's own reason names the part it failed on.
                 const bool incomplete = why.rfind("неполный объект", 0) == 0;
@@ -349,6 +362,17 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                           " — объект не показан и при сохранении не будет записан";
                 ++skipped[plan + why];
             }
+        }
+        // A figure stored with a drawing that measures another (a curve's
+        // length) is what it measures, whatever the file says: read whole,
+        // the plan has what it measures.
+        for (const Taken& t : readShapes) {
+            // The general plan's drawing measures what it shows: its parts'
+            // drawings with its own.
+            ShapeList& shown = t.plan == general_ ? general_->GatherShapes() : t.plan->drawList;
+            const std::string changed = ShapeRegistry::CheckReadFigure(*t.shape, shown);
+            if (!changed.empty())
+                ++skipped[t.named + ", " + changed + "; так и будет сохранено"];
         }
     } catch (const Err& e) {
         // A text that is not even a Plan (no tags): a saved document always
