@@ -366,10 +366,13 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
         // A figure stored with a drawing that measures another (a curve's
         // length) is what it measures, whatever the file says: read whole,
         // the plan has what it measures.
+        // The general plan's drawing measures what it shows: its parts'
+        // drawings with its own, gathered once.
+        ShapeList* gathered = nullptr;
         for (const Taken& t : readShapes) {
-            // The general plan's drawing measures what it shows: its parts'
-            // drawings with its own.
-            ShapeList& shown = t.plan == general_ ? general_->GatherShapes() : t.plan->drawList;
+            if (t.plan == general_ && !gathered)
+                gathered = &general_->GatherShapes();
+            ShapeList& shown = t.plan == general_ ? *gathered : t.plan->drawList;
             const std::string changed = ShapeRegistry::CheckReadFigure(*t.shape, shown);
             if (!changed.empty())
                 ++skipped[t.named + ", " + changed + "; так и будет сохранено"];
