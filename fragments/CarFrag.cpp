@@ -503,6 +503,7 @@ CarFrag* CarFrag::LoadXml(const XmlDoc& xml, XmlRange el, Manag* manager, DocSto
     const char* names[3] = {"pered", "center", "zad"};
     const char* what[3] = {"передняя часть", "средняя часть", "задняя часть"};
     std::unique_ptr<BmpRectFrag>* pieces[3] = {&car->pered, &car->center, &car->zad};
+    bool stored[3] = {};  // the piece's series
     for (int i = 0; i < 3; ++i) {
         const auto holders = xml.FindChildren(el, names[i]);
         const auto elements = holders.empty() ? std::vector<XmlRange>{}
@@ -510,6 +511,7 @@ CarFrag* CarFrag::LoadXml(const XmlDoc& xml, XmlRange el, Manag* manager, DocSto
         if (elements.empty())
             throw Err(std::string("нет части \"") + what[i] + "\"");
         BmpRectFrag* piece = nullptr;
+        stored[i] = !xml.FindChildren(elements.front(), "orientNumber").empty();
         try {
             piece = BmpRectFrag::LoadXml(xml, elements.front(), nullptr, storage);
         } catch (const Err& e) {
@@ -537,6 +539,11 @@ CarFrag* CarFrag::LoadXml(const XmlDoc& xml, XmlRange el, Manag* manager, DocSto
     car->Place();
     if (hasSeries)
         car->orientNumber = static_cast<int>(series);
+    // A piece stored without its series (or with one the reader set
+    // aside) takes the car's.
+    for (int i = 0; i < 3; ++i)
+        if (!stored[i])
+            (*pieces[i])->orientNumber = car->orientNumber;
     car->bPlan = true;
     car->FollowAnchorNodes();
     return car.release();

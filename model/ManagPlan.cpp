@@ -267,8 +267,7 @@ void ManagPlan::AddNodePair(Point3D p, int number, int page1, int page2, MapNode
     }
     nodeList.PushBack(node);
     // A drawing waiting for this point comes with it.
-    if (!waitingObjects.empty())
-        TakeWaitingObjects();
+    TakeWaitingFor(*node);
 }
 
 void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
@@ -288,8 +287,7 @@ void ManagPlan::AddMonoNode(Point3D p, int page, MapNodeMono* photoMono) {
     nodeList.PushBack(node);
     if (indexed_)
         monoIndex_.emplace(photoMono, node);
-    if (!waitingObjects.empty())
-        TakeWaitingObjects();
+    TakeWaitingFor(*node);
 }
 
 void ManagPlan::IndexMoves(bool on) {
@@ -369,7 +367,7 @@ MapNode* ManagPlan::FindNodeByNumber(int number, int page1, int page2) const {
         }
     }
     if (lookups)
-        lookups->push_back({number, page1, page2, 0, found != nullptr});
+        lookups->push_back({PointLookup::Kind::Pair, number, page1, page2, 0, found != nullptr});
     return found;
 }
 
@@ -377,7 +375,7 @@ MapNode* ManagPlan::FindCorner(int id, const PointD*, int) const {
     Orientir* o = FirstOrientir(nodeList);
     MapNode* found = o ? o->CornerById(id) : nullptr;
     if (lookups)
-        lookups->push_back({id, 0, 0, 0, found != nullptr});
+        lookups->push_back({PointLookup::Kind::Corner, id, 0, 0, 0, found != nullptr});
     return found;
 }
 
@@ -391,7 +389,7 @@ MapNodeMono* ManagPlan::FindMonoByNumber(int number, int page) const {
         }
     }
     if (lookups)
-        lookups->push_back({number, 0, 0, page, found != nullptr});
+        lookups->push_back({PointLookup::Kind::Mono, number, 0, 0, page, found != nullptr});
     return found;
 }
 
@@ -400,9 +398,9 @@ MapNodeMono* ManagPlan::FindMonoByNumber(int number, int page) const {
 namespace {
 
 // The elements of a stored drawing that hold a page number.
-constexpr const char* kPageElements[] = {"page1",  "page2",  "page3",        "page1a",
-                                         "page2a", "page1b", "page2b",       "managNumbera",
-                                         "managNumberb"};
+constexpr const char* kPageElements[] = {"page1",  "page2",        "page3",
+                                         "page1a", "page2a",       "page1b",
+                                         "page2b", "managNumbera", "managNumberb"};
 
 // Each page number the text names, with its place: `at` its first
 // character, `size` its length.
@@ -426,8 +424,8 @@ void ForEachPageNamed(const std::string& text, Visit&& visit) {
 
 }  // namespace
 
-std::map<int, const Manag*> ManagPlan::PagesNamed(
-    const std::string& text, const std::function<const Manag*(int)>& pageOf) {
+std::map<int, const Manag*> ManagPlan::PagesNamed(const std::string& text,
+                                                  const std::function<const Manag*(int)>& pageOf) {
     std::map<int, const Manag*> pages;
     ForEachPageNamed(text, [&](std::size_t, std::size_t, int number) {
         if (const Manag* page = pageOf(number))
@@ -451,14 +449,153 @@ std::string ManagPlan::TextWithPagesNow(const WaitingObject& object) {
     return text;
 }
 
+void ManagPlan::AddWaitingObject(WaitingObject object, const std::vector<PointLookup>& looked) {
+    // Keys made now stand on the page numbers of now.
+    if (WaitingPagesRenumbered())
+        waitingRescan_ = true;
+    Waiting& w = waiting_.emplace_back();
+    w.object = std::move(object);
+    w.id = nextWaitingId_++;
+    waitingById_.emplace(w.id, std::prev(waiting_.end()));
+    for (const auto& [number, page] : w.object.pages) {
+        auto [at, made] = waitingPages_.try_emplace(page, page->pageNumber, 0);
+        ++at->second.second;
+    }
+    KeyWaiting(w, looked);
+    nodesSeen_ = nodeList.size();
+}
+
+std::vector<std::string> ManagPlan::WaitingTextsNow() const {
+    std::vector<std::string> texts;
+    texts.reserve(waiting_.size());
+    for (const Waiting& w : waiting_)
+        texts.push_back(TextWithPagesNow(w.object));
+    return texts;
+}
+
+void ManagPlan::KeyWaiting(Waiting& w, const std::vector<PointLookup>& looked) {
+    ++w.keyed;
+    waitingAnyNode_.erase(w.id);
+    bool keyed = false;
+    for (const PointLookup& l : looked) {
+        if (l.found)
+            continue;
+        WaitKey key{l.kind, l.number, 0, 0};
+        if (l.kind == PointLookup::Kind::Pair) {
+            key.a = l.page1;
+            key.b = l.page2;
+        } else if (l.kind == PointLookup::Kind::Mono) {
+            key.a = l.monoPage;
+        } else {
+            waitingCorners_.insert(l.number);
+        }
+        waitingByPoint_[key].push_back({w.id, w.keyed});
+        keyed = true;
+    }
+    // Not taken though every point was found: no point tells when it may
+    // be, so every node tries it, as every node tried every drawing before.
+    if (!keyed)
+        waitingAnyNode_.insert(w.id);
+}
+
+void ManagPlan::ForgetWaiting(std::list<Waiting>::iterator it) {
+    for (const auto& [number, page] : it->object.pages) {
+        const auto at = waitingPages_.find(page);
+        if (at != waitingPages_.end() && --at->second.second <= 0)
+            waitingPages_.erase(at);
+    }
+    waitingAnyNode_.erase(it->id);
+    waitingById_.erase(it->id);
+    waiting_.erase(it);
+    if (waiting_.empty()) {
+        waitingByPoint_.clear();
+        waitingCorners_.clear();
+    }
+}
+
+bool ManagPlan::WaitingPagesRenumbered() const {
+    return std::any_of(waitingPages_.begin(), waitingPages_.end(),
+                       [](const auto& p) { return p.first->pageNumber != p.second.first; });
+}
+
+void ManagPlan::TakeWaitingFor(const MapNode& node) {
+    if (waiting_.empty())
+        return;
+    // Nodes come and go, and change their numbers, by other ways too: then
+    // every drawing is tried once, as the keys may name other nodes now.
+    const bool othersChanged = nodeList.size() != nodesSeen_ + 1;
+    nodesSeen_ = nodeList.size();
+    if (othersChanged || waitingRescan_ || WaitingPagesRenumbered()) {
+        RetryWaiting(nullptr);
+        return;
+    }
+    std::vector<std::uint64_t> woken;
+    auto wake = [&](const WaitKey& key) {
+        const auto it = waitingByPoint_.find(key);
+        if (it == waitingByPoint_.end())
+            return;
+        for (const WaitEntry& e : it->second) {
+            const auto w = waitingById_.find(e.id);
+            if (w != waitingById_.end() && w->second->keyed == e.keyed)
+                woken.push_back(e.id);
+        }
+        waitingByPoint_.erase(it);
+    };
+    // The lookups a reader makes: any node by number and pair, a mono point
+    // by number and page.
+    wake({PointLookup::Kind::Pair, node.number, node.page1, node.page2});
+    if (const auto* mono = dynamic_cast<const MapNodeMono*>(&node))
+        wake({PointLookup::Kind::Mono, mono->number, mono->photoPage, 0});
+    // A corner is not a node added: whether it is there now is asked.
+    for (auto it = waitingCorners_.begin(); it != waitingCorners_.end();) {
+        const int id = *it;
+        if (!FindCorner(id, nullptr)) {
+            ++it;
+            continue;
+        }
+        it = waitingCorners_.erase(it);
+        wake({PointLookup::Kind::Corner, id, 0, 0});
+    }
+    woken.insert(woken.end(), waitingAnyNode_.begin(), waitingAnyNode_.end());
+    if (woken.empty())
+        return;
+    std::sort(woken.begin(), woken.end());
+    woken.erase(std::unique(woken.begin(), woken.end()), woken.end());
+    RetryWaiting(&woken);
+}
+
 int ManagPlan::TakeWaitingObjects() {
+    return RetryWaiting(nullptr);
+}
+
+int ManagPlan::RetryWaiting(const std::vector<std::uint64_t>* ids) {
+    if (!ids) {
+        // Every drawing is keyed afresh, on the numbers of now.
+        waitingByPoint_.clear();
+        waitingCorners_.clear();
+        waitingAnyNode_.clear();
+        for (auto& [page, at] : waitingPages_)
+            at.first = page->pageNumber;
+        waitingRescan_ = false;
+        nodesSeen_ = nodeList.size();
+    }
+    // In the order read, as the drawings were tried before.
+    std::vector<std::list<Waiting>::iterator> order;
+    if (ids) {
+        for (std::uint64_t id : *ids)
+            if (const auto at = waitingById_.find(id); at != waitingById_.end())
+                order.push_back(at->second);
+    } else {
+        for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+            order.push_back(it);
+    }
     int taken = 0;
-    for (auto it = waitingObjects.begin(); it != waitingObjects.end();) {
+    for (const auto it : order) {
         Shape* shape = nullptr;
         std::vector<PointLookup> looked;
         try {
             XmlDoc xml;
-            xml.LoadString(TextWithPagesNow(*it));
+            xml.LoadString(TextWithPagesNow(it->object));
             const XmlRange el = xml.RootRange();
             std::string type;
             xml.AttributeValue(el, "type", type);
@@ -471,39 +608,43 @@ int ManagPlan::TakeWaitingObjects() {
         }
         lookups = nullptr;
         // Only every point it names found puts it where it was drawn.
-        const bool whole = std::all_of(looked.begin(), looked.end(),
-                                       [](const PointLookup& l) { return l.found; });
+        const bool whole =
+            std::all_of(looked.begin(), looked.end(), [](const PointLookup& l) { return l.found; });
         if (shape && !whole) {
             drawList.Erase(std::prev(drawList.end()));
             delete shape;
             shape = nullptr;
         }
         if (!shape) {
-            ++it;
+            KeyWaiting(*it, looked);
             continue;
         }
         ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *shape, *this);
         ShapeRegistry::RunHook(ShapeRegistry::Hook::MeasureOnPlan, *shape, *this);
         AddToEveryStep(*shape);
-        it = waitingObjects.erase(it);
+        ForgetWaiting(it);
         ++taken;
     }
     return taken;
 }
 
 int ManagPlan::CountWaitingOfPhoto(const Manag& page) const {
-    return static_cast<int>(
-        std::count_if(waitingObjects.begin(), waitingObjects.end(), [&](const WaitingObject& w) {
-            return std::any_of(w.pages.begin(), w.pages.end(),
-                               [&](const auto& p) { return p.second == &page; });
-        }));
+    return static_cast<int>(std::count_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
+        return std::any_of(w.object.pages.begin(), w.object.pages.end(),
+                           [&](const auto& p) { return p.second == &page; });
+    }));
 }
 
 void ManagPlan::DropWaitingOfPhoto(const Manag& page) {
-    std::erase_if(waitingObjects, [&](const WaitingObject& w) {
-        return std::any_of(w.pages.begin(), w.pages.end(),
-                           [&](const auto& p) { return p.second == &page; });
-    });
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const auto& pages = it->object.pages;
+        const bool names = std::any_of(pages.begin(), pages.end(),
+                                       [&](const auto& p) { return p.second == &page; });
+        if (names)
+            ForgetWaiting(it++);
+        else
+            ++it;
+    }
 }
 
 bool ManagPlan::IsNodeUsed(const MapNode* photoNode) const {
@@ -609,8 +750,10 @@ void ManagPlan::DeletePlanMonoNode(MapNodeMono* photoMono) {
     // down, as they do on the photo itself.
     for (Shape* s : nodeList) {
         auto* m = dynamic_cast<MapNodeMono*>(s);
-        if (m && m->photoPage == page && m->number > number)
+        if (m && m->photoPage == page && m->number > number) {
             m->SetNumberAndPage(m->number - 1, m->photoPage);
+            NoteNodesChanged();
+        }
     }
     ShellInstance().RedrawView(ViewId::Plan);
 }
@@ -626,8 +769,10 @@ void ManagPlan::DeletePlanNodePair(MapNode* photoNode) {
     for (Shape* s : nodeList) {
         auto* n = AsNode(s);
         if (n && !dynamic_cast<MapNodeMono*>(n) && !dynamic_cast<TsNode*>(n) &&
-            n->page1 == target->page1 && n->page2 == target->page2 && n->number > target->number)
+            n->page1 == target->page1 && n->page2 == target->page2 && n->number > target->number) {
             n->Renumber(n->number - 1);
+            NoteNodesChanged();
+        }
     }
     ShellInstance().RedrawView(ViewId::Plan);
 }
@@ -709,6 +854,8 @@ void ManagPlan::RemoveCameraStandpoint(const ShapeList* pageList) {
 
 void ManagPlan::RenumberCameraStandpoint(Manag& page) {
     if (TsNode* t = StandpointOf(nodeList, &page.nodeList)) {
+        if (t->number != page.pageNumber)
+            NoteNodesChanged();
         t->number = page.pageNumber;
         t->SetLabel(std::to_string(page.pageNumber));
     }
@@ -721,8 +868,11 @@ void ManagPlan::RenumberPlanNodes() {
             continue;
         if (auto* m = dynamic_cast<MapNodeMono*>(s)) {
             if (m->sourceNode && m->sourceNode->owner)
-                if (Manag* page = shell.FindPageByOwnerList(m->sourceNode->owner))
+                if (Manag* page = shell.FindPageByOwnerList(m->sourceNode->owner)) {
+                    if (m->photoPage != page->pageNumber)
+                        NoteNodesChanged();
                     m->SetNumberAndPage(m->number, page->pageNumber);
+                }
             continue;
         }
         auto* n = AsNode(s);
@@ -730,7 +880,10 @@ void ManagPlan::RenumberPlanNodes() {
             continue;
         Manag* a = shell.FindPageByOwnerList(n->nodeA->owner);
         Manag* b = shell.FindPageByOwnerList(n->nodeB->owner);
-        n->SetNumberAndPair(n->number, a ? a->pageNumber : n->page1, b ? b->pageNumber : n->page2);
+        const int page1 = a ? a->pageNumber : n->page1, page2 = b ? b->pageNumber : n->page2;
+        if (page1 != n->page1 || page2 != n->page2)
+            NoteNodesChanged();
+        n->SetNumberAndPair(n->number, page1, page2);
     }
 }
 

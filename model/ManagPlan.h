@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -131,18 +134,27 @@ public:
         std::string text;                   // the Object element, as read
         std::map<int, const Manag*> pages;  // each page number it names -> that page
     };
-    std::vector<WaitingObject> waitingObjects;
     // A point lookup made while `lookups` is set (by number; a corner has a
     // negative number and no pages).
     struct PointLookup {
+        enum class Kind { Pair, Mono, Corner };
+        Kind kind = Kind::Pair;
         int number = 0;
         int page1 = 0, page2 = 0;  // of a pair
         int monoPage = 0;          // of a mono point
         bool found = false;
     };
     mutable std::vector<PointLookup>* lookups = nullptr;
-    // The waiting drawings whose points are all placed now go onto the plan,
-    // into every step of its history as well; answers how many went.
+    // Keeps a drawing the reader could not place; `looked` are the lookups
+    // its reading made, those not found being the points it waits for.
+    void AddWaitingObject(WaitingObject object, const std::vector<PointLookup>& looked);
+    std::size_t WaitingCount() const { return waiting_.size(); }
+    // The waiting drawings' texts with the numbers their pages have today,
+    // in the order they were read.
+    std::vector<std::string> WaitingTextsNow() const;
+    // Every waiting drawing tried again: those whose points are all placed
+    // now go onto the plan, into every step of its history as well; answers
+    // how many went. A node added tries only the drawings waiting for it.
     int TakeWaitingObjects();
     // The pages a stored drawing names, by the numbers they have now.
     static std::map<int, const Manag*> PagesNamed(const std::string& text,
@@ -189,6 +201,57 @@ private:
     bool indexed_ = false;
     std::unordered_map<std::pair<const MapNode*, const MapNode*>, MapNode*, PairHash> pairIndex_;
     std::unordered_map<const MapNodeMono*, MapNodeMono*> monoIndex_;
+
+    // --- the waiting drawings, indexed by the points they wait for ---
+    // A point as a lookup names it, with the numbers of its pages then.
+    struct WaitKey {
+        PointLookup::Kind kind;
+        int number, a, b;  // pair: page1, page2; mono: its page, 0; corner: 0, 0
+        friend bool operator==(const WaitKey&, const WaitKey&) = default;
+    };
+    struct WaitKeyHash {
+        std::size_t operator()(const WaitKey& k) const {
+            std::size_t h = std::hash<int>()(static_cast<int>(k.kind));
+            for (int v : {k.number, k.a, k.b})
+                h = h * 1000003u ^ std::hash<int>()(v);
+            return h;
+        }
+    };
+    struct Waiting {
+        WaitingObject object;
+        std::uint64_t id = 0;     // grows in the order read
+        std::uint32_t keyed = 0;  // which keying of it the index entries belong to
+    };
+    struct WaitEntry {
+        std::uint64_t id;
+        std::uint32_t keyed;
+    };
+    std::list<Waiting> waiting_;
+    std::unordered_map<std::uint64_t, std::list<Waiting>::iterator> waitingById_;
+    // Entries of drawings taken, dropped or keyed again since stay until
+    // their point comes or the next full pass; they are skipped.
+    std::unordered_map<WaitKey, std::vector<WaitEntry>, WaitKeyHash> waitingByPoint_;
+    std::set<int> waitingCorners_;            // corner ids some entry waits for
+    std::set<std::uint64_t> waitingAnyNode_;  // failed for no point: tried at every node
+    // Every page a waiting drawing names: its number when the keys were
+    // made, and how many drawings name it.
+    std::map<const Manag*, std::pair<int, int>> waitingPages_;
+    std::uint64_t nextWaitingId_ = 1;
+    // The node list's size after the last node the index accounted for; a
+    // change by any other way, or a renumbering, makes the next node try
+    // every waiting drawing once, which makes the keys anew.
+    std::size_t nodesSeen_ = 0;
+    bool waitingRescan_ = false;
+
+    // A node was added: the drawings waiting for it (or for what changed
+    // since) are tried.
+    void TakeWaitingFor(const MapNode& node);
+    // Tries the waiting drawings `ids` (ascending), or all of them.
+    int RetryWaiting(const std::vector<std::uint64_t>* ids);
+    void KeyWaiting(Waiting& w, const std::vector<PointLookup>& looked);
+    void ForgetWaiting(std::list<Waiting>::iterator it);
+    bool WaitingPagesRenumbered() const;
+    void NoteNodesChanged() { waitingRescan_ = true; }
 
     // The list the node lookups walk: this plan's nodes, or the gathered nodes
     // while the general plan is shown.

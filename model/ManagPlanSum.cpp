@@ -216,6 +216,13 @@ bool ManagPlanSum::RetakePart(ManagPlan& source) {
     FrameState().iMode = mode;
     // Back to its place: the parts paint and are saved in the order they joined.
     std::rotate(parts_.begin() + index, parts_.end() - 1, parts_.end());
+    // What the general plan measured on the part measures it as it is now,
+    // as a reopened document does, in every step of its history too.
+    const ShapeList& now = parts_[index]->copy->drawList;
+    for (Shape* s : drawList)
+        ShapeRegistry::FollowFigure(*s, old->drawList, now, drawList);
+    UpdateStoredCopies(
+        [&](Shape& s) { return ShapeRegistry::FollowFigure(s, old->drawList, now, drawList); });
     if (MoveNodeRefs(*old, *parts_[index]->copy))
         retiredCopies_.push_back(std::move(old));
     return true;

@@ -67,7 +67,7 @@ public:
     // were stored with into today's (0 for a page that was left out).
     // With `pageOf` (a page by its number as the file names it), a partial
     // plan's drawing on photo points that are there but not yet placed on
-    // the Plan waits for them (ManagPlan::waitingObjects).
+    // the Plan waits for them (ManagPlan::AddWaitingObject).
     enum class Which { All, Partial, General };
     void ReadPlanXml(const std::string& text, std::vector<std::string>* lost = nullptr,
                      Which which = Which::All,

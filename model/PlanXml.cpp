@@ -126,6 +126,9 @@ std::vector<std::string> ManagPlan::ReadPlanXml(const std::string& text) {
 }
 
 std::string PlanManagers::BuildPlanXml() {
+    // The general plan's own drawing measures its parts as they are now: a
+    // part changed while another plan was shown is taken again first.
+    general_->TakeStaleParts();
     try {
         XmlDoc xml;
         xml.CreateRoot("name");
@@ -136,8 +139,8 @@ std::string PlanManagers::BuildPlanXml() {
         // with the numbers their pages have today.
         std::string waiting;
         for (auto& plan : plans_)
-            for (const ManagPlan::WaitingObject& object : plan->waitingObjects)
-                waiting += ManagPlan::TextWithPagesNow(object) + '\n';
+            for (const std::string& object : plan->WaitingTextsNow())
+                waiting += object + '\n';
         if (!waiting.empty()) {
             const std::size_t end = text.rfind("</name>");
             if (end != std::string::npos)
@@ -232,6 +235,13 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
     // part's point have nothing to hang on: they are kept as read.
     const bool unshown = which == Which::General && general_->Parts().empty();
     int kept = 0;
+    // The drawings taken, with how a loss names them.
+    struct Taken {
+        ManagPlan* plan;
+        Shape* shape;
+        std::string named;
+    };
+    std::vector<Taken> readShapes;
     try {
         for (const XmlRange& stored : xml.FindChildren(xml.RootRange(), "Object")) {
             int series = 1;
@@ -265,8 +275,9 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             // Named as it is read, with the values it takes; an angle whose
             // arrows were damaged is named as it was drawn, not as the
             // rounding arc the default makes of it.
-            const std::string kind = type == "Arc1" ? DrawingKindInWords(xml, stored, type)
-                                                    : DrawingKindInWords(*taken.xml, taken.el, type);
+            const std::string kind = type == "Arc1"
+                                         ? DrawingKindInWords(xml, stored, type)
+                                         : DrawingKindInWords(*taken.xml, taken.el, type);
             for (const std::string& replaced : checked.replaced)
                 ++skipped[plan + kind + ", " + replaced + "; так и будет сохранено"];
             const XmlDoc& doc = *taken.xml;
@@ -321,6 +332,7 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                     ++skipped[plan + what +
                               ": нет точки, на которой он стоял; он оставлен на своем "
                               "месте и так будет сохранен"];
+                readShapes.push_back({general_, general_->drawList.back(), plan + kind});
                 continue;
             }
             ManagPlan& partial = *plans_[series];
@@ -328,13 +340,15 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
             partial.lookups = pageOf ? &looked : nullptr;
             const bool read = partial.ReadPlanObject(doc, el, type, &why);
             partial.lookups = nullptr;
+            if (read)
+                readShapes.push_back({&partial, partial.drawList.back(), plan + kind});
             if (!read) {
                 // A reader's own reason names the part it failed on.
                 const bool incomplete = why.rfind("неполный объект", 0) == 0;
                 if (incomplete && WaitsForItsPoints(doc, el, looked, pageOf)) {
                     const std::string object = TextOf(doc, el);
-                    partial.waitingObjects.push_back(
-                        {object, ManagPlan::PagesNamed(object, pageOf)});
+                    partial.AddWaitingObject({object, ManagPlan::PagesNamed(object, pageOf)},
+                                             looked);
                     ++skipped[plan + PlanObjectInWords(doc, el) +
                               ": его точки есть на снимках, но ещё не нанесены на план (снимок "
                               "без положения или моно точка не на земле); объект не показан, "
@@ -348,6 +362,20 @@ void PlanManagers::ReadPlanXml(const std::string& text, std::vector<std::string>
                           " — объект не показан и при сохранении не будет записан";
                 ++skipped[plan + why];
             }
+        }
+        // A figure stored with a drawing that measures another (a curve's
+        // length) is what it measures, whatever the file says: read whole,
+        // the plan has what it measures.
+        // The general plan's drawing measures what it shows: its parts'
+        // drawings with its own, gathered once.
+        ShapeList* gathered = nullptr;
+        for (const Taken& t : readShapes) {
+            if (t.plan == general_ && !gathered)
+                gathered = &general_->GatherShapes();
+            ShapeList& shown = t.plan == general_ ? *gathered : t.plan->drawList;
+            const std::string changed = ShapeRegistry::CheckReadFigure(*t.shape, shown);
+            if (!changed.empty())
+                ++skipped[t.named + ", " + changed + "; так и будет сохранено"];
         }
     } catch (const Err& e) {
         // A text that is not even a Plan (no tags): a saved document always

@@ -25,6 +25,10 @@ struct Tables {
     std::multimap<ShapeRegistry::Hook, std::function<void(Shape&, Manag&)>> hooks;
     std::vector<std::function<std::vector<BmpRect*>(Shape&)>> pictureParts;
     std::vector<std::function<std::vector<Shape*>(Shape&, ShapeList&)>> dependents;
+    std::map<ShapeKind, std::function<std::string(Shape&, ShapeList&)>> figureChecks;
+    std::map<ShapeKind,
+             std::function<bool(Shape&, const ShapeList&, const ShapeList&, const ShapeList&)>>
+        figureFollows;
 };
 
 Tables& T() {
@@ -129,6 +133,32 @@ std::vector<BmpRect*> ShapeRegistry::PictureParts(Shape& shape) {
         out.insert(out.end(), some.begin(), some.end());
     }
     return out;
+}
+
+void ShapeRegistry::RegisterReadFigureCheck(ShapeKind kind,
+                                            std::function<std::string(Shape&, ShapeList&)> check) {
+    T().figureChecks[kind] = std::move(check);
+}
+
+std::string ShapeRegistry::CheckReadFigure(Shape& shape, ShapeList& list) {
+    for (const auto& [kind, check] : T().figureChecks)
+        if (IsKind(shape, kind))
+            return check(shape, list);
+    return {};
+}
+
+void ShapeRegistry::RegisterFigureFollow(
+    ShapeKind kind,
+    std::function<bool(Shape&, const ShapeList&, const ShapeList&, const ShapeList&)> follow) {
+    T().figureFollows[kind] = std::move(follow);
+}
+
+bool ShapeRegistry::FollowFigure(Shape& shape, const ShapeList& was, const ShapeList& now,
+                                 const ShapeList& own) {
+    for (const auto& [kind, follow] : T().figureFollows)
+        if (IsKind(shape, kind))
+            return follow(shape, was, now, own);
+    return false;
 }
 
 void ShapeRegistry::RegisterDependents(std::function<std::vector<Shape*>(Shape&, ShapeList&)> of) {

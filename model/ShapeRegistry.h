@@ -160,6 +160,23 @@ public:
     static void RegisterDependents(std::function<std::vector<Shape*>(Shape&, ShapeList&)> of);
     static std::vector<Shape*> Dependents(Shape& shape, ShapeList& list);
 
+    // A figure a shape read from a document shows of another shape of its
+    // list (a curve's length label): the check measures it again where the
+    // figure stored is not what it measures, and answers what changed in
+    // the words of a read loss; empty when nothing did. One a kind.
+    static void RegisterReadFigureCheck(ShapeKind kind,
+                                        std::function<std::string(Shape&, ShapeList&)> check);
+    static std::string CheckReadFigure(Shape& shape, ShapeList& list);
+    // The same figure of a general plan's drawing, on a part's shape: the
+    // part's copy `was` is taken anew as `now`; `own` are the general plan's
+    // own drawings. Answers whether the figure changed. One a kind.
+    static void RegisterFigureFollow(ShapeKind kind,
+                                     std::function<bool(Shape&, const ShapeList& was,
+                                                        const ShapeList& now, const ShapeList& own)>
+                                         follow);
+    static bool FollowFigure(Shape& shape, const ShapeList& was, const ShapeList& now,
+                             const ShapeList& own);
+
     // Pictures a shape holds as parts (a car's pieces), which the document
     // stores beside the Plan like the Plan's own fragments; none for others.
     static void RegisterPictureParts(std::function<std::vector<BmpRect*>(Shape&)> parts);

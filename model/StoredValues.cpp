@@ -1,5 +1,6 @@
 #include "model/StoredValues.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -48,6 +49,41 @@ std::string PointInWords(std::string_view holder) {
         return "узел " + std::to_string(n);
     return "точка";
 }
+
+// The same in the genitive, as "нет ..." names one missing ("начала",
+// "точки 3"); empty for an element that holds no point record.
+std::string PointOfInWords(std::string_view holder, std::string_view type) {
+    if (holder == "vecBeg")
+        return "начала";
+    if (holder == "vecEnd")
+        return "конца";
+    if (holder == "real")
+        return "положения размерной линии";
+    if (holder == "DimPoint1")
+        return "места текста";
+    if (holder == "DimPoint2")
+        return "конца выноски";
+    if (const long n = NumberAfter(holder, "Points"); n >= 0 && type == "Spline")
+        return "точки " + std::to_string(n + 1);
+    if (const long n = NumberAfter(holder, "p"); n > 0 && type == "RectShape")
+        return "вершины " + std::to_string(n);
+    if (const long n = NumberAfter(holder, "n"); n > 0 && type == "Voronka")
+        return "узла " + std::to_string(n);
+    return {};
+}
+
+// The values of a point record ("DimPoint") that its writer always writes,
+// in the genitive: one missing is damage, named and costing the object as a
+// damaged one does, never read as 0 or as "no point". "page3" and "series"
+// are written only when set.
+constexpr const char* kRecordValues[][2] = {
+    {"x", "координаты x"},
+    {"y", "координаты y"},
+    {"z", "координаты z"},
+    {"nodeNumber", "номера точки"},
+    {"page1", "номера первого снимка точки"},
+    {"page2", "номера второго снимка точки"},
+};
 
 // A part of a car, by the element holding its picture; null for another.
 const char* CarPartInWords(std::string_view holder) {
@@ -160,6 +196,9 @@ const StoredValue kStoredValues[] = {
     // unless they say otherwise.
     {"MapNode MapNodeMono OrientLine", "", "orientNumber", "номер мерного объекта", 1, 6, true,
      Cost::Dropped, nullptr, "номер мерного объекта снимка"},
+    // So does a car's picture, the car's.
+    {"CarPart", "", "orientNumber", "номер мерного объекта", 0, 6, true, Cost::Dropped, nullptr,
+     "номер мерного объекта автомобиля"},
 
     // A photo's own values, in its page's header.
     {"photo", "", "rotCount", "число поворотов снимка", -3, 3, true, Cost::Kept, "0",
@@ -353,6 +392,54 @@ std::string Fault(const StoredValue& v, const std::string& stored, double bound,
     return {};
 }
 
+// Where a value stands in its object, as a message names it ("конец: ",
+// "передняя часть: начало: "): `holderAt` is the place in `open` of the
+// element holding it.
+std::string WhereIn(const std::vector<std::string_view>& open, std::size_t holderAt) {
+    std::string where;
+    const std::string_view holder = open[holderAt];
+    if ((holder == "DimPoint" || holder == "PointD") && holderAt >= 2)
+        where = PointInWords(open[holderAt - 1]) + ": ";
+    else if (holder == "vsloi")
+        where = "слой: ";
+    // Within a car's part: the part first.
+    for (std::size_t k = 1; k <= holderAt; ++k)
+        if (const char* part = CarPartInWords(open[k])) {
+            where = std::string(part) + ", " + (where.empty() ? "" : where);
+            if (where.size() >= 2 && where.compare(where.size() - 2, 2, ", ") == 0)
+                where.replace(where.size() - 2, 2, ": ");
+            break;
+        }
+    return where;
+}
+
+// What the writer always writes in the element closing now (the top of
+// `open`, whose children were `held`) and is not there: a point record's
+// value, or the record itself in the element that holds one. Empty when
+// nothing is missing.
+std::string MissingFault(const std::vector<std::string_view>& open,
+                         const std::vector<std::string_view>& held, const std::string& type) {
+    auto has = [&](std::string_view name) {
+        return std::find(held.begin(), held.end(), name) != held.end();
+    };
+    const std::string_view closing = open.back();
+    if (closing == "DimPoint") {
+        for (const auto& [name, words] : kRecordValues)
+            if (!has(name))
+                return WhereIn(open, open.size() - 1) + "нет " + words;
+        return {};
+    }
+    // A point's element directly in the object, or in a car's picture.
+    const bool inObject =
+        open.size() == 2 || (open.size() >= 3 && open[open.size() - 2] == "BmpRect");
+    if (!inObject)
+        return {};
+    const std::string point = PointOfInWords(closing, type);
+    if (point.empty() || has("DimPoint") || has("PointD"))
+        return {};
+    return WhereIn(open, open.size() - 1) + "нет " + point;
+}
+
 }  // namespace
 
 std::string StoredNumberFault(const std::string& stored, double lo, double hi, bool whole) {
@@ -426,6 +513,8 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
     bool changed = false;
     // The names of the elements open at each token, the object's own first.
     std::vector<std::string_view> open;
+    // The children each open element has shown so far.
+    std::vector<std::vector<std::string_view>> held;
     for (std::size_t i = el.start; i < end; ++i) {
         const XmlToken& t = tokens[i];
         const std::string_view token(t.text);
@@ -444,6 +533,9 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
             std::string_view tag = token.substr(t.tagAt + 1);
             tag.remove_suffix(1);
             open.push_back(tag.substr(0, tag.find_first_of(" \t\r\n")));
+            if (!held.empty())
+                held.back().push_back(open.back());
+            held.emplace_back();
             continue;
         }
         std::string_view name = token.substr(t.closeAt + 2);
@@ -456,26 +548,16 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
                   : nullptr;
         // A picture nested in another object (a car's parts) holds what a
         // picture of its own holds.
-        if (value && !entry && open.size() >= 4 && open[open.size() - 2] == "BmpRect")
-            entry = Entry("BmpRect", std::string_view(), name);
+        if (value && !entry && open.size() >= 4 && open[open.size() - 2] == "BmpRect") {
+            entry = Entry("CarPart", std::string_view(), name);
+            if (!entry)
+                entry = Entry("BmpRect", std::string_view(), name);
+        }
         std::string replacement;
         bool replace = false, drop = false;
         if (entry) {
             const std::string stored = XmlUnescape(token.substr(0, t.closeAt));
-            std::string where;
-            const std::string_view holder = open[open.size() - 2];
-            if ((holder == "DimPoint" || holder == "PointD") && open.size() >= 4)
-                where = PointInWords(open[open.size() - 3]) + ": ";
-            else if (holder == "vsloi")
-                where = "слой: ";
-            // Within a car's part: the part first.
-            for (std::size_t k = 1; k + 1 < open.size(); ++k)
-                if (const char* part = CarPartInWords(open[k])) {
-                    where = std::string(part) + ", " + (where.empty() ? "" : where);
-                    if (where.size() >= 2 && where.compare(where.size() - 2, 2, ", ") == 0)
-                        where.replace(where.size() - 2, 2, ": ");
-                    break;
-                }
+            const std::string where = WhereIn(open, open.size() - 2);
             if (entry->cost == Cost::Count) {
                 double n = 0;
                 const bool number =
@@ -515,8 +597,14 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
         } else {
             text += token;
         }
-        if (!open.empty())
+        // A value the writer always writes is missing as surely as one
+        // damaged: it is named, never read as 0.
+        if (!open.empty() && open.back() == name && checked.leftOut.empty())
+            checked.leftOut = MissingFault(open, held.back(), type);
+        if (!open.empty()) {
             open.pop_back();
+            held.pop_back();
+        }
     }
     if (changed)
         checked.text = std::move(text);

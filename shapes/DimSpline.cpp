@@ -218,9 +218,13 @@ void DimSpline::Measure() {
     const Spline* curve = LivePickedSpline();
     if (!curve)
         return;
-    length = curve->Length();
-    SetLabel(LengthLabel(length));
+    MeasureAgain(*curve);
     splNum = curve->number;
+}
+
+void DimSpline::MeasureAgain(const Spline& curve) {
+    length = curve.Length();
+    SetLabel(LengthLabel(length));
 }
 
 void DimSpline::OnClick(const ViewPort& vp) {
@@ -395,6 +399,101 @@ DimSpline* LoadDimSplineXml(const XmlDoc& xml, XmlRange el, Manag* manager) {
     dim->toolState = 2;
     dim->bComplete = true;
     return dim.release();
+}
+
+namespace {
+
+// Half a unit of the last of the six significant digits the file keeps.
+double StoredHalfUnit(double v) {
+    if (v == 0 || !std::isfinite(v))
+        return 0;
+    return 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(v))) - 5);
+}
+
+// Whether `stored`, read back, is the length of the curve read back, to
+// what the file keeps: the length's six digits, and each of the curve's
+// points, which counts in at most two chords of the length.
+bool AgreesWithCurve(double stored, const Spline& curve) {
+    const double measured = curve.Length();
+    double kept = stored;
+    platform::ParseDoublePrefix(platform::FormatGeneral(stored, 6), kept);
+    double slack = 0;
+    for (const DimPoint& p : curve.points)
+        slack += StoredHalfUnit(p.x) + StoredHalfUnit(p.y);
+    slack = 2 * 1.05 * slack + StoredHalfUnit(kept) + 1e-9 * std::max(1.0, measured);
+    return std::abs(kept - measured) <= slack;
+}
+
+// Of the curves of the label's number in `list` that pass `test`, the
+// nearest to where the label was picked; null when there is none.
+template <class Test>
+const Spline* NearestOfItsNumber(const DimSpline& label, const ShapeList& list, Test&& test) {
+    if (label.points.empty())
+        return nullptr;
+    const PointD pick{label.points[0].x, label.points[0].y};
+    const Spline* nearest = nullptr;
+    double best = 0;
+    for (const Shape* s : list) {
+        const auto* c = dynamic_cast<const Spline*>(s);
+        if (!c || c->number != label.splNum || !test(*c))
+            continue;
+        const double d = c->DistanceTo(pick);
+        if (!nearest || d < best) {
+            nearest = c;
+            best = d;
+        }
+    }
+    return nearest;
+}
+
+// The curve of the label's number whose length the label says.
+const Spline* CurveItSays(const DimSpline& label, const ShapeList& list) {
+    return NearestOfItsNumber(label, list,
+                              [&](const Spline& c) { return AgreesWithCurve(label.length, c); });
+}
+
+// A length in a message: six significant digits, a decimal comma, metres.
+std::string MetresInWords(double v) {
+    std::string text = platform::FormatGeneral(v, 6);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text + " м";
+}
+
+}  // namespace
+
+const Spline* MeasuredCurveOf(const DimSpline& label, const ShapeList& list) {
+    return NearestOfItsNumber(label, list, [](const Spline&) { return true; });
+}
+
+std::string MeasureReadLabelAgain(DimSpline& label, const ShapeList& list) {
+    const Spline* curve = MeasuredCurveOf(label, list);
+    if (!curve)
+        return {};
+    // A label read without its length has no text. One on the general plan
+    // may have measured a part's curve of its number, which the general
+    // plan shows with its own: any of them it agrees with is its curve.
+    const bool stored = !label.labelText.empty();
+    if (stored && CurveItSays(label, list))
+        return {};
+    const std::string was = platform::FormatGeneral(label.length, 6);
+    label.MeasureAgain(*curve);
+    const std::string ofCurve = "криволинейной линии №" + std::to_string(curve->number) + " (" +
+                                MetresInWords(label.length) + ")";
+    if (!stored)
+        return "нет длины — взята длина " + ofCurve;
+    return "длина «" + was + "» не совпадает с длиной " + ofCurve + " — взята измеренная";
+}
+
+bool FollowRetakenCurve(DimSpline& label, const ShapeList& was, const ShapeList& now,
+                        const ShapeList& own) {
+    // Measured on the general plan's own curve, or on none of the part's.
+    if (label.labelText.empty() || CurveItSays(label, own) || !CurveItSays(label, was))
+        return false;
+    const Spline* curve = MeasuredCurveOf(label, now);
+    if (!curve || curve->Length() == label.length)
+        return false;
+    label.MeasureAgain(*curve);
+    return true;
 }
 
 std::vector<DimSpline*> LengthLabelsOf(const Spline& curve, const ShapeList& list) {

@@ -23,9 +23,9 @@ class ViewPort;
 
 // The length of a curve written on the Plan: an arrowed leader from the point
 // where the curve was picked to a label "L=..." standing on an underline.
-// The length is measured once, when the curve is picked; the label does not
-// follow later changes of the curve. points[0] is the pick point on the
-// curve, points[1] the label point.
+// The length is measured when the curve is picked and again whenever the
+// curve changes shape; the leader stays where it was. points[0] is the pick
+// point on the curve, points[1] the label point.
 class DimSpline : public BaseDraw {
 public:
     DimSpline();
@@ -54,6 +54,9 @@ public:
 
     // The picked curve's length, label ("L=" and one decimal) and number.
     void Measure();
+    // The length and label of `curve` as it is now: a label follows its
+    // curve, so that what is shown is what a reopened document measures.
+    void MeasureAgain(const Spline& curve);
     void SetLabel(const std::string& text);
     void SetPoints(const DimPoint& pick, const DimPoint& label);
 
@@ -87,6 +90,23 @@ private:
 // one number share a list (plans put together), a label is the nearest
 // one's to the point where it was picked.
 std::vector<DimSpline*> LengthLabelsOf(const Spline& curve, const ShapeList& list);
+
+// The curve a length label measures: of the curves of its number in `list`,
+// the one nearest to where the label was picked (as LengthLabelsOf pairs
+// them); null when there is none.
+const Spline* MeasuredCurveOf(const DimSpline& label, const ShapeList& list);
+
+// A label read back whose length is not its curve's, to what the file keeps
+// of both, or that has none, measures its curve again: answers what changed
+// in words ("длина «99999» не совпадает с длиной ... — взята измеренная"),
+// empty when nothing did.
+std::string MeasureReadLabelAgain(DimSpline& label, const ShapeList& list);
+
+// A label of the general plan that measured a curve of a part: the part's
+// copy `was` taken anew as `now`, it measures the same curve there. `own` is
+// the general plan's own drawing.
+bool FollowRetakenCurve(DimSpline& label, const ShapeList& was, const ShapeList& now,
+                        const ShapeList& own);
 
 // Reads an "Object" of type "DimSpline"; null without both points. Ends that
 // name nodes are looked up in `manager`.

@@ -62,6 +62,16 @@ void RegisterCurveShapes() {
         "DimSpline", [](const XmlDoc& xml, XmlRange el, const XmlReadContext& ctx) -> Shape* {
             return LoadDimSplineXml(xml, el, ctx.manager);
         });
+    ShapeRegistry::RegisterReadFigureCheck(ShapeKind::DimSpline, [](Shape& s, ShapeList& list) {
+        auto* label = dynamic_cast<DimSpline*>(&s);
+        return label ? MeasureReadLabelAgain(*label, list) : std::string();
+    });
+    ShapeRegistry::RegisterFigureFollow(
+        ShapeKind::DimSpline,
+        [](Shape& s, const ShapeList& was, const ShapeList& now, const ShapeList& own) {
+            auto* label = dynamic_cast<DimSpline*>(&s);
+            return label && FollowRetakenCurve(*label, was, now, own);
+        });
     ShapeRegistry::RegisterDependents([](Shape& s, ShapeList& list) {
         std::vector<Shape*> out;
         if (const auto* curve = dynamic_cast<const Spline*>(&s))

@@ -13,11 +13,13 @@
 #include "model/Geometry.h"
 #include "model/MainFrameState.h"
 #include "model/Manag.h"
+#include "model/PlanSearch.h"
 #include "model/ShapeRegistry.h"
 #include "model/Shell.h"
 #include "model/StrokePick.h"
 #include "model/ViewPort.h"
 #include "platform/MessageBox.h"
+#include "shapes/DimSpline.h"
 #include "shapes/SplinePanel.h"
 
 namespace {
@@ -313,6 +315,11 @@ void Spline::OnEditClick(const ViewPort& vp) {
                 points[pickedHandle].x = vp.cursorWorld.x;
                 points[pickedHandle].y = vp.cursorWorld.y;
             }
+            // Its length labels say its length, as a reopened document
+            // measures them.
+            if (ShapeList* shapes = ShownPlanShapes())
+                for (DimSpline* label : LengthLabelsOf(*this, *shapes))
+                    label->MeasureAgain(*this);
             RebuildHandles();
             RefreshPlan();
             frame.bEditIdle = true;

@@ -14,30 +14,40 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/ViewWidget.h"
 #include "crater/Voronka.h"
+#include "fragments/CarFrag.h"
 #include "fragments/BmpRectFrag.h"
 #include "fragments/ManagS.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/VoronkaDlg.h"
+#include "fragments/ui/CarSetDlg.h"
+#include "model/BmpRect.h"
 #include "model/ManagPlanSum.h"
 #include "model/MapNode.h"
 #include "model/MapNodeMono.h"
+#include "model/ShapeRegistry.h"
 #include "model/ToolMode.h"
 #include "model/XmlDoc.h"
 #include "orientation/Orientir.h"
 #include "platform/Cp1251.h"
 #include "platform/FileIO.h"
+#include "platform/Numbers.h"
+#include "shapes/DimSpline.h"
+#include "shapes/Spline.h"
 #include "shapes/ui/SplineDlg.h"
 #include "tests/app/ProgramStart.h"
 #include "tests/app/SceneDocument.h"
 #include "tests/app/UserMenu.h"
+#include "tests/fragments/ui/CarPlacing.h"
 #include "tests/model/CraftedPictures.h"
 #include "tests/support/ScriptedTextDialog.h"
 
@@ -1057,17 +1067,30 @@ TEST_F(StoredNumbersTest, AMissingOrDoubledListMemberIsNamedAndCostsWhatTheMessa
         bool twice;  // written twice, else taken out
         std::string said;
         std::string kept;  // the object as saved; empty: left out
+        // The plans whose length label the change has measure again: the
+        // curve's own, and the general plan's, which was placed on that
+        // curve and measures the curve of its number the general plan still
+        // has.
+        std::vector<int> labels = {};
     };
     const std::string onPlan = "план мерного объекта 1: ";
     const Case cases[] = {
-        {"a curve's middle point taken out", curve, "Points1", false,
+        {"a curve's middle point taken out",
+         curve,
+         "Points1",
+         false,
          onPlan + "криволинейная линия №1, нет точки 2 из " + n + " — взяты записанные (" +
              std::to_string(points - 1) + "); так и будет сохранено",
-         shorter},
-        {"a curve's point twice", curve, "Points1", true,
+         shorter,
+         {1, 0}},
+        {"a curve's point twice",
+         curve,
+         "Points1",
+         true,
          onPlan + "криволинейная линия №1, точка 2 записана 2 раза — объект не показан и при "
                   "сохранении не будет записан",
-         ""},
+         "",
+         {0}},
         {"a crater's node taken out", crater, "n3", false,
          onPlan + "воронка, нет узла 3 — объект не показан и при сохранении не будет записан", ""},
         {"a crater's node twice", crater, "n2", true,
@@ -1094,7 +1117,39 @@ TEST_F(StoredNumbersTest, AMissingOrDoubledListMemberIsNamedAndCostsWhatTheMessa
 
         const std::string said = Open(path);
         EXPECT_NE(said.find("\n" + c.said), std::string::npos) << c.said << "\n" << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1 + int(c.labels.size())) << said;
+        // Each label measured again says the length of a curve its plan
+        // shows, and is named with it.
+        std::map<int, std::string> lengths;
+        for (int series : c.labels) {
+            SCOPED_TRACE(series);
+            ManagPlan& shown = frame->plans.Plan(series);
+            DimSpline* label = nullptr;
+            for (Shape* s : shown.drawList)
+                if (auto* d = dynamic_cast<DimSpline*>(s))
+                    label = d;
+            ASSERT_NE(label, nullptr);
+            ShapeList& measured =
+                series == 0 ? frame->plans.General().GatherShapes() : shown.drawList;
+            bool ofACurve = false;
+            for (Shape* s : measured)
+                if (auto* curve = dynamic_cast<Spline*>(s))
+                    ofACurve = ofACurve || (curve->number == 1 && curve->Length() == label->length);
+            EXPECT_TRUE(ofACurve) << label->length;
+            const std::string labelMark =
+                "<Object type=\"DimSpline\">\n<orientNumber>" + std::to_string(series) + "<";
+            const std::string was =
+                savedfiles::ElementText(plan.substr(plan.find(labelMark)), "length");
+            lengths[series] = platform::FormatGeneral(label->length, 6);
+            std::string at = lengths[series];
+            std::replace(at.begin(), at.end(), '.', ',');
+            const std::string line =
+                std::string(series ? "\nплан мерного объекта 1: " : "\nобщий план: ") +
+                "длина криволинейной линии, длина «" + was +
+                "» не совпадает с длиной криволинейной линии №1 (" + at +
+                " м) — взята измеренная; так и будет сохранено";
+            EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+        }
 
         const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
         for (const auto& [name, bytes] : base) {
@@ -1106,9 +1161,328 @@ TEST_F(StoredNumbersTest, AMissingOrDoubledListMemberIsNamedAndCostsWhatTheMessa
             }
             std::string expected = plan;
             expected.replace(at, object.size(), c.kept);
+            for (const auto& [series, length] : lengths)
+                expected = WithValue(
+                    expected,
+                    "<Object type=\"DimSpline\">\n<orientNumber>" + std::to_string(series) + "<",
+                    "", "length", length);
             EXPECT_EQ(platform::Cp1251ToUtf8(saved.at(name)), expected);
         }
         EXPECT_EQ(Open(folder + "/сохранён.mrv"), "");
         savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
+    }
+}
+
+namespace {
+
+// The first element `name` of `text` from `at` on, whole: its start tag to
+// its end tag and the line end; the element of a value is one line.
+std::string ElementFrom(const std::string& text, std::size_t at, const std::string& name) {
+    at = text.find("<" + name + ">", at);
+    if (at == std::string::npos)
+        return {};
+    const std::string close = "</" + name + ">\n";
+    return text.substr(at, text.find(close, at) + close.size() - at);
+}
+
+// A length as a read loss names it: six significant digits, a decimal comma.
+std::string MetresSaid(double v) {
+    std::string text = platform::FormatGeneral(v, 6);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text + " м";
+}
+
+}  // namespace
+
+// A value or a point record every drawing of its kind is written with,
+// taken out of a drawing of the document a user made, is named as a
+// damaged one is and costs the drawing what a damaged one costs: it is left
+// out, nothing is put at 0. The length a curve's label stores, changed or
+// taken out, is measured again on its curve and named, and the figure
+// measured is what is shown and saved; one that differs from its curve only
+// by what the file does not keep is taken silently. Each time what is shown
+// is saved, and the saved document opens in the program started anew
+// without a word and saves the same again.
+TEST_F(StoredNumbersTest, AMissingValueOrAFigureNotItsCurvesIsNamedAndCostsWhatTheMessageSays) {
+    const std::map<std::string, std::string> base = Document();
+    ASSERT_FALSE(HasFailure());
+    const std::string plan = platform::Cp1251ToUtf8(base.at("Plan"));
+    savedfiles::WriteStreams(folder + "/целый.mrv", base);
+    ASSERT_EQ(Open(folder + "/целый.mrv"), "");
+    const std::vector<std::string> soundItems = PlanItems();
+    auto label = [&]() -> DimSpline* {
+        for (Shape* s : frame->plans.Plan(1).drawList)
+            if (auto* d = dynamic_cast<DimSpline*>(s))
+                return d;
+        return nullptr;
+    };
+    ASSERT_NE(label(), nullptr);
+    const std::string soundLabel = label()->labelText;
+    const std::string lengthMark = "<Object type=\"DimSpline\">\n<orientNumber>1<";
+    double storedLength = 0;
+    {
+        const std::size_t at = plan.find(lengthMark);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_TRUE(platform::ParseDoublePrefix(savedfiles::ElementText(plan.substr(at), "length"),
+                                                storedLength));
+    }
+    // The stored length with digits the file does not keep, which round to
+    // the same six.
+    const double unit = std::pow(10.0, std::floor(std::log10(storedLength)) - 5);
+    const std::string offByRounding = platform::FormatGeneral(storedLength + 0.4 * unit, 10);
+    double off = 0;
+    ASSERT_TRUE(platform::ParseDoublePrefix(offByRounding, off));
+    ASSERT_EQ(platform::FormatGeneral(off, 6), platform::FormatGeneral(storedLength, 6));
+
+    enum class Cost { LeftOut, Measured, Kept };
+    struct Case {
+        const char* name;
+        std::string type;    // the object's kind, on the partial plan of series 1
+        std::string within;  // the element in it holding what changes, "" the object
+        std::string name2;   // the element taken out, or whose value is set
+        const char* value;   // null: taken out; else its value
+        std::string said;    // the line of the message, without the plan; "" none
+        Cost cost;
+        const char* series = "1";  // the plan it is on
+    };
+    const std::string leftOut = " — объект не показан и при сохранении не будет записан";
+    const std::string measured = "; так и будет сохранено";
+    const Case cases[] = {
+        {"a curve length's start record", "DimSpline", "vecBeg", "DimPoint", nullptr,
+         "длина криволинейной линии, нет начала" + leftOut, Cost::LeftOut},
+        {"a text leader end's y", "MyText", "DimPoint2", "y", nullptr,
+         "текст «Дом», конец выноски: нет координаты y" + leftOut, Cost::LeftOut},
+        {"a line end's x", "Sline", "vecEnd", "x", nullptr,
+         "линия, конец: нет координаты x" + leftOut, Cost::LeftOut},
+        {"an XY dimension's line record", "DimPlan", "real", "DimPoint", nullptr,
+         "размер (XY), нет положения размерной линии" + leftOut, Cost::LeftOut},
+        {"an XY dimension end's point number", "DimPlan", "vecBeg", "nodeNumber", nullptr,
+         "размер (XY), начало: нет номера точки" + leftOut, Cost::LeftOut},
+        // On the general plan: the label there measured the curve of the
+        // part, which stays.
+        {"a curve point's z", "Spline", "Points1", "z", nullptr,
+         "криволинейная линия №1, точка 2: нет координаты z" + leftOut, Cost::LeftOut, "0"},
+        {"a crater node's photo", "Voronka", "n3", "page1", nullptr,
+         "воронка, узел 3: нет номера первого снимка точки" + leftOut, Cost::LeftOut},
+        {"a fragment's end record", "BmpRect", "vecEnd", "DimPoint", nullptr,
+         "фрагмент «знак.png», нет конца" + leftOut, Cost::LeftOut},
+        {"a curve length far from its curve's", "DimSpline", "", "length", "99999",
+         "длина криволинейной линии, длина «99999» не совпадает с длиной криволинейной линии "
+         "№1 (",
+         Cost::Measured},
+        {"a curve length taken out", "DimSpline", "", "length", nullptr,
+         "длина криволинейной линии, нет длины — взята длина криволинейной линии №1 (",
+         Cost::Measured},
+        {"a curve length off by what the file does not keep", "DimSpline", "", "length",
+         offByRounding.c_str(), "", Cost::Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark =
+            "<Object type=\"" + c.type + "\">\n<orientNumber>" + c.series + "<";
+        const std::size_t at = plan.find(mark);
+        ASSERT_NE(at, std::string::npos);
+        const std::string object = plan.substr(at, plan.find("</Object>\n", at) + 10 - at);
+        const std::size_t in = c.within.empty() ? 0 : object.find("<" + c.within + ">");
+        ASSERT_NE(in, std::string::npos);
+        const std::string element = ElementFrom(object, in, c.name2);
+        ASSERT_FALSE(element.empty());
+        std::string changed = object;
+        changed.replace(changed.find(element, in), element.size(),
+                        c.value ? "<" + c.name2 + ">" + c.value + "</" + c.name2 + ">\n" : "");
+        std::map<std::string, std::string> damaged = base;
+        const std::string damagedPlan = std::string(plan).replace(at, object.size(), changed);
+        damaged["Plan"] = platform::Utf8ToCp1251(damagedPlan);
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, damaged);
+
+        const std::string said = Open(path);
+        std::string expected = plan;
+        if (c.cost == Cost::Kept) {
+            EXPECT_EQ(said, "");
+        } else {
+            const std::string line =
+                std::string(*c.series == '0' ? "\nобщий план: " : "\nплан мерного объекта 1: ") +
+                c.said;
+            EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+        // What is shown: the drawing left out and nothing else, or the
+        // label that says its curve's length.
+        const std::vector<std::string> shown = PlanItems();
+        if (c.cost == Cost::LeftOut) {
+            EXPECT_TRUE(Added(soundItems, shown).empty()) << Lines(Added(soundItems, shown));
+            const std::vector<std::string> gone = Added(shown, soundItems);
+            ASSERT_EQ(gone.size(), 1u) << Lines(gone);
+            EXPECT_NE(gone.front().find("type=\"" + c.type + "\""), std::string::npos);
+            expected.erase(at, object.size());
+        } else {
+            ASSERT_NE(label(), nullptr);
+            EXPECT_EQ(label()->labelText, soundLabel);
+            EXPECT_NEAR(label()->length, storedLength, 1e-3);
+            if (c.cost == Cost::Measured) {
+                const std::string now = platform::FormatGeneral(label()->length, 6);
+                EXPECT_NE(said.find(c.said + MetresSaid(label()->length) + ")"), std::string::npos)
+                    << said;
+                EXPECT_NE(said.find(measured), std::string::npos) << said;
+                const std::string stored = ElementFrom(object, 0, "length");
+                expected.replace(expected.find(stored, at), stored.size(),
+                                 "<length>" + now + "</length>\n");
+            }
+        }
+        // What is shown is saved; a picture left out takes its picture's
+        // stream with it.
+        const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+        for (const auto& [name, bytes] : base) {
+            SCOPED_TRACE(name);
+            if (c.type == "BmpRect" && name.rfind("знак.png*", 0) == 0) {
+                EXPECT_EQ(saved.count(name), 0u);
+                continue;
+            }
+            ASSERT_EQ(saved.count(name), 1u);
+            if (name == "Plan")
+                EXPECT_EQ(platform::Cp1251ToUtf8(saved.at(name)), expected);
+            else
+                EXPECT_TRUE(saved.at(name) == bytes);
+        }
+        // And it opens in the program started anew without a word.
+        EXPECT_EQ(OpenAnew(folder + "/сохранён.mrv"), "");
+        savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
+    }
+}
+
+// A car placed on the partial plan through "Параметрич. автомобиль", saved:
+// the series its front picture stores, damaged, is named as a photo point's
+// is, and the picture takes the car's series, which is shown, saved, and
+// opened again in the program started anew without a word.
+TEST_F(StoredNumbersTest, ACarPicturesDamagedSeriesIsNamedAndTakesTheCars) {
+    ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
+    frame->plans.Show(1);
+    FitPlan();
+    frame->Action(32808)->trigger();
+    auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
+    ASSERT_NE(cars, nullptr);
+    FrameState().iMode = ToolMode::CarDialog;
+    ASSERT_TRUE(carplacing::CarFillsPreview(cars->Preview()));
+    carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
+    QTest::mouseClick(cars->placeButton, Qt::LeftButton);
+    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+    TurnToThePlan();
+    ClickPlan({-1.0, 1.0});
+    ClickPlan({-1.0, 3.0});
+    CloseWithEsc(D::CarSet);
+    frame->ResetMode(false);
+    ASSERT_EQ(Plan().ListCarFrags().size(), 1u);
+    ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    usermenu::SaveAs(*frame, folder + "/машина.mrv");
+    ASSERT_EQ(Open(folder + "/машина.mrv"), "");
+    const std::map<std::string, std::string> base = SavedAs("машина снова.mrv");
+    const std::string plan = platform::Cp1251ToUtf8(base.at("Plan"));
+    const std::string car = "<Object type=\"CarFrag\">\n<orientNumber>1<";
+    ASSERT_NE(plan.find(car), std::string::npos);
+    // What the car's pictures store as they are saved.
+    const std::string front =
+        savedfiles::ElementText(plan.substr(plan.find("<pered>")), "orientNumber");
+    ASSERT_FALSE(front.empty());
+
+    const struct {
+        const char* value;
+        const char* fault;
+    } values[] = {{"nan", "не число"},
+                  {"", "не число"},
+                  {"1.5", "не целое число"},
+                  {"9", "вне пределов 0..6"},
+                  {"-1", "вне пределов 0..6"}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(std::string("\"") + v.value + "\"");
+        std::map<std::string, std::string> damaged = base;
+        damaged["Plan"] =
+            platform::Utf8ToCp1251(WithValue(plan, car, "<pered>", "orientNumber", v.value));
+        ASSERT_NE(damaged, base);
+        const std::string path = folder + "/повреждён.mrv";
+        savedfiles::WriteStreams(path, damaged);
+
+        const std::string said = Open(path);
+        const std::string line = std::string(
+                                     "\nплан мерного объекта 1: автомобиль, передняя часть: "
+                                     "номер мерного объекта «") +
+                                 v.value + "» " + v.fault +
+                                 " — взят номер мерного объекта автомобиля; так и будет сохранено";
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        ASSERT_EQ(Plan().ListCarFrags().size(), 1u);
+        auto* shown = dynamic_cast<CarFrag*>(Plan().ListCarFrags().front());
+        ASSERT_NE(shown, nullptr);
+        const std::vector<BmpRect*> pictures = ShapeRegistry::PictureParts(*shown);
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.front()->orientNumber, 1) << "the front picture";
+
+        const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
+        for (const auto& [name, bytes] : base) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(saved.count(name), 1u);
+            if (name == "Plan")
+                EXPECT_EQ(platform::Cp1251ToUtf8(saved.at(name)),
+                          WithValue(plan, car, "<pered>", "orientNumber", "1"));
+            else
+                EXPECT_TRUE(saved.at(name) == bytes);
+        }
+        EXPECT_EQ(OpenAnew(folder + "/сохранён.mrv"), "");
+        savedfiles::ExpectSameStreams(saved, SavedAs("снова.mrv"));
+    }
+}
+
+// The general plan's length label placed on the curve of partial plan 1:
+// a point of that curve moved on the partial plan, that plan's label says
+// the new length at once and the general plan's when it is shown, as the
+// document saved then (the general plan not shown since) says when it is
+// opened in the program started anew, without a word.
+TEST_F(StoredNumbersTest, AGeneralPlansLabelOnAPartsCurveFollowsTheCurve) {
+    const std::map<std::string, std::string> base = Document();
+    ASSERT_FALSE(HasFailure());
+    savedfiles::WriteStreams(folder + "/целый.mrv", base);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "the general plan shown" : "saved at once");
+        ASSERT_EQ(Open(folder + "/целый.mrv"), "");
+        auto first = [](ManagPlan& plan, auto* kind) {
+            using T = std::remove_pointer_t<decltype(kind)>;
+            for (Shape* s : plan.drawList)
+                if (auto* t = dynamic_cast<T*>(s))
+                    return t;
+            return static_cast<T*>(nullptr);
+        };
+        Spline* curve = first(frame->plans.Plan(1), static_cast<Spline*>(nullptr));
+        Spline* ownCurve = first(frame->plans.General(), static_cast<Spline*>(nullptr));
+        DimSpline* partLabel = first(frame->plans.Plan(1), static_cast<DimSpline*>(nullptr));
+        DimSpline* label = first(frame->plans.General(), static_cast<DimSpline*>(nullptr));
+        ASSERT_TRUE(curve && ownCurve && partLabel && label);
+        ASSERT_NEAR(label->length, curve->Length(), 1e-4) << "measured on the part's curve";
+        ASSERT_GT(std::abs(label->length - ownCurve->Length()), 1e-3);
+
+        frame->plans.Show(1);
+        View(ViewId::Plan)->Port().FitToBounds(RectD(-4, -4, 4, 4), 0);
+        const PointD point{curve->points[1].x, curve->points[1].y};
+        const double before = curve->Length();
+        frame->OnMoveObject();
+        ClickPlan(point);
+        ClickPlan(point);
+        ASSERT_EQ(curve->iState, 2) << "its point taken";
+        ClickPlan({point.x - 1.0, point.y});
+        EXPECT_EQ(curve->iState, 0);
+        frame->OnMoveObject();
+        ASSERT_GT(std::abs(curve->Length() - before), 0.1);
+        EXPECT_EQ(partLabel->length, curve->Length());
+        const std::string says = partLabel->labelText;
+        if (shown) {
+            frame->plans.Show(0);
+            EXPECT_NEAR(label->length, curve->Length(), 1e-9);
+            EXPECT_EQ(label->labelText, says);
+        }
+
+        usermenu::SaveAs(*frame, folder + "/изменён.mrv");
+        EXPECT_EQ(OpenAnew(folder + "/изменён.mrv"), "");
+        label = first(frame->plans.General(), static_cast<DimSpline*>(nullptr));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->labelText, says);
     }
 }

@@ -85,8 +85,8 @@ protected:
 
 // Curves drawn on plan 1 and plan 3 are labelled through the curve-length
 // command, a label is moved, and the document is saved and opened again:
-// the labels come back with their lengths as they were placed, keep them
-// when their curves change and move with their plan.
+// the labels come back with their lengths as they were placed, measure
+// their curves again when they change and move with their plan.
 TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlans) {
     const std::string dir = testenv::NewTempDir("curve-lengths");
     const std::string doc = dir + "/lengths.mrv";
@@ -164,13 +164,15 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
     EXPECT_EQ(read3[0]->labelText, shown3);
     EXPECT_EQ(read3[0]->orientNumber, 3);
 
-    // The label keeps its measure when a point of its curve is moved...
+    // The label measures its curve again when a point of it is moved, as
+    // the document saved then and opened again measures it; where it was
+    // picked stays.
     frame->plans.Show(3);
     view->repaint();
     DimSpline* label3 = read3[0];
     auto* curve3 = dynamic_cast<Spline*>(frame->plans.Plan(3).drawList.front());
     ASSERT_NE(curve3, nullptr);
-    const std::string kept = label3->labelText;
+    const DimPoint picked = label3->points[0];
     frame->OnMoveObject();
     MoveTo(6, 2);
     ASSERT_TRUE(curve3->bHover);
@@ -181,7 +183,9 @@ TEST_F(CurveLengthsThroughStartUp, LabelsArePlacedMovedSavedAndReopenedOnTwoPlan
     EXPECT_EQ(curve3->iState, 0);
     EXPECT_GT(curve3->Length(), length3 + 1);
     view->repaint();
-    EXPECT_EQ(label3->labelText, kept);
+    EXPECT_EQ(label3->length, curve3->Length());
+    EXPECT_EQ(label3->labelText, "L=" + FormatFixed(curve3->Length(), 1));
+    EXPECT_EQ(label3->points[0], picked);
 
     // It goes with its plan.
     const DimPoint before0 = label3->points[0], before1 = label3->points[1];

@@ -17,29 +17,38 @@ struct Drawing {
     const char* said;   // where the message says it stands
 };
 
+// What a point record not on a node holds after its place, as every record
+// is written.
+#define NO_NODE "<nodeNumber>-1000</nodeNumber>\n<page1>-1000</page1>\n<page2>-1000</page2>\n"
+
 const Drawing kDrawings[] = {
     {"CarFrag",
      "<smx>0.5000000000</smx>\n<smy>-0.2500000000</smy>\n<dlina>4.5</dlina>\n<vecBeg>\n<DimPoint>\n"
-     "<x>1</x>\n<y>2</y>\n<z>0</z>\n</DimPoint>\n</vecBeg>\n<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</"
+     "<x>1</x>\n<y>2</y>\n<z>0</z>\n" NO_NODE
+     "</DimPoint>\n</vecBeg>\n<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</"
      "y>\n"
-     "<z>0</z>\n</DimPoint>\n</vecEnd>\n",
+     "<z>0</z>\n" NO_NODE "</DimPoint>\n</vecEnd>\n",
      "автомобиль", "smy", "смещение y"},
     {"BmpRect",
      "<name>Люк.png*1797290899</name>\n<smx>0</smx>\n<smy>0</smy>\n<vecBeg>\n<DimPoint>\n<x>1</"
-     "x>\n<y>2</y>\n<z>0</z>\n"
-     "</DimPoint>\n</vecBeg>\n<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</y>\n<z>0</z>\n</DimPoint>\n"
+     "x>\n<y>2</y>\n<z>0</z>\n" NO_NODE
+     "</DimPoint>\n</vecBeg>\n<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</y>\n<z>0</z>\n" NO_NODE
+     "</DimPoint>\n"
      "</vecEnd>\n",
      "фрагмент «Люк.png»", "y", "начало: координата y"},
     {"Voronka",
-     "<n1>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</n1>\n<n2>\n<DimPoint>\n<x>2</"
+     "<n1>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE
+     "</DimPoint>\n</n1>\n<n2>\n<DimPoint>\n<x>2</"
      "x>\n"
-     "<y>1</y>\n<z>0</z>\n</DimPoint>\n</n2>\n<bSetParam>1</bSetParam>\n<vsloi>\n<icomb>1</icomb>\n"
+     "<y>1</y>\n<z>0</z>\n" NO_NODE
+     "</DimPoint>\n</n2>\n<bSetParam>1</bSetParam>\n<vsloi>\n<icomb>1</icomb>\n"
      "<z>0.5</z>\n</vsloi>\n",
      "воронка", "x", "узел 1: координата x"},
     {"RectShape",
-     "<p1>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</p1>\n<p2>\n<DimPoint>\n<x>2</"
+     "<p1>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE
+     "</DimPoint>\n</p1>\n<p2>\n<DimPoint>\n<x>2</"
      "x>\n"
-     "<y>1</y>\n<z>0</z>\n</DimPoint>\n</p2>\n",
+     "<y>1</y>\n<z>0</z>\n" NO_NODE "</DimPoint>\n</p2>\n",
      "прямоугольник", "z", "вершина 1: координата z"},
     {"Arc1", "<bStrel>0</bStrel>\n<cenx>1</cenx>\n<ceny>2</ceny>\n<rad>3</rad>\n",
      "дуга скругления", "rad", "радиус"},
@@ -125,9 +134,11 @@ const char* const kEnd =
 TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
     const std::string digits(5000, '7');
     const std::string points =
-        "<Points0>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</Points0>\n"
-        "<Points1>\n<DimPoint>\n<x>2</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</Points1>\n"
-        "<Points2>\n<DimPoint>\n<x>2</x>\n<y>2</y>\n<z>0</z>\n</DimPoint>\n</Points2>\n";
+        "<Points0>\n<DimPoint>\n<x>1</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE
+        "</DimPoint>\n</Points0>\n"
+        "<Points1>\n<DimPoint>\n<x>2</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE
+        "</DimPoint>\n</Points1>\n"
+        "<Points2>\n<DimPoint>\n<x>2</x>\n<y>2</y>\n<z>0</z>\n" NO_NODE "</DimPoint>\n</Points2>\n";
     struct Case {
         const char* name;
         std::string type, body;
@@ -211,12 +222,65 @@ TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
     }
 }
 
+// A value or a point record the writer always writes, missing: named as a
+// damaged one is, and the object left out, as a damaged one is; what the
+// writer writes only when set, and a photo's picture placed by plain
+// points, pass.
+TEST(StoredValues, AMissingValueOrPointRecordTheWriterAlwaysWritesIsNamed) {
+    const std::string end = kEnd;
+    auto without = [&](const std::string& element) {
+        std::string text = end;
+        const std::size_t at = text.find("<" + element + ">");
+        return text.erase(at, text.find('\n', at) + 1 - at);
+    };
+    const std::string record =
+        end.substr(end.find("<DimPoint>"), end.find("</vecEnd>") - end.find("<DimPoint>"));
+    const std::string emptyStart = "<vecBeg>\n</vecBeg>\n";
+    const std::string piece = "<pered>\n<BmpRect type=\"BmpRect\">\n<name>перед.png*1</name>\n" +
+                              emptyStart + end + "</BmpRect>\n</pered>\n";
+    struct Case {
+        const char* name;
+        std::string type, body, leftOut;
+    };
+    const Case cases[] = {
+        {"a point's x", "Sline", without("x"), "конец: нет координаты x"},
+        {"a point's y", "DimSpline", without("y"), "конец: нет координаты y"},
+        {"a point's z", "Sline", without("z"), "конец: нет координаты z"},
+        {"a point's number", "DimPlan", without("nodeNumber"), "конец: нет номера точки"},
+        {"a point's first photo", "Sline", without("page1"),
+         "конец: нет номера первого снимка точки"},
+        {"a point's second photo", "Sline", without("page2"),
+         "конец: нет номера второго снимка точки"},
+        {"a point's record", "DimSpline", emptyStart + end, "нет начала"},
+        {"a text leader end's record", "MyText", "<str>Дом</str>\n<DimPoint1>\n</DimPoint1>\n",
+         "нет места текста"},
+        {"a curve point's record", "Spline",
+         "<vecSize>2</vecSize>\n<Points0>\n</Points0>\n<Points1>\n" + record + "</Points1>\n",
+         "нет точки 1"},
+        {"a car picture's record", "CarFrag", "<dlina>4.5</dlina>\n" + piece,
+         "передняя часть: нет начала"},
+        {"written only when set", "Sline", end, ""},
+        {"a photo's picture", "BmpRect",
+         "<name>знак.png</name>\n<vecBeg>\n<PointD>\n<x>1</x>\n<y>2</y>\n</PointD>\n</vecBeg>\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDoc xml;
+        xml.LoadString(ObjectText(c.type, c.body));
+        const XmlRange el = xml.FindChildren(xml.RootRange(), "Object").front();
+        const CheckedValues checked = CheckStoredValues(xml, el, c.type, 100000, "100 км");
+        EXPECT_EQ(checked.leftOut, c.leftOut);
+        EXPECT_TRUE(checked.replaced.empty());
+    }
+}
+
 namespace {
 
 // A point record as a drawing stores it, held by the element `holder`.
 std::string PointIn(const std::string& holder, int x) {
     return "<" + holder + ">\n<DimPoint>\n<x>" + std::to_string(x) +
-           "</x>\n<y>1</y>\n<z>0</z>\n</DimPoint>\n</" + holder + ">\n";
+           "</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE "</DimPoint>\n</" + holder + ">\n";
 }
 
 // The members `names` of a list, each a point record.
@@ -243,33 +307,48 @@ TEST(StoredValues, AMissingOrDoubledMemberOfANumberedListIsNamed) {
         std::vector<std::string> replaced;
     };
     const Case cases[] = {
-        {"a whole curve", "Spline",
-         "<vecSize>3</vecSize>\n" + Members({"Points0", "Points1", "Points2"}), "", {}},
-        {"a curve's middle point missing", "Spline",
+        {"a whole curve",
+         "Spline",
+         "<vecSize>3</vecSize>\n" + Members({"Points0", "Points1", "Points2"}),
+         "",
+         {}},
+        {"a curve's middle point missing",
+         "Spline",
          "<vecSize>4</vecSize>\n" + Members({"Points0", "Points2", "Points3"}),
          "",
          {"нет точки 2 из 4 — взяты записанные (3)"}},
-        {"two points missing", "Spline",
+        {"two points missing",
+         "Spline",
          "<vecSize>5</vecSize>\n" + Members({"Points0", "Points3", "Points4"}),
          "",
          {"нет точки 2, 3 из 5 — взяты записанные (3)"}},
-        {"a curve's last point missing", "Spline",
+        {"a curve's last point missing",
+         "Spline",
          "<vecSize>4</vecSize>\n" + Members({"Points0", "Points1", "Points2"}),
          "",
          {"число точек «4», а записано 3 — взяты все записанные (3)"}},
-        {"a curve's point twice", "Spline",
+        {"a curve's point twice",
+         "Spline",
          "<vecSize>3</vecSize>\n" + Members({"Points0", "Points1", "Points1", "Points2"}),
          "точка 2 записана 2 раза",
          {}},
         {"a whole crater", "Voronka", Members({"n1", "n2", "n3", "n4", "n5"}), "", {}},
-        {"a crater's node missing", "Voronka", Members({"n1", "n2", "n4", "n5"}), "нет узла 3",
+        {"a crater's node missing", "Voronka", Members({"n1", "n2", "n4", "n5"}), "нет узла 3", {}},
+        {"a crater's node three times",
+         "Voronka",
+         Members({"n1", "n2", "n2", "n2", "n3", "n4", "n5"}),
+         "узел 2 записан 3 раза",
          {}},
-        {"a crater's node three times", "Voronka",
-         Members({"n1", "n2", "n2", "n2", "n3", "n4", "n5"}), "узел 2 записан 3 раза", {}},
-        {"a rectangle's corner missing", "RectShape", Members({"p1", "p2", "p3"}),
-         "нет вершины 4", {}},
-        {"a rectangle's corner twice", "RectShape", Members({"p1", "p1", "p2", "p3", "p4"}),
-         "вершина 1 записана 2 раза", {}},
+        {"a rectangle's corner missing",
+         "RectShape",
+         Members({"p1", "p2", "p3"}),
+         "нет вершины 4",
+         {}},
+        {"a rectangle's corner twice",
+         "RectShape",
+         Members({"p1", "p1", "p2", "p3", "p4"}),
+         "вершина 1 записана 2 раза",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
