@@ -250,6 +250,8 @@ public:
     void OnFileOpen();
     void OnFileSave();
     void OnFileSaveAs();
+    // False when the open crater wizard refuses a typed value: no save then.
+    bool CraterWizardTakenForSave();
     // The shown plan to a DXF file the user names.
     void OnExportDxf();
     // The pixel coordinates of the two shown photos to a text file.
