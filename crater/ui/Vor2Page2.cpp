@@ -199,9 +199,11 @@ bool Vor2Page2::UpdateFirstLayerHeight() {
         return true;
     const double H = wizard_.Page1()->acceptedDepth;
     const int n = TabCount();
+    // Only the height, which is not typed, is shown anew: the layer's other
+    // fields keep what the user typed or ticked.
     if (n < 2) {
         first->height = H;
-        first->Refresh();
+        crater_edits::Show(first->heightEdit, first->height);
         return true;
     }
     for (int i = 0; i < n; ++i)
@@ -209,7 +211,7 @@ bool Vor2Page2::UpdateFirstLayerHeight() {
     // The first layer shows what the others leave of this depth, also when
     // that is nothing or less: never the rest of a depth no longer accepted.
     first->height = RestOfDepth();
-    first->Refresh();
+    crater_edits::Show(first->heightEdit, first->height);
     if (first->height <= 0) {
         if (!quietShow)
             platform::ShowMessage(kLayersTooDeep);
