@@ -250,8 +250,6 @@ public:
     void OnFileOpen();
     void OnFileSave();
     void OnFileSaveAs();
-    // False when the open crater wizard refuses a typed value: no save then.
-    bool CraterWizardTakenForSave();
     // The shown plan to a DXF file the user names.
     void OnExportDxf();
     // The pixel coordinates of the two shown photos to a text file.
@@ -387,6 +385,8 @@ private:
     bool SaveOrDiscard();
     // Asks for a path and saves there; false when cancelled or failed.
     bool SaveWithDialog(const char* title);
+    // False when the open crater wizard refuses a typed value: no save then.
+    bool CraterWizardTakenForSave();
     void BuildMenus();
     void FillRecentMenu();
     void BuildToolBar();
