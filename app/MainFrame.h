@@ -380,6 +380,8 @@ private:
     bool SaveOrDiscard();
     // Asks for a path and saves there; false when cancelled or failed.
     bool SaveWithDialog(const char* title);
+    // False when the open crater wizard refuses a typed value: no save then.
+    bool CraterWizardTakenForSave();
     void BuildMenus();
     void FillRecentMenu();
     void BuildToolBar();

@@ -14,6 +14,7 @@
 #include "app/TextDlg.h"
 #include "app/ViewWidget.h"
 #include "calibration/CameraBase.h"
+#include "crater/ui/VoronkaDlg.h"
 #include "exports/DxfExport.h"
 #include "exports/PixelExport.h"
 #include "model/BmpRect.h"
@@ -378,7 +379,16 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
     return discarded;
 }
 
+bool CMainFrame::CraterWizardTakenForSave() {
+    // The crater keeps only what was computed: values typed in the wizard
+    // since are computed now, or the save waits for their correction.
+    auto* wizard = qobject_cast<VoronkaDlg*>(DialogOf(Dialog::Voronka));
+    return !wizard || wizard->TakePages(VoronkaDlg::Leaving::Save);
+}
+
 void CMainFrame::OnFileSave() {
+    if (!CraterWizardTakenForSave())
+        return;
     ResetMode(false);
     if (NothingToSave()) {
         platform::ShowMessage("Файл пуст");
@@ -402,6 +412,8 @@ void CMainFrame::OnFileSave() {
 }
 
 void CMainFrame::OnFileSaveAs() {
+    if (!CraterWizardTakenForSave())
+        return;
     ResetMode(false);
     if (NothingToSave()) {
         platform::ShowMessage("Файл пуст");

@@ -8,9 +8,12 @@
 
 ToolDialog::ToolDialog(DialogHost& host) : QDialog(host.MainWindow()), host_(host) {}
 
-void ToolDialog::CloseToolDialog() {
+bool ToolDialog::CloseToolDialog() {
+    if (!TakeFieldsBeforeClosing())
+        return false;
     hide();
     host_.ResetMode(false);
+    return true;
 }
 
 void ToolDialog::reject() {
@@ -18,8 +21,10 @@ void ToolDialog::reject() {
 }
 
 void ToolDialog::closeEvent(QCloseEvent* event) {
-    event->accept();
-    CloseToolDialog();
+    if (CloseToolDialog())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void ToolDialog::keyPressEvent(QKeyEvent* event) {

@@ -86,10 +86,13 @@ void Vor2Page1::ReadEdits() {
     crater_edits::Take(radiusEdit, acceptedRadius, crater_edits::kRadius);
 }
 
+std::vector<numberedit::Field> Vor2Page1::Fields() {
+    return {{radiusEdit, &acceptedRadius, crater_edits::kRadius, crater_edits::kRadiusName},
+            {depthEdit, &acceptedDepth, crater_edits::kLength, crater_edits::kDepthName}};
+}
+
 bool Vor2Page1::CheckEdits() {
-    return typedfield::Take(
-        {{radiusEdit, &acceptedRadius, crater_edits::kRadius, crater_edits::kRadiusName},
-         {depthEdit, &acceptedDepth, crater_edits::kLength, crater_edits::kDepthName}});
+    return typedfield::Take(Fields());
 }
 
 void Vor2Page1::Refresh() {

@@ -3,6 +3,9 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
+
+#include "platform/ui/NumberEdit.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +26,8 @@ public:
     // The edits as "Далее" takes them: both or neither, a refused text
     // reported and kept for correction.
     bool CheckEdits();
+    // The edits as their refusals name them, in the order they are checked.
+    std::vector<numberedit::Field> Fields();
     void Refresh();
 
     std::string infoText;

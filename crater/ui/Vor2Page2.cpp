@@ -21,6 +21,9 @@
 
 namespace {
 
+const char* const kLayersTooDeep = "Суммарный размер слоев превышает высоту воронки.";
+const char* const kLayerOfNoHeight = "Высота одного из слоев равна нулю. Измените значение.";
+
 // The arrows beside the layer count: up adds a layer, down removes one. The
 // arrows step only through the page; the count itself is not typed.
 class LayerSpin : public QAbstractSpinBox {
@@ -90,8 +93,8 @@ std::vector<CraterLayerInput> Vor2Page2::Layers() const {
         if (VoronkaPage1* page = Layer(i))
             out.push_back(page->GetLayer());
     // The first page's own value is only as fresh as its last showing.
-    if (out.size() > 1)
-        out[0].height = RestOfDepth();
+    if (!out.empty())
+        out[0].height = out.size() > 1 ? RestOfDepth() : wizard_.Page1()->acceptedDepth;
     return out;
 }
 
@@ -196,9 +199,11 @@ bool Vor2Page2::UpdateFirstLayerHeight() {
         return true;
     const double H = wizard_.Page1()->acceptedDepth;
     const int n = TabCount();
+    // Only the height, which is not typed, is shown anew: the layer's other
+    // fields keep what the user typed or ticked.
     if (n < 2) {
         first->height = H;
-        first->Refresh();
+        crater_edits::Show(first->heightEdit, first->height);
         return true;
     }
     for (int i = 0; i < n; ++i)
@@ -206,12 +211,28 @@ bool Vor2Page2::UpdateFirstLayerHeight() {
     // The first layer shows what the others leave of this depth, also when
     // that is nothing or less: never the rest of a depth no longer accepted.
     first->height = RestOfDepth();
-    first->Refresh();
+    crater_edits::Show(first->heightEdit, first->height);
     if (first->height <= 0) {
-        platform::ShowMessage("Суммарный размер слоев превышает высоту воронки.");
+        if (!quietShow)
+            platform::ShowMessage(kLayersTooDeep);
         return false;
     }
     return true;
+}
+
+std::string Vor2Page2::HeightsProblem(const std::vector<CraterLayerInput>& layers, int& layer) {
+    layer = -1;
+    if (layers.size() < 2)
+        return {};
+    if (layers[0].height <= 0)
+        return kLayersTooDeep;
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        if (layers[i].height == 0) {
+            layer = static_cast<int>(i);
+            return kLayerOfNoHeight;
+        }
+    }
+    return {};
 }
 
 bool Vor2Page2::HasZeroLayerHeight() {
@@ -221,7 +242,7 @@ bool Vor2Page2::HasZeroLayerHeight() {
         VoronkaPage1* page = Layer(i);
         page->ReadEdits();
         if (page->height == 0) {
-            platform::ShowMessage("Высота одного из слоев равна нулю. Измените значение.");
+            platform::ShowMessage(kLayerOfNoHeight);
             return true;
         }
     }

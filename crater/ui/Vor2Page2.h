@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 #include "crater/CraterCharge.h"
@@ -42,11 +43,18 @@ public:
     // Brings a layer's tab to the front, leaving every value as it is.
     void ShowLayer(int index);
     // Every layer as its page holds it, top first; the first one's height is
-    // the crater's depth less the others' as typed.
+    // the crater's depth less the others' as typed (a single layer's, the
+    // whole depth).
     std::vector<CraterLayerInput> Layers() const;
     void Refresh();
+    // Why "Далее>>" would not go on with these layers (the first one left no
+    // height, or another one, `layer`, with none); empty when it would.
+    static std::string HeightsProblem(const std::vector<CraterLayerInput>& layers, int& layer);
 
     int layerCount = 1;
+    // The page is brought to the front to show a value the wizard refuses,
+    // which the wizard names itself: it adds no word of its own then.
+    bool quietShow = false;
 
     QTabWidget* tabs = nullptr;             // 10177
     QLineEdit* countEdit = nullptr;         // 10142

@@ -86,9 +86,12 @@ void Vor2Page3::ReadEdits() {
     crater_edits::Take(chargeDepthEdit, W);
 }
 
+std::vector<numberedit::Field> Vor2Page3::Fields() {
+    return {{chargeDepthEdit, &W, crater_edits::kLength, crater_edits::kChargeDepthName}};
+}
+
 bool Vor2Page3::CheckEdits() {
-    return typedfield::Take(
-        {{chargeDepthEdit, &W, crater_edits::kLength, crater_edits::kChargeDepthName}});
+    return typedfield::Take(Fields());
 }
 
 void Vor2Page3::Refresh() {
@@ -133,6 +136,14 @@ CraterChargeInput Vor2Page3::PagesInput() {
     // crater keeps what this page shows.
     return CraterChargeInput{page1->acceptedRadius, page1->acceptedDepth, W,
                              wizard_.Page2()->Layers()};
+}
+
+void Vor2Page3::NoteCraterShown() {
+    shownWith_ = PagesInput();
+}
+
+bool Vor2Page3::ChangedSinceComputed(const Voronka& crater) {
+    return !(PagesInput() == (crater.Identity() == resultsOf_ ? computedWith_ : shownWith_));
 }
 
 bool Vor2Page3::OnCalculate() {

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "crater/CraterCharge.h"
+#include "platform/ui/NumberEdit.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class Voronka;
 class VoronkaDlg;
 
 // The third page of the crater wizard: the charge depth set with a slider,
@@ -39,7 +42,18 @@ public:
     void ReadEdits();
     // The typed charge depth taken, or refused with a message naming it.
     bool CheckEdits();
+    std::vector<numberedit::Field> Fields();
     void Refresh();
+    // Every typed value of the pages taken, or the first wrong one refused
+    // naming its field; false then.
+    bool CheckPages();
+    // What the computation starts from, as the pages hold it.
+    CraterChargeInput PagesInput();
+    // A crater is shown: what the pages hold now is its own, computed or not.
+    void NoteCraterShown();
+    // The pages hold other values than the last computation of `crater`
+    // took; than when it was shown, when it has not been computed since.
+    bool ChangedSinceComputed(const Voronka& crater);
 
     double C = 0;  // charge weight, kg
     double V = 0;  // ejected volume, m^3
@@ -59,11 +73,6 @@ public:
 
 private:
     void SetSlider(int position);
-    // Every typed value of the pages taken, or the first wrong one refused
-    // naming its field; false then.
-    bool CheckPages();
-    // What the computation starts from, as the pages hold it.
-    CraterChargeInput PagesInput();
 
     VoronkaDlg& wizard_;
     bool settingSlider_ = false;
@@ -72,4 +81,5 @@ private:
     // none is shown.
     std::uint64_t resultsOf_ = 0;
     CraterChargeInput computedWith_;
+    CraterChargeInput shownWith_;
 };

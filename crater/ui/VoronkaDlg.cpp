@@ -1,12 +1,15 @@
 #include "crater/ui/VoronkaDlg.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
 #include "crater/ui/Vor2Page1.h"
 #include "crater/ui/Vor2Page2.h"
@@ -15,6 +18,7 @@
 #include "host/DialogHost.h"
 #include "model/NumberFormat.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace {
 
@@ -60,18 +64,116 @@ VoronkaDlg::VoronkaDlg(DialogHost& host) : ToolDialog(host) {
 }
 
 VoronkaDlg::~VoronkaDlg() {
-    OnFinish();
+    Release();
 }
 
-void VoronkaDlg::OnFinish() {
+void VoronkaDlg::Release() {
     if (VoronkaDlgInstance() == this)
         SetVoronkaDlgInstance(nullptr);
     crater_.Release();
 }
 
+void VoronkaDlg::OnFinish() {
+    if (!finished_) {
+        finished_ = true;
+        TakePages(Leaving::Ended);
+    }
+    Release();
+}
+
 void VoronkaDlg::ShowPage(int page) {
     currentPage_ = page;
     pages->setCurrentIndex(page - 1);
+}
+
+void VoronkaDlg::GoToPage(int page) {
+    // Page 2 shown only to point at a value: the wizard says what is wrong.
+    page2_->quietShow = true;
+    ShowPage(page);
+    page2_->quietShow = false;
+    backButton->setEnabled(page > 1);
+    nextButton->setEnabled(page < 3);
+}
+
+std::optional<VoronkaDlg::Refusal> VoronkaDlg::TypedRefusal() {
+    auto first = [](const std::vector<numberedit::Field>& fields) -> const numberedit::Field* {
+        for (const numberedit::Field& f : fields)
+            if (!numberedit::Problem(f.edit->text(), f.rules).empty())
+                return &f;
+        return nullptr;
+    };
+    auto refusal = [](const numberedit::Field& f, int page, int layer, QWidget* field) {
+        return Refusal{
+            numberedit::NamedMessage(f.name, numberedit::Problem(f.edit->text(), f.rules)), page,
+            layer, field};
+    };
+    const std::vector<numberedit::Field> page1 = page1_->Fields();
+    if (const numberedit::Field* f = first(page1))
+        return refusal(*f, 1, -1, f->edit);
+    for (int i = 0; i < page2_->TabCount(); ++i) {
+        const std::vector<numberedit::Field> layer = page2_->Layer(i)->Fields();
+        if (const numberedit::Field* f = first(layer))
+            return refusal(*f, 2, i, f->edit);
+    }
+    // The charge depth's edit is hidden: it is set with the slider.
+    const std::vector<numberedit::Field> page3 = page3_->Fields();
+    if (const numberedit::Field* f = first(page3))
+        return refusal(*f, 3, -1, page3_->slider);
+    return std::nullopt;
+}
+
+std::optional<VoronkaDlg::Refusal> VoronkaDlg::ComputationRefusal(const CraterChargeInput& in) {
+    int layer = -1;
+    const std::string heights = Vor2Page2::HeightsProblem(in.layers, layer);
+    if (!heights.empty())
+        return Refusal{
+            heights, 2, layer,
+            layer >= 0 ? page2_->Layer(layer)->heightEdit : static_cast<QWidget*>(nullptr)};
+    const CraterChargeResult result = ComputeCraterCharge(in);
+    if (result.stopped && !result.message.empty())
+        return Refusal{result.message, 3, -1, page3_->slider};
+    return std::nullopt;
+}
+
+void VoronkaDlg::Refuse(const Refusal& refusal, Leaving how) {
+    if (how == Leaving::Ended) {
+        platform::ShowMessage(refusal.message +
+                              "\nЗначения, введенные в окне «Расчет воронки», не приняты.");
+        return;
+    }
+    if (refusal.page != currentPage_)
+        GoToPage(refusal.page);
+    if (refusal.layer >= 0)
+        page2_->ShowLayer(refusal.layer);
+    platform::ShowMessage(how == Leaving::Save ? refusal.message + "\nДокумент не сохранен."
+                                               : refusal.message);
+    // As a refused field keeps its text: selected, under the keyboard.
+    if (refusal.field) {
+        refusal.field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(refusal.field))
+            edit->selectAll();
+    }
+}
+
+bool VoronkaDlg::TakePages(Leaving how) {
+    // Without a crater on the Plan the pages' values belong to nothing that
+    // is kept; the wizard already says it has none.
+    Voronka* crater = crater_.Holds() ? crater_.Get() : nullptr;
+    if (!crater)
+        return true;
+    if (const std::optional<Refusal> refusal = TypedRefusal()) {
+        Refuse(*refusal, how);
+        return false;
+    }
+    // Every text is a value now: taken without a word.
+    page3_->CheckPages();
+    if (!page3_->ChangedSinceComputed(*crater))
+        return true;
+    if (const std::optional<Refusal> refusal = ComputationRefusal(page3_->PagesInput())) {
+        Refuse(*refusal, how);
+        return false;
+    }
+    return page3_->OnCalculate();
 }
 
 void VoronkaDlg::OnNext() {
@@ -202,4 +304,5 @@ void VoronkaDlg::ShowCraterGeometry(const std::vector<Point3D>& p, Voronka& crat
         page2_->LoadLayers(crater.layers);
         page3_->SetChargeDepth(crater.glubina);
     }
+    page3_->NoteCraterShown();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 class QPushButton;
 class QStackedWidget;
+class QWidget;
 class Vor2Page1;
 class Vor2Page2;
 class Vor2Page3;
@@ -29,9 +31,24 @@ public:
 
     void OnNext();
     void OnBack();
-    // Run by the main window's mode reset, once: from then on craters tell
+    // Run by the main window's mode reset, once: values typed since the last
+    // computation are taken (Leaving::Ended), and from then on craters tell
     // the wizard nothing.
     void OnFinish();
+
+    // How the wizard is left.
+    enum class Leaving {
+        Close,  // Esc, the close box: a refused value keeps the wizard open
+        Save,   // a save: a refused value stops the save, the wizard stays open
+        Ended,  // another command: the wizard goes, a refused value is told
+    };
+    // Values typed or chosen on the pages since the crater shown was last
+    // computed (or shown, when it was not computed since) are computed now,
+    // as "Отчет" computes them: the crater, and a document saved, hold what
+    // the pages show. A value the wizard refuses is told, naming its field;
+    // for Close and Save its page comes to the front with the field ready
+    // for correction. False then, and the crater keeps what it held.
+    bool TakePages(Leaving how);
 
     // What the crater tells the wizard.
     void SetInfoText(const std::string& text) override;
@@ -64,15 +81,32 @@ public:
 
 protected:
     void ReadFields() override;
+    bool TakeFieldsBeforeClosing() override { return TakePages(Leaving::Close); }
 
 private:
+    // A value of the pages the wizard does not take: why, and where it is.
+    struct Refusal {
+        std::string message;
+        int page = 1;
+        int layer = -1;            // the layer's tab on page 2; -1: none
+        QWidget* field = nullptr;  // where the correction is made
+    };
+    // The first typed text of the pages that is no value of its field.
+    std::optional<Refusal> TypedRefusal();
+    // What "Далее>>" or the computation would refuse of these values.
+    std::optional<Refusal> ComputationRefusal(const CraterChargeInput& in);
+    void Refuse(const Refusal& refusal, Leaving how);
     void ShowPage(int page);
+    // The page shown with the buttons that lead on from it.
+    void GoToPage(int page);
+    void Release();
     void ShowLost();
     // Why "Далее>>" does not leave the first page without a crater.
     std::string NoCraterMessage() const;
 
     CraterHold crater_;
     bool lost_ = false;
+    bool finished_ = false;
     int currentPage_ = 1;
     Vor2Page1* page1_ = nullptr;
     Vor2Page2* page2_ = nullptr;

@@ -105,13 +105,17 @@ void VoronkaPage1::ReadEdits() {
     frozen = frozenCheck->isChecked();
 }
 
-bool VoronkaPage1::CheckEdits() {
+std::vector<numberedit::Field> VoronkaPage1::Fields() {
     std::vector<numberedit::Field> fields;
     if (heightEdit->isEnabled())  // the first layer's height is the rest of the depth
         fields.push_back({heightEdit, &height, crater_edits::kLength, crater_edits::kHeightName});
     fields.push_back({consumptionEdit, &consumption, crater_edits::kConsumption,
                       crater_edits::kConsumptionName});
-    return typedfield::Take(fields);
+    return fields;
+}
+
+bool VoronkaPage1::CheckEdits() {
+    return typedfield::Take(Fields());
 }
 
 void VoronkaPage1::Refresh() {

@@ -3,8 +3,10 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 #include "crater/CraterCharge.h"
+#include "platform/ui/NumberEdit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +31,9 @@ public:
     // The edits as a step of the wizard takes them: all or none, a refused
     // text reported and kept for correction.
     bool CheckEdits();
+    // The edits as their refusals name them; the first layer's height, which
+    // is not typed, is none of them.
+    std::vector<numberedit::Field> Fields();
     void Refresh();
 
     double height = 0;       // metres

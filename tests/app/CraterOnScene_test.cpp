@@ -2,16 +2,20 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,7 +35,9 @@
 #include "platform/Desktop.h"
 #include "platform/Numbers.h"
 #include "tests/app/SceneDocument.h"
+#include "tests/app/UserMenu.h"
 #include "tests/app/WindowGrab.h"
+#include "tests/support/ScriptedDialogs.h"
 
 // Craters outlined on stereo points of a measured scene, through the crater
 // wizard and the Plan view of the program as it starts; the document saved
@@ -956,4 +962,306 @@ TEST_F(CraterOnSceneTest, TheWidestValuesTypedAreSavedAndOpenedAsShown) {
     EXPECT_EQ(craters[0]->rPrin, 100000);
     EXPECT_EQ(craters[0]->layers.at(0).k, 100000);
     EXPECT_EQ(craters[1]->rPrin, 1.23457);
+}
+
+namespace {
+
+// The ways the wizard is left with a value typed in it.
+enum class Leave { Esc, CloseBox, Menu, CtrlS, CtrlO, CloseWindow };
+
+const char* Words(Leave leave) {
+    switch (leave) {
+        case Leave::Esc:
+            return "Esc";
+        case Leave::CloseBox:
+            return "the close box";
+        case Leave::Menu:
+            return "«Изменить положение» from the menu";
+        case Leave::CtrlS:
+            return "Ctrl+S";
+        case Leave::CtrlO:
+            return "Ctrl+O";
+        case Leave::CloseWindow:
+            return "the main window closed";
+    }
+    return "?";
+}
+
+// The wizard's fields a value is typed into.
+enum class Field { Radius, Depth, Consumption, LowerLayer, ChargeDepth };
+
+constexpr const char* kSaveQuestion = "Сохранить изменения в документе?";
+constexpr const char* kNotTaken = "\nЗначения, введенные в окне «Расчет воронки», не приняты.";
+constexpr const char* kNotSaved = "\nДокумент не сохранен.";
+
+}  // namespace
+
+// A computed crater in a document of its own, opened by the program started
+// anew with the wizard on the crater, picked: a value typed into a field
+// without Enter, on the field's page. The charge depth's edit, which the page
+// keeps hidden, gets its text as typed; its page's slider has the keyboard.
+class CraterWizardLeftTest : public CraterOnSceneTest {
+protected:
+    // What a crater keeps of its computation (Computation).
+    using Kept = std::tuple<bool, double, double, double, std::vector<VoronkaLayer>>;
+
+    void SetUp() override {
+        CraterOnSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        VoronkaDlg* wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        Voronka* crater = ComputeFirstCrater(wizard);
+        ASSERT_NE(crater, nullptr);
+        computed = Computation(*crater);
+        PlanKey(Qt::Key_H, Qt::ControlModifier);
+        ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+        base = Save("base.mrv");
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+
+    // The base document copied to a file of its own, opened by the program
+    // started anew, the crater picked in the wizard; on the field's page
+    // `text` typed into it, without Enter. The wizard, or null.
+    VoronkaDlg* TypeInto(Field field, const char* text) {
+        document = folder + "/left" + std::to_string(++documents) + ".mrv";
+        std::filesystem::copy_file(base, document);
+        Start({"mrv", QString::fromStdString(document)});
+        FitPlan();
+        VoronkaDlg* wizard = OpenWizard();
+        if (!wizard)
+            return nullptr;
+        Press(wizard->Page1()->pickButton);
+        ClickPlan(Spoke(Nodes(1)));
+        if (wizard->windowTitle() != "Воронка №1")
+            return nullptr;
+        QApplication::setActiveWindow(wizard);
+        switch (field) {
+            case Field::Radius:
+            case Field::Depth:
+                keyboard = field == Field::Radius ? wizard->Page1()->radiusEdit
+                                                  : wizard->Page1()->depthEdit;
+                break;
+            case Field::Consumption:
+                Press(wizard->nextButton);
+                keyboard = wizard->Page2()->Layer(0)->consumptionEdit;
+                break;
+            case Field::LowerLayer:
+                Press(wizard->nextButton);
+                wizard->Page2()->countSpin->setFocus();
+                QTest::keyClick(wizard->Page2()->countSpin, Qt::Key_Up);
+                if (wizard->Page2()->TabCount() != 2)
+                    return nullptr;
+                keyboard = wizard->Page2()->Layer(1)->heightEdit;
+                break;
+            case Field::ChargeDepth:
+                Press(wizard->nextButton);
+                Press(wizard->nextButton);
+                wizard->Page3()->chargeDepthEdit->setText(QString::fromUtf8(text));
+                keyboard = wizard->Page3()->slider;
+                keyboard->setFocus();
+                return wizard;
+        }
+        Type(static_cast<QLineEdit*>(keyboard), text);
+        return wizard;
+    }
+
+    // The wizard left that way. A save question is answered Yes and an
+    // open file dialog cancelled.
+    void LeaveBy(VoronkaDlg* wizard, Leave leave) {
+        testenv::ScriptedFileDialogs dialogs;
+        switch (leave) {
+            case Leave::Esc:
+                QTest::keyClick(keyboard, Qt::Key_Escape);
+                break;
+            case Leave::CloseBox:
+                wizard->close();
+                break;
+            case Leave::Menu:
+                usermenu::Choose(*frame, "Редактирование", 32813);
+                break;
+            case Leave::CtrlS:
+                QTest::keyClick(keyboard, Qt::Key_S, Qt::ControlModifier);
+                break;
+            case Leave::CtrlO:
+                messages.Answer(platform::MsgResult::Yes);
+                QTest::keyClick(keyboard, Qt::Key_O, Qt::ControlModifier);
+                EXPECT_EQ(dialogs.opens, 1);
+                break;
+            case Leave::CloseWindow:
+                messages.Answer(platform::MsgResult::Yes);
+                frame->close();
+                break;
+        }
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The crater's computation in `document` as the program started anew
+    // with it has it; the start says nothing.
+    Kept Reopened() {
+        Start({"mrv", QString::fromStdString(document)});
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::vector<Voronka*> craters = Craters();
+        EXPECT_EQ(craters.size(), 1u);
+        return craters.empty() ? Kept{} : Kept(Computation(*craters.front()));
+    }
+
+    Kept computed;
+    std::string base, document;
+    int documents = 0;
+    QWidget* keyboard = nullptr;
+};
+
+// A value typed into the wizard without Enter, on each of its pages, is
+// taken however the wizard is left: Esc, the close box, another command
+// from the menu, Ctrl+S, Ctrl+O and the main window closed (both asking
+// first to save the changed document). It is computed as the report
+// computes it, the crater holds it, and the document saved then holds it
+// for the program started anew, without a word but the save question.
+TEST_F(CraterWizardLeftTest, AValueTypedIsSavedHoweverTheWizardIsLeft) {
+    struct Typed {
+        Field field;
+        const char* text;
+        std::function<void(Kept&)> taken;  // what it makes of the computation
+    };
+    const Typed typed[] = {
+        {Field::Radius, "1,25", [](Kept& c) { std::get<1>(c) = 1.25; }},
+        {Field::Consumption, "0.9", [](Kept& c) { std::get<4>(c).at(0).k = 0.9; }},
+        {Field::ChargeDepth, "0.6", [](Kept& c) { std::get<3>(c) = 0.6; }},
+    };
+    for (const Typed& t : typed) {
+        for (Leave leave : {Leave::Esc, Leave::CloseBox, Leave::Menu, Leave::CtrlS, Leave::CtrlO,
+                            Leave::CloseWindow}) {
+            SCOPED_TRACE(std::string(t.text) + " then " + Words(leave));
+            VoronkaDlg* wizard = TypeInto(t.field, t.text);
+            ASSERT_NE(wizard, nullptr);
+            ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+            LeaveBy(wizard, leave);
+            EXPECT_FALSE(frame->IsDialogOpen(D::Voronka));
+            Kept expected = computed;
+            t.taken(expected);
+            ASSERT_EQ(Craters().size(), 1u);
+            EXPECT_TRUE(Computation(*Craters().front()) == expected) << "the crater holds it";
+            if (leave == Leave::CtrlO || leave == Leave::CloseWindow) {
+                EXPECT_EQ(messages.Texts(), std::vector<std::string>{kSaveQuestion});
+            } else {
+                EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+                if (leave != Leave::CtrlS)
+                    PlanKey(Qt::Key_S, Qt::ControlModifier);
+                EXPECT_FALSE(FrameState().bModified) << "saved";
+            }
+            messages.Clear();
+            EXPECT_TRUE(Reopened() == expected) << "the saved document holds it";
+        }
+    }
+}
+
+// A value the wizard cannot take is named with its range, however the
+// wizard is left. Esc and the close box leave it open with the value's page
+// in front and the text kept for correction; Ctrl+S saves nothing and says
+// so; another command, or the main window closed, ends the wizard saying the
+// values were not taken. The crater, and the document, keep the
+// computation they had. Also a value the computation cannot go on with: a
+// crater left shallower than the charge, lower layers deeper than it.
+TEST_F(CraterWizardLeftTest, AValueRefusedOnLeavingIsNamedAndNothingTakesItsPlace) {
+    struct Case {
+        Field field;
+        const char* text;
+        bool back;  // "<<Назад" pressed after typing
+        Leave leave;
+        std::string message;
+        int page;  // the page shown after a refusal that keeps the wizard open
+    };
+    const std::string radius = "«Радиус воронки: принятое значение, м»: введите число";
+    const Case cases[] = {
+        {Field::Radius, "-3", false, Leave::Esc, radius + " от 0 до 100000 м.", 1},
+        {Field::Consumption, "200000", true, Leave::CloseBox,
+         "«Удельный расход: принятое значение, кг/м^3»: введите число от 0 до 100000 кг/м^3.", 2},
+        {Field::ChargeDepth, "abc", false, Leave::CtrlS,
+         std::string("«Глубина заложения заряда, м»: введите число.") + kNotSaved, 3},
+        {Field::Radius, "x", false, Leave::Menu, radius + "." + kNotTaken, 0},
+        {Field::Depth, "0.3", false, Leave::Esc, std::string(kChargeTooDeepMessage), 3},
+        {Field::LowerLayer, "1", false, Leave::CtrlS,
+         std::string("Суммарный размер слоев превышает высоту воронки.") + kNotSaved, 2},
+        {Field::LowerLayer, "0", true, Leave::CloseWindow,
+         std::string("Высота одного из слоев равна нулю. Измените значение.") + kNotTaken, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " then " + Words(c.leave));
+        VoronkaDlg* wizard = TypeInto(c.field, c.text);
+        ASSERT_NE(wizard, nullptr);
+        if (c.back)
+            Press(wizard->backButton);
+        ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        std::string before;
+        ASSERT_TRUE(platform::ReadFileBytes(document, before));
+        LeaveBy(wizard, c.leave);
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+        messages.Clear();
+        const bool open = c.page != 0;
+        ASSERT_EQ(frame->IsDialogOpen(D::Voronka), open);
+        if (open) {
+            EXPECT_EQ(wizard->CurrentPage(), c.page);
+            EXPECT_EQ(wizard->pages->currentIndex(), c.page - 1);
+            if (auto* edit = qobject_cast<QLineEdit*>(keyboard)) {
+                EXPECT_EQ(edit->text().toStdString(), c.text) << "kept for correction";
+                // A text refused is in front; a value the computation
+                // refuses stays where it was typed, behind the slider.
+                const int itsPage = c.field == Field::Radius || c.field == Field::Depth ? 1 : 2;
+                EXPECT_EQ(edit->isVisible(), c.page == itsPage);
+            }
+        }
+        ASSERT_EQ(Craters().size(), 1u);
+        EXPECT_TRUE(Computation(*Craters().front()) == computed) << "the crater keeps its own";
+        std::string after;
+        ASSERT_TRUE(platform::ReadFileBytes(document, after));
+        EXPECT_TRUE(after == before) << "nothing saved";
+        if (c.leave == Leave::Menu) {
+            PlanKey(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        }
+        EXPECT_TRUE(Reopened() == computed);
+    }
+}
+
+// A crater outlined and never computed is computed when the wizard is left
+// only for a value typed in it since: the radius typed is saved with the
+// charge the pages show (at the surface, one layer of the whole depth); a
+// crater left as outlined is saved without a computation.
+TEST_F(CraterWizardLeftTest, ANewCraterIsComputedOnLeavingOnlyForAValueTyped) {
+    for (const char* radius : {"0,9", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(radius ? radius : "nothing typed");
+        document = folder + "/new" + std::to_string(++documents) + ".mrv";
+        std::filesystem::copy_file(base, document);
+        Start({"mrv", QString::fromStdString(document)});
+        FitPlan();
+        VoronkaDlg* wizard = OpenWizard();
+        ASSERT_NE(wizard, nullptr);
+        Voronka* crater = Outline(wizard, Nodes(6));
+        ASSERT_NE(crater, nullptr);
+        const double measuredDepth = wizard->Page1()->acceptedDepth;
+        QApplication::setActiveWindow(wizard);
+        if (radius)
+            Type(wizard->Page1()->radiusEdit, radius);
+        QTest::keyClick(wizard->Page1()->radiusEdit, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
+        PlanKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+        Start({"mrv", QString::fromStdString(document)});
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        const std::vector<Voronka*> craters = Craters();
+        ASSERT_EQ(craters.size(), 2u);
+        EXPECT_TRUE(Computation(*craters[0]) == computed);
+        EXPECT_EQ(craters[1]->bSetParam, radius != nullptr);
+        if (!radius)
+            continue;
+        EXPECT_EQ(craters[1]->rPrin, 0.9);
+        EXPECT_EQ(craters[1]->hPrin, measuredDepth);
+        EXPECT_EQ(craters[1]->glubina, 0);
+        EXPECT_EQ(craters[1]->layers,
+                  (std::vector<VoronkaLayer>{{0, measuredDepth, (0.37 + 0.47) / 2, false}}));
+    }
 }

@@ -112,3 +112,32 @@ TEST(ToolDialogTest, EnterTakesTheFieldsAndGivesTheKeysToTheActiveView) {
     EXPECT_TRUE(host.resets.empty());
     EXPECT_TRUE(dialog.isVisible());
 }
+
+// A dialog that keeps a typed value for correction stays open on Esc and
+// the close box, and the tool goes on: no mode reset.
+TEST(ToolDialogTest, ADialogThatRefusesItsFieldsStaysOpen) {
+    class Refusing : public ToolDialog {
+    public:
+        using ToolDialog::ToolDialog;
+        bool refuse = true;
+        int asked = 0;
+
+    protected:
+        bool TakeFieldsBeforeClosing() override {
+            ++asked;
+            return !refuse;
+        }
+    };
+    FakeHost host;
+    Refusing dialog(host);
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.close());
+    EXPECT_EQ(dialog.asked, 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(host.resets.empty());
+    dialog.refuse = false;
+    EXPECT_TRUE(dialog.close());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(host.resets, std::vector<bool>{false});
+}

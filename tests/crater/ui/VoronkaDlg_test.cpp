@@ -1090,3 +1090,41 @@ TEST_F(CraterWizardTest, TypedValuesAreComputedAndReportedOrTheFieldIsNamed) {
         EXPECT_NE(ReportText().find(c.reported), std::string::npos) << ReportText();
     }
 }
+
+// "<<Назад" and "Далее>>" back onto the soil page keep what was typed or
+// ticked on its layers, one layer or several, taken or not yet: only the
+// first layer's height, which is not typed, is shown anew. The computation
+// then takes what the page shows.
+TEST_F(CraterWizardTest, BackAndOnKeepWhatWasTypedOnTheLayers) {
+    for (int layers : {1, 2}) {
+        SCOPED_TRACE(std::to_string(layers) + " layers");
+        ASSERT_NO_FATAL_FAILURE(StartWithNodes());
+        ASSERT_NE(Open(), nullptr);
+        Voronka* crater = Outline();
+        ASSERT_NE(crater, nullptr);
+        Type(wizard->Page1()->radiusEdit, "3");
+        Type(wizard->Page1()->depthEdit, "2");
+        Press(wizard->nextButton);
+        Vor2Page2* page2 = wizard->Page2();
+        if (layers == 2) {
+            Key(page2->countSpin, Qt::Key_Up);
+            Type(page2->Layer(1)->heightEdit, "0.5");
+            page2->ShowLayer(0);
+        }
+        VoronkaPage1* top = page2->Layer(0);
+        Type(top->consumptionEdit, "0.9");
+        Key(top->frozenCheck, Qt::Key_Space);
+        ASSERT_TRUE(top->frozenCheck->isChecked());
+        Press(wizard->backButton);
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 2);
+        EXPECT_EQ(top->consumptionEdit->text().toStdString(), "0.9");
+        EXPECT_TRUE(top->frozenCheck->isChecked());
+        EXPECT_EQ(top->heightEdit->text().toStdString(), layers == 1 ? "2" : "1.5");
+        Press(wizard->nextButton);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        ASSERT_EQ(crater->layers.size(), static_cast<std::size_t>(layers));
+        EXPECT_EQ(crater->layers[0], (VoronkaLayer{0, layers == 1 ? 2 : 1.5, 0.9, true}));
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    }
+}
