@@ -557,8 +557,12 @@ void CMainFrame::BeginWork(const char* what) {
 void CMainFrame::EndWork() {
     // What the user did while the work computed without a pause is answered
     // now, as during the work, instead of running once it is over.
-    if (workDepth_ == 1 && std::uncaught_exceptions() == 0)
+    if (workDepth_ == 1 && std::uncaught_exceptions() == 0) {
+        // A round trip to the window system first: input the user gave
+        // before the end may still be on its way to us.
+        QGuiApplication::sync();
         Pump();
+    }
     if (--workDepth_ == 0) {
         workName_ = nullptr;
         QApplication::restoreOverrideCursor();
