@@ -34,12 +34,24 @@ const double kProbes[] = {-1e9,   -100000.5, -100000, -1,       -1e-7,  0,
 bool ReaderTakes(const char* type, const char* holder, const char* name, double value) {
     const std::string text = platform::FormatGeneral(value, 15);
     std::string body = std::string("<") + name + ">" + text + "</" + name + ">\n";
+    // A point record holds every value its writer writes: one missing would
+    // be refused before the value probed.
+    auto record = [](const std::string& probed) {
+        std::string values;
+        for (const char* v : {"x", "y", "z", "nodeNumber", "page1", "page2"})
+            if (probed != v)
+                values += std::string("<") + v + ">0</" + v + ">\n";
+        return values;
+    };
+    if (std::string(holder) == "DimPoint")
+        body += record(name);
     if (*holder)
         body = std::string("<") + holder + ">\n" + body + "</" + holder + ">\n";
     // A crater is read with its five nodes.
     if (std::string(type) == "Voronka")
         for (const char* n : {"n1", "n2", "n3", "n4", "n5"})
-            body += std::string("<") + n + ">\n</" + n + ">\n";
+            body += std::string("<") + n + ">\n<DimPoint>\n" + record("") + "</DimPoint>\n</" +
+                    n + ">\n";
     XmlDoc xml;
     xml.LoadString(std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n"
                                "<Object type=\"") +
