@@ -72,19 +72,6 @@ std::string PointOfInWords(std::string_view holder, std::string_view type) {
     return {};
 }
 
-// The values of a point record ("DimPoint") that its writer always writes,
-// in the genitive: one missing is damage, named and costing the object as a
-// damaged one does, never read as 0 or as "no point". "page3" and "series"
-// are written only when set.
-constexpr const char* kRecordValues[][2] = {
-    {"x", "координаты x"},
-    {"y", "координаты y"},
-    {"z", "координаты z"},
-    {"nodeNumber", "номера точки"},
-    {"page1", "номера первого снимка точки"},
-    {"page2", "номера второго снимка точки"},
-};
-
 // A part of a car, by the element holding its picture; null for another.
 const char* CarPartInWords(std::string_view holder) {
     if (holder == "pered")
@@ -262,6 +249,71 @@ const StoredValue kStoredValues[] = {
      "0 (нет)"},
 };
 
+// What each kind's writer always writes and a drawing stands on, and so
+// what its reader requires: one missing is named ("нет радиуса") and the
+// object left out, never read as 0 or as "no point". Only point records
+// and the places and sizes a drawing stands on are required: a missing
+// colour, line type, width, flag, text, count or reference number keeps
+// what its reader gives one stored without it. Not here either: what a writer writes only when set
+// (a point record's "page3" and "series", a crater's sizes and layers before its charge is
+// computed, a text's leader end without a leader), nor a plan dimension's
+// line position: one stored without it is drawn through the middle of its
+// ends, as one of the older form is.
+struct Required {
+    const char* types;   // the kinds ("CarPart": a picture in a car), "*" every kind
+    const char* holder;  // the element holding it, "" the object itself
+    const char* name;
+    const char* ofWords;  // in the genitive, as "нет ..." names it
+    // Written only while this flag of the object is set.
+    const char* whenSet = nullptr;
+    // One of a pair: missing only when the other is there (a document
+    // without both is read as the reader always read it).
+    const char* pairedWith = nullptr;
+};
+
+// A photo's picture ("PhotoPicture") stands on its ends alone; a picture on
+// the plan and a car's picture on their anchor as well.
+constexpr const char* kTwoEnds =
+    "Sline SlineHide DimPlan DimSpline BmpRect CarFrag CarPart PhotoPicture";
+constexpr const char* kAnchored = "BmpRect CarPart CarFrag";
+
+const Required kRequired[] = {
+    // A point record's values.
+    {"*", "DimPoint", "x", "координаты x"},
+    {"*", "DimPoint", "y", "координаты y"},
+    {"*", "DimPoint", "z", "координаты z"},
+    {"*", "DimPoint", "nodeNumber", "номера точки"},
+    {"*", "DimPoint", "page1", "номера первого снимка точки"},
+    {"*", "DimPoint", "page2", "номера второго снимка точки"},
+    {"*", "PointD", "x", "координаты x"},
+    {"*", "PointD", "y", "координаты y"},
+
+    // The points, places and sizes a drawing stands on.
+    {kTwoEnds, "", "vecBeg", "начала"},
+    {kTwoEnds, "", "vecEnd", "конца"},
+    {"MyText", "", "DimPoint1", "места текста"},
+    {"MyText", "", "DimPoint2", "конца выноски", "bVinLine"},
+    {"MapNode MapNodeMono", "", "PointD", "положения на снимке"},
+    {"Arc1", "", "cenx", "координаты центра x"},
+    {"Arc1", "", "ceny", "координаты центра y"},
+    {"Arc1", "", "rad", "радиуса"},
+    {"Arc1", "", "startAng", "начального угла"},
+    {"Arc1", "", "endAng", "величины угла"},
+    {"DimLine", "", "legDist", "длины выносных линий", nullptr, "legZn"},
+    {"DimLine", "", "legZn", "стороны выносных линий", nullptr, "legDist"},
+    {kAnchored, "", "smx", "смещения x"},
+    {kAnchored, "", "smy", "смещения y"},
+    {"CarFrag", "", "dlina", "длины автомобиля"},
+    {"CarFrag", "", "shirina", "ширины автомобиля"},
+    {"CarFrag", "", "baza", "колесной базы"},
+    {"CarFrag", "", "kapot", "длины капота"},
+    {"Voronka", "", "rPrin", "радиуса воронки", "bSetParam"},
+    {"Voronka", "", "hPrin", "высоты воронки", "bSetParam"},
+    {"Voronka", "", "glubina", "глубины воронки", "bSetParam"},
+    {"Voronka", "vsloi", "z", "глубины"},
+    {"Voronka", "vsloi", "k", "удельного расхода"},
+};
+
 // The numbered lists a drawing stores: the members' element names (the
 // number after `start`, from `first`), how many a complete one holds
 // (0: as many as its count says), and each member in words, in the
@@ -413,31 +465,73 @@ std::string WhereIn(const std::vector<std::string_view>& open, std::size_t holde
     return where;
 }
 
+// The table's entry for a value `name` in the element at `holderAt` of
+// `open` (0: the object itself) of an object of kind `type`: a picture
+// nested in another object (a car's parts) holds what a picture of its own
+// holds. Null for a text.
+const StoredValue* EntryIn(const std::string& type, const std::vector<std::string_view>& open,
+                           std::size_t holderAt, std::string_view name) {
+    const StoredValue* entry =
+        Entry(type, holderAt == 0 ? std::string_view() : open[holderAt], name);
+    if (!entry && holderAt >= 2 && open[holderAt] == "BmpRect") {
+        entry = Entry("CarPart", std::string_view(), name);
+        if (!entry)
+            entry = Entry("BmpRect", std::string_view(), name);
+    }
+    return entry;
+}
+
+// The stored values of an object itself, as the reader is to take them.
+using TakenValues = std::vector<std::pair<std::string_view, std::string>>;
+
+bool FlagSet(const TakenValues& taken, std::string_view name) {
+    for (const auto& [stored, text] : taken)
+        if (stored == name) {
+            double v = 0;
+            return platform::ParseFiniteNumber(text, v) && v != 0;
+        }
+    return false;
+}
+
 // What the writer always writes in the element closing now (the top of
-// `open`, whose children were `held`) and is not there: a point record's
-// value, or the record itself in the element that holds one. Empty when
-// nothing is missing.
-std::string MissingFault(const std::vector<std::string_view>& open,
-                         const std::vector<std::string_view>& held, const std::string& type) {
+// `open`, whose children were `held`) and is not there, named; empty when
+// nothing is missing. `taken` holds the object's own values as its reader
+// takes them, for what is written only while a flag is set.
+std::string MissingIn(const std::vector<std::string_view>& open,
+                      const std::vector<std::string_view>& held, const std::string& type,
+                      const TakenValues& taken) {
     auto has = [&](std::string_view name) {
         return std::find(held.begin(), held.end(), name) != held.end();
     };
-    const std::string_view closing = open.back();
-    if (closing == "DimPoint") {
-        for (const auto& [name, words] : kRecordValues)
-            if (!has(name))
-                return WhereIn(open, open.size() - 1) + "нет " + words;
-        return {};
+    const std::size_t at = open.size() - 1;
+    const std::string_view closing = open[at];
+    const std::string where = WhereIn(open, at);
+    // A point's element directly in the object, or in a car's picture,
+    // holds its record.
+    const bool inObject = at == 1 || (at >= 2 && open[at - 1] == "BmpRect");
+    if (inObject) {
+        const std::string point = PointOfInWords(closing, type);
+        if (!point.empty() && !has("DimPoint") && !has("PointD"))
+            return where + "нет " + point;
     }
-    // A point's element directly in the object, or in a car's picture.
-    const bool inObject =
-        open.size() == 2 || (open.size() >= 3 && open[open.size() - 2] == "BmpRect");
-    if (!inObject)
-        return {};
-    const std::string point = PointOfInWords(closing, type);
-    if (point.empty() || has("DimPoint") || has("PointD"))
-        return {};
-    return WhereIn(open, open.size() - 1) + "нет " + point;
+    // Whose values: the object's, a car's picture's, or a record's.
+    const bool carPart = at >= 2 && closing == "BmpRect" && CarPartInWords(open[at - 1]);
+    const std::string kind = type == "*" ? type : carPart ? "CarPart" : type;
+    const std::string_view holder = at == 0 || carPart ? std::string_view() : closing;
+    auto missing = [&](const Required& r) {
+        if (r.holder != holder || (std::string_view(r.types) != "*" && kind == "*") ||
+            !OfType(r.types, kind) || has(r.name))
+            return false;
+        if (r.whenSet && !FlagSet(taken, r.whenSet))
+            return false;
+        if (r.pairedWith && !has(r.pairedWith))
+            return false;
+        return true;
+    };
+    for (const Required& r : kRequired)
+        if (missing(r))
+            return where + "нет " + r.ofWords;
+    return {};
 }
 
 }  // namespace
@@ -515,6 +609,8 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
     std::vector<std::string_view> open;
     // The children each open element has shown so far.
     std::vector<std::vector<std::string_view>> held;
+    // The object's own values as the reader is to take them.
+    TakenValues taken;
     for (std::size_t i = el.start; i < end; ++i) {
         const XmlToken& t = tokens[i];
         const std::string_view token(t.text);
@@ -543,16 +639,7 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
         // A value's element is opened by the token just before its end.
         const bool value = open.size() >= 2 && open.back() == name && i > el.start &&
                            tokens[i - 1].closeAt == std::string::npos;
-        const StoredValue* entry =
-            value ? Entry(type, open.size() == 2 ? std::string_view() : open[open.size() - 2], name)
-                  : nullptr;
-        // A picture nested in another object (a car's parts) holds what a
-        // picture of its own holds.
-        if (value && !entry && open.size() >= 4 && open[open.size() - 2] == "BmpRect") {
-            entry = Entry("CarPart", std::string_view(), name);
-            if (!entry)
-                entry = Entry("BmpRect", std::string_view(), name);
-        }
+        const StoredValue* entry = value ? EntryIn(type, open, open.size() - 2, name) : nullptr;
         std::string replacement;
         bool replace = false, drop = false;
         if (entry) {
@@ -587,6 +674,10 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
                 }
             }
         }
+        if (value && open.size() == 2)
+            taken.emplace_back(name, drop      ? std::string()
+                                     : replace ? replacement
+                                               : XmlUnescape(token.substr(0, t.closeAt)));
         if (drop) {
             text.resize(lastOpenAt);
             changed = true;
@@ -600,7 +691,7 @@ CheckedValues CheckStoredValues(const XmlDoc& xml, XmlRange el, const std::strin
         // A value the writer always writes is missing as surely as one
         // damaged: it is named, never read as 0.
         if (!open.empty() && open.back() == name && checked.leftOut.empty())
-            checked.leftOut = MissingFault(open, held.back(), type);
+            checked.leftOut = MissingIn(open, held.back(), type, taken);
         if (!open.empty()) {
             open.pop_back();
             held.pop_back();

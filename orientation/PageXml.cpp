@@ -344,7 +344,9 @@ void Manag::ReadPageNodesXml(const std::vector<int>& failed, std::vector<std::st
             }
             XmlDoc repaired;
             ObjectToRead taken{&xmlDoc, stored};
-            if (!Checked(xmlDoc, stored, type, what,
+            // A photo's picture is written with its ends alone, not as a
+            // picture on the plan is.
+            if (!Checked(xmlDoc, stored, type == "BmpRect" ? "PhotoPicture" : type, what,
                          point ? "точка не восстановлена" : "не восстановлен", repaired, taken,
                          skipped))
                 continue;

@@ -282,8 +282,9 @@ protected:
     }
 
     // A crater outlined through its wizard on five stereo points of the
-    // left and right photos, on the partial plan of series 1.
-    void OutlineCrater() {
+    // left and right photos, on the partial plan of series 1; with its
+    // charge computed on the wizard's pages when `charged`.
+    void OutlineCrater(bool charged = false) {
         const std::vector<cv::Point3d> rim{
             {1.5, 1.0, 0}, {2.5, 2.0, 0}, {3.5, 1.0, 0}, {2.5, 0.0, 0}, {2.5, 1.0, -0.8}};
         ShowSeries(1);
@@ -299,6 +300,17 @@ protected:
                                                     Page(ViewId::RightPhoto)->pageNumber);
             ASSERT_NE(node, nullptr) << n;
             ClickPlan(node->position);
+        }
+        if (charged) {
+            Type(wizard->Page1()->radiusEdit, "1.2");
+            Type(wizard->Page1()->depthEdit, "0.6");
+            Press(wizard->nextButton);
+            Press(wizard->nextButton);
+            ASSERT_EQ(wizard->CurrentPage(), 3);
+            for (Shape* s : Plan().drawList)
+                if (auto* crater = dynamic_cast<Voronka*>(s)) {
+                    EXPECT_EQ(crater->rPrin, 1.2) << "the radius typed is the crater's";
+                }
         }
         PlanKey(Qt::Key_H, Qt::ControlModifier);
         ASSERT_FALSE(frame->IsDialogOpen(D::Voronka));
@@ -334,6 +346,24 @@ protected:
         ASSERT_TRUE(f->IsComplete());
     }
     ManagS preview;
+
+    // A car placed on the plan shown through "Параметрич. автомобиль" by its
+    // two clicks, anchored where the preview was clicked.
+    void PlaceCar(PointD at, PointD towards) {
+        frame->Action(32808)->trigger();
+        auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
+        ASSERT_NE(cars, nullptr);
+        FrameState().iMode = ToolMode::CarDialog;
+        ASSERT_TRUE(carplacing::CarFillsPreview(cars->Preview()));
+        carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
+        QTest::mouseClick(cars->placeButton, Qt::LeftButton);
+        ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
+        TurnToThePlan();
+        ClickPlan(at);
+        ClickPlan(towards);
+        CloseWithEsc(D::CarSet);
+        frame->ResetMode(false);
+    }
 
     // Every kind the drawing menu makes on the plan shown, by the user's
     // clicks: two lines and the angle between them, the XYZ and XY
@@ -596,15 +626,16 @@ class StoredNumbersTest : public DamagedDrawingsTest {
 protected:
     // The document a user makes in the window: two series joined, every
     // kind of drawing on the partial plan of series 1 and on the general
-    // plan, a crater and a fragment on the partial plan, a mono point and
-    // a dimension on the left photo; saved, reopened and saved again, so
-    // that its streams are what a save of what is shown writes. Made once.
+    // plan, a crater with its charge computed, a fragment and a car on the
+    // partial plan, a mono point and a dimension on the left photo; saved,
+    // reopened and saved again, so that its streams are what a save of what
+    // is shown writes. Made once.
     const std::map<std::string, std::string>& Document() {
         static std::map<std::string, std::string> streams;
         if (!streams.empty())
             return streams;
         LoadAndJoinTwoSeries();
-        OutlineCrater();
+        OutlineCrater(true);
         ShowSeries(1);
         MarkMono(ViewId::LeftPhoto, {{-0.6, 1.4, 0}});
         frame->OnDimensions();
@@ -615,6 +646,7 @@ protected:
         frame->plans.Show(1);
         DrawEveryKind();
         PlaceFragment({-3.0, 3.0}, {-3.0, 3.5});
+        PlaceCar({3.0, -3.0}, {3.0, -1.0});
         frame->plans.Show(0);
         DrawEveryKind();
         EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
@@ -1266,6 +1298,16 @@ TEST_F(StoredNumbersTest, AMissingValueOrAFigureNotItsCurvesIsNamedAndCostsWhatT
          "воронка, узел 3: нет номера первого снимка точки" + leftOut, Cost::LeftOut},
         {"a fragment's end record", "BmpRect", "vecEnd", "DimPoint", nullptr,
          "фрагмент «знак.png», нет конца" + leftOut, Cost::LeftOut},
+        {"an arc's centre x", "Arc1", "", "cenx", nullptr,
+         "угол между линиями, нет координаты центра x" + leftOut, Cost::LeftOut},
+        {"an arc's radius", "Arc1", "", "rad", nullptr, "угол между линиями, нет радиуса" + leftOut,
+         Cost::LeftOut},
+        {"a dimension's leader length", "DimLine", "", "legDist", nullptr,
+         "размер (XYZ), нет длины выносных линий" + leftOut, Cost::LeftOut},
+        {"a car's length", "CarFrag", "", "dlina", nullptr,
+         "автомобиль, нет длины автомобиля" + leftOut, Cost::LeftOut},
+        {"a crater's radius", "Voronka", "", "rPrin", nullptr,
+         "воронка, нет радиуса воронки" + leftOut, Cost::LeftOut},
         {"a curve length far from its curve's", "DimSpline", "", "length", "99999",
          "длина криволинейной линии, длина «99999» не совпадает с длиной криволинейной линии "
          "№1 (",
@@ -1330,12 +1372,16 @@ TEST_F(StoredNumbersTest, AMissingValueOrAFigureNotItsCurvesIsNamedAndCostsWhatT
                                  "<length>" + now + "</length>\n");
             }
         }
-        // What is shown is saved; a picture left out takes its picture's
-        // stream with it.
+        // What is shown is saved; a picture or a car left out takes its
+        // pictures' streams with it.
+        std::set<std::string> pictures;
+        for (std::size_t n = object.find("<name>");
+             c.cost == Cost::LeftOut && n != std::string::npos; n = object.find("<name>", n + 1))
+            pictures.insert(savedfiles::ElementText(object.substr(n), "name"));
         const std::map<std::string, std::string> saved = SavedAs("сохранён.mrv");
         for (const auto& [name, bytes] : base) {
             SCOPED_TRACE(name);
-            if (c.type == "BmpRect" && name.rfind("знак.png*", 0) == 0) {
+            if (pictures.count(name)) {
                 EXPECT_EQ(saved.count(name), 0u);
                 continue;
             }
@@ -1359,19 +1405,7 @@ TEST_F(StoredNumbersTest, ACarPicturesDamagedSeriesIsNamedAndTakesTheCars) {
     ASSERT_NO_FATAL_FAILURE(MeasureThreePoints());
     frame->plans.Show(1);
     FitPlan();
-    frame->Action(32808)->trigger();
-    auto* cars = dynamic_cast<CarSetDlg*>(frame->DialogOf(D::CarSet));
-    ASSERT_NE(cars, nullptr);
-    FrameState().iMode = ToolMode::CarDialog;
-    ASSERT_TRUE(carplacing::CarFillsPreview(cars->Preview()));
-    carplacing::ClickAnchor(cars->Preview(), {0.5, 0.3});
-    QTest::mouseClick(cars->placeButton, Qt::LeftButton);
-    ASSERT_EQ(FrameState().iMode, ToolMode::BmpRectFrag);
-    TurnToThePlan();
-    ClickPlan({-1.0, 1.0});
-    ClickPlan({-1.0, 3.0});
-    CloseWithEsc(D::CarSet);
-    frame->ResetMode(false);
+    ASSERT_NO_FATAL_FAILURE(PlaceCar({-1.0, 1.0}, {-1.0, 3.0}));
     ASSERT_EQ(Plan().ListCarFrags().size(), 1u);
     ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     usermenu::SaveAs(*frame, folder + "/машина.mrv");

@@ -45,13 +45,39 @@ bool ReaderTakes(const char* type, const char* holder, const char* name, double 
     };
     if (std::string(holder) == "DimPoint")
         body += record(name);
+    // So does the object: the other places and sizes it stands on, at a
+    // value every range takes.
+    auto others = [&](const char* in, std::initializer_list<const char*> names) {
+        std::string values;
+        for (const char* v : names)
+            if (std::string(holder) != in || std::string(name) != v)
+                values += std::string("<") + v + ">1</" + v + ">\n";
+        return values;
+    };
+    if (std::string(holder) == "vsloi")
+        body += others("vsloi", {"z", "k"});
     if (*holder)
         body = std::string("<") + holder + ">\n" + body + "</" + holder + ">\n";
-    // A crater is read with its five nodes.
-    if (std::string(type) == "Voronka")
+    auto point = [&](const char* in) {
+        return std::string("<") + in + ">\n<DimPoint>\n" + record("") + "</DimPoint>\n</" + in +
+               ">\n";
+    };
+    const std::string kind = type;
+    // A line's end is the record probed; its other end follows.
+    if (kind == "Sline")
+        body = (*holder ? "<vecBeg>\n" + body + "</vecBeg>\n" : body + point("vecBeg")) +
+               point("vecEnd");
+    if (kind == "Arc1")
+        body += others("", {"cenx", "ceny", "rad", "startAng", "endAng"});
+    if (kind == "CarFrag")
+        body += others("", {"smx", "smy", "dlina", "shirina", "baza", "kapot"}) + point("vecBeg") +
+                point("vecEnd");
+    // A crater is read with its five nodes, and its sizes once computed.
+    if (kind == "Voronka") {
         for (const char* n : {"n1", "n2", "n3", "n4", "n5"})
-            body += std::string("<") + n + ">\n<DimPoint>\n" + record("") + "</DimPoint>\n</" +
-                    n + ">\n";
+            body += point(n);
+        body += "<bSetParam>1</bSetParam>\n" + others("", {"rPrin", "hPrin", "glubina"});
+    }
     XmlDoc xml;
     xml.LoadString(std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<name>\n"
                                "<Object type=\"") +

@@ -124,6 +124,19 @@ const char* const kEnd =
     "<vecEnd>\n<DimPoint>\n<x>3</x>\n<y>2</y>\n<z>0</z>\n<nodeNumber>4</nodeNumber>\n"
     "<page1>1</page1>\n<page2>2</page2>\n</DimPoint>\n</vecEnd>\n";
 
+// The other end, not on a node.
+const char* const kBeg =
+    "<vecBeg>\n<DimPoint>\n<x>1</x>\n<y>2</y>\n<z>0</z>\n" NO_NODE "</DimPoint>\n</vecBeg>\n";
+
+// A photo point's place on its photo.
+const char* const kPlace = "<PointD>\n<x>10.000000</x>\n<y>20.000000</y>\n</PointD>\n";
+
+// The point record an end's element holds.
+std::string Record(const std::string& point) {
+    const std::size_t at = point.find("<DimPoint>");
+    return point.substr(at, point.rfind("</DimPoint>\n") + 12 - at);
+}
+
 }  // namespace
 
 // Each kind of stored number as the table takes it: a sound one passes; a
@@ -147,26 +160,29 @@ TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
         std::string taken;     // an element the reader is handed, empty when as stored
     };
     const Case cases[] = {
-        {"sound", "Sline", "<r>10</r>\n<picsPlan>0.05</picsPlan>\n" + std::string(kEnd), "", "",
-         ""},
+        {"sound", "Sline", "<r>10</r>\n<picsPlan>0.05</picsPlan>\n" + std::string(kBeg) + kEnd, "",
+         "", ""},
         {"count smaller", "Spline", "<vecSize>2</vecSize>\n" + points, "",
          "число точек «2», а записано 3 — взяты все записанные (3)", "<vecSize>3</vecSize>"},
         {"count larger", "Spline", "<vecSize>6</vecSize>\n" + points, "",
          "число точек «6», а записано 3 — взяты все записанные (3)", "<vecSize>3</vecSize>"},
         {"count no number", "Spline", "<vecSize>abc</vecSize>\n" + points, "",
          "число точек «abc» не число — взяты все записанные (3)", "<vecSize>3</vecSize>"},
-        {"height", "MyText", "<str>Дом</str>\n<shHeight>nan</shHeight>\n", "",
-         "высота текста «nan» не число — взято значение 1 (размер 16)", "<shHeight>1</shHeight>"},
-        {"width", "Sline", "<picsPlan>-1</picsPlan>\n" + std::string(kEnd), "",
+        {"height", "MyText",
+         "<str>Дом</str>\n<shHeight>nan</shHeight>\n<DimPoint1>\n" + Record(kEnd) +
+             "</DimPoint1>\n",
+         "", "высота текста «nan» не число — взято значение 1 (размер 16)",
+         "<shHeight>1</shHeight>"},
+        {"width", "Sline", "<picsPlan>-1</picsPlan>\n" + std::string(kBeg) + kEnd, "",
          "толщина линии «-1» вне пределов 0..1 м — взято значение 0,02 м",
          "<picsPlan>0.02</picsPlan>"},
-        {"colour", "Sline", "<r>1.5</r>\n", "",
+        {"colour", "Sline", "<r>1.5</r>\n" + std::string(kBeg) + kEnd, "",
          "цвет: красная составляющая «1.5» не целое число — взято значение 0", "<r>0</r>"},
         {"a dimension's colour", "DimLine", "<rc>1e300</rc>\n", "",
          "цвет: красная составляющая «1e300» вне пределов 0..255 — взят цвет размеров документа",
          ""},
         {"series of a photo's point", "MapNode",
-         "<number>3</number>\n<orientNumber>9</orientNumber>\n", "",
+         "<number>3</number>\n<orientNumber>9</orientNumber>\n" + std::string(kPlace), "",
          "номер мерного объекта «9» вне пределов 1..6 — взят номер мерного объекта снимка", ""},
         {"point number", "Sline",
          std::string(kEnd).replace(std::string(kEnd).find("4</nodeNumber>"), 1, "abc"),
@@ -222,10 +238,29 @@ TEST(StoredValues, EachDamagedNumberIsSaidWithWhatItCosts) {
     }
 }
 
+namespace {
+
+// A point record as a drawing stores it, held by the element `holder`.
+std::string PointIn(const std::string& holder, int x) {
+    return "<" + holder + ">\n<DimPoint>\n<x>" + std::to_string(x) +
+           "</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE "</DimPoint>\n</" + holder + ">\n";
+}
+
+// The members `names` of a list, each a point record.
+std::string Members(std::initializer_list<const char*> names) {
+    std::string out;
+    int x = 0;
+    for (const char* name : names)
+        out += PointIn(name, ++x);
+    return out;
+}
+
+}  // namespace
+
 // A value or a point record the writer always writes, missing: named as a
 // damaged one is, and the object left out, as a damaged one is; what the
-// writer writes only when set, and a photo's picture placed by plain
-// points, pass.
+// writer writes only when set, a dimension stored without both its leader
+// values, and a photo's picture placed by plain points, pass.
 TEST(StoredValues, AMissingValueOrPointRecordTheWriterAlwaysWritesIsNamed) {
     const std::string end = kEnd;
     auto without = [&](const std::string& element) {
@@ -236,6 +271,7 @@ TEST(StoredValues, AMissingValueOrPointRecordTheWriterAlwaysWritesIsNamed) {
     const std::string record =
         end.substr(end.find("<DimPoint>"), end.find("</vecEnd>") - end.find("<DimPoint>"));
     const std::string emptyStart = "<vecBeg>\n</vecBeg>\n";
+    const std::string nodes = Members({"n1", "n2", "n3", "n4", "n5"});
     const std::string piece = "<pered>\n<BmpRect type=\"BmpRect\">\n<name>перед.png*1</name>\n" +
                               emptyStart + end + "</BmpRect>\n</pered>\n";
     struct Case {
@@ -259,10 +295,37 @@ TEST(StoredValues, AMissingValueOrPointRecordTheWriterAlwaysWritesIsNamed) {
          "нет точки 1"},
         {"a car picture's record", "CarFrag", "<dlina>4.5</dlina>\n" + piece,
          "передняя часть: нет начала"},
-        {"written only when set", "Sline", end, ""},
-        {"a photo's picture", "BmpRect",
-         "<name>знак.png</name>\n<vecBeg>\n<PointD>\n<x>1</x>\n<y>2</y>\n</PointD>\n</vecBeg>\n",
+        {"written only when set", "Sline", kBeg + end, ""},
+        {"a photo's picture", "PhotoPicture",
+         "<name>знак.png</name>\n<vecBeg>\n" + std::string(kPlace) + "</vecBeg>\n<vecEnd>\n" +
+             kPlace + "</vecEnd>\n",
          ""},
+        {"a photo point's place", "MapNodeMono", "<number>2</number>\n", "нет положения на снимке"},
+        {"a picture on the plan's anchor", "BmpRect",
+         std::string("<name>знак.png*1</name>\n<smy>0</smy>\n") + kBeg + end, "нет смещения x"},
+        {"an arc's centre", "Arc1", "<ceny>2</ceny>\n<rad>3</rad>\n", "нет координаты центра x"},
+        {"an arc's radius", "Arc1", "<cenx>1</cenx>\n<ceny>2</ceny>\n<startAng>0</startAng>\n",
+         "нет радиуса"},
+        {"one of a dimension's leader values", "DimLine", "<legZn>1</legZn>\n",
+         "нет длины выносных линий"},
+        {"a dimension stored without leaders", "DimLine", "<iLine>0</iLine>\n", ""},
+        {"a text's leader end with a leader", "MyText",
+         "<str>Дом</str>\n<bVinLine>1</bVinLine>\n<DimPoint1>\n" + record + "</DimPoint1>\n",
+         "нет конца выноски"},
+        {"a text without a leader", "MyText",
+         "<str>Дом</str>\n<bVinLine>0</bVinLine>\n<DimPoint1>\n" + record + "</DimPoint1>\n", ""},
+        {"a crater's radius once computed", "Voronka",
+         nodes + "<bSetParam>1</bSetParam>\n<hPrin>1</hPrin>\n<glubina>0.5</glubina>\n",
+         "нет радиуса воронки"},
+        {"a crater's sizes before they are computed", "Voronka",
+         nodes + "<bSetParam>0</bSetParam>\n", ""},
+        {"a layer's depth", "Voronka", nodes + "<vsloi>\n<icomb>1</icomb>\n<k>1</k>\n</vsloi>\n",
+         "слой: нет глубины"},
+        {"a car's length", "CarFrag",
+         "<smx>0</smx>\n<smy>0</smy>\n<shirina>1800</shirina>\n<baza>2600</baza>\n"
+         "<kapot>900</kapot>\n" +
+             std::string(kBeg) + end,
+         "нет длины автомобиля"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,25 +337,6 @@ TEST(StoredValues, AMissingValueOrPointRecordTheWriterAlwaysWritesIsNamed) {
         EXPECT_TRUE(checked.replaced.empty());
     }
 }
-
-namespace {
-
-// A point record as a drawing stores it, held by the element `holder`.
-std::string PointIn(const std::string& holder, int x) {
-    return "<" + holder + ">\n<DimPoint>\n<x>" + std::to_string(x) +
-           "</x>\n<y>1</y>\n<z>0</z>\n" NO_NODE "</DimPoint>\n</" + holder + ">\n";
-}
-
-// The members `names` of a list, each a point record.
-std::string Members(std::initializer_list<const char*> names) {
-    std::string out;
-    int x = 0;
-    for (const char* name : names)
-        out += PointIn(name, ++x);
-    return out;
-}
-
-}  // namespace
 
 // A numbered list a drawing stores (a curve's points, a crater's nodes, a
 // rectangle's corners) with a member missing or written twice: named. A
@@ -368,21 +412,25 @@ TEST(StoredValues, AMissingOrDoubledMemberOfANumberedListIsNamed) {
 TEST(StoredValues, AValueIsCheckedWhereverItsKindStands) {
     const std::string piece =
         "<pered>\n<BmpRect type=\"BmpRect\">\n<name>перед.png*1</name>\n<orientNumber>1</"
-        "orientNumber>\n<fsc>-1</fsc>\n" +
+        "orientNumber>\n<smx>0</smx>\n<smy>0</smy>\n<fsc>-1</fsc>\n" +
         PointIn("vecBeg", 1) + PointIn("vecEnd", 2) + "</BmpRect>\n</pered>\n";
+    const std::string car =
+        "<smx>0</smx>\n<smy>0</smy>\n<dlina>4500</dlina>\n<shirina>1800</shirina>\n"
+        "<baza>2600</baza>\n<kapot>900</kapot>\n" +
+        PointIn("vecBeg", 1) + PointIn("vecEnd", 2);
     struct Case {
         const char* name;
         std::string type, body, replaced, taken;
     };
     const Case cases[] = {
         {"a mono point's number shown", "MapNodeMono",
-         "<number>2</number>\n<bShowNomer>nan</bShowNomer>\n",
+         "<number>2</number>\n<bShowNomer>nan</bShowNomer>\n" + std::string(kPlace),
          "номер показан «nan» не число — взято значение 1 (да)", "<bShowNomer>1</bShowNomer>"},
         {"a mono point's description shown", "MapNodeMono",
-         "<number>2</number>\n<bShowInfo>7</bShowInfo>\n",
+         "<number>2</number>\n<bShowInfo>7</bShowInfo>\n" + std::string(kPlace),
          "описание показано «7» вне пределов 0..1 — взято значение 0 (нет)",
          "<bShowInfo>0</bShowInfo>"},
-        {"a car's picture", "CarFrag", "<dlina>4.5</dlina>\n" + piece,
+        {"a car's picture", "CarFrag", car + piece,
          "передняя часть: масштаб рисунка «-1» вне пределов 1e-09..1000000000 — взято значение 1",
          "<fsc>1</fsc>"},
     };
