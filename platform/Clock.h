@@ -9,8 +9,8 @@ namespace platform {
 // Milliseconds of a steady clock since the program started.
 std::int64_t ElapsedMs();
 
-// A test seam: tests set the time instead of waiting for it. An empty
-// handler puts back the real clock. Returns the previous handler.
+// A test seam on purpose: tests set the time instead of waiting for it;
+// the program sets no handler. An empty handler puts back the real clock. Returns the previous handler.
 using ClockHandler = std::function<std::int64_t()>;
 ClockHandler SetClockHandler(ClockHandler handler);
 
