@@ -70,7 +70,7 @@ bool InputDuringWork::AnswerRelease(QObject* watched, QEvent* event) {
         refusedButtons_ &= ~button;
         return true;
     }
-    if (!frame_.Busy() || OpenedByTheWork(WidgetOf(watched)))
+    if (!frame_.Busy() || OpenedByTheWork(watched))
         return false;
     // The same event comes to the platform window first, then to its
     // widget: held at the first, it never reaches the second.
@@ -78,11 +78,12 @@ bool InputDuringWork::AnswerRelease(QObject* watched, QEvent* event) {
     return true;
 }
 
-bool InputDuringWork::OpenedByTheWork(const QWidget* target) const {
+bool InputDuringWork::OpenedByTheWork(QObject* receiver) const {
+    // Asked of every event during the work: the cheap answer first.
     const QWidget* modal = QApplication::activeModalWidget();
-    if (!target || !modal || modal == modalBefore_)
+    if (!modal || modal == modalBefore_)
         return false;
-    for (const QWidget* w = target; w; w = w->parentWidget())
+    for (const QWidget* w = WidgetOf(receiver); w; w = w->parentWidget())
         if (w == modal)
             return true;
     return false;
@@ -155,8 +156,7 @@ bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
-    QWidget* target = WidgetOf(watched);
-    if (OpenedByTheWork(target))
+    if (OpenedByTheWork(watched))
         return false;
     // Accepted, the override keeps every shortcut (Ctrl+S, Ctrl+Z...) from
     // firing, the key press that follows is refused below, and neither goes
@@ -166,11 +166,14 @@ bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
     event->setAccepted(!drag);
     if (!press)
         return true;
-    QWidget* window = target ? target->window() : nullptr;
     if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && ClosesOnEsc(window)) {
-        frame_.HoldClose(*window);
-        return true;
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        QWidget* target = WidgetOf(watched);
+        QWidget* window = target ? target->window() : nullptr;
+        if (ClosesOnEsc(window)) {
+            frame_.HoldClose(*window);
+            return true;
+        }
     }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
         refusedButtons_ |= static_cast<QMouseEvent*>(event)->button();

@@ -32,7 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool OpenedByTheWork(const QWidget* target) const;
+    bool OpenedByTheWork(QObject* receiver) const;
     bool HoldClose(QObject* watched, QEvent* event);
     // True when Esc in `window` is its close box: the dialogs that run work.
     bool ClosesOnEsc(const QWidget* window) const;

@@ -99,8 +99,7 @@ void CMainFrame::ReadAgainWithCamera(const std::string& path) {
 void CMainFrame::ReadChangedAgain() {
     // The changed document goes through the open as it stands: written to
     // a copy of its own and read back from it. Its name, its file, its notes
-    // and what tells it changed stay its own.
-    const Work work(*this, kReadWithCamera);
+    // and what tells it changed stay its own. Run inside the re-read's work.
     QTemporaryDir dir;
     const std::string copy = dir.isValid() ? dir.filePath("document.mrv").toStdString() : "";
     const std::string path = projectData.docPath;

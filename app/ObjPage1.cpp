@@ -15,6 +15,7 @@
 #include "model/ManagPlan.h"
 #include "model/PlanManagers.h"
 #include "model/PlanTurn.h"
+#include "model/XmlDoc.h"
 #include "platform/MessageBox.h"
 #include "shapes/DimLine.h"
 
@@ -41,7 +42,7 @@ double Round3(double v) {
 
 // A step's result as the document keeps it, within the range.
 double Stepped(double value, const settingslimits::Limit& limit) {
-    return limit.Clamp(settingsfields::Stored(value));
+    return limit.Clamp(XmlDoc::StoredDouble(value));
 }
 
 // The pen width the dimension font gives, as stored and within its range.
@@ -49,7 +50,7 @@ float DimWidthFor(double font) {
     const double width =
         static_cast<double>(static_cast<float>(font) * settingslimits::kWidthPerFont);
     return static_cast<float>(
-        settingsfields::Stored(std::min(width, settingslimits::kDimWidth.hi)));
+        XmlDoc::StoredDouble(std::min(width, settingslimits::kDimWidth.hi)));
 }
 
 }  // namespace
@@ -234,7 +235,7 @@ void ObjPage1::OnPlanRotationSpin(int delta) {
             z -= 360;
         else if (z < 0)
             z += 360;
-        if (!TurnPlanTo(settingsfields::Stored(z))) {
+        if (!TurnPlanTo(XmlDoc::StoredDouble(z))) {
             ShowFields();
             platform::ShowMessage(kGeneralPlanNotTurned);
             return;
@@ -265,7 +266,7 @@ void ObjPage1::SetPhotoNodeSize(double value) {
     frame_.photoSet.SetNodeSizeAll(static_cast<float>(value));
     // The pages gave the dimension labels the size as a float: kept as the
     // document keeps it.
-    pd.dimFontView = settingsfields::Stored(pd.dimFontView);
+    pd.dimFontView = XmlDoc::StoredDouble(pd.dimFontView);
     frame_.RedrawView(ViewId::LeftPhoto);
     frame_.RedrawView(ViewId::RightPhoto);
 }

@@ -103,20 +103,7 @@ void ObjPage2::LoadShown() {
 }
 
 bool ObjPage2::ReadLegHeight() {
-    const QString shown = settingsfields::ShowDouble(frame_.projectData.zMoLeg);
-    if (leg_->text() == shown)
-        return true;
-    // What lies outside the range, a text that is no number included, gives
-    // way to the height kept, and the user is told the range.
-    const std::optional<double> v = settingsfields::InRange(leg_->text(), kLegRange);
-    if (v)
-        frame_.projectData.zMoLeg = *v;
-    // Shown before anything is said: a box that takes the keyboard from the
-    // field finds nothing more to take.
-    leg_->setText(settingsfields::ShowDouble(frame_.projectData.zMoLeg));
-    if (!v)
-        platform::ShowMessage(kLegRange.Says());
-    return v.has_value();
+    return settingsfields::TakeTyped(leg_, kLegRange, frame_.projectData.zMoLeg);
 }
 
 void ObjPage2::StoreShown() {

@@ -38,18 +38,7 @@ ObjPage3::ObjPage3(CMainFrame& frame) : frame_(frame) {
 }
 
 bool ObjPage3::ReadTextHeight() {
-    const QString shown = settingsfields::ShowDouble(frame_.projectData.dxfText);
-    if (height_->text() == shown)
-        return true;
-    // What lies outside the range, a text that is no number included, gives
-    // way to the height kept, and the user is told the range.
-    const std::optional<double> v = settingsfields::InRange(height_->text(), kTextHeightRange);
-    if (v)
-        frame_.projectData.dxfText = *v;
-    height_->setText(settingsfields::ShowDouble(frame_.projectData.dxfText));
-    if (!v)
-        platform::ShowMessage(kTextHeightRange.Says());
-    return v.has_value();
+    return settingsfields::TakeTyped(height_, kTextHeightRange, frame_.projectData.dxfText);
 }
 
 void ObjPage3::Store() {

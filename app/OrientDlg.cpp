@@ -352,10 +352,8 @@ void OrientDlg::OnRecognizeAruco() {
         return;
     // The poses are computed with the sides typed, whether or not Enter
     // ended the typing; a side refused stops here, told why.
-    if (!ReadFields())
+    if (!TakeSides())
         return;
-    StoreSides();
-    WriteSizeFile();
     // The search pumps the window's events while its workers run.
     const CMainFrame::Work work(frame_, "распознавание мерного объекта");
     const bool planWasEmpty = frame_.plans.Shown().nodeList.empty();
@@ -406,10 +404,8 @@ void OrientDlg::OnOpenArucoFolder() {
 }
 
 void OrientDlg::OnObjectSet() {
-    if (!ReadFields())
+    if (!TakeSides())
         return;
-    StoreSides();
-    WriteSizeFile();
     const ViewId active = frame_.ActiveView();
     Manag* resumed = nullptr;
     if (active == ViewId::LeftPhoto || active == ViewId::RightPhoto) {
@@ -454,6 +450,14 @@ void OrientDlg::StoreSides() {
     photos.dABi = sideAB;
     photos.dBCi = sideBC;
     photos.dCAi = sideCA;
+}
+
+bool OrientDlg::TakeSides() {
+    if (!ReadFields())
+        return false;
+    StoreSides();
+    WriteSizeFile();
+    return true;
 }
 
 void OrientDlg::WriteSizeFile() {

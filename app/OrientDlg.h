@@ -50,6 +50,9 @@ public:
     void OnFinish();
     void StoreSides();
     void WriteSizeFile();
+    // The typed sides taken, kept and written for the next document; false
+    // (told why) when one is refused.
+    bool TakeSides();
 
     // The fields from the edits, as the document keeps them (which the
     // edits then show). A side that is no number in the sides' range is

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "model/XmlDoc.h"
+#include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/ui/NumberEdit.h"
 
@@ -27,17 +28,27 @@ std::string Range::Says() const {
     return text + unit + " (" + what + ").";
 }
 
-double Stored(double value) {
-    return XmlDoc::StoredDouble(value);
-}
-
 std::optional<double> InRange(const QString& text, const Range& range) {
     const std::optional<double> value = ReadTypedNumber(text);
     if (!value || !range.Holds(*value))
         return std::nullopt;
     // What reopens is what is taken and shown. The bounds are numbers the
     // document keeps, so a value within them stays within them.
-    return range.limit.whole ? *value : Stored(*value);
+    return range.limit.whole ? *value : XmlDoc::StoredDouble(*value);
+}
+
+bool TakeTyped(QLineEdit* edit, const Range& range, double& value) {
+    if (edit->text() == ShowDouble(value))
+        return true;
+    // What lies outside the range, a text that is no number included, gives
+    // way to the value kept.
+    const std::optional<double> v = InRange(edit->text(), range);
+    if (v)
+        value = *v;
+    edit->setText(ShowDouble(value));
+    if (!v)
+        platform::ShowMessage(range.Says());
+    return v.has_value();
 }
 
 QString ShowFloat(double value) {

@@ -38,8 +38,12 @@ struct Range {
 // otherwise.
 std::optional<double> InRange(const QString& text, const Range& range);
 
-// A value as the document keeps it: six significant digits.
-double Stored(double value);
+// The text of `edit` taken into `value` when the range holds it, as the
+// document will keep it; otherwise `value` stays and the range is said.
+// Either way the field shows the value in effect, before anything is said:
+// a box that takes the keyboard from the field finds nothing more to take.
+// False when the text was refused.
+bool TakeTyped(QLineEdit* edit, const Range& range, double& value);
 
 // Values as the fields show them: floats with 6 significant digits, doubles
 // with 15.
