@@ -466,14 +466,14 @@ const Spline* MeasuredCurveOf(const DimSpline& label, const ShapeList& list) {
 }
 
 std::string MeasureReadLabelAgain(DimSpline& label, const ShapeList& list) {
-    const Spline* curve = MeasuredCurveOf(label, list);
-    if (!curve)
-        return {};
     // A label read without its length has no text. One on the general plan
     // may have measured a part's curve of its number, which the general
     // plan shows with its own: any of them it agrees with is its curve.
     const bool stored = !label.labelText.empty();
     if (stored && CurveItSays(label, list))
+        return {};
+    const Spline* curve = MeasuredCurveOf(label, list);
+    if (!curve)
         return {};
     const std::string was = platform::FormatGeneral(label.length, 6);
     label.MeasureAgain(*curve);
