@@ -415,8 +415,8 @@ double StoredHalfUnit(double v) {
 // points, which counts in at most two chords of the length.
 bool AgreesWithCurve(double stored, const Spline& curve) {
     const double measured = curve.Length();
-    double kept = stored;
-    platform::ParseDoublePrefix(platform::FormatGeneral(stored, 6), kept);
+    // A length that is not finite is kept as it is: it agrees with no curve.
+    const double kept = std::isfinite(stored) ? XmlDoc::StoredDouble(stored) : stored;
     double slack = 0;
     for (const DimPoint& p : curve.points)
         slack += StoredHalfUnit(p.x) + StoredHalfUnit(p.y);
