@@ -216,12 +216,7 @@ void VoronkaDlg::OnBack() {
 void VoronkaDlg::ReadFields() {
     // Enter takes every typed value, or refuses the first wrong one naming
     // its field; none is replaced by the value it had.
-    if (!page1_->CheckEdits())
-        return;
-    for (int i = 0; i < page2_->TabCount(); ++i)
-        if (!page2_->Layer(i)->CheckEdits())
-            return;
-    page3_->CheckEdits();
+    page3_->CheckPages();
 }
 
 void VoronkaDlg::SetInfoText(const std::string& text) {
