@@ -73,12 +73,7 @@ struct Document {
             text += Dimension(1, kAdded + 1 + i % (kPhotoPoints - kAdded),
                               kAdded + 1 + (i * 7 + 1) % (kPhotoPoints - kAdded));
         text += "</name>\n";
-        const auto pageOf = [&](int number) -> const Manag* {
-            for (const Manag* page : photos.pages)
-                if (page->pageNumber == number)
-                    return page;
-            return nullptr;
-        };
+        const auto pageOf = [&](int number) -> const Manag* { return photos.FindByNumber(number); };
         std::vector<std::string> lost;
         plans.ReadPlanXml(text, &lost, PlanManagers::Which::Partial, nullptr, pageOf);
     }

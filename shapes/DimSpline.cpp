@@ -415,8 +415,8 @@ double StoredHalfUnit(double v) {
 // points, which counts in at most two chords of the length.
 bool AgreesWithCurve(double stored, const Spline& curve) {
     const double measured = curve.Length();
-    double kept = stored;
-    platform::ParseDoublePrefix(platform::FormatGeneral(stored, 6), kept);
+    // A length that is not finite is kept as it is: it agrees with no curve.
+    const double kept = std::isfinite(stored) ? XmlDoc::StoredDouble(stored) : stored;
     double slack = 0;
     for (const DimPoint& p : curve.points)
         slack += StoredHalfUnit(p.x) + StoredHalfUnit(p.y);
@@ -466,14 +466,14 @@ const Spline* MeasuredCurveOf(const DimSpline& label, const ShapeList& list) {
 }
 
 std::string MeasureReadLabelAgain(DimSpline& label, const ShapeList& list) {
-    const Spline* curve = MeasuredCurveOf(label, list);
-    if (!curve)
-        return {};
     // A label read without its length has no text. One on the general plan
     // may have measured a part's curve of its number, which the general
     // plan shows with its own: any of them it agrees with is its curve.
     const bool stored = !label.labelText.empty();
     if (stored && CurveItSays(label, list))
+        return {};
+    const Spline* curve = MeasuredCurveOf(label, list);
+    if (!curve)
         return {};
     const std::string was = platform::FormatGeneral(label.length, 6);
     label.MeasureAgain(*curve);

@@ -86,10 +86,9 @@ void ParalLine::OnClick(const ViewPort& vp) {
         platform::ShowMessage(kBeyondPlanMessage);
         return;
     }
-    if (slide)
-        copy->SlideThrough(vp.cursorWorld, snap);
-    else
-        copy->MoveParallelThrough(vp.cursorWorld, snap);
+    // A copy of a line without both ends stays as it is.
+    if (copy->points.size() >= 2)
+        copy->RefreshToolEdit(seg);
     linepanel::EnableDistanceOk(false);
     PlaceAndFreeKinds();
 }

@@ -77,6 +77,9 @@ public:
     void MoveParallelThrough(PointD cursor, const std::optional<PointD>& snap);
     void SlideThrough(PointD cursor, const std::optional<PointD>& snap);
     void TurnPerpendicular(int state, const std::optional<PointD>& snap);
+    // After a tool moved the line: the new ends, markers, corners, and the
+    // ends no longer name or hang on nodes.
+    void RefreshToolEdit(const Segment& seg);
     void StretchEnd(PointD cursor, int phase, const std::optional<PointD>& snap);
     // The picked line follows the pointer; no refresh.
     void StretchPreview(PointD cursor);
@@ -119,9 +122,6 @@ protected:
     // A point clicked or typed while the line is built.
     void AppendPoint(const DimPoint& r);
     void SetSegment(const Segment& seg);
-    // After a tool moved the line: the new ends, markers, corners, and the
-    // ends no longer name or hang on nodes.
-    void RefreshToolEdit(const Segment& seg);
     // The "Object" element of either stored line kind: they differ in the
     // type, the name of the pen width and whether the band width is kept.
     std::optional<XmlDoc::Position> SaveObject(XmlDoc& xml, const char* type, const char* penName,

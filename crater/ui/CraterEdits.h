@@ -40,8 +40,6 @@ inline void Peek(const QLineEdit* edit, double& value, numberedit::Rules rules =
         value = typedfield::Stored(*typed);
 }
 
-inline void Show(QLineEdit* edit, double value) {
-    edit->setText(QString::fromStdString(platform::FormatGeneral(value, 15)));
-}
+using typedfield::Show;
 
 }  // namespace crater_edits

@@ -203,7 +203,7 @@ void Vor2Page3::OnReport() {
     // computation are computed first.
     if (!CheckPages())
         return;
-    if (crater->Identity() == resultsOf_ && !(PagesInput() == computedWith_) && !OnCalculate())
+    if (crater->Identity() == resultsOf_ && ChangedSinceComputed(*crater) && !OnCalculate())
         return;
     if (crater->Identity() != resultsOf_) {
         platform::ShowMessage("Для воронки №" + FormatInt(crater->number) +

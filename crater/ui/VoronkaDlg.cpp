@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "crater/CraterCharge.h"
 #include "crater/Voronka.h"
@@ -96,29 +97,19 @@ void VoronkaDlg::GoToPage(int page) {
 }
 
 std::optional<VoronkaDlg::Refusal> VoronkaDlg::TypedRefusal() {
-    auto first = [](const std::vector<numberedit::Field>& fields) -> const numberedit::Field* {
-        for (const numberedit::Field& f : fields)
-            if (!numberedit::Problem(f.edit->text(), f.rules).empty())
-                return &f;
-        return nullptr;
-    };
-    auto refusal = [](const numberedit::Field& f, int page, int layer, QWidget* field) {
-        return Refusal{
-            numberedit::NamedMessage(f.name, numberedit::Problem(f.edit->text(), f.rules)), page,
-            layer, field};
-    };
+    // A refusal points into its list of fields: each list outlives its use.
+    using numberedit::FieldRefusal;
     const std::vector<numberedit::Field> page1 = page1_->Fields();
-    if (const numberedit::Field* f = first(page1))
-        return refusal(*f, 1, -1, f->edit);
+    if (std::optional<FieldRefusal> r = numberedit::FirstRefusal(page1))
+        return Refusal{std::move(r->message), 1, -1, r->field->edit};
     for (int i = 0; i < page2_->TabCount(); ++i) {
         const std::vector<numberedit::Field> layer = page2_->Layer(i)->Fields();
-        if (const numberedit::Field* f = first(layer))
-            return refusal(*f, 2, i, f->edit);
+        if (std::optional<FieldRefusal> r = numberedit::FirstRefusal(layer))
+            return Refusal{std::move(r->message), 2, i, r->field->edit};
     }
     // The charge depth's edit is hidden: it is set with the slider.
-    const std::vector<numberedit::Field> page3 = page3_->Fields();
-    if (const numberedit::Field* f = first(page3))
-        return refusal(*f, 3, -1, page3_->slider);
+    if (std::optional<FieldRefusal> r = numberedit::FirstRefusal(page3_->Fields()))
+        return Refusal{std::move(r->message), 3, -1, page3_->slider};
     return std::nullopt;
 }
 
@@ -216,12 +207,7 @@ void VoronkaDlg::OnBack() {
 void VoronkaDlg::ReadFields() {
     // Enter takes every typed value, or refuses the first wrong one naming
     // its field; none is replaced by the value it had.
-    if (!page1_->CheckEdits())
-        return;
-    for (int i = 0; i < page2_->TabCount(); ++i)
-        if (!page2_->Layer(i)->CheckEdits())
-            return;
-    page3_->CheckEdits();
+    page3_->CheckPages();
 }
 
 void VoronkaDlg::SetInfoText(const std::string& text) {

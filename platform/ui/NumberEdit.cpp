@@ -117,19 +117,23 @@ std::optional<double> Read(QLineEdit* edit, Rules rules) {
     return Parse(edit->text(), rules.comma);
 }
 
-bool Take(const std::vector<Field>& fields) {
-    std::vector<double> values;
+std::optional<FieldRefusal> FirstRefusal(const std::vector<Field>& fields) {
     for (const Field& f : fields) {
         const std::string problem = Problem(f.edit->text(), f.rules);
-        if (!problem.empty()) {
-            Refuse(f.edit, NamedMessage(f.name, problem));
-            return false;
-        }
-        values.push_back(*Parse(f.edit->text(), f.rules.comma));
+        if (!problem.empty())
+            return FieldRefusal{&f, NamedMessage(f.name, problem)};
     }
-    std::size_t i = 0;
+    return std::nullopt;
+}
+
+bool Take(const std::vector<Field>& fields) {
+    if (const std::optional<FieldRefusal> refusal = FirstRefusal(fields)) {
+        Refuse(refusal->field->edit, refusal->message);
+        return false;
+    }
+    // Every text is taken: writing a value changes no edit's text.
     for (const Field& f : fields)
-        *f.value = values[i++];
+        *f.value = *Parse(f.edit->text(), f.rules.comma);
     return true;
 }
 

@@ -70,6 +70,14 @@ struct Field {
     const char* name = nullptr;
 };
 
+// The first of `fields` whose text is refused (a pointer into them), with the
+// refusal naming it.
+struct FieldRefusal {
+    const Field* field;
+    std::string message;
+};
+std::optional<FieldRefusal> FirstRefusal(const std::vector<Field>& fields);
+
 // Takes every field or none: the first refused one is reported and no value
 // is written.
 bool Take(const std::vector<Field>& fields);
