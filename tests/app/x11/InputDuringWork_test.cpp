@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -631,6 +632,13 @@ TEST_F(InputDuringWorkTest, DuringThePosePass) {
             [&] {
                 sent = true;
                 Send(act, frame, seen);
+                // The pass goes on until the input has reached the program,
+                // as a longer pass would: a loaded machine may deliver it
+                // after a short pass is over.
+                QElapsedTimer waited;
+                waited.start();
+                while (!seen.arrived && waited.elapsed() < kPatienceMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             },
             Qt::QueuedConnection);
         Keys(Qt::Key_D, {}, ViewId::LeftPhoto);
