@@ -134,11 +134,7 @@ void Manag::KeepClickedCorners() {
     // One whose corners were all taken back leaves nothing, as one never
     // clicked; nothing can hang on corners it no longer has.
     if (newShapeTool.resumed && object->corners.empty()) {
-        for (auto it = nodeList.begin(); it != nodeList.end(); ++it)
-            if (*it == object) {
-                nodeList.Erase(it);
-                break;
-            }
+        nodeList.Erase(*object->listPos);
         newShapeTool.shape = nullptr;
         newShapeTool.resumed = false;
         if (placedShape == object)

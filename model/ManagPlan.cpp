@@ -453,29 +453,28 @@ void ManagPlan::AddWaitingObject(WaitingObject object, const std::vector<PointLo
     // Keys made now stand on the page numbers of now.
     if (WaitingPagesRenumbered())
         waitingRescan_ = true;
-    Waiting& w = waiting_.emplace_back();
-    w.object = std::move(object);
-    w.id = nextWaitingId_++;
-    waitingById_.emplace(w.id, std::prev(waiting_.end()));
-    for (const auto& [number, page] : w.object.pages) {
+    const auto it = waiting_.emplace_hint(waiting_.end(), nextWaitingId_++, Waiting{});
+    it->second.object = std::move(object);
+    for (const auto& [number, page] : it->second.object.pages) {
         auto [at, made] = waitingPages_.try_emplace(page, page->pageNumber, 0);
         ++at->second.second;
     }
-    KeyWaiting(w, looked);
+    KeyWaiting(it, looked);
     nodesSeen_ = nodeList.size();
 }
 
 std::vector<std::string> ManagPlan::WaitingTextsNow() const {
     std::vector<std::string> texts;
     texts.reserve(waiting_.size());
-    for (const Waiting& w : waiting_)
+    for (const auto& [id, w] : waiting_)
         texts.push_back(TextWithPagesNow(w.object));
     return texts;
 }
 
-void ManagPlan::KeyWaiting(Waiting& w, const std::vector<PointLookup>& looked) {
-    ++w.keyed;
-    waitingAnyNode_.erase(w.id);
+void ManagPlan::KeyWaiting(WaitingMap::iterator it, const std::vector<PointLookup>& looked) {
+    const std::uint64_t id = it->first;
+    const std::uint32_t keying = ++it->second.keyed;
+    waitingAnyNode_.erase(id);
     bool keyed = false;
     for (const PointLookup& l : looked) {
         if (l.found)
@@ -489,23 +488,22 @@ void ManagPlan::KeyWaiting(Waiting& w, const std::vector<PointLookup>& looked) {
         } else {
             waitingCorners_.insert(l.number);
         }
-        waitingByPoint_[key].push_back({w.id, w.keyed});
+        waitingByPoint_[key].push_back({id, keying});
         keyed = true;
     }
     // Not taken though every point was found: no point tells when it may
     // be, so every node tries it, as every node tried every drawing before.
     if (!keyed)
-        waitingAnyNode_.insert(w.id);
+        waitingAnyNode_.insert(id);
 }
 
-void ManagPlan::ForgetWaiting(std::list<Waiting>::iterator it) {
-    for (const auto& [number, page] : it->object.pages) {
+void ManagPlan::ForgetWaiting(WaitingMap::iterator it) {
+    for (const auto& [number, page] : it->second.object.pages) {
         const auto at = waitingPages_.find(page);
         if (at != waitingPages_.end() && --at->second.second <= 0)
             waitingPages_.erase(at);
     }
-    waitingAnyNode_.erase(it->id);
-    waitingById_.erase(it->id);
+    waitingAnyNode_.erase(it->first);
     waiting_.erase(it);
     if (waiting_.empty()) {
         waitingByPoint_.clear();
@@ -535,8 +533,8 @@ void ManagPlan::TakeWaitingFor(const MapNode& node) {
         if (it == waitingByPoint_.end())
             return;
         for (const WaitEntry& e : it->second) {
-            const auto w = waitingById_.find(e.id);
-            if (w != waitingById_.end() && w->second->keyed == e.keyed)
+            const auto w = waiting_.find(e.id);
+            if (w != waiting_.end() && w->second.keyed == e.keyed)
                 woken.push_back(e.id);
         }
         waitingByPoint_.erase(it);
@@ -580,11 +578,11 @@ int ManagPlan::RetryWaiting(const std::vector<std::uint64_t>* ids) {
         nodesSeen_ = nodeList.size();
     }
     // In the order read, as the drawings were tried before.
-    std::vector<std::list<Waiting>::iterator> order;
+    std::vector<WaitingMap::iterator> order;
     if (ids) {
         for (std::uint64_t id : *ids)
-            if (const auto at = waitingById_.find(id); at != waitingById_.end())
-                order.push_back(at->second);
+            if (const auto at = waiting_.find(id); at != waiting_.end())
+                order.push_back(at);
     } else {
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
             order.push_back(it);
@@ -595,7 +593,7 @@ int ManagPlan::RetryWaiting(const std::vector<std::uint64_t>* ids) {
         std::vector<PointLookup> looked;
         try {
             XmlDoc xml;
-            xml.LoadString(TextWithPagesNow(it->object));
+            xml.LoadString(TextWithPagesNow(it->second.object));
             const XmlRange el = xml.RootRange();
             std::string type;
             xml.AttributeValue(el, "type", type);
@@ -616,7 +614,7 @@ int ManagPlan::RetryWaiting(const std::vector<std::uint64_t>* ids) {
             shape = nullptr;
         }
         if (!shape) {
-            KeyWaiting(*it, looked);
+            KeyWaiting(it, looked);
             continue;
         }
         ShapeRegistry::RunHook(ShapeRegistry::Hook::RefreshOnPlan, *shape, *this);
@@ -629,15 +627,16 @@ int ManagPlan::RetryWaiting(const std::vector<std::uint64_t>* ids) {
 }
 
 int ManagPlan::CountWaitingOfPhoto(const Manag& page) const {
-    return static_cast<int>(std::count_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
-        return std::any_of(w.object.pages.begin(), w.object.pages.end(),
+    return static_cast<int>(std::count_if(waiting_.begin(), waiting_.end(), [&](const auto& w) {
+        const auto& pages = w.second.object.pages;
+        return std::any_of(pages.begin(), pages.end(),
                            [&](const auto& p) { return p.second == &page; });
     }));
 }
 
 void ManagPlan::DropWaitingOfPhoto(const Manag& page) {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
-        const auto& pages = it->object.pages;
+        const auto& pages = it->second.object.pages;
         const bool names = std::any_of(pages.begin(), pages.end(),
                                        [&](const auto& p) { return p.second == &page; });
         if (names)

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <optional>
 #include <set>
@@ -219,15 +218,15 @@ private:
     };
     struct Waiting {
         WaitingObject object;
-        std::uint64_t id = 0;     // grows in the order read
         std::uint32_t keyed = 0;  // which keying of it the index entries belong to
     };
     struct WaitEntry {
         std::uint64_t id;
         std::uint32_t keyed;
     };
-    std::list<Waiting> waiting_;
-    std::unordered_map<std::uint64_t, std::list<Waiting>::iterator> waitingById_;
+    // By id: ids grow in the order read, so this is also the reading order.
+    using WaitingMap = std::map<std::uint64_t, Waiting>;
+    WaitingMap waiting_;
     // Entries of drawings taken, dropped or keyed again since stay until
     // their point comes or the next full pass; they are skipped.
     std::unordered_map<WaitKey, std::vector<WaitEntry>, WaitKeyHash> waitingByPoint_;
@@ -248,8 +247,8 @@ private:
     void TakeWaitingFor(const MapNode& node);
     // Tries the waiting drawings `ids` (ascending), or all of them.
     int RetryWaiting(const std::vector<std::uint64_t>* ids);
-    void KeyWaiting(Waiting& w, const std::vector<PointLookup>& looked);
-    void ForgetWaiting(std::list<Waiting>::iterator it);
+    void KeyWaiting(WaitingMap::iterator it, const std::vector<PointLookup>& looked);
+    void ForgetWaiting(WaitingMap::iterator it);
     bool WaitingPagesRenumbered() const;
     void NoteNodesChanged() { waitingRescan_ = true; }
 

@@ -505,14 +505,14 @@ std::string MissingIn(const std::vector<std::string_view>& open,
     };
     const std::size_t at = open.size() - 1;
     const std::string_view closing = open[at];
-    const std::string where = WhereIn(open, at);
     // A point's element directly in the object, or in a car's picture,
-    // holds its record.
+    // holds its record. Names are built only for what is missing: this runs
+    // for every closing element of a document read.
     const bool inObject = at == 1 || (at >= 2 && open[at - 1] == "BmpRect");
-    if (inObject) {
+    if (inObject && !has("DimPoint") && !has("PointD")) {
         const std::string point = PointOfInWords(closing, type);
-        if (!point.empty() && !has("DimPoint") && !has("PointD"))
-            return where + "нет " + point;
+        if (!point.empty())
+            return WhereIn(open, at) + "нет " + point;
     }
     // Whose values: the object's, a car's picture's, or a record's.
     const bool carPart = at >= 2 && closing == "BmpRect" && CarPartInWords(open[at - 1]);
@@ -530,7 +530,7 @@ std::string MissingIn(const std::vector<std::string_view>& open,
     };
     for (const Required& r : kRequired)
         if (missing(r))
-            return where + "нет " + r.ofWords;
+            return WhereIn(open, at) + "нет " + r.ofWords;
     return {};
 }
 
