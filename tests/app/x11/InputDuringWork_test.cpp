@@ -206,9 +206,25 @@ protected:
         }
     }
 
-    // The act sent through the X server; `window` runs the work (a dialog,
-    // or the main window itself).
-    void Send(Act act, QWidget* window, Observer& seen) {
+    // Called from inside the work: the work lasts until everything sent by
+    // then has reached the program's queue, as a longer work would (a
+    // loaded machine may deliver input after a short work is over). The
+    // input itself is left there for the program's own handling: only the
+    // mark sent after it is taken here.
+    void AwaitDelivery() {
+        bool marked = false;
+        xclient::MarkWatcher watcher(x.MarkAtom(), [&](long) { marked = true; });
+        x.Mark(frame->winId(), 2);
+        QElapsedTimer waited;
+        waited.start();
+        while (!marked && waited.elapsed() < kPatienceMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+
+    // The act sent through the X server from inside the work; `window` runs
+    // the work (a dialog, or the main window itself). With `await`, the work
+    // goes on until the act has reached the program.
+    void Send(Act act, QWidget* window, Observer& seen, bool await = true) {
         seen.armed = true;
         switch (act) {
             case Act::CloseWindow:
@@ -237,6 +253,8 @@ protected:
                 x.Key(frame->winId(), "n", true);
                 break;
         }
+        if (await)
+            AwaitDelivery();
     }
 
     static void ExpectTakenDuringWork(const Observer& seen) {
@@ -572,8 +590,9 @@ TEST_F(InputDuringWorkTest, DuringTheSaveOfTheClosesQuestion) {
             if (sent)
                 return;
             sent = true;
-            Send(Act::CloseWindow, frame, seen);
+            Send(Act::CloseWindow, frame, seen, false);
             x.Click(Centre(ToolButton(57601)));
+            AwaitDelivery();
         });
         x.Close(frame->winId());
         const std::size_t told = fails ? 3 : 1;
@@ -632,13 +651,6 @@ TEST_F(InputDuringWorkTest, DuringThePosePass) {
             [&] {
                 sent = true;
                 Send(act, frame, seen);
-                // The pass goes on until the input has reached the program,
-                // as a longer pass would: a loaded machine may deliver it
-                // after a short pass is over.
-                QElapsedTimer waited;
-                waited.start();
-                while (!seen.arrived && waited.elapsed() < kPatienceMs)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             },
             Qt::QueuedConnection);
         Keys(Qt::Key_D, {}, ViewId::LeftPhoto);
@@ -680,7 +692,8 @@ TEST_F(InputDuringWorkTest, DuringAnExport) {
                     // A second dialog would be a command run after the export.
                     if (++asked > 1)
                         return std::optional<std::string>();
-                    Send(act, frame, seen);
+                    // Chosen before the computation: the input comes during it.
+                    Send(act, frame, seen, false);
                     return std::optional<std::string>(file);
                 });
             frame->Action(e.command)->trigger();
